@@ -1,0 +1,26 @@
+#pragma once
+// Production addresses of the services the application speaks to, in one place. Everything that
+// talks to a service takes its address from orb::ServiceEndpoints (services/service_endpoints.h),
+// whose defaults are these; tests point them at fakes on 127.0.0.1.
+//
+// The catalogue's host is a build option (ORB_FOSTRA_BASE_URL); ORB_FOSTRA_API_URL in the
+// environment still replaces the whole catalogue script address at run time.
+
+#ifndef ORB_FOSTRA_BASE_URL
+#define ORB_FOSTRA_BASE_URL "https://fostra.orbisca.invalid"
+#endif
+
+namespace orb::endpoints {
+
+// National Library of Poland, bibliographic and authority data.
+inline constexpr const char* BN_BASE_URL = "https://data.bn.org.pl";
+
+// The Fostra catalogue: web address (relative cover links), its one API script and the item pages.
+inline constexpr const char* FOSTRA_BASE_URL = ORB_FOSTRA_BASE_URL;
+inline constexpr const char* FOSTRA_API_URL = ORB_FOSTRA_BASE_URL "/fostra/api.php";
+inline constexpr const char* CATALOG_ITEM_BASE_URL = ORB_FOSTRA_BASE_URL "/item/";
+
+// Release endpoint for self-update.
+inline constexpr const char* RELEASE_URL = ORB_FOSTRA_BASE_URL "/release/index.php";
+
+}  // namespace orb::endpoints

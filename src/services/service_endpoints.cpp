@@ -1,0 +1,17 @@
+#include "services/service_endpoints.h"
+
+#include "platform/endpoints.h"
+
+namespace orb {
+
+ServiceEndpoints ServiceEndpoints::defaults() {
+    ServiceEndpoints e;
+    e.bn_base_url = QString::fromUtf8(endpoints::BN_BASE_URL);
+    e.fostra_api_url = QString::fromUtf8(endpoints::FOSTRA_API_URL);
+    e.fostra_base_url = QString::fromUtf8(endpoints::FOSTRA_BASE_URL);
+    e.catalog_item_base_url = QString::fromUtf8(endpoints::CATALOG_ITEM_BASE_URL);
+    e.release_url = QString::fromUtf8(endpoints::RELEASE_URL);
+    return e;
+}
+
+}  // namespace orb
