@@ -38,3 +38,15 @@ QString sanitize_bn_id(const QString& text) {
 }
 
 }  // namespace orb
+
+// Network operations: being written.
+namespace orb {
+std::optional<QByteArray> fetch_marc_by_id(const QString& bn_id, const QString&, int) {
+    sanitize_bn_id(bn_id);
+    throw ServiceError(QStringLiteral("BN: klient w budowie"));
+}
+std::optional<QByteArray> fetch_marc(const QString& isbn, const QString&, int) {
+    sanitize_isbn(isbn);
+    throw ServiceError(QStringLiteral("BN: klient w budowie"));
+}
+}  // namespace orb
