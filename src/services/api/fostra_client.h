@@ -1,0 +1,138 @@
+#pragma once
+// Client of the Fostra catalogue, the shared catalogue service run by the application's makers.
+//
+// The service is one script (ServiceEndpoints::fostra_api_url, …/fostra/api.php) whose operation is
+// the query key `action`; the account travels as `login` and `apikey` in the query (GET) or the
+// JSON body (POST, PATCH). ORB_FOSTRA_API_URL replaces the whole address and ORB_FOSTRA_USER_AGENT
+// the user agent; both are read again for every request. Every call blocks until the answer or its
+// time-out, and may run on any thread: nothing is cached between calls.
+//
+// Diagnostics go to the logging category "orb.fostra" (error level for transport failures,
+// unreadable answers and refusals). The application attaches no destination of its own to it.
+// Neither the request address (it may carry the account) nor the API key is ever logged or put
+// into a message.
+#include <QByteArray>
+#include <QList>
+#include <QLoggingCategory>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+#include "services/api/fostra_types.h"
+#include "services/http.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lc_fostra)
+
+namespace orb {
+
+inline constexpr const char* AUTH_LOGIN_FIELD = "login";
+inline constexpr const char* AUTH_APIKEY_FIELD = "apikey";
+inline constexpr const char* FOSTRA_DEFAULT_USER_AGENT = "Orbisca Fostra Desktop/0.9";
+
+inline constexpr int FOSTRA_VERIFY_TIMEOUT_MS = 12000;
+inline constexpr int FOSTRA_SEARCH_TIMEOUT_MS = 20000;
+inline constexpr int FOSTRA_STATUS_TIMEOUT_MS = 20000;
+
+inline constexpr int FOSTRA_DEFAULT_SEARCH_LIMIT = 100;
+inline constexpr int FOSTRA_UNLIMITED_PAGE_SIZE = 100;
+inline constexpr int FOSTRA_MAX_PAGE_SIZE = 500;
+// An unlimited search stops after this many pages even when the service keeps sending full ones.
+inline constexpr int FOSTRA_MAX_SEARCH_PAGES = 500;
+inline constexpr int FOSTRA_REVIEW_LIMIT = 200;
+inline constexpr int FOSTRA_CANDIDATE_LIMIT = 20;
+
+inline constexpr const char* FOSTRA_MISSING_CREDENTIALS =
+    "Brak login/apikey Fostra w konfiguracji aplikacji.";
+
+// ---- Access check and search ---------------------------------------------------------------
+
+// Who the account is and whether the service accepts it; never throws. `api_url` is
+// ServiceEndpoints::fostra_api_url.
+FostraAccessCheck verify_fostra_access(const FostraAuth& auth, const QString& api_url,
+                                       int timeout_ms = FOSTRA_VERIFY_TIMEOUT_MS);
+
+// Rows of records.search in service order. With a limit: one request of min(limit, 500) rows (a
+// limit below 1 counts as 1). Without one: pages of 100 until a short page, a page that brings no
+// row not seen before, or FOSTRA_MAX_SEARCH_PAGES pages.
+// Throws InputError on empty credentials, ServiceError on any transport, JSON or service failure.
+QList<FostraSearchRow> search_fostra_catalog(const FostraAuth& auth, const QString& api_url,
+                                             const FostraSearchFilters& filters = {},
+                                             std::optional<int> limit = FOSTRA_DEFAULT_SEARCH_LIMIT,
+                                             int timeout_ms = FOSTRA_SEARCH_TIMEOUT_MS);
+
+// ---- Review list, status changes, MARC candidates ---------------------------------------------
+
+// Records in review, then drafts (one request each, up to the limit clamped to 1..500 each), with
+// their MARC data. A record in both answers comes once, as the review answer gave it. A failed
+// request adds nothing; only empty credentials throw (InputError). A non-empty `isbn` keeps the
+// records whose ISBN contains it, cleaned by sanitize_isbn when the cleaner accepts it.
+QList<FostraRawRecordItem> fetch_raw_records_for_verification(
+    const FostraAuth& auth, const QString& api_url, const QString& title = {}, const QString& author = {},
+    const QString& isbn = {}, int limit = FOSTRA_REVIEW_LIMIT, int timeout_ms = FOSTRA_SEARCH_TIMEOUT_MS);
+
+// Status changes: approve sends "published", promote (a draft handed on to review) "review",
+// reject "archived". A refusal is a result; InputError on empty credentials; a transport failure
+// is thrown as http::TransportError.
+FostraApproveResult approve_fostra_record(const FostraAuth& auth, const QString& api_url, qint64 record_id,
+                                          int timeout_ms = FOSTRA_STATUS_TIMEOUT_MS);
+FostraApproveResult promote_fostra_record(const FostraAuth& auth, const QString& api_url, qint64 record_id,
+                                          int timeout_ms = FOSTRA_STATUS_TIMEOUT_MS);
+FostraRejectResult reject_fostra_record(const FostraAuth& auth, const QString& api_url, qint64 record_id,
+                                        int timeout_ms = FOSTRA_STATUS_TIMEOUT_MS);
+
+// Published catalogue records of one ISBN / record identifier as typed, with their MARC bytes, in
+// service order; rows without decodable MARC data are dropped. One request of `limit` rows
+// (nothing or 0: 20; clamped to 1..500). Throws InputError (cleaner, credentials) or ServiceError.
+QList<FostraMarcCandidate> fetch_marc_candidates_from_fostra_by_isbn(
+    const QString& isbn, const FostraAuth& auth, const QString& api_url,
+    std::optional<int> limit = std::nullopt, int timeout_ms = FOSTRA_SEARCH_TIMEOUT_MS);
+QList<FostraMarcCandidate> fetch_marc_candidates_from_fostra_by_bn_id(
+    const QString& bn_id, const FostraAuth& auth, const QString& api_url,
+    std::optional<int> limit = std::nullopt, int timeout_ms = FOSTRA_SEARCH_TIMEOUT_MS);
+
+// ---- Shared helpers of the module ---------------------------------------------------------------
+
+// The service address: ORB_FOSTRA_API_URL when set and not blank, else `default_url`; trimmed.
+QString _api_url(const QString& default_url);
+// The one header of every request: User-Agent from ORB_FOSTRA_USER_AGENT or the built-in value.
+QList<http::Header> _headers();
+// `login`, `apikey`, trimmed; InputError FOSTRA_MISSING_CREDENTIALS when either is empty.
+http::Query _auth_params(const FostraAuth& auth);
+
+// One request whose answer must be a JSON object with `ok` exactly true; gives that object.
+// ServiceError "Brak połączenia z API Fostra: {error}" on transport failure, "API Fostra zwróciło
+// niepoprawny JSON (HTTP {status})." on an unreadable body, the answer's `error` or
+// "API Fostra HTTP {status}" on a refusal. The account's values in `query` are kept out of every
+// message.
+nlohmann::ordered_json _request_json(const QByteArray& method, const QString& default_url,
+                                     const http::Query& query, int timeout_ms);
+
+// The body read as JSON, a "falsy" value (null, false, 0, "", []) standing for an empty object;
+// nothing when it is not JSON.
+std::optional<nlohmann::ordered_json> _read_json_answer(const QByteArray& body);
+// The answer's `error`, else `message`, trimmed; empty when neither; the raw body, trimmed, when
+// the body is not a JSON object.
+QString _extract_error_from_response(const QByteArray& body);
+
+// A JSON value as text: strings as they are, numbers in decimal, null as empty text.
+QString _json_text(const nlohmann::ordered_json& value);
+// A JSON value as a whole number: integers, integral floats and decimal strings; else nothing.
+std::optional<qint64> _json_whole_number(const nlohmann::ordered_json& value);
+
+FostraSearchRow _normalize_search_row(const nlohmann::ordered_json& row);
+// Either vocabulary to the service's ("review", "published", "archived", "draft", ...).
+QString _map_status_to_new(const QString& status);
+// The service's vocabulary to the one the windows show ("raw", "zweryfikowany", "rejected", ...).
+QString _map_status_to_legacy(const QString& status);
+
+// Base64 of catalogue MARC data: strictly (standard alphabet, length a multiple of 4, at most two
+// "=" only at the end), else again with every character outside the alphabet dropped; nothing
+// when both fail or the bytes are empty.
+std::optional<QByteArray> _decode_marc_b64(const QString& text);
+
+// `text` with every occurrence of the login and the key (also percent-encoded) masked.
+QString _redact_credentials(const QString& text, const QString& login, const QString& apikey);
+
+}  // namespace orb

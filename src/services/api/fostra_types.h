@@ -1,0 +1,81 @@
+#pragma once
+// Value records of the Fostra catalogue client, shared with the windows that show its results.
+#include <QByteArray>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+namespace orb {
+
+// The catalogue account, built from fostra.api_login and fostra.api_key of the configuration.
+struct FostraAuth {
+    QString login{};
+    QString apikey{};
+};
+
+// Outcome of the access check; it never fails, every outcome is one of these.
+struct FostraAccessCheck {
+    bool verified = false;
+    std::optional<int> user_lvl;  // 1 administrator, 2 moderator, 3 librarian; nothing unless verified
+    bool is_connection_error = false;
+    QString message{};  // "OK" when verified, else the reason
+    QString full_name{};
+    QString email{};
+};
+
+// Outcome of a record create.
+struct FostraResult {
+    bool ok = false;
+    int status_code = 0;
+    QString text{};
+};
+
+// Outcome of a status change (approve, promote, reject).
+struct FostraStatusResult {
+    bool ok = false;      // the answer's status was in 200..299
+    int status_code = 0;  // the HTTP status
+    QString message{};    // below 400: the answer's `message` or "OK"; from 400: its error text (maybe empty)
+};
+using FostraApproveResult = FostraStatusResult;
+using FostraRejectResult = FostraStatusResult;
+
+// One catalogue record of a search answer: always a JSON object holding every key the service
+// sent, with `author`, `kind`, `publication_address`, `status` (legacy vocabulary) and `language`
+// set by the client. Insertion order is the service's.
+using FostraSearchRow = nlohmann::ordered_json;
+
+// One record of the review list.
+struct FostraRawRecordItem {
+    qint64 record_id = 0;  // 0 when the service gave none
+    QString idek{};
+    QString isbn{};
+    QString title{};
+    QString author{};
+    QString status{};  // legacy vocabulary: "raw" in review, "draft" for drafts
+    QString created_at{};
+    QString cover_url{};  // possibly relative to the catalogue's web address
+    QString marc_b64{};   // as sent, not trimmed
+    QString language{};
+};
+
+// A catalogue record offered as a search candidate: its decoded MARC bytes and its row.
+struct FostraMarcCandidate {
+    QByteArray marc_bytes{};
+    FostraSearchRow row{};
+};
+
+// Filters of a catalogue search; each is trimmed and sent only when not empty.
+struct FostraSearchFilters {
+    QString author{};
+    QString title{};
+    QString publisher{};
+    QString work_type{};    // appended to `q`
+    QString record_hash{};  // MD5 of the record bytes, sent as `hash` in lower case
+    QString record_id{};    // sent as `idek`
+    QString q{};
+    QString status{};  // either vocabulary; sent in the service's
+};
+
+}  // namespace orb

@@ -1,0 +1,273 @@
+#include "fakes/fake_fostra_service.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QStringList>
+
+namespace orb::fakes {
+
+namespace {
+
+const QString SCRIPT_PATH = QStringLiteral("/fostra/api.php");
+constexpr int DEFAULT_PAGE = 50;
+constexpr int MAX_PAGE = 500;
+
+FakeResponse json_answer(const QJsonObject& object, int status = 200) {
+    return FakeResponse::json(QJsonDocument(object).toJson(QJsonDocument::Compact), status);
+}
+
+bool contains_ci(const QString& haystack, const QString& needle) {
+    return haystack.contains(needle, Qt::CaseInsensitive);
+}
+
+QString without_hyphens(QString s) { return s.remove(QLatin1Char('-')).trimmed(); }
+
+}  // namespace
+
+FakeFostraService::FakeFostraService() {
+    server_.route("*", SCRIPT_PATH, [this](const RecordedRequest& request) { return dispatch(request); });
+}
+
+QString FakeFostraService::api_url() const { return server_.base_url() + SCRIPT_PATH; }
+
+void FakeFostraService::add_account(const FakeFostraAccount& account) {
+    std::lock_guard lock(mutex_);
+    accounts_.push_back(account);
+}
+
+qint64 FakeFostraService::add_record(FakeFostraRecord record) {
+    std::lock_guard lock(mutex_);
+    if (record.id == 0) record.id = next_id_;
+    next_id_ = std::max(next_id_, record.id + 1);
+    records_.push_back(record);
+    return record.id;
+}
+
+std::optional<FakeFostraRecord> FakeFostraService::record(qint64 id) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& r : records_) {
+        if (r.id == id) return r;
+    }
+    return std::nullopt;
+}
+
+void FakeFostraService::fail_next(const QString& action, const FakeResponse& response, int times) {
+    std::lock_guard lock(mutex_);
+    scripted_[action].push_back({response, times});
+}
+
+void FakeFostraService::set_handler(const QString& action, Handler handler) {
+    std::lock_guard lock(mutex_);
+    handlers_[action] = std::move(handler);
+}
+
+void FakeFostraService::set_ignore_offset(bool ignore) {
+    std::lock_guard lock(mutex_);
+    ignore_offset_ = ignore;
+}
+
+std::vector<RecordedRequest> FakeFostraService::requests(const QString& action) const {
+    std::vector<RecordedRequest> out;
+    for (const auto& r : server_.requests()) {
+        if (r.path != SCRIPT_PATH) continue;
+        if (action.isEmpty() || r.query_value(QStringLiteral("action")) == action) out.push_back(r);
+    }
+    return out;
+}
+
+FakeResponse FakeFostraService::refusal(int status, const QString& error) {
+    return json_answer({{"ok", false}, {"error", error}}, status);
+}
+
+FakeResponse FakeFostraService::html_page(int status) {
+    return FakeResponse::text(
+        "<!DOCTYPE html><html><head><title>Błąd</title></head><body><h1>Serwis "
+        "chwilowo niedostępny</h1></body></html>",
+        status, "text/html; charset=utf-8");
+}
+
+FakeResponse FakeFostraService::not_json(int status) {
+    return FakeResponse::text("Parse error: syntax error, unexpected end of file", status);
+}
+
+FakeResponse FakeFostraService::slow(FakeResponse response, int delay_ms) {
+    response.delay_ms = delay_ms;
+    return response;
+}
+
+FakeResponse FakeFostraService::dropped() {
+    FakeResponse r = FakeResponse::json("");
+    r.drop_connection = true;
+    return r;
+}
+
+FakeResponse FakeFostraService::dispatch(const RecordedRequest& request) {
+    const QString action = request.query_value(QStringLiteral("action"));
+    Handler handler;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = scripted_.find(action);
+        if (it != scripted_.end() && !it->second.empty()) {
+            auto& [response, times] = it->second.front();
+            const FakeResponse scripted = response;
+            if (times > 0 && --times == 0) it->second.erase(it->second.begin());
+            return scripted;
+        }
+        auto h = handlers_.find(action);
+        if (h != handlers_.end()) handler = h->second;
+    }
+    if (handler) return handler(request);
+    return answer(request);
+}
+
+FakeResponse FakeFostraService::answer(const RecordedRequest& request) {
+    static const struct {
+        const char* action;
+        const char* method;
+        FakeResponse (FakeFostraService::*serve)(const RecordedRequest&);
+    } ACTIONS[] = {
+        {"auth.verify", "GET", &FakeFostraService::verify},
+        {"records.search", "GET", &FakeFostraService::search},
+        {"records.status", "PATCH", &FakeFostraService::change_status},
+    };
+    const QString action = request.query_value(QStringLiteral("action"));
+    for (const auto& a : ACTIONS) {
+        if (action != QLatin1String(a.action)) continue;
+        if (request.method != a.method) return refusal(405, QStringLiteral("Metoda niedozwolona."));
+        return (this->*a.serve)(request);
+    }
+    return refusal(400, QStringLiteral("Nieznana akcja."));
+}
+
+std::optional<FakeResponse> FakeFostraService::refuse_account(const QString& login, const QString& apikey,
+                                                              const FakeFostraAccount** account) const {
+    for (const auto& a : accounts_) {
+        if (!login.isEmpty() && a.login == login && a.apikey == apikey) {
+            if (!a.active) return refusal(403, QStringLiteral("Konto API jest nieaktywne."));
+            *account = &a;
+            return std::nullopt;
+        }
+    }
+    return refusal(401, QStringLiteral("Nieprawidłowy login/apikey."));
+}
+
+FakeResponse FakeFostraService::verify(const RecordedRequest& request) {
+    std::lock_guard lock(mutex_);
+    const FakeFostraAccount* account = nullptr;
+    if (auto refused =
+            refuse_account(request.query_value("login"), request.query_value("apikey"), &account)) {
+        return *refused;
+    }
+    QJsonObject out{{"ok", true}};
+    if (!account->user_lvl.isUndefined()) out["user_lvl"] = account->user_lvl;
+    if (!account->full_name.isEmpty()) out["full_name"] = account->full_name;
+    if (!account->email.isEmpty()) out["email"] = account->email;
+    return json_answer(out);
+}
+
+QJsonObject FakeFostraService::row_of(const FakeFostraRecord& r, bool include_marc) const {
+    QJsonObject row{
+        {"id", r.id},
+        {"idek", r.idek},
+        {"isbn", r.isbn},
+        {"title", r.title},
+        {"authors", r.authors},
+        {"status", r.status},
+        {"created_at", r.created_at},
+        {"cover_url", r.cover_url},
+        {"language", r.language},
+        {"work_type", r.work_type},
+        {"publisher", r.publisher},
+        {"hash", r.hash},
+    };
+    if (include_marc && !r.marc.isEmpty()) row["marc_b64"] = QString::fromLatin1(r.marc.toBase64());
+    for (auto it = r.extra.begin(); it != r.extra.end(); ++it) row[it.key()] = it.value();
+    return row;
+}
+
+FakeResponse FakeFostraService::search(const RecordedRequest& request) {
+    std::lock_guard lock(mutex_);
+    const FakeFostraAccount* account = nullptr;
+    if (auto refused =
+            refuse_account(request.query_value("login"), request.query_value("apikey"), &account)) {
+        return *refused;
+    }
+    const auto param = [&](const char* key) {
+        return request.query_value(QString::fromLatin1(key)).trimmed();
+    };
+    const QString status = param("status");
+    const QString author = param("author");
+    const QString title = param("title");
+    const QString publisher = param("publisher");
+    const QString hash = param("hash");
+    const QString idek = param("idek");
+    const QString isbn = without_hyphens(param("isbn"));
+    const QStringList words = param("q").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+
+    std::vector<const FakeFostraRecord*> matches;
+    for (const auto& r : records_) {
+        if (!status.isEmpty() && r.status != status) continue;
+        if (!author.isEmpty() && !contains_ci(r.authors, author)) continue;
+        if (!title.isEmpty() && !contains_ci(r.title, title)) continue;
+        if (!publisher.isEmpty() && !contains_ci(r.publisher, publisher)) continue;
+        if (!hash.isEmpty() && r.hash.compare(hash, Qt::CaseInsensitive) != 0) continue;
+        if (!idek.isEmpty() && r.idek != idek) continue;
+        if (!isbn.isEmpty() && without_hyphens(r.isbn) != isbn) continue;
+        const QString text =
+            QStringList{r.title, r.authors, r.publisher, r.work_type, r.isbn, r.idek}.join(' ');
+        bool all_words = true;
+        for (const QString& w : words) all_words = all_words && contains_ci(text, w);
+        if (!all_words) continue;
+        matches.push_back(&r);
+    }
+
+    bool ok = false;
+    qint64 offset = request.has_query("offset") ? param("offset").toLongLong(&ok) : 0;
+    if (request.has_query("offset") && (!ok || offset < 0)) {
+        return refusal(400, QStringLiteral("Nieprawidłowy offset."));
+    }
+    qint64 limit = request.has_query("limit") ? param("limit").toLongLong(&ok) : DEFAULT_PAGE;
+    if (request.has_query("limit") && (!ok || limit < 1))
+        return refusal(400, QStringLiteral("Nieprawidłowy limit."));
+    limit = std::min<qint64>(limit, MAX_PAGE);
+    if (ignore_offset_) offset = 0;
+
+    const bool include_marc = param("include_marc") == QLatin1String("1");
+    QJsonArray results;
+    for (qint64 i = offset; i < static_cast<qint64>(matches.size()) && i < offset + limit; ++i) {
+        results.append(row_of(*matches[static_cast<size_t>(i)], include_marc));
+    }
+    return json_answer({{"ok", true}, {"results", results}, {"total", static_cast<qint64>(matches.size())}});
+}
+
+FakeResponse FakeFostraService::change_status(const RecordedRequest& request) {
+    std::lock_guard lock(mutex_);
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(request.body, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        return refusal(400, QStringLiteral("Nieprawidłowe dane żądania."));
+    }
+    const QJsonObject body = doc.object();
+    const FakeFostraAccount* account = nullptr;
+    if (auto refused =
+            refuse_account(body.value("login").toString(), body.value("apikey").toString(), &account)) {
+        return *refused;
+    }
+    const int lvl = account->user_lvl.isUndefined() ? 1 : account->user_lvl.toInt(0);
+    if (lvl != 1 && lvl != 2) return refusal(403, QStringLiteral("Brak uprawnień do zmiany statusu."));
+    const QString status = body.value("status").toString();
+    static const QStringList STATUSES = {"review", "published", "archived", "draft"};
+    if (!STATUSES.contains(status)) return refusal(400, QStringLiteral("Nieprawidłowy status."));
+    const QJsonValue id = body.value("record_id");
+    if (!id.isDouble()) return refusal(400, QStringLiteral("Nieprawidłowe record_id."));
+    for (auto& r : records_) {
+        if (r.id != id.toInteger()) continue;
+        if (r.status == status) return refusal(409, QStringLiteral("Rekord ma już status %1.").arg(status));
+        r.status = status;
+        return json_answer(
+            {{"ok", true}, {"message", QStringLiteral("Status rekordu zmieniony na %1.").arg(status)}});
+    }
+    return refusal(404, QStringLiteral("Nie znaleziono rekordu."));
+}
+
+}  // namespace orb::fakes

@@ -1,0 +1,128 @@
+#pragma once
+// A fake Fostra catalogue on 127.0.0.1: the one script /fostra/api.php with the actions
+// auth.verify (GET), records.search (GET) and records.status (PATCH), speaking the service's wire
+// format, over a FakeHttpServer.
+//
+//   FakeFostraService fostra;
+//   fostra.add_account({.login = "jan", .apikey = "k1", .user_lvl = 2});
+//   fostra.add_record({.idek = "b123", .isbn = "9788324631766", .title = "Lalka", .status = "published",
+//                      .marc = bytes});
+//   auto rows = orb::search_fostra_catalog({"jan", "k1"}, fostra.api_url(), {.title = "Lalka"});
+//   fostra.requests("records.search")  // what the client sent
+//   fostra.fail_next("records.search", FakeFostraService::refusal(409, "Konflikt"));
+//
+// The service's own behaviour:
+// - Every action checks `login` and `apikey` (query for GET, JSON body for PATCH): unknown gives
+//   401 {"ok":false,"error":"Nieprawidłowy login/apikey."}, an inactive account 403
+//   {"ok":false,"error":"Konto API jest nieaktywne."}.
+// - auth.verify: 200 {"ok":true,"user_lvl":…,"full_name":…,"email":…}; keys left out when the
+//   account does not set them.
+// - records.search: filters `status` (exact, service vocabulary), `author`, `title`, `publisher`
+//   (case-insensitive substrings), `hash` (case-insensitive equal), `idek` and `isbn` (equal, isbn
+//   without hyphens), `q` (every blank-separated word occurs in title, authors, publisher,
+//   work_type, isbn or idek); empty filters are ignored. Records in the order added; `offset`
+//   (default 0) and `limit` (default 50, at most 500) page them; `include_marc` = "1" adds
+//   `marc_b64`. Answer: 200 {"ok":true,"results":[…],"total":N}.
+// - records.status: body {"record_id","status","login","apikey"}; levels 1 and 2 only (else 403
+//   "Brak uprawnień do zmiany statusu."), status one of review/published/archived/draft (else
+//   400), unknown record 404 "Nie znaleziono rekordu.", a record that already has the status
+//   409 "Rekord ma już status {status}.", else 200 {"ok":true,"message":"Status rekordu zmieniony
+//   na {status}."} and the stored record changes.
+// - A wrong method gives 405, an unknown action 400; both with an `error`.
+#include <QByteArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "fakes/fake_http_server.h"
+
+namespace orb::fakes {
+
+struct FakeFostraAccount {
+    QString login{};
+    QString apikey{};
+    QJsonValue user_lvl = 1;  // QJsonValue::Undefined leaves the key out; any JSON value is sent as is
+    QString full_name{};      // empty: key left out
+    QString email{};          // empty: key left out
+    bool active = true;
+};
+
+struct FakeFostraRecord {
+    qint64 id = 0;  // 0: the service gives the next free identifier
+    QString idek{};
+    QString isbn{};
+    QString title{};
+    QString authors{};
+    QString status = QStringLiteral("review");  // service vocabulary
+    QString created_at = QStringLiteral("2026-01-02 10:00:00");
+    QString cover_url{};
+    QString language{};
+    QString work_type{};
+    QString publisher{};
+    QString hash{};
+    QByteArray marc{};  // sent as `marc_b64` (standard Base64) with include_marc; empty: key left out
+    QJsonObject
+        extra{};  // keys added to, or replacing, the row in every answer (a broken marc_b64, an odd id)
+};
+
+class FakeFostraService {
+  public:
+    FakeFostraService();
+
+    // "http://127.0.0.1:PORT/fostra/api.php", the value for ServiceEndpoints::fostra_api_url.
+    QString api_url() const;
+    FakeHttpServer& server() { return server_; }
+
+    void add_account(const FakeFostraAccount& account);
+    // Returns the record's identifier.
+    qint64 add_record(FakeFostraRecord record);
+    std::optional<FakeFostraRecord> record(qint64 id) const;
+
+    // The next `times` requests of the action get `response` instead of the service's answer
+    // (times < 0: every request from now on). Scripted answers are used in the order given.
+    void fail_next(const QString& action, const FakeResponse& response, int times = 1);
+    // Replaces the service's behaviour for an action; the handler may call answer() for the usual one.
+    void set_handler(const QString& action, Handler handler);
+    // A faulty service that ignores `offset` and always sends the first page.
+    void set_ignore_offset(bool ignore);
+
+    // The service's own answer to a request (no scripted faults, no handlers).
+    FakeResponse answer(const RecordedRequest& request);
+
+    // Requests to the script, in order; with an action, only those naming it.
+    std::vector<RecordedRequest> requests(const QString& action = {}) const;
+    void clear_requests() { server_.clear_requests(); }
+
+    // Answers for fail_next and handlers.
+    static FakeResponse refusal(int status, const QString& error);  // {"ok":false,"error":…}
+    static FakeResponse html_page(int status = 200);                // a web server's error page
+    static FakeResponse not_json(int status = 200);                 // plain text
+    static FakeResponse slow(FakeResponse response, int delay_ms);  // answered late
+    static FakeResponse dropped();                                  // connection closed mid-answer
+
+  private:
+    FakeResponse dispatch(const RecordedRequest& request);
+    FakeResponse verify(const RecordedRequest& request);
+    FakeResponse search(const RecordedRequest& request);
+    FakeResponse change_status(const RecordedRequest& request);
+    // The account named by the credentials, or the refusal to send.
+    std::optional<FakeResponse> refuse_account(const QString& login, const QString& apikey,
+                                               const FakeFostraAccount** account) const;
+    QJsonObject row_of(const FakeFostraRecord& record, bool include_marc) const;
+
+    FakeHttpServer server_;
+    mutable std::mutex mutex_;
+    std::vector<FakeFostraAccount> accounts_;
+    std::vector<FakeFostraRecord> records_;
+    qint64 next_id_ = 1;
+    bool ignore_offset_ = false;
+    std::map<QString, std::vector<std::pair<FakeResponse, int>>> scripted_;
+    std::map<QString, Handler> handlers_;
+};
+
+}  // namespace orb::fakes
