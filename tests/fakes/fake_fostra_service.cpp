@@ -129,6 +129,8 @@ FakeResponse FakeFostraService::answer(const RecordedRequest& request) {
         {"auth.verify", "GET", &FakeFostraService::verify},
         {"records.search", "GET", &FakeFostraService::search},
         {"records.status", "PATCH", &FakeFostraService::change_status},
+        {"records.create", "POST", &FakeFostraService::create},
+        {"records.cover", "POST", &FakeFostraService::upload_cover},
     };
     const QString action = request.query_value(QStringLiteral("action"));
     for (const auto& a : ACTIONS) {
@@ -266,6 +268,86 @@ FakeResponse FakeFostraService::change_status(const RecordedRequest& request) {
         r.status = status;
         return json_answer(
             {{"ok", true}, {"message", QStringLiteral("Status rekordu zmieniony na %1.").arg(status)}});
+    }
+    return refusal(404, QStringLiteral("Nie znaleziono rekordu."));
+}
+
+FakeResponse FakeFostraService::create(const RecordedRequest& request) {
+    std::lock_guard lock(mutex_);
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(request.body, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        return refusal(400, QStringLiteral("Nieprawidłowe dane żądania."));
+    }
+    const QJsonObject body = doc.object();
+    const FakeFostraAccount* account = nullptr;
+    if (auto refused =
+            refuse_account(body.value("login").toString(), body.value("apikey").toString(), &account)) {
+        return *refused;
+    }
+    const QJsonObject rec = body.value("record").toObject();
+    if (rec.value("title").toString().trimmed().isEmpty())
+        return refusal(400, QStringLiteral("Brak tytułu rekordu."));
+
+    FakeFostraRecord stored;
+    stored.idek = rec.value("idek").toString();
+    stored.isbn = rec.value("isbn").toString();
+    stored.title = rec.value("title").toString();
+    stored.work_type = rec.value("work_type").toString();
+    stored.publisher = rec.value("publisher").toString();
+    stored.language = rec.value("language").toString();
+    stored.hash = rec.value("hash").toString();
+    stored.status = rec.value("status").toString(QStringLiteral("review"));
+    stored.marc = QByteArray::fromBase64(rec.value("marc_blob").toString().toLatin1());
+    QStringList authors;
+    for (const QJsonValue& c : body.value("contributors").toArray()) {
+        if (c.toObject().value("type_code").toString() == QLatin1String("main_person")) {
+            authors << c.toObject().value("name").toString();
+        }
+    }
+    stored.authors = authors.join(QStringLiteral("; "));
+
+    const QJsonValue replace = body.value("replace_id");
+    FakeFostraRecord* target = nullptr;
+    if (!replace.isUndefined() && !replace.isNull()) {
+        for (auto& r : records_) {
+            if (replace.isDouble() && r.id == replace.toInteger()) target = &r;
+        }
+        if (!target) return refusal(404, QStringLiteral("Nie znaleziono rekordu do zastąpienia."));
+    }
+    for (const auto& r : records_) {
+        if (&r != target && !stored.hash.isEmpty() && r.hash.compare(stored.hash, Qt::CaseInsensitive) == 0) {
+            return refusal(409, QStringLiteral("Rekord o tym hashu już istnieje."));
+        }
+    }
+    if (target) {
+        stored.id = target->id;
+        stored.created_at = target->created_at;
+        *target = stored;
+        return json_answer({{"ok", true}, {"id", stored.id}}, 200);
+    }
+    stored.id = next_id_++;
+    records_.push_back(stored);
+    return json_answer({{"ok", true}, {"id", stored.id}}, 201);
+}
+
+FakeResponse FakeFostraService::upload_cover(const RecordedRequest& request) {
+    std::lock_guard lock(mutex_);
+    const FakeFostraAccount* account = nullptr;
+    if (auto refused =
+            refuse_account(request.query_value("login"), request.query_value("apikey"), &account)) {
+        return *refused;
+    }
+    const RecordedPart* part = request.part("cover");
+    if (!part) return refusal(400, QStringLiteral("Brak pliku okładki."));
+    bool ok = false;
+    const qint64 id = request.query_value("record_id").toLongLong(&ok);
+    for (auto& r : records_) {
+        if (!ok || r.id != id) continue;
+        r.cover = part->content;
+        r.cover_type = part->content_type;
+        r.cover_url = QStringLiteral("/covers/%1.jpg").arg(id);
+        return json_answer({{"ok", true}, {"cover_url", r.cover_url}});
     }
     return refusal(404, QStringLiteral("Nie znaleziono rekordu."));
 }

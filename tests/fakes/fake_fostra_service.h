@@ -1,7 +1,8 @@
 #pragma once
 // A fake Fostra catalogue on 127.0.0.1: the one script /fostra/api.php with the actions
-// auth.verify (GET), records.search (GET) and records.status (PATCH), speaking the service's wire
-// format, over a FakeHttpServer.
+// auth.verify (GET), records.search (GET), records.status (PATCH), and a simple records.create
+// (POST JSON) and records.cover (POST multipart), speaking the service's wire format, over a
+// FakeHttpServer.
 //
 //   FakeFostraService fostra;
 //   fostra.add_account({.login = "jan", .apikey = "k1", .user_lvl = 2});
@@ -28,6 +29,13 @@
 //   400), unknown record 404 "Nie znaleziono rekordu.", a record that already has the status
 //   409 "Rekord ma już status {status}.", else 200 {"ok":true,"message":"Status rekordu zmieniony
 //   na {status}."} and the stored record changes.
+// - records.create: body {"record":{…},"contributors":[…],…,"login","apikey"[,"replace_id"]}; stores
+//   the record's idek, isbn, title, work_type, publisher, language, hash, status (default
+//   "review") and marc_blob (Base64), authors from the "main_person" contributors joined by "; ".
+//   A hash another record already has gives 409 "Rekord o tym hashu już istnieje.", a replace_id
+//   that names no record 404; else 201 {"ok":true,"id":N} (200 when a record is replaced, same id).
+// - records.cover: query login, apikey, record_id and the file part `cover`; unknown record 404,
+//   no part 400; else the record keeps the bytes and gets cover_url "/covers/{id}.jpg", 200.
 // - A wrong method gives 405, an unknown action 400; both with an `error`.
 #include <QByteArray>
 #include <QJsonObject>
@@ -65,9 +73,12 @@ struct FakeFostraRecord {
     QString work_type{};
     QString publisher{};
     QString hash{};
-    QByteArray marc{};  // sent as `marc_b64` (standard Base64) with include_marc; empty: key left out
-    QJsonObject
-        extra{};  // keys added to, or replacing, the row in every answer (a broken marc_b64, an odd id)
+    // Sent as `marc_b64` (standard Base64) with include_marc; empty: key left out.
+    QByteArray marc{};
+    // Keys added to, or replacing, the row in every answer (a broken marc_b64, an odd id).
+    QJsonObject extra{};
+    QByteArray cover{};       // bytes received by records.cover
+    QByteArray cover_type{};  // their content type
 };
 
 class FakeFostraService {
@@ -110,6 +121,8 @@ class FakeFostraService {
     FakeResponse verify(const RecordedRequest& request);
     FakeResponse search(const RecordedRequest& request);
     FakeResponse change_status(const RecordedRequest& request);
+    FakeResponse create(const RecordedRequest& request);
+    FakeResponse upload_cover(const RecordedRequest& request);
     // The account named by the credentials, or the refusal to send.
     std::optional<FakeResponse> refuse_account(const QString& login, const QString& apikey,
                                                const FakeFostraAccount** account) const;
