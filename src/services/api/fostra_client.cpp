@@ -69,7 +69,7 @@ std::string to_json_string(const QString& text) { return text.toStdString(); }
 
 int clamp_limit(int limit) { return std::clamp(limit, 1, FOSTRA_MAX_PAGE_SIZE); }
 
-// Python-like truth of a JSON value: null, false, 0, "", [] and {} are "empty".
+// The values the service sends for "nothing": null, false, 0, "", [] and {}.
 bool is_falsy(const ordered_json& value) {
     return value.is_null() || (value.is_boolean() && !value.get<bool>()) ||
            (value.is_number() && value.get<double>() == 0.0) ||
