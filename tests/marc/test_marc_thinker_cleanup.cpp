@@ -196,7 +196,10 @@ TEST(MarcThinkerCompletions, ForeignFieldsGoAndEverythingIsCompleted) {
         df("080", {{'a', "821.162.1-3"}}),
         df("245", {{'a', "Lalka /"}, {'c', "Bolesław Prus."}}, '1', '0'),
         df("588", {{'a', "Opis wg okładki"}}),
+        df("658", {{'a', "Literatura"}}, ' ', '7'),
+        df("655", {{'a', "Powieść"}}, ' ', '7'),
         df("650", {{'a', "Powieść polska"}}, ' ', '9'),
+        df("648", {{'a', "1801-1900"}}, ' ', '7'),
         df("852", {{'a', "Biblioteka"}}),
         df("856", {{'u', "http://inny.example"}}),
         df("949", {{'a', "egz. 1"}}),
@@ -209,8 +212,11 @@ TEST(MarcThinkerCompletions, ForeignFieldsGoAndEverythingIsCompleted) {
                             "=245  10 $aLalka / $cBolesław Prus.",
                             "=040     $aWA N $cWA N $dVKR $erda",
                             "=856  42 $u" + LINK + "9788324012345 $yKatalog Orbisca",
+                            "=648   7 $a1801-1900 $2DBN",
                             "=650   9 $aPowieść polska $2DBN",
+                            "=655   7 $aPowieść $2DBN",
                             "=980     $a821.162.1-3",
+                            "=658   7 $aLiteratura $2DBN",
                         }));
 
     // A second run finds its work done: only positions change.
