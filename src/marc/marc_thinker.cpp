@@ -68,8 +68,10 @@ MarcRecord MarcThinker::create_new_book_record(const QString& isbn) const {
                     policy.control_001_prefix + QString::number(_now_utc().toSecsSinceEpoch()));
     _ensure_control(record, QStringLiteral("005"), _now_005());
     _ensure_control(record, QStringLiteral("008"), build_008_book_norm());
-    if (!isbn.isEmpty())
-        record.append_field(_mk_datafield(QStringLiteral("020"), BLANK, BLANK, {{'a', isbn}}));
+    // A blank ISBN would leave a 020 without subfields.
+    const QString value = isbn.trimmed();
+    if (!value.isEmpty())
+        record.append_field(_mk_datafield(QStringLiteral("020"), BLANK, BLANK, {{'a', value}}));
     _ensure_040(record);
     return record;
 }

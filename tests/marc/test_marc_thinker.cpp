@@ -50,9 +50,11 @@ TEST(MarcThinkerNewRecord, BookRecordHoldsControlFieldsIsbnAnd040InOrder) {
                                 }));
     EXPECT_EQ(with_isbn.first_field("008")->data().size(), 40);
 
-    const MarcRecord without = thinker.create_new_book_record();
-    EXPECT_FALSE(without.has_field("020"));
-    EXPECT_EQ(without.field_count(), 4);
+    for (const QString& none : {QString(), QString("  ")}) {
+        const MarcRecord without = thinker.create_new_book_record(none);
+        EXPECT_FALSE(without.has_field("020"));
+        EXPECT_EQ(without.field_count(), 4);
+    }
 }
 
 TEST(MarcThinkerNewRecord, RecordsOfOneSecondShareThe001AndFollowThePolicyPrefix) {
