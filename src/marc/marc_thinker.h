@@ -135,6 +135,7 @@ class MarcThinker {
     QString get_100_indicator1(const MarcRecord& record) const;
     QString get_245_title(const MarcRecord& record) const;
     QString get_245_subtitle(const MarcRecord& record) const;
+    // "=" when a subtitle follows a title or medium that ends in "=", else ":".
     QString get_245_subtitle_sep(const MarcRecord& record) const;
     QString get_245_medium(const MarcRecord& record) const;
     QString get_245_part_number(const MarcRecord& record) const;
