@@ -31,10 +31,11 @@ class FakeBnService {
   public:
     // Which requests a failure replaces.
     enum Target {
-        MarcByIsbn,  // bibs.marc?isbnIssn=...
-        MarcById,    // bibs.marc?id=...
-        Marc,        // both of the above
-        Json,        // bibs.json, first page and next pages
+        MarcByIsbn,    // bibs.marc?isbnIssn=...
+        MarcById,      // bibs.marc?id=...
+        Marc,          // both of the above
+        Json,          // bibs.json, first page and next pages
+        JsonNextPage,  // bibs.json pages after the first (asked with sinceId)
     };
 
     // How the JSON search links its pages.

@@ -53,10 +53,10 @@ std::optional<QByteArray> fetch_marc(const QString& isbn, const QString& base_ur
 // Filters of the JSON search. Blank values send no key; `kind` goes through bn_form_of_work and
 // `limit` through bn_json_limit. Example: fetch_bibs_json({.title = "Lalka", .limit = 10}, url).
 struct BnBibsQuery {
-    QString author;
-    QString title;
-    QString publisher;
-    QString kind;
+    QString author = {};
+    QString title = {};
+    QString publisher = {};
+    QString kind = {};
     QVariant limit = BN_JSON_MAX_LIMIT;
 };
 
