@@ -104,11 +104,11 @@ class FakeBnService {
     FakeResponse on_marc(const RecordedRequest& req);
     FakeResponse on_json(const RecordedRequest& req);
 
-    FakeHttpServer server_;
     mutable std::mutex mutex_;
     std::vector<Entry> entries_;
     std::map<Target, FakeResponse> failures_;
     Paging paging_ = Paging::Normal;
+    FakeHttpServer server_;  // last: stopped before the state its handlers read goes away
 };
 
 }  // namespace orb::fakes

@@ -277,3 +277,44 @@ TEST_F(BnClientAllPages, OddAnswersAndFailingLaterPages) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BnClientJson, NextPageAddressesStayWithTheService) {
+    struct Case {
+        const char* shows;
+        const char* base;
+        const char* next;
+        const char* asked;  // nullptr: not followed
+    };
+    const Case cases[] = {
+        {"same origin", "https://data.bn.org.pl",
+         "https://data.bn.org.pl/api/networks/bibs.json?sinceId=12&limit=100",
+         "https://data.bn.org.pl/api/networks/bibs.json?sinceId=12&limit=100"},
+        {"the service names its pages with http", "https://data.bn.org.pl",
+         "http://data.bn.org.pl/api/networks/bibs.json?sinceId=12",
+         "https://data.bn.org.pl/api/networks/bibs.json?sinceId=12"},
+        {"host in capitals, default port written out", "https://data.bn.org.pl",
+         "https://DATA.bn.org.pl:443/api/networks/bibs.json",
+         "https://data.bn.org.pl/api/networks/bibs.json"},
+        {"another host", "https://data.bn.org.pl", "https://data.bn.org.pl.example/api/networks/bibs.json",
+         nullptr},
+        {"user name before the host", "https://data.bn.org.pl", "https://data.bn.org.pl@example.org/x",
+         nullptr},
+        {"another port", "https://data.bn.org.pl", "https://data.bn.org.pl:8443/x", nullptr},
+        {"http with another port", "https://data.bn.org.pl", "http://data.bn.org.pl:8080/x", nullptr},
+        {"https service of a plain http base", "http://127.0.0.1:8080", "https://127.0.0.1:8080/x", nullptr},
+        {"relative", "https://data.bn.org.pl", "/api/networks/bibs.json?sinceId=1", nullptr},
+        {"another scheme", "https://data.bn.org.pl", "ftp://data.bn.org.pl/x", nullptr},
+    };
+    for (const Case& c : cases) {
+        const auto asked = bn_next_page_address(QString::fromUtf8(c.next), QString::fromUtf8(c.base));
+        if (c.asked) {
+            EXPECT_EQ(asked.value_or("<not followed>").toStdString(), c.asked) << c.shows;
+        } else {
+            EXPECT_FALSE(asked.has_value()) << c.shows << ": " << asked.value_or("").toStdString();
+        }
+    }
+}
+
+}  // namespace
