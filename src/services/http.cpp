@@ -135,8 +135,11 @@ QString transport_message(CURLcode rc, const char* errbuf, const QByteArray& ful
         detail.replace(QString::fromUtf8(full_url.mid(q + 1)), QStringLiteral("…"));
     switch (rc) {
         case CURLE_OPERATION_TIMEDOUT:
-            return QStringLiteral("Przekroczono czas oczekiwania na odpowiedź serwera (%1 s).")
-                .arg(QString::number(request.timeout_ms / 1000.0, 'g', 3));
+            return request.timeout_ms % 1000 == 0
+                       ? QStringLiteral("Przekroczono czas oczekiwania na odpowiedź serwera (%1 s).")
+                             .arg(request.timeout_ms / 1000)
+                       : QStringLiteral("Przekroczono czas oczekiwania na odpowiedź serwera (%1 ms).")
+                             .arg(request.timeout_ms);
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_RESOLVE_PROXY:
             return QStringLiteral("Nie znaleziono serwera (%1).").arg(detail);
