@@ -20,6 +20,12 @@ inline constexpr const char* FOSTRA_BASE_URL = ORB_FOSTRA_BASE_URL;
 inline constexpr const char* FOSTRA_API_URL = ORB_FOSTRA_BASE_URL "/fostra/api.php";
 inline constexpr const char* CATALOG_ITEM_BASE_URL = ORB_FOSTRA_BASE_URL "/item/";
 
+// DBN descriptor suggest service (/khw/suggest) and its descriptor pages (/descriptor-details/).
+inline constexpr const char* DBN_BASE_URL = "https://dbn.bn.org.pl";
+
+// Google's Gemini generative-model API.
+inline constexpr const char* GEMINI_BASE_URL = "https://generativelanguage.googleapis.com";
+
 // Release endpoint for self-update.
 inline constexpr const char* RELEASE_URL = ORB_FOSTRA_BASE_URL "/release/index.php";
 

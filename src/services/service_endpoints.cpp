@@ -11,6 +11,8 @@ ServiceEndpoints ServiceEndpoints::defaults() {
     e.fostra_base_url = QString::fromUtf8(endpoints::FOSTRA_BASE_URL);
     e.catalog_item_base_url = QString::fromUtf8(endpoints::CATALOG_ITEM_BASE_URL);
     e.release_url = QString::fromUtf8(endpoints::RELEASE_URL);
+    e.dbn_base_url = QString::fromUtf8(endpoints::DBN_BASE_URL);
+    e.gemini_base_url = QString::fromUtf8(endpoints::GEMINI_BASE_URL);
     return e;
 }
 

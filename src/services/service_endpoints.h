@@ -10,6 +10,8 @@ struct ServiceEndpoints {
     QString fostra_base_url;        // catalogue web address, for relative cover links
     QString catalog_item_base_url;  // prefix of the catalogue's public item pages (…/item/)
     QString release_url;            // release endpoint
+    QString dbn_base_url;           // DBN descriptor suggest service and descriptor pages
+    QString gemini_base_url;        // Gemini API
 
     // The production addresses.
     static ServiceEndpoints defaults();
