@@ -1,0 +1,35 @@
+#pragma once
+// The two folders that hold the application's own data: a machine-wide one shared by every user and
+// a per-user one used when the machine-wide folder cannot be written. Std-only, like the rest of the
+// platform layer.
+//
+// Both honour the Windows variables PROGRAMDATA and APPDATA on every system, so a test or an
+// administrator can point them anywhere. When a variable is unset (or empty):
+// - Windows: C:\ProgramData and the user's home folder followed by AppData\Roaming.
+// - Linux and other POSIX systems: /var/lib, the usual home of machine-wide program state (writable by
+//   the administrator only, so an ordinary user falls through to the per-user folder as on a locked
+//   Windows machine), and $XDG_CONFIG_HOME, else $HOME/.config, else the account's home from the
+//   password database followed by .config.
+#include <filesystem>
+#include <string>
+
+namespace orb::platform {
+
+// Machine-wide data folder (PROGRAMDATA or its stand-in), without the application's folder name.
+std::filesystem::path machine_data_dir();
+
+// Per-user data folder (APPDATA or its stand-in), without the application's folder name.
+std::filesystem::path user_data_dir();
+
+// Conversions between UTF-8 text (what configuration files and environment variables hold) and
+// paths, so that names beyond ASCII survive on Windows, whose narrow paths use the ANSI code page.
+inline std::filesystem::path path_from_utf8(const std::string& text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+inline std::string path_to_utf8(const std::filesystem::path& path) {
+    const std::u8string u8 = path.u8string();
+    return std::string(u8.begin(), u8.end());
+}
+
+}  // namespace orb::platform
