@@ -1,4 +1,6 @@
 #pragma once
+// Where the application keeps its own data files, and how it replaces them.
+//
 // The two folders that hold the application's own data: a machine-wide one shared by every user and
 // a per-user one used when the machine-wide folder cannot be written. Std-only, like the rest of the
 // platform layer.
@@ -20,6 +22,15 @@ std::filesystem::path machine_data_dir();
 
 // Per-user data folder (APPDATA or its stand-in), without the application's folder name.
 std::filesystem::path user_data_dir();
+
+// Writes `bytes` to `file` (created or truncated) and flushes them to the disk before returning, so
+// that a rename that follows never exposes a file whose content is still in flight. Throws
+// orb::ServiceError naming the file and the system's reason.
+void write_file_synced(const std::filesystem::path& file, const std::string& bytes);
+
+// Moves `from` over `to` in one step, replacing `to` when it exists (a reader sees the old file or the
+// new one, never a mix). Throws orb::ServiceError.
+void replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Conversions between UTF-8 text (what configuration files and environment variables hold) and
 // paths, so that names beyond ASCII survive on Windows, whose narrow paths use the ANSI code page.

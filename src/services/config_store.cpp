@@ -1,6 +1,5 @@
 #include "services/config_store.h"
 
-#include <cerrno>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -134,13 +133,11 @@ void _keep_broken(const fs::path& target, const std::string& text) {
             if (held && *held == text) return;  // already kept
             continue;
         }
-        std::ofstream out(bad, std::ios::binary | std::ios::trunc);
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.close();
-        if (!out) {
+        try {
+            platform::write_file_synced(bad, text);
+        } catch (const ServiceError& e) {
             fs::remove(bad, ec);
-            throw ServiceError("nie można zachować uszkodzonego pliku " + path_to_utf8(target) + " jako " +
-                               path_to_utf8(bad));
+            throw ServiceError(std::string("nie można zachować uszkodzonego pliku: ") + e.what());
         }
         return;
     }
@@ -192,21 +189,11 @@ void _write_target(const Config& completed, const fs::path& target) {
     std::error_code ec;
 
     const std::string text = config_file_text(_without_keys(completed));
-    {
-        std::ofstream file(tmp, std::ios::binary | std::ios::trunc);
-        if (!file) {
-            int err = errno;
-            throw ServiceError("nie można utworzyć pliku " + path_to_utf8(tmp) + ": " +
-                               std::generic_category().message(err));
-        }
-        file.write(text.data(), static_cast<std::streamsize>(text.size()));
-        file.close();
-        if (!file) {
-            int err = errno;
-            fs::remove(tmp, ec);
-            throw ServiceError("nie można zapisać pliku " + path_to_utf8(tmp) + ": " +
-                               std::generic_category().message(err));
-        }
+    try {
+        platform::write_file_synced(tmp, text);
+    } catch (const ServiceError&) {
+        if (fs::is_regular_file(tmp, ec)) fs::remove(tmp, ec);  // never a folder that stands in its way
+        throw;
     }
     try {
         _store_keys(completed, target);
@@ -219,11 +206,11 @@ void _write_target(const Config& completed, const fs::path& target) {
         fs::remove(tmp, ec);
         throw;
     }
-    fs::rename(tmp, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(tmp, ignored);
-        throw ServiceError("nie można zastąpić pliku " + path_to_utf8(target) + ": " + _reason(ec));
+    try {
+        platform::replace_file(tmp, target);
+    } catch (const ServiceError&) {
+        fs::remove(tmp, ec);
+        throw;
     }
 }
 

@@ -1,10 +1,15 @@
 #include "platform/app_paths.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
+#include "platform/errors.h"
 #include "platform/system.h"
 
 namespace orb::platform {
@@ -42,6 +47,30 @@ std::filesystem::path user_data_dir() {
     std::string xdg = _non_empty_env("XDG_CONFIG_HOME");
     if (!xdg.empty()) return path_from_utf8(xdg);
     return _home_dir() / ".config";
+}
+
+void write_file_synced(const std::filesystem::path& file, const std::string& bytes) {
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) throw ServiceError("nie można utworzyć pliku " + file.string() + ": " + std::strerror(errno));
+    size_t done = 0;
+    int err = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            err = errno;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (!err && ::fsync(fd) != 0) err = errno;
+    if (::close(fd) != 0 && !err) err = errno;
+    if (err) throw ServiceError("nie można zapisać pliku " + file.string() + ": " + std::strerror(err));
+}
+
+void replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (std::rename(from.c_str(), to.c_str()) != 0)
+        throw ServiceError("nie można zastąpić pliku " + to.string() + ": " + std::strerror(errno));
 }
 
 }  // namespace orb::platform
