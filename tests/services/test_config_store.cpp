@@ -54,7 +54,7 @@ TEST_F(ConfigStore, WithoutAnyFileTheDefaultsAreWrittenByteForByte) {
     }
   }
 })";
-    EXPECT_EQ(read_bytes(pd_config), expected);
+    EXPECT_EQ(read_bytes(pd_config), orb_test::with_system_line_ends(expected));
     EXPECT_FALSE(fs::exists(pd_config.parent_path() / "config.tmp"));
 }
 
@@ -106,7 +106,7 @@ TEST_F(ConfigStore, LoadedFileKeepsItsOrderAndUnknownPartsAndGainsMissingSection
     "bn_lookup_limit": 100
   }
 })";
-    EXPECT_EQ(read_bytes(pd_config), expected);
+    EXPECT_EQ(read_bytes(pd_config), orb_test::with_system_line_ends(expected));
 }
 
 TEST_F(ConfigStore, SearchOrderPassesOverBrokenFiles) {

@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/system.h"
+
 namespace orb_test {
 
 namespace fs = std::filesystem;
@@ -20,6 +22,19 @@ namespace fs = std::filesystem;
 inline std::string read_bytes(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Text written with "\n" as the system's line end (what the application writes on this system).
+inline std::string with_system_line_ends(const std::string& text) {
+    const std::string eol = orb::platform::line_end();
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += eol;
+        else
+            out += c;
+    }
+    return out;
 }
 
 inline void write_bytes(const fs::path& p, const std::string& bytes) {

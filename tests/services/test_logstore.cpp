@@ -63,9 +63,10 @@ TEST_F(Logstore, AppendedLinesAreCompactInTheCallersOrderWithTsLast) {
 
     EXPECT_EQ(file, logs / "2025-03-07.log");
     EXPECT_EQ(read_bytes(file),
-              "{\"kind\": \"gemini\", \"ok\": true, \"note\": \"okładka\", \"list\": [1, {\"a\": null}], "
-              "\"ts\": \"2025-03-07T14:05:09\"}\n"
-              "{\"ts\": \"earlier\", \"kind\": \"other\"}\n");
+              orb_test::with_system_line_ends(
+                  "{\"kind\": \"gemini\", \"ok\": true, \"note\": \"okładka\", \"list\": [1, {\"a\": null}], "
+                  "\"ts\": \"2025-03-07T14:05:09\"}\n"
+                  "{\"ts\": \"earlier\", \"kind\": \"other\"}\n"));
     EXPECT_THROW(orb::append_event(config, Config::array(), "", MARCH_7), orb::InputError);
 }
 

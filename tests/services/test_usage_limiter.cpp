@@ -94,10 +94,11 @@ TEST_F(UsageLimiter, MarkingWritesOneTrimmedEventAndReturnsTheNewStatus) {
     EXPECT_EQ(after.remaining, 1);
     orb::mark_gemini_used("backcover_ocr", std::string("   "), NOON);  // an empty ISBN is left out
     EXPECT_EQ(read_bytes(logs / "2025-03-07.log"),
-              "{\"kind\": \"gemini\", \"ok\": true, \"note\": \"backcover_ocr\", \"isbn\": \"978-83\", "
-              "\"ts\": \"2025-03-07T12:00:00\"}\n"
-              "{\"kind\": \"gemini\", \"ok\": true, \"note\": \"backcover_ocr\", \"ts\": "
-              "\"2025-03-07T12:00:00\"}\n");
+              orb_test::with_system_line_ends(
+                  "{\"kind\": \"gemini\", \"ok\": true, \"note\": \"backcover_ocr\", \"isbn\": \"978-83\", "
+                  "\"ts\": \"2025-03-07T12:00:00\"}\n"
+                  "{\"kind\": \"gemini\", \"ok\": true, \"note\": \"backcover_ocr\", \"ts\": "
+                  "\"2025-03-07T12:00:00\"}\n"));
 
     const orb::UsageStatus refused = orb::mark_gemini_used("backcover_ocr", std::nullopt, NOON);
     EXPECT_FALSE(refused.allowed);
