@@ -25,8 +25,9 @@ std::filesystem::path user_data_dir();
 
 // Writes `bytes` to `file` (created or truncated) and flushes them to the disk before returning, so
 // that a rename that follows never exposes a file whose content is still in flight. Throws
-// orb::ServiceError naming the file and the system's reason.
-void write_file_synced(const std::filesystem::path& file, const std::string& bytes);
+// orb::ServiceError naming the file and the system's reason. With `owner_only` a new file is created
+// readable by its owner alone on POSIX (on Windows it takes the folder's permissions either way).
+void write_file_synced(const std::filesystem::path& file, const std::string& bytes, bool owner_only = false);
 
 // Moves `from` over `to` in one step, replacing `to` when it exists (a reader sees the old file or the
 // new one, never a mix). Throws orb::ServiceError.

@@ -134,7 +134,9 @@ void _keep_broken(const fs::path& target, const std::string& text) {
             continue;
         }
         try {
-            platform::write_file_synced(bad, text);
+            // The hand edit may hold an API key in clear, which the store cannot take from a file it
+            // cannot read: the copy is kept readable by its owner only.
+            platform::write_file_synced(bad, text, /*owner_only=*/true);
         } catch (const ServiceError& e) {
             fs::remove(bad, ec);
             throw ServiceError(std::string("nie można zachować uszkodzonego pliku: ") + e.what());

@@ -268,6 +268,7 @@ TEST_F(ConfigStore, BrokenFileIsKeptBesideItBeforeASaveReplacesIt) {
     ASSERT_EQ(loaded.path, pd_config);
     orb::save_config(loaded.config, loaded.path);
     EXPECT_TRUE(read_bytes(bad) == hand_edit);
+    EXPECT_EQ(fs::status(bad).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_NO_THROW(Config::parse(read_bytes(pd_config)));
 
     orb::save_config(orb::load_config().config, pd_config);  // a sound file is replaced without a copy

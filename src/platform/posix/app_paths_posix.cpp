@@ -49,8 +49,8 @@ std::filesystem::path user_data_dir() {
     return _home_dir() / ".config";
 }
 
-void write_file_synced(const std::filesystem::path& file, const std::string& bytes) {
-    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+void write_file_synced(const std::filesystem::path& file, const std::string& bytes, bool owner_only) {
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, owner_only ? 0600 : 0666);
     if (fd < 0) throw ServiceError("nie można utworzyć pliku " + file.string() + ": " + std::strerror(errno));
     size_t done = 0;
     int err = 0;

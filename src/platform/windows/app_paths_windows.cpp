@@ -44,7 +44,7 @@ std::filesystem::path user_data_dir() {
     return _home_dir() / L"AppData" / L"Roaming";
 }
 
-void write_file_synced(const std::filesystem::path& file, const std::string& bytes) {
+void write_file_synced(const std::filesystem::path& file, const std::string& bytes, bool /*owner_only*/) {
     HANDLE h =
         CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
