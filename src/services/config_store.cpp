@@ -4,7 +4,6 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
-#include <sstream>
 #include <system_error>
 #include <vector>
 
@@ -22,26 +21,29 @@ namespace {
 
 enum class Rule { fill, force, force_positive };
 
-// One key of the schema: where it lives, how a loaded file is completed, its default.
+// One key of the schema: where it lives, how a loaded file is completed, and its default (text for
+// the filled keys, a number for the forced ones).
 struct SchemaKey {
     const char* section;
     const char* subsection;  // usage.gemini.count sits one level deeper
     const char* key;
     Rule rule;
+    const char* text_default;  // nullptr: the default logs folder, which follows PROGRAMDATA
+    std::int64_t number_default;
 };
 
 // In the order of completion; missing sections are appended in this order.
 constexpr SchemaKey SCHEMA[] = {
-    {"gemini", nullptr, "api_key", Rule::fill},
-    {"gemini", nullptr, "model", Rule::fill},
-    {"gemini", nullptr, "daily_limit", Rule::force},
-    {"paths", nullptr, "logs_dir", Rule::fill},
-    {"usage", "gemini", "count", Rule::force},
-    {"fostra", nullptr, "api_login", Rule::fill},
-    {"fostra", nullptr, "api_key", Rule::fill},
-    {"marc", nullptr, "inst_mod", Rule::fill},
-    {"marc", nullptr, "std_kat", Rule::fill},
-    {"lookup", nullptr, "bn_lookup_limit", Rule::force_positive},
+    {"gemini", nullptr, "api_key", Rule::fill, "", 0},
+    {"gemini", nullptr, "model", Rule::fill, DEFAULT_GEMINI_MODEL, 0},
+    {"gemini", nullptr, "daily_limit", Rule::force, "", DEFAULT_GEMINI_DAILY_LIMIT},
+    {"paths", nullptr, "logs_dir", Rule::fill, nullptr, 0},
+    {"usage", "gemini", "count", Rule::force, "", 0},
+    {"fostra", nullptr, "api_login", Rule::fill, "", 0},
+    {"fostra", nullptr, "api_key", Rule::fill, "", 0},
+    {"marc", nullptr, "inst_mod", Rule::fill, "", 0},
+    {"marc", nullptr, "std_kat", Rule::fill, "", 0},
+    {"lookup", nullptr, "bn_lookup_limit", Rule::force_positive, "", DEFAULT_BN_LOOKUP_LIMIT},
 };
 
 // Section order of a mapping built from the defaults alone.
@@ -57,16 +59,6 @@ constexpr ApiKey API_KEYS[] = {
     {"gemini", "api_key", "gemini.api_key"},
     {"fostra", "api_key", "fostra.api_key"},
 };
-
-Config _default_value(const SchemaKey& k) {
-    const std::string section = k.section, key = k.key;
-    if (section == "gemini" && key == "model") return DEFAULT_GEMINI_MODEL;
-    if (section == "gemini" && key == "daily_limit") return DEFAULT_GEMINI_DAILY_LIMIT;
-    if (section == "paths" && key == "logs_dir") return path_to_utf8(programdata_app_dir() / "logs");
-    if (section == "lookup" && key == "bn_lookup_limit") return DEFAULT_BN_LOOKUP_LIMIT;
-    if (section == "usage" && key == "count") return 0;
-    return "";
-}
 
 Config& _section(Config& parent, const char* name, const std::string& label) {
     if (!parent.contains(name)) parent[name] = Config::object();
@@ -280,10 +272,12 @@ Config& merge_defaults(Config& config) {
         if (k.subsection)
             section = &_section(*section, k.subsection, std::string(k.section) + "." + k.subsection);
         if (k.rule == Rule::fill) {
-            if (!section->contains(k.key)) (*section)[k.key] = _default_value(k);
+            if (!section->contains(k.key))
+                (*section)[k.key] = k.text_default ? std::string(k.text_default)
+                                                   : path_to_utf8(programdata_app_dir() / "logs");
             continue;
         }
-        const std::int64_t fallback = _default_value(k).get<std::int64_t>();
+        const std::int64_t fallback = k.number_default;
         const bool positive = k.rule == Rule::force_positive;
         auto it = section->find(k.key);
         std::int64_t n = it != section->end() ? whole_number(*it, fallback) : fallback;
