@@ -12,7 +12,8 @@ MarcRecord polish_record() {
     MarcRecord r;
     r.set_leader("00000nam a2200000 i 4500");
     r.append_field(MarcField::control("001", "b0000001234567"));
-    r.append_field(MarcField::data_field("245", '1', '0', {{'a', "Zażółć gęślą jaźń :"}, {'b', "opowieść /"}}));
+    r.append_field(
+        MarcField::data_field("245", '1', '0', {{'a', "Zażółć gęślą jaźń :"}, {'b', "opowieść /"}}));
     r.append_field(MarcField::data_field("500", ' ', ' '));
     r.append_field(MarcField::data_field("650", ' ', '7', {{'a', ""}, {'a', "Koty"}, {'2', "DBN"}}));
     return r;
@@ -52,7 +53,8 @@ TEST(Iso2709, InvalidUtf8BecomesReplacementCharacter) {
     QByteArray bytes = iso2709::write(r);
     bytes[bytes.indexOf("AbcXdef") + 3] = '\xff';
     const MarcRecord back = iso2709::read_first(bytes);
-    EXPECT_EQ(back.first_field("245")->first_value('a'), QString::fromUtf8("Abc\xef\xbf\xbd" "def"));
+    EXPECT_EQ(back.first_field("245")->first_value('a'), QString::fromUtf8("Abc\xef\xbf\xbd"
+                                                                           "def"));
 }
 
 TEST(Iso2709, UnreadableBytesFailWithTheReadersMessage) {
@@ -64,8 +66,8 @@ TEST(Iso2709, UnreadableBytesFailWithTheReadersMessage) {
             parse_first_record(b);
             ADD_FAILURE() << "parsed " << b.left(30).toStdString();
         } catch (const InputError& e) {
-            EXPECT_EQ(e.message(),
-                      QString("Nie udało się sparsować rekordu MARC21 (%1 nic nie odczytał).").arg(iso2709::READER_NAME));
+            EXPECT_EQ(e.message(), QString("Nie udało się sparsować rekordu MARC21 (%1 nic nie odczytał).")
+                                       .arg(iso2709::READER_NAME));
         }
     }
 }
@@ -76,7 +78,10 @@ TEST(Iso2709, WriterRefusesWhatWouldNotReadBack) {
         MarcField field;
     } cases[] = {
         {"field over 9999 bytes", MarcField::data_field("500", ' ', ' ', {{'a', QString(9998, 'x')}})},
-        {"delimiter in a value", MarcField::data_field("500", ' ', ' ', {{'a', "a\x1f" "b"}})},
+        {"delimiter in a value", MarcField::data_field("500", ' ', ' ',
+                                                       {{'a',
+                                                         "a\x1f"
+                                                         "b"}})},
         {"terminator in control data", MarcField::control("001", "a\x1e")},
         {"record terminator in a value", MarcField::data_field("500", ' ', ' ', {{'a', "a\x1d"}})},
         {"two-character tag", MarcField::data_field("50", ' ', ' ', {{'a', "x"}})},
@@ -87,6 +92,7 @@ TEST(Iso2709, WriterRefusesWhatWouldNotReadBack) {
         EXPECT_THROW(iso2709::write(r), InputError) << c.what;
     }
     MarcRecord big = polish_record();
-    for (int i = 0; i < 12; ++i) big.append_field(MarcField::data_field("500", ' ', ' ', {{'a', QString(9000, 'y')}}));
+    for (int i = 0; i < 12; ++i)
+        big.append_field(MarcField::data_field("500", ' ', ' ', {{'a', QString(9000, 'y')}}));
     EXPECT_THROW(iso2709::write(big), InputError) << "record over 99999 bytes";
 }

@@ -21,7 +21,8 @@ TEST(MarcRecord, KindFollowsTheTag) {
     struct Case {
         const char* tag;
         bool control;
-    } cases[] = {{"001", true}, {"009", true}, {"010", false}, {"245", false}, {"00A", false}, {"FMT", false}};
+    } cases[] = {{"001", true},  {"009", true},  {"010", false},
+                 {"245", false}, {"00A", false}, {"FMT", false}};
     for (const auto& c : cases) {
         EXPECT_EQ(MarcField::is_control_tag(c.tag), c.control) << c.tag;
     }
