@@ -1,6 +1,7 @@
 #include "marc/iso2709.h"
 
 #include <algorithm>
+#include <array>
 
 #include "platform/errors.h"
 
@@ -78,6 +79,7 @@ MarcField read_data_field(const QString& tag, const char* p, qsizetype n) {
 
     QList<SubfieldPair> pairs;
     const char* end = p + n;
+    pairs.reserve(std::count(first_delim, end, SUBFIELD_DELIMITER));
     const char* delim = first_delim;
     while (delim < end) {
         const char* start = delim + 1;
@@ -86,6 +88,18 @@ MarcField read_data_field(const QString& tag, const char* p, qsizetype n) {
         delim = next;
     }
     return MarcField::data_field(tag, ind1, ind2, std::move(pairs));
+}
+
+// The tag as text. Numeric tags are made once per thread and shared, which spares an allocation for
+// nearly every field of a record.
+QString read_tag(const char* p) {
+    if (p[0] >= '0' && p[0] <= '9' && p[1] >= '0' && p[1] <= '9' && p[2] >= '0' && p[2] <= '9') {
+        thread_local std::array<QString, 1000> numeric;
+        QString& tag = numeric[(p[0] - '0') * 100 + (p[1] - '0') * 10 + (p[2] - '0')];
+        if (tag.isNull()) tag = QString::fromLatin1(p, 3);
+        return tag;
+    }
+    return QString::fromLatin1(p, 3);
 }
 
 QString read_control_data(const char* p, qsizetype n) {
@@ -143,7 +157,7 @@ MarcRecord read_first(const QByteArray& bytes) {
             fail_read();
         }
 
-        const QString tag = QString::fromLatin1(entry, 3);
+        const QString tag = read_tag(entry);
         if (MarcField::is_control_tag(tag)) {
             fields.append(MarcField::control(tag, read_control_data(fp, fn)));
         } else {
@@ -158,16 +172,6 @@ namespace {
 
 [[noreturn]] void refuse(const QString& message) { throw InputError(message); }
 
-void check_text(const QString& tag, const QString& text) {
-    for (QChar c : text) {
-        if (is_reserved(c.unicode())) {
-            refuse(QStringLiteral("Pole %1 zawiera znak sterujący zastrzeżony dla formatu ISO 2709 "
-                                  "(0x1D, 0x1E lub 0x1F); rekordu nie zapisano.")
-                       .arg(tag));
-        }
-    }
-}
-
 void put_digits(char* p, int width, qint64 value) {
     for (int i = width - 1; i >= 0; --i) {
         p[i] = static_cast<char>('0' + value % 10);
@@ -175,20 +179,46 @@ void put_digits(char* p, int width, qint64 value) {
     }
 }
 
-void append_utf8(QByteArray& out, const QString& text) {
-    // Plain ASCII is copied as is; only other text goes through the encoder.
-    const QChar* c = text.constData();
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    while (i < n && c[i].unicode() < 0x80) ++i;
-    if (i == n) {
-        const qsizetype at = out.size();
-        out.resize(at + n);
-        char* dst = out.data() + at;
-        for (qsizetype k = 0; k < n; ++k) dst[k] = static_cast<char>(c[k].unicode());
-        return;
+[[noreturn]] void refuse_reserved(const QString& tag) {
+    refuse(QStringLiteral("Pole %1 zawiera znak sterujący zastrzeżony dla formatu ISO 2709 "
+                          "(0x1D, 0x1E lub 0x1F); rekordu nie zapisano.")
+               .arg(tag));
+}
+
+// Appends the text in UTF-8, refusing the delimiter and the terminators, which would change the
+// record's structure. Half a surrogate pair, which no reading can give, is written as U+FFFD.
+void append_text(QByteArray& out, const QString& tag, const QChar* src, qsizetype n) {
+    const qsizetype at = out.size();
+    out.resize(at + 3 * n);  // the most UTF-8 can take for one UTF-16 unit
+    auto* dst = reinterpret_cast<unsigned char*>(out.data() + at);
+    for (qsizetype i = 0; i < n; ++i) {
+        uint u = src[i].unicode();
+        if (u < 0x80) {
+            if (is_reserved(static_cast<ushort>(u))) refuse_reserved(tag);
+            *dst++ = static_cast<unsigned char>(u);
+        } else if (u < 0x800) {
+            *dst++ = static_cast<unsigned char>(0xC0 | (u >> 6));
+            *dst++ = static_cast<unsigned char>(0x80 | (u & 0x3F));
+        } else {
+            if (QChar::isHighSurrogate(u) && i + 1 < n && src[i + 1].isLowSurrogate()) {
+                const uint cp = QChar::surrogateToUcs4(static_cast<char16_t>(u), src[++i].unicode());
+                *dst++ = static_cast<unsigned char>(0xF0 | (cp >> 18));
+                *dst++ = static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F));
+                *dst++ = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
+                *dst++ = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+                continue;
+            }
+            if (QChar::isSurrogate(u)) u = REPLACEMENT.unicode();
+            *dst++ = static_cast<unsigned char>(0xE0 | (u >> 12));
+            *dst++ = static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3F));
+            *dst++ = static_cast<unsigned char>(0x80 | (u & 0x3F));
+        }
     }
-    out.append(text.toUtf8());
+    out.truncate(reinterpret_cast<char*>(dst) - out.constData());
+}
+
+void append_text(QByteArray& out, const QString& tag, const QString& text) {
+    append_text(out, tag, text.constData(), text.size());
 }
 
 }  // namespace
@@ -205,7 +235,7 @@ QByteArray write(const MarcRecord& record) {
     QByteArray directory;
     QByteArray data;
     directory.reserve(record.field_count() * DIRECTORY_ENTRY);
-    QByteArray fb;
+    data.reserve(4096);
     for (const MarcField& f : record.fields()) {
         const QString& tag = f.tag();
         if (tag.size() != 3 ||
@@ -226,10 +256,9 @@ QByteArray write(const MarcRecord& record) {
                                      "rekordu nie zapisano.")
                           .arg(tag));
         }
-        fb.clear();
+        const qsizetype start = data.size();
         if (f.is_control()) {
-            check_text(tag, f.data());
-            append_utf8(fb, f.data());
+            append_text(data, tag, f.data());
         } else {
             for (QChar ind : {f.indicator1(), f.indicator2()}) {
                 if (!is_printable_ascii(ind)) {
@@ -239,8 +268,8 @@ QByteArray write(const MarcRecord& record) {
                             .arg(tag));
                 }
             }
-            fb.append(static_cast<char>(f.indicator1().unicode()));
-            fb.append(static_cast<char>(f.indicator2().unicode()));
+            data.append(static_cast<char>(f.indicator1().unicode()));
+            data.append(static_cast<char>(f.indicator2().unicode()));
             for (const SubfieldPair& p : f.subfields()) {
                 if (!is_valid_code(p.code)) {
                     refuse(
@@ -248,21 +277,21 @@ QByteArray write(const MarcRecord& record) {
                                        "nie znakiem sterującym); rekordu nie zapisano.")
                             .arg(tag));
                 }
-                check_text(tag, p.value);
-                fb.append(SUBFIELD_DELIMITER);
-                append_utf8(fb, QString(p.code));
-                append_utf8(fb, p.value);
+                data.append(SUBFIELD_DELIMITER);
+                append_text(data, tag, &p.code, 1);
+                append_text(data, tag, p.value);
             }
         }
-        fb.append(FIELD_TERMINATOR);
-        if (fb.size() > MAX_FIELD_BYTES) {
+        data.append(FIELD_TERMINATOR);
+        const qsizetype field_bytes = data.size() - start;
+        if (field_bytes > MAX_FIELD_BYTES) {
             refuse(QStringLiteral("Pole %1 ma %2 bajtów, a format ISO 2709 dopuszcza najwyżej %3; "
                                   "rekordu nie zapisano.")
                        .arg(tag)
-                       .arg(fb.size())
+                       .arg(field_bytes)
                        .arg(MAX_FIELD_BYTES));
         }
-        if (MarcRecord::LEADER_LENGTH + directory.size() + DIRECTORY_ENTRY + 1 + data.size() + fb.size() + 1 >
+        if (MarcRecord::LEADER_LENGTH + directory.size() + DIRECTORY_ENTRY + 1 + data.size() + 1 >
             MAX_RECORD_BYTES) {
             refuse(QStringLiteral("Rekord ma ponad %1 bajtów, a tyle najwyżej dopuszcza format ISO 2709; "
                                   "rekordu nie zapisano.")
@@ -270,10 +299,9 @@ QByteArray write(const MarcRecord& record) {
         }
         char entry[DIRECTORY_ENTRY];
         for (int k = 0; k < 3; ++k) entry[k] = static_cast<char>(tag.at(k).unicode());
-        put_digits(entry + 3, 4, fb.size());
-        put_digits(entry + 7, 5, data.size());
+        put_digits(entry + 3, 4, field_bytes);
+        put_digits(entry + 7, 5, start);
         directory.append(entry, DIRECTORY_ENTRY);
-        data.append(fb);
     }
 
     const qint64 base = MarcRecord::LEADER_LENGTH + directory.size() + 1;
