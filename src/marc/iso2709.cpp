@@ -10,7 +10,6 @@ namespace orb::iso2709 {
 namespace {
 
 constexpr int DIRECTORY_ENTRY = 12;
-constexpr int INDICATOR_COUNT = 2;
 constexpr QChar BLANK = QLatin1Char(' ');
 constexpr QChar REPLACEMENT = QChar(0xFFFD);
 
