@@ -68,7 +68,7 @@ SubfieldPair read_subfield(const char* p, qsizetype n) {
     return {code, chunk.mid(1)};
 }
 
-MarcField read_data_field(const QString& tag, const char* p, qsizetype n) {
+MarcField read_data_field(const QString& tag, const char* p, qsizetype n, int delimiters) {
     // The indicators are the bytes before the first delimiter (two of them in MARC 21); anything
     // else before it has no place in a data field.
     const char* first_delim = std::find(p, p + n, SUBFIELD_DELIMITER);
@@ -78,7 +78,7 @@ MarcField read_data_field(const QString& tag, const char* p, qsizetype n) {
 
     QList<SubfieldPair> pairs;
     const char* end = p + n;
-    pairs.reserve(std::count(first_delim, end, SUBFIELD_DELIMITER));
+    pairs.reserve(delimiters);
     const char* delim = first_delim;
     while (delim < end) {
         const char* start = delim + 1;
@@ -151,16 +151,19 @@ MarcRecord read_first(const QByteArray& bytes) {
         const char* fp = d + from;
         const qsizetype fn = flen - 1;
         if (fp[fn] != FIELD_TERMINATOR) fail_read();
-        if (std::any_of(fp, fp + fn,
-                        [](char c) { return c == FIELD_TERMINATOR || c == RECORD_TERMINATOR; })) {
-            fail_read();
+        int terminators = 0;
+        int delimiters = 0;
+        for (qsizetype i = 0; i < fn; ++i) {  // one branch-free pass over the field
+            terminators += (fp[i] == FIELD_TERMINATOR) | (fp[i] == RECORD_TERMINATOR);
+            delimiters += fp[i] == SUBFIELD_DELIMITER;
         }
+        if (terminators != 0) fail_read();
 
         const QString tag = read_tag(entry);
         if (MarcField::is_control_tag(tag)) {
             fields.append(MarcField::control(tag, read_control_data(fp, fn)));
         } else {
-            fields.append(read_data_field(tag, fp, fn));
+            fields.append(read_data_field(tag, fp, fn, delimiters));
         }
     }
     record.set_fields(std::move(fields));
