@@ -2,9 +2,15 @@
 // Our ISO 2709 (MARC 21 exchange format) reader and writer.
 //
 // Reading takes the first record of the bytes only, decodes all data as UTF-8 whatever leader
-// position 09 says, and turns invalid sequences into U+FFFD. Writing computes the record length
-// and base address and refuses anything that would not read back (over-long fields or records,
-// delimiter bytes inside values) with an InputError instead of producing a corrupt record.
+// position 09 says, and turns invalid sequences into U+FFFD. The record's length, base address,
+// directory and terminators must fit its bytes exactly, or reading fails. Odd bytes inside a sound
+// record are read the one way the writer can give back (non-printable leader and indicator bytes
+// as blanks, control characters as codes and delimiters in control fields as U+FFFD).
+//
+// Writing computes the record length and base address and refuses, with an InputError, anything
+// that would not read back as written: a field over 9999 bytes, a record over 99999, a delimiter or
+// terminator inside a value, a tag, indicator or leader outside printable ASCII, a subfield without
+// a proper code, a field whose kind does not follow its tag.
 #include <QByteArray>
 #include <QString>
 

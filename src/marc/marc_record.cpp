@@ -75,6 +75,13 @@ MarcField MarcField::with_new_id() const {
 MarcRecord::MarcRecord() : leader_(LEADER_LENGTH, QLatin1Char(' ')) {}
 
 void MarcRecord::set_fields(QList<MarcField> fields) {
+    // Fields made one after another (a parsed record) have rising identities and need no look-up.
+    bool rising = true;
+    for (qsizetype i = 1; i < fields.size() && rising; ++i) rising = fields[i - 1].id_ < fields[i].id_;
+    if (rising) {
+        fields_ = std::move(fields);
+        return;
+    }
     std::unordered_set<FieldId> seen;
     for (auto& f : fields) {
         if (!seen.insert(f.id_).second) {

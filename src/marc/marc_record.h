@@ -22,12 +22,13 @@ struct SubfieldPair {
 using FieldId = std::uint64_t;
 
 class MarcField {
-public:
+  public:
     // A control field (tags 001-009) from its data.
     static MarcField control(const QString& tag, const QString& data);
     // A data field from its indicators (a blank is a space) and subfield pairs.
-    static MarcField data_field(const QString& tag, QChar ind1, QChar ind2, QList<SubfieldPair> subfields = {});
-    // Makes the kind the tag calls for: data goes to a control field, indicators/pairs to a data field.
+    static MarcField data_field(const QString& tag, QChar ind1, QChar ind2,
+                                QList<SubfieldPair> subfields = {});
+    // Whether the tag makes a control field: three digits below 010. Every other tag makes a data field.
     static bool is_control_tag(const QString& tag);
 
     MarcField();  // an empty data field with tag "   "
@@ -63,7 +64,7 @@ public:
     // A fresh identity for a copy that is to live beside its original.
     MarcField with_new_id() const;
 
-private:
+  private:
     static FieldId next_id();
 
     FieldId id_;
@@ -78,7 +79,7 @@ private:
 };
 
 class MarcRecord {
-public:
+  public:
     static constexpr int LEADER_LENGTH = 24;
 
     MarcRecord();  // empty record, leader of 24 blanks, no fields
@@ -120,7 +121,7 @@ public:
     // Same leader and same fields in the same order (identities not compared).
     bool operator==(const MarcRecord& other) const;
 
-private:
+  private:
     QString leader_;
     QList<MarcField> fields_;
 };

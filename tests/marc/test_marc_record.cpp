@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "marc/marc_record.h"
 
 using namespace orb;
@@ -21,7 +23,8 @@ TEST(MarcRecord, KindFollowsTheTag) {
     struct Case {
         const char* tag;
         bool control;
-    } cases[] = {{"001", true}, {"009", true}, {"010", false}, {"245", false}, {"00A", false}, {"FMT", false}};
+    } cases[] = {{"001", true},  {"009", true},  {"010", false},
+                 {"245", false}, {"00A", false}, {"FMT", false}};
     for (const auto& c : cases) {
         EXPECT_EQ(MarcField::is_control_tag(c.tag), c.control) << c.tag;
     }
@@ -76,4 +79,18 @@ TEST(MarcRecord, FirstFieldOfAMissingTagIsNothing) {
     EXPECT_EQ(r.remove_fields("650"), 2);
     EXPECT_EQ(r.field_count(), 2);
     EXPECT_EQ(r.fields().at(1).tag(), "245");
+}
+
+TEST(MarcRecord, ReplacingTheSequenceKeepsIdentitiesAndSeparatesDuplicates) {
+    MarcRecord r = sample();
+    QList<MarcField> reordered = r.fields();
+    std::reverse(reordered.begin(), reordered.end());
+    const FieldId first = reordered.first().id();
+    reordered.append(reordered.first());  // the same field twice
+    r.set_fields(reordered);
+    ASSERT_EQ(r.field_count(), 5);
+    EXPECT_EQ(r.fields().first().id(), first) << "a reordered field keeps its identity";
+    EXPECT_EQ(r.fields().first(), r.fields().last());
+    EXPECT_NE(r.fields().first().id(), r.fields().last().id());
+    EXPECT_EQ(r.index_of(first), 0);
 }

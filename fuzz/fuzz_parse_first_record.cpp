@@ -1,0 +1,66 @@
+// Arbitrary bytes into the first-record reader. Whatever it reads must be writable, and the written
+// bytes must read back as the same record and write again to the same bytes. Any other failure
+// than the reader's own InputError escapes and counts as a crash.
+#include <cstdint>
+#include <cstdlib>
+#include <cstdio>
+
+#include "marc/iso2709.h"
+#include "marc/marc_rules.h"
+#include "platform/errors.h"
+
+namespace {
+
+// Invalid UTF-8 is read as U+FFFD, three bytes in place of one: a record read near the format's
+// size limits may then be too long to write, and only then may the writer refuse it.
+bool holds_replacement(const orb::MarcRecord& r) {
+    const QChar fffd(0xFFFD);
+    for (const orb::MarcField& f : r.fields()) {
+        if (f.data().contains(fffd)) return true;
+        for (const orb::SubfieldPair& p : f.subfields()) {
+            if (p.code == fffd || p.value.contains(fffd)) return true;
+        }
+    }
+    return false;
+}
+
+[[noreturn]] void fail(const char* what) {
+    std::fprintf(stderr, "round trip broken: %s\n", what);
+    std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    orb::MarcRecord parsed;
+    try {
+        parsed = orb::parse_first_record(bytes).record;
+    } catch (const orb::InputError&) {
+        return 0;
+    }
+
+    QByteArray written;
+    try {
+        written = orb::iso2709::write(parsed);
+    } catch (const orb::InputError& e) {
+        if (!holds_replacement(parsed)) {
+            std::fprintf(stderr, "%s\n", e.what());
+            fail("a record we read cannot be written");
+        }
+        return 0;
+    }
+
+    orb::MarcRecord again;
+    try {
+        again = orb::parse_first_record(written).record;
+    } catch (const orb::InputError&) {
+        fail("our own bytes do not parse");
+    }
+    if (again.fields() != parsed.fields()) fail("fields differ after parse-write-parse");
+    if (again.leader().mid(5, 7) != parsed.leader().mid(5, 7) || again.leader().mid(17) != parsed.leader().mid(17)) {
+        fail("leader differs after parse-write-parse");
+    }
+    if (orb::iso2709::write(again) != written) fail("write-parse-write gives other bytes");
+    return 0;
+}
