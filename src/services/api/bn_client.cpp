@@ -1,8 +1,16 @@
 #include "services/api/bn_client.h"
 
 #include <QRegularExpression>
+#include <QSet>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
 
 #include "platform/errors.h"
+#include "services/http.h"
 
 namespace orb {
 
@@ -11,7 +19,8 @@ QString sanitize_isbn(const QString& text) {
     QString kept;
     kept.reserve(trimmed.size());
     for (QChar c : trimmed) {
-        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('X') || c == QLatin1Char('x')) {
+        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('X') ||
+            c == QLatin1Char('x')) {
             kept.append(c.toUpper());
         }
         // "-" and everything else are dropped.
@@ -39,14 +48,285 @@ QString sanitize_bn_id(const QString& text) {
 
 }  // namespace orb
 
-// Network operations: being written.
 namespace orb {
-std::optional<QByteArray> fetch_marc_by_id(const QString& bn_id, const QString&, int) {
-    sanitize_bn_id(bn_id);
-    throw ServiceError(QStringLiteral("BN: klient w budowie"));
+
+namespace {
+
+// Kind of work (lower case) -> the service's `formOfWork` label.
+// (Named without the leading underscore of a private name: C++ reserves "_" + capital letter.)
+const std::pair<const char*, const char*> KIND_TO_FORM_OF_WORK[] = {
+    {"książki", "Książki"},
+    {"książka", "Książki"},
+    {"audiobooki", "Audiobooki"},
+    {"audiobook", "Audiobooki"},
+    {"e-booki", "E-booki"},
+    {"e-book", "E-booki"},
+    {"ebook", "E-booki"},
+    {"czasopisma", "Czasopisma"},
+    {"czasopismo", "Czasopisma"},
+    {"gazety", "Gazety"},
+    {"gazeta", "Gazety"},
+    {"rękopisy", "Rękopisy"},
+    {"rękopis", "Rękopisy"},
+    {"mapy", "Mapy"},
+    {"mapa", "Mapy"},
+    {"nuty", "Nuty"},
+    {"prace dyplomowe", "Prace dyplomowe"},
+    {"praca dyplomowa", "Prace dyplomowe"},
+    {"gry i zabawki", "Gry i zabawki"},
+    {"muzyka", "Muzyka"},
+    {"filmy i seriale", "Filmy i seriale"},
+    {"film", "Filmy i seriale"},
+    {"rejestracje audio i video", "Rejestracje audio i video"},
+    {"nagrania dźwiękowe", "Nagrania dźwiękowe"},
+    {"nagrania dzwiękowe", "Nagrania dźwiękowe"},
+    {"artykuł", "Artykuły"},
+    {"artykuły", "Artykuły"},
+    {"dokumenty elektroniczne", "Dokumenty elektroniczne"},
+    {"dokument elektroniczny", "Dokumenty elektroniczne"},
+    {"druki ulotne", "Druki ulotne"},
+    {"druk ulotny", "Druki ulotne"},
+    {"fotografie", "Fotografie"},
+    {"fotografia", "Fotografie"},
+    {"grafiki", "Grafiki"},
+    {"grafika", "Grafiki"},
+    {"obiekty trójwymiarowe", "Obiekty trójwymiarowe"},
+    {"obiekt trójwymiarowy", "Obiekty trójwymiarowe"},
+    {"rysunki", "Rysunki"},
+    {"rysunek", "Rysunki"},
+    {"starodruki", "Starodruki"},
+    {"starodruk", "Starodruki"},
+};
+
+constexpr int BODY_EXCERPT_CHARS = 200;
+
+// The first 200 characters (not bytes) of an answer, as text.
+QString body_excerpt(const QByteArray& body) {
+    const QString text = QString::fromUtf8(body);
+    qsizetype end = 0;
+    int chars = 0;
+    while (end < text.size() && chars < BODY_EXCERPT_CHARS) {
+        end += (text.at(end).isHighSurrogate() && end + 1 < text.size() && text.at(end + 1).isLowSurrogate())
+                   ? 2
+                   : 1;
+        ++chars;
+    }
+    return text.left(end);
 }
-std::optional<QByteArray> fetch_marc(const QString& isbn, const QString&, int) {
-    sanitize_isbn(isbn);
-    throw ServiceError(QStringLiteral("BN: klient w budowie"));
+
+[[noreturn]] void fail_status(const char* prefix, const http::Response& r) {
+    throw ServiceError(
+        QStringLiteral("%1 %2: %3").arg(QLatin1String(prefix)).arg(r.status).arg(body_excerpt(r.body)));
 }
+
+bool is_blank(const QByteArray& body) { return body.trimmed().isEmpty(); }
+
+// Shared step of both MARC operations.
+std::optional<QByteArray> get_marc_bytes(const QString& base_url, const http::Query& query, int timeout_ms) {
+    const http::Response r = http::get(bn_url(base_url), query, {}, timeout_ms);
+    if (r.status != 200) fail_status("BN HTTP", r);
+    if (is_blank(r.body)) return std::nullopt;
+    return r.body;
+}
+
+// The body of a JSON answer; an empty answer is an empty object.
+nlohmann::ordered_json read_json(const QByteArray& body) {
+    if (is_blank(body)) return nlohmann::ordered_json::object();
+    try {
+        return nlohmann::ordered_json::parse(body.constBegin(), body.constEnd());
+    } catch (const nlohmann::json::exception& e) {
+        throw ServiceError(std::string(e.what()));
+    }
+}
+
+nlohmann::ordered_json get_json(const QString& url, const http::Query& query, int timeout_ms) {
+    const http::Response r = http::get(url, query, {}, timeout_ms);
+    if (r.status != 200) fail_status("BN JSON HTTP", r);
+    return read_json(r.body);
+}
+
+// A JSON value as text, the way an identifier is written: strings as they are, numbers in digits.
+QString json_text(const nlohmann::ordered_json& v) {
+    if (v.is_string()) return QString::fromStdString(v.get<std::string>());
+    if (v.is_number() || v.is_boolean()) return QString::fromStdString(v.dump());
+    return {};
+}
+
+int default_port(const QString& scheme) {
+    if (scheme == QLatin1String("https")) return 443;
+    if (scheme == QLatin1String("http")) return 80;
+    return -1;
+}
+
+// The next page's address when it belongs to the service itself, else nothing. An http page of an
+// https service is asked over https: a next page must not lower the connection's protection.
+std::optional<QString> same_origin_page(const QString& next_page, const QUrl& base) {
+    QUrl next(next_page, QUrl::StrictMode);
+    if (!next.isValid() || next.isRelative() || !next.userInfo().isEmpty()) return std::nullopt;
+    const QString base_scheme = base.scheme().toLower();
+    QString scheme = next.scheme().toLower();
+    if (scheme == QLatin1String("http") && base_scheme == QLatin1String("https") && next.port() == -1) {
+        next.setScheme(QStringLiteral("https"));
+        scheme = base_scheme;
+    }
+    if (scheme != base_scheme) return std::nullopt;
+    if (next.host().compare(base.host(), Qt::CaseInsensitive) != 0) return std::nullopt;
+    if (next.port(default_port(scheme)) != base.port(default_port(base_scheme))) return std::nullopt;
+    return next.toString(QUrl::FullyEncoded);
+}
+
+}  // namespace
+
+QString bn_url(const QString& base_url) {
+    QString b = base_url;
+    while (b.endsWith(QLatin1Char('/'))) b.chop(1);
+    return b + QLatin1String(BN_URL_PATH);
+}
+
+QString bn_json_url(const QString& base_url) {
+    QString b = base_url;
+    while (b.endsWith(QLatin1Char('/'))) b.chop(1);
+    return b + QLatin1String(BN_JSON_URL_PATH);
+}
+
+int bn_json_limit(const QVariant& limit) {
+    int n = BN_JSON_MAX_LIMIT;
+    bool ok = false;
+    switch (limit.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Bool: {
+            const qlonglong v = limit.toLongLong(&ok);
+            if (ok) n = static_cast<int>(std::clamp<qlonglong>(v, 1, BN_JSON_MAX_LIMIT));
+            return ok ? n : BN_JSON_MAX_LIMIT;
+        }
+        case QMetaType::Double:
+        case QMetaType::Float: {
+            const double v = limit.toDouble(&ok);
+            if (!ok || !std::isfinite(v)) return BN_JSON_MAX_LIMIT;
+            return static_cast<int>(std::clamp(std::trunc(v), 1.0, double(BN_JSON_MAX_LIMIT)));
+        }
+        case QMetaType::QString:
+        case QMetaType::QByteArray: {
+            const qlonglong v = limit.toString().trimmed().toLongLong(&ok);
+            if (!ok) return BN_JSON_MAX_LIMIT;
+            return static_cast<int>(std::clamp<qlonglong>(v, 1, BN_JSON_MAX_LIMIT));
+        }
+        default:
+            return BN_JSON_MAX_LIMIT;
+    }
+}
+
+QString bn_form_of_work(const QString& kind) {
+    const QString trimmed = kind.trimmed();
+    const QString key = trimmed.toLower();
+    for (const auto& [k, label] : KIND_TO_FORM_OF_WORK) {
+        if (key == QString::fromUtf8(k)) return QString::fromUtf8(label);
+    }
+    return trimmed;
+}
+
+std::optional<QByteArray> fetch_marc_by_id(const QString& bn_id, const QString& base_url, int timeout_ms) {
+    const QString id = sanitize_bn_id(bn_id);
+    return get_marc_bytes(base_url, {{QStringLiteral("id"), id}}, timeout_ms);
+}
+
+std::optional<QByteArray> fetch_marc(const QString& isbn, const QString& base_url, int timeout_ms) {
+    const QString cleaned = sanitize_isbn(isbn);
+
+    // The direct request; whatever goes wrong with it, the JSON search may still find the record.
+    try {
+        if (auto bytes = get_marc_bytes(base_url, {{QStringLiteral("isbnIssn"), cleaned}}, timeout_ms))
+            return bytes;
+    } catch (const ServiceError&) {
+    }
+
+    const nlohmann::ordered_json answer = get_json(
+        bn_json_url(base_url),
+        {{QStringLiteral("isbnIssn"), cleaned}, {QStringLiteral("limit"), QStringLiteral("1")}}, timeout_ms);
+    if (!answer.is_object())
+        throw ServiceError(QStringLiteral("BN JSON: odpowiedź usługi nie jest obiektem JSON."));
+    const auto bibs = answer.find("bibs");
+    if (bibs == answer.end() || !bibs->is_array() || bibs->empty() || !bibs->front().is_object())
+        return std::nullopt;
+    const auto& item = bibs->front();
+    const auto id_it = item.find("id");
+    const QString id = id_it == item.end() ? QString() : json_text(*id_it).trimmed();
+    if (id.isEmpty()) return std::nullopt;
+    return get_marc_bytes(base_url, {{QStringLiteral("id"), id}}, timeout_ms);
+}
+
+namespace {
+
+http::Query bibs_query(const BnBibsQuery& query) {
+    http::Query q;
+    const std::pair<const char*, QString> filters[] = {
+        {"author", query.author.trimmed()},
+        {"title", query.title.trimmed()},
+        {"publisher", query.publisher.trimmed()},
+        {"formOfWork", query.kind.trimmed().isEmpty() ? QString() : bn_form_of_work(query.kind)},
+    };
+    for (const auto& [key, value] : filters) {
+        if (!value.isEmpty()) q.append({QString::fromLatin1(key), value});
+    }
+    q.append({QStringLiteral("limit"), QString::number(bn_json_limit(query.limit))});
+    return q;
+}
+
+}  // namespace
+
+nlohmann::ordered_json fetch_bibs_json(const BnBibsQuery& query, const QString& base_url, int timeout_ms) {
+    return get_json(bn_json_url(base_url), bibs_query(query), timeout_ms);
+}
+
+nlohmann::ordered_json fetch_bibs_json_all(const BnBibsQuery& query, const QString& base_url, int timeout_ms,
+                                           std::optional<int> max_items) {
+    nlohmann::ordered_json gathered = nlohmann::ordered_json::array();
+    auto result = [&gathered] {
+        nlohmann::ordered_json out = nlohmann::ordered_json::object();
+        out["bibs"] = std::move(gathered);
+        return out;
+    };
+    const std::size_t cap = max_items ? static_cast<std::size_t>(std::max(0, *max_items)) : SIZE_MAX;
+    if (cap == 0) return result();
+
+    BnBibsQuery first = query;
+    first.limit = BN_JSON_MAX_LIMIT;
+    nlohmann::ordered_json page = fetch_bibs_json(first, base_url, timeout_ms);
+
+    const QUrl base(base_url);
+    QSet<QString> asked;
+    if (auto first_url = same_origin_page(http::build_url(bn_json_url(base_url), bibs_query(first)), base)) {
+        asked.insert(*first_url);
+    }
+    for (int pages = 1;; ++pages) {
+        if (!page.is_object()) break;
+        std::size_t added = 0;
+        if (const auto bibs = page.find("bibs"); bibs != page.end() && bibs->is_array()) {
+            for (auto& item : *bibs) {
+                if (!item.is_object()) continue;
+                gathered.push_back(std::move(item));
+                ++added;
+                if (gathered.size() >= cap) return result();
+            }
+        }
+        // A service that keeps sending next pages must not keep us here for ever.
+        if (added == 0 || pages >= BN_JSON_MAX_PAGES) break;
+        const auto next_it = page.find("nextPage");
+        const QString next_text = next_it == page.end() ? QString() : json_text(*next_it).trimmed();
+        if (next_text.isEmpty()) break;
+        const std::optional<QString> next = same_origin_page(next_text, base);
+        if (!next || asked.contains(*next)) break;
+        asked.insert(*next);
+        page = get_json(*next, {}, timeout_ms);
+    }
+    return result();
+}
+
 }  // namespace orb
