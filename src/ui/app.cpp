@@ -310,7 +310,7 @@ void App::_build_record_panes(QBoxLayout* parent) {
     cover_status_->setWordWrap(true);
     cover_status_->setMaximumWidth(COVER_STATUS_WRAP_WIDTH);
     cover->addWidget(cover_status_);
-    cover_preview_ = new QLabel;
+    cover_preview_ = plain_label(QString());
     cover_preview_->setObjectName(QStringLiteral("cover_preview"));
     cover_preview_->setAlignment(Qt::AlignCenter);
     cover->addWidget(cover_preview_);
@@ -351,6 +351,7 @@ void App::_build_status_box(QBoxLayout* parent) {
     auto* row = new QHBoxLayout(box);
     auto* sign = plain_label(QStringLiteral("ℹ"));
     sign->setStyleSheet(QStringLiteral("color: blue;"));
+    sign->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     row->addWidget(sign, 0, Qt::AlignTop);
     status_text_ = plain_label(QStringLiteral("Gotowe."));
     status_text_->setObjectName(QStringLiteral("status_text"));
@@ -564,6 +565,8 @@ void App::_on_search_done(const QString& isbn, const QString& bn_id, const std::
                   QStringLiteral("BN ani Fostra nie zwróciły rekordu dla podanych parametrów."));
         return;
     }
+    // The loaded record replaces whatever the editor left as the output record.
+    manual_override_ = false;
     marc_bytes_ = *data;
     current_isbn_ = isbn;
     current_bn_id_ = bn_id;
