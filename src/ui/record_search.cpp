@@ -1,25 +1,9 @@
 #include "ui/record_search.h"
 
-#include "platform/errors.h"
 #include "services/api/bn_client.h"
+#include "ui/background.h"
 
 namespace orb {
-
-namespace {
-
-QString failure_text(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const UserError& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("nieznany błąd");
-}
-
-}  // namespace
 
 SearchOutcome run_record_search(const SearchRequest& request) {
     SearchOutcome outcome;
@@ -38,7 +22,7 @@ SearchOutcome run_record_search(const SearchRequest& request) {
     } catch (...) {
         outcome.bn_data.reset();
         outcome.bn_parsed.reset();
-        outcome.errors.append(QStringLiteral("BN: ") + failure_text(std::current_exception()));
+        outcome.errors.append(QStringLiteral("BN: ") + background_failure_message(std::current_exception()));
     }
     return outcome;
 }

@@ -128,7 +128,8 @@ TEST_F(MainWindow, EveryControlIsThereWithItsTextAndStartingState) {
     }
     // Nothing the window shows is ever read as markup.
     for (QLabel* l : window.findChildren<QLabel*>()) {
-        EXPECT_EQ(l->textFormat(), Qt::PlainText) << l->objectName().toStdString() << " " << l->text().toStdString();
+        EXPECT_EQ(l->textFormat(), Qt::PlainText)
+            << l->objectName().toStdString() << " " << l->text().toStdString();
     }
 
     QTreeWidget* list = field_list();

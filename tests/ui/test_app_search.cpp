@@ -164,6 +164,9 @@ TEST_F(MainWindowSearch, IdentifierListShowsTheFirstRecordAndKeepsEveryByte) {
     EXPECT_EQ(field_list()->topLevelItemCount(), parse_first_record(records[0]).record.field_count());
     EXPECT_EQ(raw(), QString::fromUtf8(records[0] + records[2]));
     EXPECT_EQ(window->current_bn_id(), QStringLiteral("%1,b0000001234563").arg(BN_ID));
+    // An identifier search takes the record's ISBN from its first 020.
+    EXPECT_EQ(window->current_isbn(), QStringLiteral("8324700889"));
+    EXPECT_EQ(window->focusWidget(), isbn_entry());
 }
 
 TEST_F(MainWindowSearch, RejectedEntriesShowTheCleanersMessageAndChangeNothing) {
