@@ -4,6 +4,7 @@
 
 #include <QUrl>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -17,11 +18,19 @@ struct Transfer {
     qint64 received = 0;
     bool too_large = false;
     bool aborted_by_sink = false;
+    bool discard_body = false;  // the body of a redirect that is going to be followed
 };
+
+constexpr int MAX_REDIRECTS = 5;
+
+bool is_redirect(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
 
 size_t on_body(char* data, size_t size, size_t nmemb, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const size_t n = size * nmemb;
+    if (t->discard_body) return n;
     t->received += static_cast<qint64>(n);
     if (t->request->max_response_bytes > 0 && t->received > t->request->max_response_bytes) {
         t->too_large = true;
@@ -43,7 +52,10 @@ size_t on_header(char* data, size_t size, size_t nmemb, void* user) {
     const size_t n = size * nmemb;
     QByteArray line(data, static_cast<qsizetype>(n));
     if (line.startsWith("HTTP/")) {
-        t->response->headers.clear();  // a new response (after a redirect or 100-continue)
+        t->response->headers.clear();  // a new response (after a 100-continue)
+        const QList<QByteArray> words = line.simplified().split(' ');
+        const long status = words.size() > 1 ? words[1].toLong() : 0;
+        t->discard_body = t->request->follow_redirects && is_redirect(status);
         return n;
     }
     const qsizetype colon = line.indexOf(':');
@@ -67,13 +79,83 @@ struct MimeDeleter {
     void operator()(curl_mime* m) const { curl_mime_free(m); }
 };
 
-void check_address(const QString& full_url) {
-    const QUrl u(full_url);
-    const QString scheme = u.scheme().toLower();
-    if (scheme == QLatin1String("https") && !u.host().isEmpty()) return;
-    if (scheme == QLatin1String("http") && is_loopback_host(u.host())) return;
-    throw TransportError(
-        QStringLiteral("Adres usługi jest niedozwolony (wymagane połączenie https)."));
+struct UrlDeleter {
+    void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+
+struct Address {
+    bool loopback = false;
+    QString origin;  // scheme://host:port
+};
+
+// Parses the address with curl's own parser, so the host checked is the host curl connects to,
+// and refuses anything but https (plain http only to this computer).
+Address check_address(CURLU* parsed, const QByteArray& full_url) {
+    if (curl_url_set(parsed, CURLUPART_URL, full_url.constData(), 0) != CURLUE_OK) {
+        throw TransportError(QStringLiteral("Nieprawidłowy adres usługi."));
+    }
+    auto part = [parsed](CURLUPart which) {
+        char* raw = nullptr;
+        if (curl_url_get(parsed, which, &raw, 0) != CURLUE_OK || !raw) return QString();
+        const QString text = QString::fromUtf8(raw);
+        curl_free(raw);
+        return text;
+    };
+    const QString scheme = part(CURLUPART_SCHEME).toLower();
+    const QString host = part(CURLUPART_HOST).toLower();
+    char* raw_port = nullptr;
+    QString port;
+    if (curl_url_get(parsed, CURLUPART_PORT, &raw_port, CURLU_DEFAULT_PORT) == CURLUE_OK && raw_port) {
+        port = QString::fromLatin1(raw_port);
+        curl_free(raw_port);
+    }
+    const Address address{is_loopback_host(host),
+                          scheme + QLatin1String("://") + host + QLatin1Char(':') + port};
+    if (scheme == QLatin1String("https") && !host.isEmpty()) return address;
+    if (scheme == QLatin1String("http") && address.loopback) return address;
+    throw TransportError(QStringLiteral("Adres usługi jest niedozwolony (wymagane połączenie https)."));
+}
+
+// A header line that could smuggle in further header lines is refused.
+void check_header(const QByteArray& name, const QByteArray& value) {
+    if (name.isEmpty() || name.contains(':') || name.contains('\r') || name.contains('\n') ||
+        value.contains('\r') || value.contains('\n')) {
+        throw TransportError(QStringLiteral("Nieprawidłowy nagłówek żądania."));
+    }
+}
+
+// The transport's failure in the user's words, curl's own text kept for the details. The address
+// (which may hold a key in its query) is cut out of curl's text should it ever appear there.
+QString transport_message(CURLcode rc, const char* errbuf, const QByteArray& full_url,
+                          const Request& request) {
+    QString detail = QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(rc)).trimmed();
+    if (!full_url.isEmpty()) detail.replace(QString::fromUtf8(full_url), QStringLiteral("…"));
+    const qsizetype q = full_url.indexOf('?');
+    if (q >= 0 && q + 1 < full_url.size())
+        detail.replace(QString::fromUtf8(full_url.mid(q + 1)), QStringLiteral("…"));
+    switch (rc) {
+        case CURLE_OPERATION_TIMEDOUT:
+            return request.timeout_ms % 1000 == 0
+                       ? QStringLiteral("Przekroczono czas oczekiwania na odpowiedź serwera (%1 s).")
+                             .arg(request.timeout_ms / 1000)
+                       : QStringLiteral("Przekroczono czas oczekiwania na odpowiedź serwera (%1 ms).")
+                             .arg(request.timeout_ms);
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return QStringLiteral("Nie znaleziono serwera (%1).").arg(detail);
+        case CURLE_COULDNT_CONNECT:
+            return QStringLiteral("Nie można połączyć się z serwerem (%1).").arg(detail);
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+            return QStringLiteral("Błąd bezpiecznego połączenia (TLS): %1").arg(detail);
+        case CURLE_ABORTED_BY_CALLBACK:
+            return QStringLiteral("Pobieranie przerwane.");
+        default:
+            return QStringLiteral("Błąd połączenia: %1").arg(detail);
+    }
 }
 
 }  // namespace
@@ -106,7 +188,8 @@ QString build_url(const QString& url, const Query& query) {
 
 bool is_loopback_host(const QString& host) {
     const QString h = host.toLower();
-    if (h == QLatin1String("localhost") || h == QLatin1String("::1") || h == QLatin1String("[::1]")) return true;
+    if (h == QLatin1String("localhost") || h == QLatin1String("::1") || h == QLatin1String("[::1]"))
+        return true;
     const QStringList parts = h.split(QLatin1Char('.'));
     if (parts.size() != 4 || parts[0] != QLatin1String("127")) return false;
     for (const QString& p : parts) {
@@ -117,30 +200,42 @@ bool is_loopback_host(const QString& host) {
     return true;
 }
 
-Response perform(const Request& request) {
-    global_init();
-    const QString full_url = build_url(request.url, request.query);
-    check_address(full_url);
+namespace {
+
+// One request to one address; a redirect comes back as a Response, its target in `redirect_to`.
+Response perform_hop(const Request& request, const QByteArray& url_bytes, long timeout_ms, Address* address,
+                     QByteArray* redirect_to) {
+    std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
+    if (!parsed) throw TransportError(QStringLiteral("Brak pamięci na żądanie HTTP."));
+    *address = check_address(parsed.get(), url_bytes);
+    const bool loopback = address->loopback;
+    for (const Header& h : request.headers) check_header(h.name, h.value);
+    if (!request.content_type.isEmpty()) check_header("Content-Type", request.content_type);
 
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-    if (!curl) throw TransportError(std::string("curl_easy_init failed"));
+    if (!curl) throw TransportError(QStringLiteral("Brak pamięci na żądanie HTTP."));
     CURL* c = curl.get();
 
     Response response;
     Transfer transfer{&request, &response};
     char errbuf[CURL_ERROR_SIZE] = {0};
 
-    const QByteArray url_bytes = full_url.toUtf8();
-    curl_easy_setopt(c, CURLOPT_URL, url_bytes.constData());
+    curl_easy_setopt(c, CURLOPT_CURLU, parsed.get());
+    // The fakes on this computer are never reached through a proxy of the environment.
+    if (loopback) curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https,http");
     curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout_ms));
+    // Redirects are followed by perform(), one checked address at a time.
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, timeout_ms);
+    if (request.max_response_bytes > 0) {
+        // Refused at once when the announced length is already too large.
+        curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_response_bytes));
+    }
     curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");  // whatever curl can decode
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
@@ -185,17 +280,61 @@ Response perform(const Request& request) {
     }
 
     const CURLcode rc = curl_easy_perform(c);
-    if (transfer.too_large) {
+    if (transfer.too_large || rc == CURLE_FILESIZE_EXCEEDED) {
         throw TransportError(QStringLiteral("Odpowiedź serwera jest za duża (ponad %1 bajtów).")
                                  .arg(request.max_response_bytes));
     }
-    if (rc != CURLE_OK) {
-        std::string text = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(rc));
-        while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-        throw TransportError(text);
-    }
+    if (transfer.aborted_by_sink) throw TransportError(QStringLiteral("Pobieranie przerwane."));
+    if (rc != CURLE_OK) throw TransportError(transport_message(rc, errbuf, url_bytes, request));
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
+    char* location = nullptr;
+    if (is_redirect(response.status) && curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &location) == CURLE_OK &&
+        location) {
+        *redirect_to = QByteArray(location);
+    }
     return response;
+}
+
+}  // namespace
+
+Response perform(const Request& request) {
+    global_init();
+    using clock = std::chrono::steady_clock;
+    const auto deadline = clock::now() + std::chrono::milliseconds(request.timeout_ms);
+    Request hop = request;
+    QByteArray url = build_url(request.url, request.query).toUtf8();
+    QString first_origin;
+    for (int redirects = 0;; ++redirects) {
+        long remaining = request.timeout_ms;
+        if (redirects > 0) {
+            remaining = static_cast<long>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count());
+            if (remaining <= 0)
+                throw TransportError(transport_message(CURLE_OPERATION_TIMEDOUT, "", {}, request));
+        }
+        Address address;
+        QByteArray next;
+        Response response = perform_hop(hop, url, remaining, &address, &next);
+        if (redirects == 0) first_origin = address.origin;
+        if (!request.follow_redirects || next.isEmpty()) return response;
+        if (redirects >= MAX_REDIRECTS) throw TransportError(QStringLiteral("Zbyt wiele przekierowań."));
+        if (response.status != 307 && response.status != 308 && hop.method.toUpper() != "GET") {
+            hop.method = "GET";  // 301, 302, 303: the target is fetched, nothing is sent again
+            hop.body.clear();
+            hop.content_type.clear();
+            hop.multipart.clear();
+        }
+        // Our headers may carry a key: they go only to the origin they were meant for.
+        Address target;
+        {
+            std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
+            if (!parsed) throw TransportError(QStringLiteral("Brak pamięci na żądanie HTTP."));
+            target = check_address(parsed.get(), next);
+        }
+        if (target.origin != first_origin) hop.headers.clear();
+        hop.query.clear();
+        url = next;
+    }
 }
 
 Response get(const QString& url, const Query& query, const QList<Header>& headers, int timeout_ms) {
@@ -207,8 +346,8 @@ Response get(const QString& url, const Query& query, const QList<Header>& header
     return perform(r);
 }
 
-static Response send_json(const QByteArray& method, const QString& url, const QByteArray& json, const Query& query,
-                          const QList<Header>& headers, int timeout_ms) {
+static Response send_json(const QByteArray& method, const QString& url, const QByteArray& json,
+                          const Query& query, const QList<Header>& headers, int timeout_ms) {
     Request r;
     r.method = method;
     r.url = url;
@@ -220,13 +359,13 @@ static Response send_json(const QByteArray& method, const QString& url, const QB
     return perform(r);
 }
 
-Response post_json(const QString& url, const QByteArray& json, const Query& query, const QList<Header>& headers,
-                   int timeout_ms) {
+Response post_json(const QString& url, const QByteArray& json, const Query& query,
+                   const QList<Header>& headers, int timeout_ms) {
     return send_json("POST", url, json, query, headers, timeout_ms);
 }
 
-Response patch_json(const QString& url, const QByteArray& json, const Query& query, const QList<Header>& headers,
-                    int timeout_ms) {
+Response patch_json(const QString& url, const QByteArray& json, const Query& query,
+                    const QList<Header>& headers, int timeout_ms) {
     return send_json("PATCH", url, json, query, headers, timeout_ms);
 }
 

@@ -4,6 +4,11 @@
 // Safe defaults: TLS verification on, https only (plain http only to loopback hosts, which the
 // tests use), no redirects unless a request asks for them, a cap on the size of an answer.
 // A request URL may carry credentials, so it never appears in an error message.
+//
+// Addresses are checked with curl's own URL parser, so the host checked is the host connected to.
+// Redirects, when asked for, are followed one checked address at a time (at most 5, within the one
+// time-out); the request's own headers go only to its first origin, and a 301/302/303 after
+// anything but GET fetches the target with GET. Header lines holding a line break are refused.
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -32,15 +37,15 @@ struct MultipartPart {
 
 struct Request {
     QByteArray method = "GET";
-    QString url;                // without the query
-    Query query;                // percent-encoded in full as UTF-8
+    QString url;  // without the query
+    Query query;  // percent-encoded in full as UTF-8
     QList<Header> headers;
-    QByteArray body;            // sent as is, with content_type
+    QByteArray body;  // sent as is, with content_type
     QByteArray content_type;
     QList<MultipartPart> multipart;  // non-empty: a multipart/form-data body instead of `body`
     int timeout_ms = 20000;
     bool follow_redirects = false;
-    qint64 max_response_bytes = 64LL * 1024 * 1024;
+    qint64 max_response_bytes = 64LL * 1024 * 1024;  // also for streamed downloads; 0: no cap
     // Called while the answer arrives (received, expected total or 0); false aborts the transfer.
     std::function<bool(qint64, qint64)> progress;
     // Streamed download: every chunk of the body goes here and Response::body stays empty;
@@ -58,9 +63,10 @@ struct Response {
 };
 
 // A transfer that did not complete: no connection, time-out, TLS failure, answer too large,
-// address refused. what() is the transport's own text (no URL in it).
+// address or header refused, download stopped. what() is a Polish message, with curl's own text
+// for the details where it helps; it never holds the request's address.
 class TransportError : public ServiceError {
-public:
+  public:
     using ServiceError::ServiceError;
 };
 

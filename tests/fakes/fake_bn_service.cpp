@@ -208,7 +208,10 @@ FakeResponse FakeBnService::on_marc(const RecordedRequest& req) {
 
 FakeResponse FakeBnService::on_json(const RecordedRequest& req) {
     std::lock_guard lock(mutex_);
-    if (auto it = failures_.find(Json); it != failures_.end()) return it->second;
+    const bool later_page = req.has_query(QStringLiteral("sinceId"));
+    for (Target t : {later_page ? JsonNextPage : Json, Json}) {
+        if (auto it = failures_.find(t); it != failures_.end()) return it->second;
+    }
 
     auto contains = [&req](const json& item, const char* key) {
         const QString wanted = req.query_value(QString::fromLatin1(key));

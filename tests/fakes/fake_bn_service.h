@@ -31,10 +31,11 @@ class FakeBnService {
   public:
     // Which requests a failure replaces.
     enum Target {
-        MarcByIsbn,  // bibs.marc?isbnIssn=...
-        MarcById,    // bibs.marc?id=...
-        Marc,        // both of the above
-        Json,        // bibs.json, first page and next pages
+        MarcByIsbn,    // bibs.marc?isbnIssn=...
+        MarcById,      // bibs.marc?id=...
+        Marc,          // both of the above
+        Json,          // bibs.json, first page and next pages
+        JsonNextPage,  // bibs.json pages after the first (asked with sinceId)
     };
 
     // How the JSON search links its pages.
@@ -103,11 +104,11 @@ class FakeBnService {
     FakeResponse on_marc(const RecordedRequest& req);
     FakeResponse on_json(const RecordedRequest& req);
 
-    FakeHttpServer server_;
     mutable std::mutex mutex_;
     std::vector<Entry> entries_;
     std::map<Target, FakeResponse> failures_;
     Paging paging_ = Paging::Normal;
+    FakeHttpServer server_;  // last: stopped before the state its handlers read goes away
 };
 
 }  // namespace orb::fakes

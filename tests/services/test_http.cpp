@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "fakes/fake_http_server.h"
 #include "services/http.h"
 
@@ -10,7 +14,7 @@ using orb::fakes::FakeResponse;
 TEST(Http, QueryIsPercentEncodedInFull) {
     FakeHttpServer server;
     server.route("GET", "/q", FakeResponse::text("ok"));
-    const http::Query q = {{"isbn", "a&b=c+d#e"}, {"name", "Żółć ąę"}};
+    const http::Query q = {{"isbn", "a&b=c+d#e"}, {"name", "Żółć ąę"}, {"klucz ź&", "100% ?/"}};
     const auto r = http::get(server.base_url() + "/q", q);
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(r.body, "ok");
@@ -18,6 +22,17 @@ TEST(Http, QueryIsPercentEncodedInFull) {
     ASSERT_EQ(reqs.size(), 1u);
     EXPECT_EQ(reqs[0].query_value("isbn"), "a&b=c+d#e");
     EXPECT_EQ(reqs[0].query_value("name"), "Żółć ąę");
+    EXPECT_EQ(reqs[0].query_value("klucz ź&"), "100% ?/");
+    EXPECT_EQ(reqs[0].query.size(), 3);
+}
+
+TEST(Http, QueryJoinsAnAddressThatAlreadyHasOne) {
+    FakeHttpServer server;
+    server.route("GET", "/q", FakeResponse::text("ok"));
+    http::get(server.base_url() + "/q?sinceId=b12", {{"limit", "100"}});
+    const auto reqs = server.requests();
+    ASSERT_EQ(reqs.size(), 1u);
+    EXPECT_EQ(reqs[0].query, (QList<QPair<QString, QString>>{{"sinceId", "b12"}, {"limit", "100"}}));
 }
 
 TEST(Http, JsonBodiesAndHeadersArrive) {
@@ -119,4 +134,180 @@ TEST(Http, StreamedDownloadReportsProgress) {
     EXPECT_TRUE(r.body.isEmpty());
     EXPECT_EQ(got.size(), 200000);
     EXPECT_EQ(last_seen, 200000);
+}
+
+TEST(Http, OnlyHttpsOrPlainHttpToThisComputer) {
+    FakeHttpServer server;
+    server.route("GET", "/q", FakeResponse::text("ok"));
+    const QString port = QString::number(server.port());
+    const char* refused[] = {
+        "http://example.org/x",
+        "http://127.0.0.1.example.org/x",  // looks like loopback, is not
+        "http://127.0.0.1@example.org/x",  // user name, then another host
+        "ftp://127.0.0.1/x",
+        "file:///etc/passwd",
+        "https:///x",
+        "niepoprawny adres",
+    };
+    for (const char* url : refused) {
+        EXPECT_THROW(http::get(QString::fromUtf8(url)), http::TransportError) << url;
+    }
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(http::get("http://localhost:" + port + "/q").status, 200);
+    EXPECT_EQ(http::get("http://127.0.0.1:" + port + "/q").status, 200);
+}
+
+TEST(Http, TransportFailuresSayWhatHappenedInPolish) {
+    int closed_port = 0;
+    {
+        FakeHttpServer gone;
+        closed_port = gone.port();
+    }
+    FakeHttpServer server;
+    server.route("GET", "/slow", [](const auto&) {
+        FakeResponse r = FakeResponse::text("late");
+        r.delay_ms = 1500;
+        return r;
+    });
+    auto message = [](const QString& url, int timeout_ms) {
+        try {
+            http::get(url, {{"apikey", "TAJNY-KLUCZ-123"}}, {}, timeout_ms);
+        } catch (const http::TransportError& e) {
+            return e.message();
+        }
+        return QStringLiteral("<no failure>");
+    };
+    const QString slow = message(server.base_url() + "/slow", 300);
+    EXPECT_TRUE(slow.startsWith("Przekroczono czas oczekiwania")) << slow.toStdString();
+    const QString refused = message(QStringLiteral("http://127.0.0.1:%1/x").arg(closed_port), 2000);
+    EXPECT_TRUE(refused.startsWith("Nie można połączyć się z serwerem")) << refused.toStdString();
+    for (const QString& m : {slow, refused}) EXPECT_FALSE(m.contains("TAJNY")) << m.toStdString();
+}
+
+TEST(Http, AnAnswerTooLargeIsRefused) {
+    FakeHttpServer server;
+    server.route("GET", "/big", FakeResponse::text(QByteArray(5000, 'x')));
+    http::Request announced;  // refused on its Content-Length
+    announced.url = server.base_url() + "/big";
+    announced.max_response_bytes = 1000;
+    EXPECT_THROW(http::perform(announced), http::TransportError);
+
+    http::Request streamed = announced;  // a streamed download is capped the same way
+    qint64 written = 0;
+    streamed.sink = [&](const char*, qsizetype n) {
+        written += n;
+        return true;
+    };
+    try {
+        http::perform(streamed);
+        ADD_FAILURE();
+    } catch (const http::TransportError& e) {
+        EXPECT_TRUE(e.message().contains("za duża")) << e.what();
+    }
+    EXPECT_LE(written, 1000);
+}
+
+TEST(Http, ADownloadCanBeStopped) {
+    FakeHttpServer server;
+    server.route("GET", "/file", FakeResponse::text(QByteArray(300000, 'z'), 200, "application/zip"));
+    http::Request by_sink;
+    by_sink.url = server.base_url() + "/file";
+    by_sink.sink = [](const char*, qsizetype) { return false; };
+    http::Request by_progress;
+    by_progress.url = by_sink.url;
+    by_progress.progress = [](qint64 now, qint64) { return now == 0; };
+    for (const http::Request& r : {by_sink, by_progress}) {
+        try {
+            http::perform(r);
+            ADD_FAILURE();
+        } catch (const http::TransportError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Pobieranie przerwane."));
+        }
+    }
+}
+
+TEST(Http, HeadersThatWouldAddLinesAreRefused) {
+    FakeHttpServer server;
+    server.route("GET", "/q", FakeResponse::text("ok"));
+    EXPECT_THROW(http::get(server.base_url() + "/q", {}, {{"X-Key", "a\r\nX-Admin: 1"}}),
+                 http::TransportError);
+    EXPECT_THROW(http::get(server.base_url() + "/q", {}, {{"X-Key: b", "a"}}), http::TransportError);
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST(Http, RedirectsOnlyWhenAsked) {
+    FakeHttpServer server;
+    FakeHttpServer other;  // another origin (port) on this computer
+    auto redirect = [](const QString& to, int status = 302) {
+        FakeResponse r = FakeResponse::text("moved", status);
+        r.headers.append({"Location", to.toUtf8()});
+        return r;
+    };
+    server.route("*", "/old", redirect("/new"));
+    server.route("*", "/keep", redirect("/new", 307));
+    server.route("*", "/away", redirect(other.base_url() + "/new"));
+    server.route("*", "/loop", redirect("/loop"));
+    server.route("*", "/insecure", redirect("http://example.org/new"));
+    server.route("*", "/new", FakeResponse::text("here"));
+    other.route("GET", "/new", FakeResponse::text("there"));
+
+    // Service calls see the redirect itself.
+    const auto plain = http::get(server.base_url() + "/old");
+    EXPECT_EQ(plain.status, 302);
+    EXPECT_EQ(plain.header("Location"), "/new");
+
+    http::Request follow;
+    follow.follow_redirects = true;
+    follow.headers = {{"X-Api-Key", "TAJNY"}};
+    follow.url = server.base_url() + "/old";
+    auto r = http::perform(follow);
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, "here");  // the body of the redirect itself is dropped
+
+    follow.url = server.base_url() + "/away";  // the key stays with its origin
+    r = http::perform(follow);
+    EXPECT_EQ(r.body, "there");
+    ASSERT_EQ(other.requests().size(), 1u);
+    EXPECT_TRUE(other.requests()[0].header("X-Api-Key").isEmpty());
+    EXPECT_EQ(server.requests().back().header("X-Api-Key"), "TAJNY");
+
+    // A 307 sends the same method and body again; a 302 after a POST fetches the target.
+    server.clear_requests();
+    http::Request post = follow;
+    post.method = "POST";
+    post.body = "{}";
+    post.content_type = "application/json";
+    post.url = server.base_url() + "/keep";
+    http::perform(post);
+    post.url = server.base_url() + "/old";
+    http::perform(post);
+    const auto reqs = server.requests();
+    ASSERT_EQ(reqs.size(), 4u);
+    EXPECT_EQ(reqs[1].method, "POST");
+    EXPECT_EQ(reqs[1].body, "{}");
+    EXPECT_EQ(reqs[3].method, "GET");
+    EXPECT_TRUE(reqs[3].body.isEmpty());
+
+    follow.url = server.base_url() + "/loop";
+    EXPECT_THROW(http::perform(follow), http::TransportError);
+    follow.url = server.base_url() + "/insecure";  // plain http off this computer, even by redirect
+    EXPECT_THROW(http::perform(follow), http::TransportError);
+}
+
+TEST(Http, BlockingCallsFromSeveralThreads) {
+    FakeHttpServer server;
+    server.route("GET", "/q", [](const fakes::RecordedRequest& req) {
+        return FakeResponse::text(req.query_value("n").toUtf8());
+    });
+    std::vector<std::thread> threads;
+    std::atomic<int> right{0};
+    for (int i = 0; i < 8; ++i) {
+        threads.emplace_back([&, i] {
+            if (http::get(server.base_url() + "/q", {{"n", QString::number(i)}}).body ==
+                QByteArray::number(i))
+                ++right;
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(right.load(), 8);
 }

@@ -158,23 +158,6 @@ int default_port(const QString& scheme) {
     return -1;
 }
 
-// The next page's address when it belongs to the service itself, else nothing. An http page of an
-// https service is asked over https: a next page must not lower the connection's protection.
-std::optional<QString> same_origin_page(const QString& next_page, const QUrl& base) {
-    QUrl next(next_page, QUrl::StrictMode);
-    if (!next.isValid() || next.isRelative() || !next.userInfo().isEmpty()) return std::nullopt;
-    const QString base_scheme = base.scheme().toLower();
-    QString scheme = next.scheme().toLower();
-    if (scheme == QLatin1String("http") && base_scheme == QLatin1String("https") && next.port() == -1) {
-        next.setScheme(QStringLiteral("https"));
-        scheme = base_scheme;
-    }
-    if (scheme != base_scheme) return std::nullopt;
-    if (next.host().compare(base.host(), Qt::CaseInsensitive) != 0) return std::nullopt;
-    if (next.port(default_port(scheme)) != base.port(default_port(base_scheme))) return std::nullopt;
-    return next.toString(QUrl::FullyEncoded);
-}
-
 }  // namespace
 
 QString bn_url(const QString& base_url) {
@@ -189,25 +172,44 @@ QString bn_json_url(const QString& base_url) {
     return b + QLatin1String(BN_JSON_URL_PATH);
 }
 
+std::optional<QString> bn_next_page_address(const QString& next_page, const QString& base_url) {
+    // A next page must not take the search (and the time-outs of its caller) to another server,
+    // nor lower the protection of the connection.
+    const QUrl base(base_url);
+    QUrl next(next_page, QUrl::StrictMode);
+    if (!next.isValid() || next.isRelative() || !next.userInfo().isEmpty()) return std::nullopt;
+    const QString base_scheme = base.scheme().toLower();
+    QString scheme = next.scheme().toLower();
+    if (scheme == QLatin1String("http") && base_scheme == QLatin1String("https") && next.port() == -1) {
+        next.setScheme(QStringLiteral("https"));
+        scheme = base_scheme;
+    }
+    if (scheme != base_scheme) return std::nullopt;
+    if (next.host().compare(base.host(), Qt::CaseInsensitive) != 0) return std::nullopt;
+    if (next.port(default_port(scheme)) != base.port(default_port(base_scheme))) return std::nullopt;
+    if (next.port() == default_port(scheme)) next.setPort(-1);  // one spelling per page, for the loop check
+    return next.toString(QUrl::FullyEncoded);
+}
+
 int bn_json_limit(const QVariant& limit) {
-    int n = BN_JSON_MAX_LIMIT;
+    auto clamp = [](qlonglong v) { return static_cast<int>(std::clamp<qlonglong>(v, 1, BN_JSON_MAX_LIMIT)); };
     bool ok = false;
     switch (limit.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Long:
-        case QMetaType::ULong:
+        case QMetaType::Bool:
         case QMetaType::Short:
         case QMetaType::UShort:
-        case QMetaType::Bool: {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong: {
             const qlonglong v = limit.toLongLong(&ok);
-            if (ok) n = static_cast<int>(std::clamp<qlonglong>(v, 1, BN_JSON_MAX_LIMIT));
-            return ok ? n : BN_JSON_MAX_LIMIT;
+            return ok ? clamp(v) : BN_JSON_MAX_LIMIT;
         }
-        case QMetaType::Double:
-        case QMetaType::Float: {
+        case QMetaType::Float:
+        case QMetaType::Double: {
+            // A fraction is cut off, as a whole number is taken from it.
             const double v = limit.toDouble(&ok);
             if (!ok || !std::isfinite(v)) return BN_JSON_MAX_LIMIT;
             return static_cast<int>(std::clamp(std::trunc(v), 1.0, double(BN_JSON_MAX_LIMIT)));
@@ -215,8 +217,7 @@ int bn_json_limit(const QVariant& limit) {
         case QMetaType::QString:
         case QMetaType::QByteArray: {
             const qlonglong v = limit.toString().trimmed().toLongLong(&ok);
-            if (!ok) return BN_JSON_MAX_LIMIT;
-            return static_cast<int>(std::clamp<qlonglong>(v, 1, BN_JSON_MAX_LIMIT));
+            return ok ? clamp(v) : BN_JSON_MAX_LIMIT;
         }
         default:
             return BN_JSON_MAX_LIMIT;
@@ -300,9 +301,9 @@ nlohmann::ordered_json fetch_bibs_json_all(const BnBibsQuery& query, const QStri
     first.limit = BN_JSON_MAX_LIMIT;
     nlohmann::ordered_json page = fetch_bibs_json(first, base_url, timeout_ms);
 
-    const QUrl base(base_url);
     QSet<QString> asked;
-    if (auto first_url = same_origin_page(http::build_url(bn_json_url(base_url), bibs_query(first)), base)) {
+    if (auto first_url =
+            bn_next_page_address(http::build_url(bn_json_url(base_url), bibs_query(first)), base_url)) {
         asked.insert(*first_url);
     }
     for (int pages = 1;; ++pages) {
@@ -321,7 +322,7 @@ nlohmann::ordered_json fetch_bibs_json_all(const BnBibsQuery& query, const QStri
         const auto next_it = page.find("nextPage");
         const QString next_text = next_it == page.end() ? QString() : json_text(*next_it).trimmed();
         if (next_text.isEmpty()) break;
-        const std::optional<QString> next = same_origin_page(next_text, base);
+        const std::optional<QString> next = bn_next_page_address(next_text, base_url);
         if (!next || asked.contains(*next)) break;
         asked.insert(*next);
         page = get_json(*next, {}, timeout_ms);

@@ -53,10 +53,10 @@ std::optional<QByteArray> fetch_marc(const QString& isbn, const QString& base_ur
 // Filters of the JSON search. Blank values send no key; `kind` goes through bn_form_of_work and
 // `limit` through bn_json_limit. Example: fetch_bibs_json({.title = "Lalka", .limit = 10}, url).
 struct BnBibsQuery {
-    QString author;
-    QString title;
-    QString publisher;
-    QString kind;
+    QString author = {};
+    QString title = {};
+    QString publisher = {};
+    QString kind = {};
     QVariant limit = BN_JSON_MAX_LIMIT;
 };
 
@@ -66,13 +66,17 @@ struct BnBibsQuery {
 nlohmann::ordered_json fetch_bibs_json(const BnBibsQuery& query, const QString& base_url,
                                        int timeout_ms = BN_TIMEOUT_MS);
 
+// The address fetch_bibs_json_all asks for a `nextPage`, or nothing when the page lies outside the
+// service's own origin (scheme, host and port of base_url; no user name, absolute only). An http
+// page of an https service is asked over https, as the service names its pages with http.
+std::optional<QString> bn_next_page_address(const QString& next_page, const QString& base_url);
+
 // Safety bound of fetch_bibs_json_all on the number of pages it asks for.
 inline constexpr int BN_JSON_MAX_PAGES = 200;
 
 // Every page of the JSON search, pages of 100 (query.limit is not used): an object holding only
-// `bibs`, the item objects in service order. It follows `nextPage` only to the service's own
-// origin (scheme, host and port of base_url; an http next page of an https service is asked over
-// https), and stops at the last page, at a page address already asked, at a page that adds no
+// `bibs`, the item objects in service order. It follows `nextPage` only as bn_next_page_address
+// allows, and stops at the last page, at a page address already asked, at a page that adds no
 // item, after BN_JSON_MAX_PAGES pages, or once `max_items` items are gathered (the list is cut to it).
 // Throws as fetch_bibs_json, for every page.
 nlohmann::ordered_json fetch_bibs_json_all(const BnBibsQuery& query, const QString& base_url,
