@@ -9,6 +9,7 @@
 #include <QFutureWatcher>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
@@ -41,6 +42,11 @@ struct BackgroundResult {
 // text of any other exception, a fixed text for anything else.
 QString background_failure_message(std::exception_ptr failure);
 
+// The threads background work runs on. Most work waits on the network, so the pool is not bound
+// to the number of processors: a slow lookup never holds a search back. Owned by the application
+// object; created on first use (on the user-interface thread).
+QThreadPool* background_pool();
+
 // Runs `work()` on a pool thread; `deliver(BackgroundResult<T>)` later runs on the receiver's
 // (user-interface) thread unless the receiver was destroyed or `generation` (may be null; when
 // given it must be owned by the receiver) was advanced meanwhile. Never cancelled: work that is
@@ -60,7 +66,7 @@ void run_in_background(QObject* receiver, const Generation* generation, Work wor
                          if (generation && generation->current() != started_at) return;
                          deliver(watcher->result());
                      });
-    watcher->setFuture(QtConcurrent::run([work = std::move(work)]() mutable -> Result {
+    watcher->setFuture(QtConcurrent::run(background_pool(), [work = std::move(work)]() mutable -> Result {
         try {
             return Result{std::optional<T>(work()), QString()};
         } catch (...) {

@@ -51,7 +51,7 @@ class MainWindowSearch : public ::testing::Test {
 
     void TearDown() override {
         // No search may outlive the fake it talks to.
-        EXPECT_TRUE(wait_until([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }));
+        EXPECT_TRUE(wait_until([] { return background_pool()->activeThreadCount() == 0; }));
     }
 
     QLineEdit* isbn_entry() { return find_named<QLineEdit>(window.get(), "isbn_entry"); }
@@ -342,7 +342,7 @@ TEST_F(MainWindowSearch, ResultForAClosedWindowIsDropped) {
     type_and_enter(bn_id_entry(), QString::fromLatin1(BN_ID));
     ASSERT_TRUE(wait_until([&] { return svc.requests().size() == 1; }));
     window.reset();
-    ASSERT_TRUE(wait_until([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }));
+    ASSERT_TRUE(wait_until([] { return background_pool()->activeThreadCount() == 0; }));
     QTest::qWait(200);
     EXPECT_TRUE(boxes.seen().empty());
 
@@ -354,7 +354,7 @@ TEST_F(MainWindowSearch, ResultForAClosedWindowIsDropped) {
     type_and_enter(bn_id_entry(), QString::fromLatin1(BN_ID));
     ASSERT_TRUE(wait_until([&] { return svc.requests().size() == 2; }));
     window.reset();
-    ASSERT_TRUE(wait_until([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }));
+    ASSERT_TRUE(wait_until([] { return background_pool()->activeThreadCount() == 0; }));
     QTest::qWait(200);
     EXPECT_TRUE(boxes.seen().empty());
 }
@@ -369,7 +369,7 @@ TEST_F(MainWindowSearch, OnlyTheNewestSearchIsShownWhenAnOlderOneAnswersLate) {
     ASSERT_TRUE(wait_for_search());
     ASSERT_EQ(window->marc_bytes(), std::optional<QByteArray>(records[2]));
 
-    ASSERT_TRUE(wait_until([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }));
+    ASSERT_TRUE(wait_until([] { return background_pool()->activeThreadCount() == 0; }));
     QTest::qWait(200);
     EXPECT_EQ(window->marc_bytes(), std::optional<QByteArray>(records[2]));
     EXPECT_EQ(window->current_bn_id(), QStringLiteral("b0000001234563"));

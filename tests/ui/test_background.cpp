@@ -129,3 +129,25 @@ TEST(Background, OutcomeOfAnOlderGenerationIsDroppedAndTheNewestDelivered) {
     QTest::qWait(200);
     EXPECT_EQ(delivered, std::vector<int>{2});
 }
+
+TEST(Background, SlowWorkDoesNotHoldBackOtherWork) {
+    // More jobs waiting at once than the machine has processors, as many slow network calls would.
+    const int jobs = QThread::idealThreadCount() + 3;
+    auto gate = std::make_shared<Gate>();
+    auto started = std::make_shared<std::atomic<int>>(0);
+    QObject receiver;
+    int delivered = 0;
+    for (int i = 0; i < jobs; ++i) {
+        run_in_background(
+            &receiver, nullptr,
+            [gate, started] {
+                ++*started;
+                gate->opened.wait();
+                return 0;
+            },
+            [&](const BackgroundResult<int>&) { ++delivered; });
+    }
+    EXPECT_TRUE(wait_until([&] { return started->load() == jobs; }));
+    gate->open.set_value();
+    EXPECT_TRUE(wait_until([&] { return delivered == jobs; }));
+}
