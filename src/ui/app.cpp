@@ -19,6 +19,7 @@
 #include <QValidator>
 
 #include <algorithm>
+#include <span>
 
 #include "platform/errors.h"
 #include "services/api/bn_client.h"
@@ -67,12 +68,12 @@ const ControlSpec REVIEW_CONTROLS[] = {
 };
 
 const ControlSpec* control_spec(Control control) {
-    for (const ControlSpec& s : TOOL_CONTROLS)
-        if (s.control == control) return &s;
-    for (const ControlSpec& s : COVER_CONTROLS)
-        if (s.control == control) return &s;
-    for (const ControlSpec& s : REVIEW_CONTROLS)
-        if (s.control == control) return &s;
+    using Table = std::span<const ControlSpec>;
+    for (Table table : {Table(TOOL_CONTROLS), Table(COVER_CONTROLS), Table(REVIEW_CONTROLS)}) {
+        for (const ControlSpec& spec : table) {
+            if (spec.control == control) return &spec;
+        }
+    }
     return nullptr;
 }
 
