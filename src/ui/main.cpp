@@ -1,12 +1,13 @@
-// Entry point of Orbisca Fostra.
+// Entry point of Orbisca Fostra: opens the main window and runs until the user closes it.
 #include <QApplication>
-#include <QMainWindow>
+
+#include "ui/app.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Orbisca Fostra"));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Orbisca Fostra"));
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QString::fromUtf8(orb::APP_NAME));
+    QApplication::setApplicationVersion(QString::fromUtf8(orb::APP_VERSION));
+    orb::App window;
     window.show();
-    return app.exec();
+    return application.exec();
 }

@@ -1,0 +1,704 @@
+#include "ui/app.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTreeWidget>
+#include <QValidator>
+
+#include <algorithm>
+#include <span>
+
+#include "platform/errors.h"
+#include "services/api/bn_client.h"
+#include "ui/message_boxes.h"
+#include "ui/record_view.h"
+#include "ui/window_utils.h"
+
+namespace orb {
+
+namespace {
+
+QString app_text(const char* s) { return QString::fromUtf8(s); }
+
+// The buttons that follow the record's roads, in the order they appear in their rows. A button
+// without a handler is laid out but stays disabled until its road is part of the application.
+struct ControlSpec {
+    Control control;
+    const char* text;
+    const char* object_name;
+    bool wanted_at_start;
+    int gap_before;  // extra horizontal space before the button, in pixels
+    void (App::*handler)();
+};
+
+constexpr int WIDE_GAP = 24;
+
+const ControlSpec TOOL_CONTROLS[] = {
+    {Control::SaveMrc, "Zapisz .mrc", "save_mrc_button", false, 0, nullptr},
+    {Control::LoadMrc, "Wczytaj .mrc", "load_mrc_button", true, 0, nullptr},
+    {Control::EditMarc, "Edytuj MARC21", "edit_marc_button", true, 0, nullptr},
+    {Control::SendToFostra, "Wyślij do Katalogu Fostry", "send_button", true, 0, nullptr},
+    {Control::RecordReview, "Weryfikacja rekordów", "record_review_button", true, 0, nullptr},
+    {Control::Settings, "Ustawienia", "settings_button", true, WIDE_GAP, nullptr},
+    {Control::FindIdIsbn, "Znajdź ID/ISBN", "bn_lookup_button", true, 0, nullptr},
+};
+
+const ControlSpec COVER_CONTROLS[] = {
+    {Control::CoverLoad, "Wczytaj…", "cover_load_button", true, 0, nullptr},
+    {Control::CoverSaveAs, "Zapisz na dysku…", "cover_save_button", true, 0, nullptr},
+    {Control::CoverClear, "Wyczyść", "cover_clear_button", true, 0, nullptr},
+};
+
+const ControlSpec REVIEW_CONTROLS[] = {
+    {Control::ApproveRecord, "Zatwierdź rekord", "approve_button", false, 0, nullptr},
+    {Control::RejectRecord, "Odrzuć rekord", "reject_button", false, 0, nullptr},
+};
+
+const ControlSpec* control_spec(Control control) {
+    using Table = std::span<const ControlSpec>;
+    for (Table table : {Table(TOOL_CONTROLS), Table(COVER_CONTROLS), Table(REVIEW_CONTROLS)}) {
+        for (const ControlSpec& spec : table) {
+            if (spec.control == control) return &spec;
+        }
+    }
+    return nullptr;
+}
+
+// The two halves of the search row differ only in these data.
+struct SearchEntrySpec {
+    const char* label;
+    const char* entry_name;
+    int width_chars;
+    bool (*validate)(const QString&);
+    QLineEdit* App::*entry;
+    const char* search_text;
+    const char* search_name;
+    QPushButton* App::*search_button;
+    void (App::*on_search)();
+    const char* clear_text;
+    const char* clear_name;
+    void (App::*on_clear)();
+};
+
+struct FieldListColumn {
+    const char* title;
+    int width;
+};
+const FieldListColumn FIELD_LIST_COLUMNS[] = {{"Tag", 60}, {"Ind", 60}, {"Podgląd", 520}};
+constexpr int FIELD_LIST_ROWS = 18;
+constexpr int DETAIL_LINES = 10;
+constexpr int STATUS_WRAP_WIDTH = 1080;
+constexpr int COVER_STATUS_WRAP_WIDTH = 520;
+
+const char* const COVER_STATUS_AT_START = "(brak) – przy wysyłce użyję placeholdera";
+const char* const ABOUT_DESCRIPTION =
+    "Aplikacja wspiera pobieranie, edycję i bezpieczne przetwarzanie rekordów MARC21 w procesie importu do "
+    "katalogu Orbisca/Fostra.";
+
+bool is_ascii_alnum(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
+}
+
+bool only_ascii_alnum_and(const QString& text, QChar extra) {
+    return std::all_of(text.begin(), text.end(),
+                       [extra](QChar c) { return is_ascii_alnum(c) || c == extra; });
+}
+
+// Checks every change against the entry's whole resulting text; a change that does not stand is
+// refused whole (a paste too). Text the program puts in with setText is not filtered.
+class WholeTextValidator : public QValidator {
+  public:
+    WholeTextValidator(bool (*accepts)(const QString&), QObject* parent)
+        : QValidator(parent), accepts_(accepts) {}
+    State validate(QString& input, int&) const override { return accepts_(input) ? Acceptable : Invalid; }
+
+  private:
+    bool (*accepts_)(const QString&);
+};
+
+// Width of an entry that shows `chars` average characters, with the entry's own frame and margins.
+int entry_width_for_chars(const QLineEdit* entry, int chars) {
+    const QFontMetrics fm(entry->font());
+    // QLineEdit's own size hint is built for 17 "x" characters; swap those for the wanted count.
+    const int frame = entry->sizeHint().width() - 17 * fm.horizontalAdvance(QLatin1Char('x'));
+    return frame + chars * fm.horizontalAdvance(QLatin1Char('0'));
+}
+
+QString asset_path(const QString& name) {
+    const QDir dir(QCoreApplication::applicationDirPath());
+    for (const QString& candidate : {dir.filePath(QStringLiteral("assets/") + name),
+                                     dir.filePath(QStringLiteral("../assets/") + name)}) {
+        if (QFileInfo::exists(candidate)) return candidate;
+    }
+    return {};
+}
+
+QLabel* plain_label(const QString& text, QWidget* parent = nullptr) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+}  // namespace
+
+App::App(ServiceEndpoints endpoints, QWidget* parent)
+    : QMainWindow(parent), endpoints_(std::move(endpoints)) {
+    setWindowTitle(QStringLiteral("%1 (%2)").arg(app_text(APP_NAME), app_text(APP_VERSION)));
+    resize(1200, 1000);
+    // A missing or unreadable icon leaves the toolkit's default.
+    const QString icon = asset_path(QStringLiteral("favicon.ico"));
+    if (!icon.isEmpty()) setWindowIcon(QIcon(icon));
+
+    // The cover cache folder, the configuration and the catalogue access check (with its
+    // greeting and pop-up) come with the covers, the configuration store and the catalogue client;
+    // until then access counts as not verified.
+    _build_window();
+    center_window(this);
+}
+
+App::~App() = default;
+
+// ---------------------------------------------------------------------------------------------
+// Building
+
+void App::_build_window() {
+    auto* central = new QWidget(this);
+    auto* root = new QVBoxLayout(central);
+    _build_search_row(root);
+    _build_tools(root);
+    _build_record_panes(root);
+    _build_review_box(root);
+    _build_status_box(root);
+    _build_footer(root);
+    setCentralWidget(central);
+    isbn_entry_->setFocus();
+}
+
+void App::_build_search_row(QBoxLayout* parent) {
+    static const SearchEntrySpec HALVES[] = {
+        {"ISBN:", "isbn_entry", 26, &App::_validate_isbn_chars, &App::isbn_entry_, "Szukaj", "search_button",
+         &App::search_button_, &App::on_search, "Wyczyść ISBN", "clear_isbn_button", &App::on_clear_isbn},
+        {"ID:", "bn_id_entry", 24, &App::_validate_bn_id_chars, &App::bn_id_entry_, "Szukaj ID",
+         "search_bn_id_button", &App::search_bn_id_button_, &App::on_search_bn_id, "Wyczyść ID",
+         "clear_bn_id_button", &App::on_clear_bn_id},
+    };
+    auto* row = new QHBoxLayout;
+    bool first = true;
+    for (const SearchEntrySpec& half : HALVES) {
+        if (!first) {
+            auto* separator = new QFrame;
+            separator->setFrameShape(QFrame::VLine);
+            separator->setFrameShadow(QFrame::Sunken);
+            row->addWidget(separator);
+        }
+        first = false;
+        row->addWidget(plain_label(app_text(half.label)));
+        auto* entry = new QLineEdit;
+        entry->setObjectName(app_text(half.entry_name));
+        entry->setValidator(new WholeTextValidator(half.validate, entry));
+        entry->setFixedWidth(entry_width_for_chars(entry, half.width_chars));
+        entry->installEventFilter(this);
+        this->*half.entry = entry;
+        row->addWidget(entry);
+
+        auto* search = new QPushButton(app_text(half.search_text));
+        search->setObjectName(app_text(half.search_name));
+        connect(search, &QPushButton::clicked, this, half.on_search);
+        this->*half.search_button = search;
+        row->addWidget(search);
+
+        auto* clear = new QPushButton(app_text(half.clear_text));
+        clear->setObjectName(app_text(half.clear_name));
+        connect(clear, &QPushButton::clicked, this, half.on_clear);
+        row->addWidget(clear);
+    }
+    auto* clear_data = new QPushButton(QStringLiteral("Wyczyść dane"));
+    clear_data->setObjectName(QStringLiteral("clear_data_button"));
+    connect(clear_data, &QPushButton::clicked, this, &App::on_clear_data);
+    row->addWidget(clear_data);
+    row->addStretch(1);
+    parent->addLayout(row);
+}
+
+QPushButton* App::_make_control(Control control) {
+    const ControlSpec* spec = control_spec(control);
+    auto* button = new QPushButton(app_text(spec->text));
+    button->setObjectName(app_text(spec->object_name));
+    if (spec->handler) connect(button, &QPushButton::clicked, this, spec->handler);
+    controls_.insert(control, button);
+    _set_control_wanted(control, spec->wanted_at_start);
+    return button;
+}
+
+void App::_set_control_wanted(Control control, bool wanted) {
+    wanted_.insert(control, wanted);
+    const ControlSpec* spec = control_spec(control);
+    if (QPushButton* button = controls_.value(control, nullptr)) button->setEnabled(wanted && spec->handler);
+}
+
+void App::_build_tools(QBoxLayout* parent) {
+    auto* box = new QGroupBox(QStringLiteral("Narzędzia"));
+    auto* row = new QHBoxLayout(box);
+    for (const ControlSpec& spec : TOOL_CONTROLS) {
+        if (spec.gap_before) row->addSpacing(spec.gap_before);
+        row->addWidget(_make_control(spec.control));
+    }
+    row->addStretch(1);
+    parent->addWidget(box);
+}
+
+void App::_build_record_panes(QBoxLayout* parent) {
+    auto* split = new QSplitter(Qt::Horizontal);
+    split->setObjectName(QStringLiteral("record_panes"));
+
+    // Left: the field list and the selected field's detail.
+    auto* fields_box = new QGroupBox(
+        QStringLiteral("Pola MARC21 (to co będzie zapisane) - kliknij, aby zobaczyć zawartość"));
+    auto* left = new QVBoxLayout(fields_box);
+    field_list_ = new QTreeWidget;
+    field_list_->setObjectName(QStringLiteral("field_list"));
+    field_list_->setRootIsDecorated(false);
+    field_list_->setUniformRowHeights(true);
+    field_list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    field_list_->setColumnCount(static_cast<int>(std::size(FIELD_LIST_COLUMNS)));
+    QStringList headers;
+    for (const FieldListColumn& column : FIELD_LIST_COLUMNS) headers.append(app_text(column.title));
+    field_list_->setHeaderLabels(headers);
+    for (int i = 0; i < static_cast<int>(std::size(FIELD_LIST_COLUMNS)); ++i) {
+        field_list_->setColumnWidth(i, FIELD_LIST_COLUMNS[i].width);
+    }
+    const int row_height = field_list_->fontMetrics().height() + 6;
+    field_list_->setMinimumHeight(field_list_->header()->sizeHint().height() + FIELD_LIST_ROWS * row_height +
+                                  2 * field_list_->frameWidth());
+    connect(field_list_, &QTreeWidget::itemSelectionChanged, this, &App::on_field_select);
+    left->addWidget(field_list_, 1);
+
+    left->addWidget(plain_label(QStringLiteral("Zawartość wybranego pola")));
+    detail_box_ = new QPlainTextEdit;
+    detail_box_->setObjectName(QStringLiteral("detail_box"));
+    detail_box_->setReadOnly(true);
+    detail_box_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    detail_box_->setWordWrapMode(QTextOption::WordWrap);
+    const int detail_height =
+        DETAIL_LINES * detail_box_->fontMetrics().lineSpacing() +
+        2 * (detail_box_->frameWidth() + static_cast<int>(detail_box_->document()->documentMargin()));
+    detail_box_->setFixedHeight(detail_height);
+    left->addWidget(detail_box_);
+    split->addWidget(fields_box);
+
+    // Right: the cover and the raw view.
+    auto* right_panel = new QWidget;
+    auto* right = new QVBoxLayout(right_panel);
+    right->setContentsMargins(0, 0, 0, 0);
+    auto* cover_box = new QGroupBox(QStringLiteral("Okładka"));
+    auto* cover = new QVBoxLayout(cover_box);
+    cover_status_ = plain_label(app_text(COVER_STATUS_AT_START));
+    cover_status_->setObjectName(QStringLiteral("cover_status"));
+    cover_status_->setWordWrap(true);
+    cover_status_->setMaximumWidth(COVER_STATUS_WRAP_WIDTH);
+    cover->addWidget(cover_status_);
+    cover_preview_ = plain_label(QString());
+    cover_preview_->setObjectName(QStringLiteral("cover_preview"));
+    cover_preview_->setAlignment(Qt::AlignCenter);
+    cover->addWidget(cover_preview_);
+    auto* cover_buttons = new QHBoxLayout;
+    for (const ControlSpec& spec : COVER_CONTROLS) cover_buttons->addWidget(_make_control(spec.control));
+    cover_buttons->addStretch(1);
+    cover->addLayout(cover_buttons);
+    right->addWidget(cover_box);
+
+    right->addWidget(plain_label(QStringLiteral("Surowe dane (wyjściowe / do zapisu)")));
+    raw_view_ = new QPlainTextEdit;
+    raw_view_->setObjectName(QStringLiteral("raw_view"));
+    raw_view_->setReadOnly(true);
+    raw_view_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    raw_view_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    raw_view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    raw_view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    right->addWidget(raw_view_, 1);
+    split->addWidget(right_panel);
+
+    split->setStretchFactor(0, 2);
+    split->setStretchFactor(1, 3);
+    split->setSizes({480, 720});
+    parent->addWidget(split, 1);
+}
+
+void App::_build_review_box(QBoxLayout* parent) {
+    auto* box = new QGroupBox(QStringLiteral("Weryfikacja rekordu"));
+    box->setObjectName(QStringLiteral("review_box"));
+    auto* row = new QHBoxLayout(box);
+    for (const ControlSpec& spec : REVIEW_CONTROLS) row->addWidget(_make_control(spec.control));
+    row->addStretch(1);
+    parent->addWidget(box);
+}
+
+void App::_build_status_box(QBoxLayout* parent) {
+    auto* box = new QGroupBox(QStringLiteral("Komunikaty"));
+    auto* row = new QHBoxLayout(box);
+    auto* sign = plain_label(QStringLiteral("ℹ"));
+    sign->setStyleSheet(QStringLiteral("color: blue;"));
+    sign->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    row->addWidget(sign, 0, Qt::AlignTop);
+    status_text_ = plain_label(QStringLiteral("Gotowe."));
+    status_text_->setObjectName(QStringLiteral("status_text"));
+    status_text_->setWordWrap(true);
+    status_text_->setMaximumWidth(STATUS_WRAP_WIDTH);
+    row->addWidget(status_text_, 1);
+    parent->addWidget(box);
+}
+
+void App::_build_footer(QBoxLayout* parent) {
+    auto* line = plain_label(
+        QStringLiteral("%1 (%2) %3").arg(app_text(APP_NAME), app_text(APP_VERSION), app_text(APP_YEAR)));
+    line->setObjectName(QStringLiteral("footer_line"));
+    line->setAlignment(Qt::AlignCenter);
+    line->setStyleSheet(QStringLiteral("color: grey;"));
+    parent->addWidget(line);
+
+    about_link_ = plain_label(QStringLiteral("O programie i kontakt"));
+    about_link_->setObjectName(QStringLiteral("about_link"));
+    about_link_->setAlignment(Qt::AlignCenter);
+    about_link_->setStyleSheet(QStringLiteral("color: blue;"));
+    about_link_->setCursor(Qt::PointingHandCursor);
+    about_link_->installEventFilter(this);
+    parent->addWidget(about_link_);
+}
+
+bool App::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && (watched == isbn_entry_ || watched == bn_id_entry_)) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            // Enter runs the entry's search and goes no further.
+            if (watched == isbn_entry_) {
+                _on_enter_in_isbn();
+            } else {
+                _on_enter_in_bn_id();
+            }
+            return true;
+        }
+    }
+    if (watched == about_link_ && event->type() == QEvent::MouseButtonRelease) {
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            _on_open_about_dialog();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Status, views and rendering
+
+void App::set_status(const QString& message) {
+    status_text_->setText(message);
+    // Drawn now: calls that follow a status text may keep the event loop busy for a while.
+    status_text_->repaint();
+}
+
+void App::_clear_views() {
+    field_list_->clear();
+    detail_box_->clear();
+    raw_view_->clear();
+}
+
+void App::render_record(const MarcRecord& record, const QByteArray& bytes) {
+    _clear_views();
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(record.field_count());
+    for (const MarcField& field : record.fields()) {
+        const FieldRow row = field_row(field);
+        rows.append(new QTreeWidgetItem(QStringList{row.tag, row.ind, row.preview}));
+    }
+    field_list_->addTopLevelItems(rows);
+    raw_view_->setPlainText(raw_view_text(bytes));
+}
+
+void App::on_field_select() {
+    if (!out_record_) return;
+    const QModelIndexList selected = field_list_->selectionModel()->selectedRows();
+    if (selected.isEmpty()) return;
+    int first = selected.first().row();
+    for (const QModelIndex& index : selected) first = std::min(first, index.row());
+    if (first < 0 || first >= out_record_->field_count()) return;
+    detail_box_->setPlainText(field_detail_text(out_record_->fields().at(first)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Key filters
+
+bool App::_validate_isbn_chars(const QString& proposed) {
+    return only_ascii_alnum_and(proposed, QLatin1Char('-'));
+}
+
+bool App::_validate_bn_id_chars(const QString& proposed) {
+    return only_ascii_alnum_and(proposed, QLatin1Char(','));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Searching
+
+void App::_on_enter_in_isbn() { on_search(); }
+
+void App::_on_enter_in_bn_id() { on_search_bn_id(); }
+
+void App::on_search() {
+    if (!search_button_->isEnabled()) return;  // a search is running
+    QString isbn;
+    try {
+        isbn = sanitize_isbn(isbn_entry_->text().trimmed());
+    } catch (const UserError& e) {
+        show_error(this, QStringLiteral("Błąd ISBN"), e.message());
+        return;
+    }
+    _start_search(SearchRequest{isbn, QString(), endpoints_.bn_base_url},
+                  QStringLiteral("Szukam w BN i Fostra dla ISBN %1 ...").arg(isbn));
+}
+
+void App::on_search_bn_id() {
+    if (!search_bn_id_button_->isEnabled()) return;  // a search is running
+    QString bn_id;
+    try {
+        bn_id = sanitize_bn_id(bn_id_entry_->text().trimmed());
+    } catch (const UserError& e) {
+        show_error(this, QStringLiteral("Błąd ID BN"), e.message());
+        return;
+    }
+    _start_search(SearchRequest{QString(), bn_id, endpoints_.bn_base_url},
+                  QStringLiteral("Szukam w BN i Fostra dla ID %1 ...").arg(bn_id));
+}
+
+void App::_forget_review_record() {
+    current_fostra_record_id_.reset();
+    current_fostra_record_status_.clear();
+    _set_control_wanted(Control::ApproveRecord, false);
+    _set_control_wanted(Control::RejectRecord, false);
+}
+
+void App::_start_search(const SearchRequest& request, const QString& status) {
+    manual_override_ = false;
+    _forget_review_record();
+    _lock_ui_for_search();
+    _clear_views();
+    set_status(status);
+    // The thread gets its request by value and nothing of the window.
+    search_generation_.advance();
+    run_in_background(
+        this, &search_generation_, [request] { return run_record_search(request); },
+        [this](const BackgroundResult<SearchOutcome>& result) {
+            if (result.ok()) {
+                _on_search_candidates(*result.value);
+                return;
+            }
+            // run_record_search turns every failure into an error line; this is the last guard.
+            SearchOutcome failed;
+            failed.errors.append(QStringLiteral("BN: ") + result.error);
+            _on_search_candidates(failed);
+        });
+}
+
+void App::_lock_ui_for_search() {
+    search_button_->setEnabled(false);
+    search_bn_id_button_->setEnabled(false);
+    _set_control_wanted(Control::SaveMrc, false);
+}
+
+void App::_unlock_ui_after_search() {
+    search_button_->setEnabled(true);
+    search_bn_id_button_->setEnabled(true);
+}
+
+void App::_on_search_candidates(const SearchOutcome& outcome) {
+    // The catalogue's published records come first once the catalogue is searched as well, and the
+    // cataloguer then picks one in the candidate choice; until then the National Library record
+    // is the only candidate and is loaded directly.
+    QList<SearchCandidate> candidates;
+    if (outcome.bn_data && outcome.bn_parsed) {
+        candidates.append(SearchCandidate{get_bn_meta(*outcome.bn_parsed, outcome.isbn, outcome.bn_id),
+                                          *outcome.bn_data, outcome.bn_parsed});
+    }
+    if (candidates.isEmpty()) {
+        _on_search_done(outcome.isbn, outcome.bn_id, std::nullopt, std::nullopt, QString());
+        if (!outcome.errors.isEmpty()) {
+            show_warning(this, QStringLiteral("Błąd wyszukiwania"), outcome.errors.join(QLatin1Char('\n')));
+        }
+        return;
+    }
+    const SearchCandidate& chosen = candidates.first();
+    const QString isbn = chosen.meta.value(QStringLiteral("isbn")).isEmpty()
+                             ? outcome.isbn
+                             : chosen.meta.value(QStringLiteral("isbn"));
+    const QString bn_id = chosen.meta.value(QStringLiteral("bn_id")).isEmpty()
+                              ? outcome.bn_id
+                              : chosen.meta.value(QStringLiteral("bn_id"));
+    // A National Library record brings no cover: the previous record's cover is never carried over.
+    cover_path_.reset();
+    _on_search_done(isbn, bn_id, chosen.data, chosen.parsed, chosen.meta.value(QStringLiteral("source")));
+}
+
+void App::_on_search_done(const QString& isbn, const QString& bn_id, const std::optional<QByteArray>& data,
+                          const std::optional<ParsedRecord>& parsed, const QString& source_label) {
+    _unlock_ui_after_search();
+    if (!data || !parsed) {
+        marc_bytes_.reset();
+        current_isbn_.clear();
+        current_bn_id_.clear();
+        out_record_.reset();
+        out_bytes_.reset();
+        loaded_from_file_ = false;
+        _set_control_wanted(Control::SaveMrc, false);
+        set_status(QStringLiteral("Brak danych."));
+        show_info(this, QStringLiteral("Brak danych"),
+                  QStringLiteral("BN ani Fostra nie zwróciły rekordu dla podanych parametrów."));
+        return;
+    }
+    // The loaded record replaces whatever the editor left as the output record.
+    manual_override_ = false;
+    marc_bytes_ = *data;
+    current_isbn_ = isbn;
+    current_bn_id_ = bn_id;
+    loaded_from_file_ = false;
+    _set_control_wanted(Control::SaveMrc, true);
+    _set_control_wanted(Control::SendToFostra, true);
+    try {
+        rebuild_preview();
+    } catch (const UserError& e) {
+        _on_search_error(e.message());
+        return;
+    }
+    set_status(QStringLiteral("Załadowano rekord ze źródła: %1.").arg(source_label));
+    QLineEdit* focus = isbn.isEmpty() ? bn_id_entry_ : isbn_entry_;
+    focus->setFocus();
+    focus->selectAll();
+}
+
+void App::_on_search_error(const QString& message) {
+    _unlock_ui_after_search();
+    _set_control_wanted(Control::SaveMrc, false);
+    set_status(QStringLiteral("Błąd."));
+    show_error(this, QStringLiteral("Błąd"),
+               QStringLiteral("Nie udało się pobrać / sparsować rekordu:\n") + message);
+    isbn_entry_->setFocus();
+    isbn_entry_->selectAll();
+}
+
+std::pair<MarcRecord, QByteArray> App::build_output_record() const {
+    if (!marc_bytes_) throw InputError(QStringLiteral("Brak danych rekordu (najpierw pobierz z BN)."));
+    return {parse_first_record(*marc_bytes_).record, *marc_bytes_};
+}
+
+void App::rebuild_preview() {
+    auto [record, bytes] = build_output_record();
+    out_record_ = std::move(record);
+    out_bytes_ = std::move(bytes);
+    render_record(*out_record_, *out_bytes_);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Clearing
+
+void App::on_clear_isbn() {
+    isbn_entry_->clear();
+    isbn_entry_->setFocus();
+}
+
+void App::on_clear_bn_id() {
+    bn_id_entry_->clear();
+    bn_id_entry_->setFocus();
+}
+
+void App::on_clear_data() {
+    manual_override_ = false;
+    _forget_review_record();
+    marc_bytes_.reset();
+    out_record_.reset();
+    out_bytes_.reset();
+    loaded_from_file_ = false;
+    current_isbn_.clear();
+    current_bn_id_.clear();
+    isbn_entry_->clear();
+    bn_id_entry_->clear();
+    _clear_views();
+    // The cover is cleared with it once the cover box has its handlers.
+    cover_path_.reset();
+    _set_control_wanted(Control::SaveMrc, false);
+    _set_control_wanted(Control::SendToFostra, false);
+    set_status(QStringLiteral("Wyczyszczono dane rekordu."));
+    isbn_entry_->setFocus();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hand-offs to the editor and the bibliographic lookup
+
+App::EditorStart App::_editor_start() const {
+    EditorStart start;
+    const QString typed = isbn_entry_->text().trimmed();
+    try {
+        start.isbn_prefill = sanitize_isbn(typed);
+    } catch (const UserError&) {
+        start.isbn_prefill = typed;
+    }
+    start.mode = QStringLiteral("create");
+    if (out_record_) {
+        start.record = *out_record_;
+        start.mode = QStringLiteral("edit");
+    } else if (marc_bytes_) {
+        try {
+            start.record = build_output_record().first;
+            start.mode = QStringLiteral("edit");
+        } catch (const UserError&) {
+            // Loaded bytes that do not parse: the editor starts a new record.
+        }
+    }
+    return start;
+}
+
+void App::_accept_editor_result(const MarcRecord& record, const QByteArray& bytes) {
+    out_record_ = record;
+    out_bytes_ = bytes;
+    manual_override_ = true;
+    if (bytes.isEmpty()) return;
+    render_record(*out_record_, *out_bytes_);
+    _set_control_wanted(Control::SaveMrc, true);
+    _set_control_wanted(Control::SendToFostra, true);
+    set_status(QStringLiteral("Tryb ręczny: rekord MARC21 ustawiony (automaty wyłączone dla tego rekordu)."));
+}
+
+void App::_apply_bn_lookup_result(const QString& bn_id, const QString& isbn) {
+    const QString id = bn_id.trimmed();
+    const QString number = isbn.trimmed();
+    if (!number.isEmpty()) {
+        isbn_entry_->setText(number);
+        bn_id_entry_->setText(id);
+        on_search();
+    } else if (!id.isEmpty()) {
+        bn_id_entry_->setText(id);
+        isbn_entry_->clear();
+        on_search_bn_id();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void App::_on_open_about_dialog() {
+    show_info(
+        this, QStringLiteral("O programie"),
+        QStringLiteral("%1 (%2)\nRok: %3\n\n%4")
+            .arg(app_text(APP_NAME), app_text(APP_VERSION), app_text(APP_YEAR), app_text(ABOUT_DESCRIPTION)));
+}
+
+}  // namespace orb

@@ -1,0 +1,184 @@
+#pragma once
+// The main window: finds a record by ISBN or National Library identifier, owns the current record
+// and shows it field by field and as raw bytes. The other roads (files, sending, moderation,
+// covers, editor, lookup, settings) start from its buttons.
+#include <QByteArray>
+#include <QMainWindow>
+#include <QMap>
+#include <QString>
+
+#include <optional>
+#include <utility>
+
+#include "marc/marc_record.h"
+#include "marc/marc_rules.h"
+#include "services/service_endpoints.h"
+#include "ui/background.h"
+#include "ui/record_search.h"
+
+class QBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTreeWidget;
+
+namespace orb {
+
+inline constexpr const char* APP_NAME = "Orbisca Fostra - Velmora";
+inline constexpr const char* APP_VERSION = "v0.14.0";
+inline constexpr const char* APP_YEAR = "2026";
+
+// Buttons whose enabled state follows the record's roads. Each is enabled only when its road wants
+// it and its handler is connected, so a button whose road is not in the application yet stays
+// disabled instead of pretending to work.
+enum class Control {
+    SaveMrc,
+    LoadMrc,
+    EditMarc,
+    SendToFostra,
+    RecordReview,
+    Settings,
+    FindIdIsbn,
+    CoverLoad,
+    CoverSaveAs,
+    CoverClear,
+    ApproveRecord,
+    RejectRecord,
+};
+
+class App : public QMainWindow {
+    Q_OBJECT
+
+  public:
+    // `endpoints`: the service addresses (tests point them at fakes on 127.0.0.1).
+    explicit App(ServiceEndpoints endpoints = ServiceEndpoints::defaults(), QWidget* parent = nullptr);
+    ~App() override;
+
+    // Shows the text in the status line and redraws it at once, so that it is visible before a
+    // blocking call that follows.
+    void set_status(const QString& message);
+
+    // Fills the field list (one row per field, in record order) and the raw view.
+    void render_record(const MarcRecord& record, const QByteArray& bytes);
+    // Shows the first selected field of the output record in the detail box.
+    void on_field_select();
+    void _clear_views();
+
+    // Key filters: true when the entry's whole proposed text may stand.
+    static bool _validate_isbn_chars(const QString& proposed);
+    static bool _validate_bn_id_chars(const QString& proposed);
+
+    void on_search();
+    void on_search_bn_id();
+    void _lock_ui_for_search();
+    void _unlock_ui_after_search();
+
+    // Loads a chosen record into the window, or reports that there is none (no bytes or record).
+    void _on_search_done(const QString& isbn, const QString& bn_id, const std::optional<QByteArray>& data,
+                         const std::optional<ParsedRecord>& parsed, const QString& source_label);
+    // Reports a chosen record that cannot be read.
+    void _on_search_error(const QString& message);
+
+    // The loaded bytes parsed afresh, with those bytes. Throws InputError without loaded bytes or
+    // when they do not parse.
+    std::pair<MarcRecord, QByteArray> build_output_record() const;
+    // The output record follows the loaded bytes again, and is shown.
+    void rebuild_preview();
+
+    void on_clear_isbn();
+    void on_clear_bn_id();
+    void on_clear_data();
+
+    void _on_open_about_dialog();
+
+    // The editor's start: the record it edits (nothing: a new record), "edit" or "create", and the
+    // ISBN it is prefilled with.
+    struct EditorStart {
+        std::optional<MarcRecord> record;
+        QString mode;
+        QString isbn_prefill;
+    };
+    EditorStart _editor_start() const;
+    // An edited record handed back by the editor becomes the output record (manual mode).
+    void _accept_editor_result(const MarcRecord& record, const QByteArray& bytes);
+    // An identifier and ISBN found by the bibliographic lookup fill the entries and run a search.
+    void _apply_bn_lookup_result(const QString& bn_id, const QString& isbn);
+
+    // Read access to the record the window holds.
+    const std::optional<QByteArray>& marc_bytes() const { return marc_bytes_; }
+    const std::optional<MarcRecord>& out_record() const { return out_record_; }
+    const std::optional<QByteArray>& out_bytes() const { return out_bytes_; }
+    const QString& current_isbn() const { return current_isbn_; }
+    const QString& current_bn_id() const { return current_bn_id_; }
+    bool manual_override() const { return manual_override_; }
+    bool loaded_from_file() const { return loaded_from_file_; }
+    const std::optional<qint64>& current_fostra_record_id() const { return current_fostra_record_id_; }
+
+    // Whether the record's road wants the control enabled (it is enabled only once its handler
+    // is connected as well).
+    bool control_wanted(Control control) const { return wanted_.value(control, false); }
+    QPushButton* control_button(Control control) const { return controls_.value(control, nullptr); }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void _build_window();
+    void _build_search_row(QBoxLayout* parent);
+    void _build_tools(QBoxLayout* parent);
+    void _build_record_panes(QBoxLayout* parent);
+    void _build_review_box(QBoxLayout* parent);
+    void _build_status_box(QBoxLayout* parent);
+    void _build_footer(QBoxLayout* parent);
+    QPushButton* _make_control(Control control);
+    void _set_control_wanted(Control control, bool wanted);
+
+    void _on_enter_in_isbn();
+    void _on_enter_in_bn_id();
+    void _start_search(const SearchRequest& request, const QString& status);
+    void _on_search_candidates(const SearchOutcome& outcome);
+    void _forget_review_record();
+
+    ServiceEndpoints endpoints_;
+
+    // The current record. The configuration mapping and its path (cfg, cfg_path) join here with
+    // the configuration store.
+    std::optional<QByteArray> marc_bytes_;
+    QString current_isbn_;
+    QString current_bn_id_;
+    std::optional<MarcRecord> out_record_;
+    std::optional<QByteArray> out_bytes_;
+    bool loaded_from_file_ = false;
+    bool manual_override_ = false;
+    std::optional<qint64> current_fostra_record_id_;
+    QString current_fostra_record_status_;
+    std::optional<QString> cover_path_;
+
+    // Outcome of the last catalogue access check: unknown (not verified) until the check runs.
+    std::optional<int> fostra_user_lvl_;
+    QString fostra_user_full_name_;
+    QString fostra_user_email_;
+    bool fostra_access_verified_ = false;
+    bool fostra_connection_error_ = false;
+    QString fostra_access_message_;
+
+    // Advanced by every search that starts: only the newest search's result is shown.
+    Generation search_generation_;
+
+    QLineEdit* isbn_entry_ = nullptr;
+    QLineEdit* bn_id_entry_ = nullptr;
+    QPushButton* search_button_ = nullptr;
+    QPushButton* search_bn_id_button_ = nullptr;
+    QTreeWidget* field_list_ = nullptr;
+    QPlainTextEdit* detail_box_ = nullptr;
+    QPlainTextEdit* raw_view_ = nullptr;
+    QLabel* cover_status_ = nullptr;
+    QLabel* cover_preview_ = nullptr;
+    QLabel* status_text_ = nullptr;
+    QLabel* about_link_ = nullptr;
+    QMap<Control, QPushButton*> controls_;
+    QMap<Control, bool> wanted_;
+};
+
+}  // namespace orb

@@ -1,0 +1,78 @@
+#pragma once
+// The one way windows run work off the user-interface thread.
+//
+// run_in_background() runs the work on a pool thread and hands its outcome (a value or the
+// failure's message) back to the user-interface thread. The outcome is dropped there, in this one
+// place, when the receiving window has gone meanwhile or when the receiver's Generation has moved
+// on since the work started (another search started, another record loaded). The work is given
+// values when it starts; it must not touch widgets or read the window's state.
+#include <QFutureWatcher>
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+namespace orb {
+
+// A counter owned by a window (a member of the receiver): advancing it makes every outcome still
+// on its way for the older value be dropped.
+class Generation {
+  public:
+    quint64 current() const { return value_; }
+    quint64 advance() { return ++value_; }
+
+  private:
+    quint64 value_ = 0;
+};
+
+template <typename T>
+struct BackgroundResult {
+    std::optional<T> value;  // the work's value; nothing when it failed
+    QString error;           // the failure's message for the user when it failed
+
+    bool ok() const { return value.has_value(); }
+};
+
+// The user-facing message of a failure escaping background work: the message of a UserError, the
+// text of any other exception, a fixed text for anything else.
+QString background_failure_message(std::exception_ptr failure);
+
+// The threads background work runs on. Most work waits on the network, so the pool is not bound
+// to the number of processors: a slow lookup never holds a search back. Owned by the application
+// object; created on first use (on the user-interface thread).
+QThreadPool* background_pool();
+
+// Runs `work()` on a pool thread; `deliver(BackgroundResult<T>)` later runs on the receiver's
+// (user-interface) thread unless the receiver was destroyed or `generation` (may be null; when
+// given it must be owned by the receiver) was advanced meanwhile. Never cancelled: work that is
+// no longer wanted runs to its end and its outcome is thrown away.
+template <typename Work, typename Deliver>
+void run_in_background(QObject* receiver, const Generation* generation, Work work, Deliver deliver) {
+    using T = std::decay_t<std::invoke_result_t<Work&>>;
+    using Result = BackgroundResult<T>;
+    const quint64 started_at = generation ? generation->current() : 0;
+
+    // The watcher is a child of the receiver: when the window goes, the watcher and its
+    // connection go with it, and the finished notification reaches nobody.
+    auto* watcher = new QFutureWatcher<Result>(receiver);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, receiver,
+                     [watcher, generation, started_at, deliver = std::move(deliver)]() mutable {
+                         watcher->deleteLater();
+                         if (generation && generation->current() != started_at) return;
+                         deliver(watcher->result());
+                     });
+    watcher->setFuture(QtConcurrent::run(background_pool(), [work = std::move(work)]() mutable -> Result {
+        try {
+            return Result{std::optional<T>(work()), QString()};
+        } catch (...) {
+            return Result{std::nullopt, background_failure_message(std::current_exception())};
+        }
+    }));
+}
+
+}  // namespace orb

@@ -1,0 +1,53 @@
+#pragma once
+// The background half of the main window's record search: given the cleaned ISBN or identifier
+// and the service addresses, it asks the sources and collects what they gave and how they failed.
+// It runs on a pool thread and reads nothing of the window.
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+#include "marc/marc_rules.h"
+
+namespace orb {
+
+struct SearchRequest {
+    QString isbn;         // the cleaned ISBN of an ISBN search, else empty
+    QString bn_id;        // the cleaned identifier (list) of an identifier search, else empty
+    QString bn_base_url;  // National Library service address
+    // The catalogue account and address join here when the catalogue candidates are searched too.
+};
+
+struct SearchOutcome {
+    QString isbn;   // as searched
+    QString bn_id;  // as searched
+    // The National Library part: both present, or both nothing (no record, or it failed).
+    std::optional<QByteArray> bn_data;
+    std::optional<ParsedRecord> bn_parsed;
+    // One line per failing source, "BN: {message}".
+    QStringList errors;
+};
+
+// Runs the search: the National Library fetch by ISBN (when `isbn` is set) or by identifier, then
+// parsing its first record. Never throws; failures become error lines.
+SearchOutcome run_record_search(const SearchRequest& request);
+
+// The texts describing one candidate of a search (keys "source", "status", "isbn", "title",
+// "author", "publisher", "bn_id", "cover_url"); a missing key reads as empty.
+using CandidateMeta = QMap<QString, QString>;
+
+// One entry of a search's candidate list.
+struct SearchCandidate {
+    CandidateMeta meta;
+    QByteArray data;                     // the record's MARC bytes
+    std::optional<ParsedRecord> parsed;  // nothing while not parsed yet
+};
+
+// The description of the National Library candidate from its parsed record, with the searched
+// ISBN and identifier standing in where the record gives none.
+CandidateMeta get_bn_meta(const ParsedRecord& parsed, const QString& isbn_fallback,
+                          const QString& bn_id_fallback);
+
+}  // namespace orb

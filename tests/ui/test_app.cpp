@@ -1,0 +1,378 @@
+// The main window without the network: layout and texts, key filters, record views, clearing,
+// the information box and the hand-offs to the editor and the lookup.
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTreeWidget>
+
+#include <algorithm>
+
+#include "ui/app.h"
+#include "ui_test_support.h"
+
+using namespace orb;
+using namespace orb::testing;
+
+namespace {
+
+// Every service address points at a closed loopback port: these tests must not search.
+ServiceEndpoints no_services() {
+    ServiceEndpoints e;
+    e.bn_base_url = e.fostra_api_url = e.fostra_base_url = e.catalog_item_base_url = e.release_url =
+        QStringLiteral("http://127.0.0.1:9");
+    return e;
+}
+
+class MainWindow : public ::testing::Test {
+  public:
+    void SetUp() override {
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    QPushButton* button(const QString& text) {
+        for (QPushButton* b : window.findChildren<QPushButton*>()) {
+            if (b->text() == text) return b;
+        }
+        ADD_FAILURE() << "no button " << text.toStdString();
+        return nullptr;
+    }
+    QStringList texts_of_labels() {
+        QStringList out;
+        for (QLabel* l : window.findChildren<QLabel*>()) out.append(l->text());
+        return out;
+    }
+    QLineEdit* isbn_entry() { return find_named<QLineEdit>(&window, "isbn_entry"); }
+    QLineEdit* bn_id_entry() { return find_named<QLineEdit>(&window, "bn_id_entry"); }
+    QTreeWidget* field_list() { return find_named<QTreeWidget>(&window, "field_list"); }
+    QString detail() { return find_named<QPlainTextEdit>(&window, "detail_box")->toPlainText(); }
+    QString raw() { return find_named<QPlainTextEdit>(&window, "raw_view")->toPlainText(); }
+    QString status() { return find_named<QLabel>(&window, "status_text")->text(); }
+
+    // A record held as the editor hands it back (it is rendered at once).
+    void hold_edited_record(const QList<MarcField>& fields) {
+        const QByteArray bytes = record_bytes(fields);
+        window._accept_editor_result(iso2709::read_first(bytes), bytes);
+    }
+
+    App window{no_services()};
+};
+
+}  // namespace
+
+TEST_F(MainWindow, EveryControlIsThereWithItsTextAndStartingState) {
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Orbisca Fostra - Velmora (v0.14.0)"));
+    EXPECT_EQ(window.size(), QSize(1200, 1000));
+
+    struct ButtonCase {
+        const char* text;
+        bool enabled;  // what the user can click now
+        bool wanted;   // what the record's roads ask for (the rest waits for its handler)
+    };
+    const ButtonCase buttons[] = {
+        {"Szukaj", true, true},
+        {"Wyczyść ISBN", true, true},
+        {"Szukaj ID", true, true},
+        {"Wyczyść ID", true, true},
+        {"Wyczyść dane", true, true},
+        {"Zapisz .mrc", false, false},
+        {"Wczytaj .mrc", false, true},
+        {"Edytuj MARC21", false, true},
+        {"Wyślij do Katalogu Fostry", false, true},
+        {"Weryfikacja rekordów", false, true},
+        {"Ustawienia", false, true},
+        {"Znajdź ID/ISBN", false, true},
+        {"Wczytaj…", false, true},
+        {"Zapisz na dysku…", false, true},
+        {"Wyczyść", false, true},
+        {"Zatwierdź rekord", false, false},
+        {"Odrzuć rekord", false, false},
+    };
+    for (const ButtonCase& c : buttons) {
+        QPushButton* b = button(QString::fromUtf8(c.text));
+        ASSERT_TRUE(b) << c.text;
+        EXPECT_EQ(b->isEnabled(), c.enabled) << c.text;
+        EXPECT_TRUE(b->isVisible()) << c.text;
+    }
+    const std::pair<Control, bool> wanted[] = {
+        {Control::SaveMrc, false},     {Control::LoadMrc, true},        {Control::EditMarc, true},
+        {Control::SendToFostra, true}, {Control::RecordReview, true},   {Control::Settings, true},
+        {Control::FindIdIsbn, true},   {Control::CoverLoad, true},      {Control::CoverSaveAs, true},
+        {Control::CoverClear, true},   {Control::ApproveRecord, false}, {Control::RejectRecord, false},
+    };
+    for (auto [control, on] : wanted)
+        EXPECT_EQ(window.control_wanted(control), on) << static_cast<int>(control);
+
+    QStringList boxes;
+    for (QGroupBox* g : window.findChildren<QGroupBox*>()) boxes.append(g->title());
+    for (const char* title :
+         {"Narzędzia", "Pola MARC21 (to co będzie zapisane) - kliknij, aby zobaczyć zawartość", "Okładka",
+          "Weryfikacja rekordu", "Komunikaty"}) {
+        EXPECT_TRUE(boxes.contains(QString::fromUtf8(title))) << title;
+    }
+
+    const QStringList labels = texts_of_labels();
+    for (const char* text :
+         {"ISBN:", "ID:", "Zawartość wybranego pola", "Surowe dane (wyjściowe / do zapisu)", "ℹ", "Gotowe.",
+          "(brak) – przy wysyłce użyję placeholdera", "Orbisca Fostra - Velmora (v0.14.0) 2026",
+          "O programie i kontakt"}) {
+        EXPECT_TRUE(labels.contains(QString::fromUtf8(text))) << text;
+    }
+    // Nothing the window shows is ever read as markup.
+    for (QLabel* l : window.findChildren<QLabel*>()) {
+        EXPECT_EQ(l->textFormat(), Qt::PlainText)
+            << l->objectName().toStdString() << " " << l->text().toStdString();
+    }
+
+    QTreeWidget* list = field_list();
+    ASSERT_TRUE(list);
+    const QStringList headers{"Tag", "Ind", "Podgląd"};
+    const int widths[] = {60, 60, 520};
+    ASSERT_EQ(list->columnCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(list->headerItem()->text(i), headers[i]);
+        EXPECT_EQ(list->columnWidth(i), widths[i]);
+    }
+    EXPECT_TRUE(find_named<QPlainTextEdit>(&window, "detail_box")->isReadOnly());
+
+    // The ISBN entry is the wider one and has the focus at start.
+    EXPECT_GT(isbn_entry()->width(), bn_id_entry()->width());
+    EXPECT_EQ(window.focusWidget(), isbn_entry());
+}
+
+TEST_F(MainWindow, ToolsStandLeftToRightWithTheWiderGapBeforeSettings) {
+    const char* order[] = {
+        "Zapisz .mrc",          "Wczytaj .mrc", "Edytuj MARC21", "Wyślij do Katalogu Fostry",
+        "Weryfikacja rekordów", "Ustawienia",   "Znajdź ID/ISBN"};
+    QList<int> lefts, rights;
+    for (const char* text : order) {
+        QPushButton* b = button(QString::fromUtf8(text));
+        ASSERT_TRUE(b);
+        lefts.append(b->mapTo(&window, QPoint(0, 0)).x());
+        rights.append(b->mapTo(&window, QPoint(b->width(), 0)).x());
+    }
+    for (int i = 1; i < lefts.size(); ++i) EXPECT_GT(lefts[i], lefts[i - 1]) << order[i];
+    const int normal_gap = lefts[1] - rights[0];
+    const int settings_gap = lefts[5] - rights[4];
+    EXPECT_GT(settings_gap, normal_gap);
+
+    // Field list on the left, cover and raw view on the right, about 2 : 3.
+    auto* split = find_named<QSplitter>(&window, "record_panes");
+    ASSERT_TRUE(split);
+    const QList<int> sizes = split->sizes();
+    ASSERT_EQ(sizes.size(), 2);
+    EXPECT_LT(sizes[0], sizes[1]);
+}
+
+TEST_F(MainWindow, KeyFiltersCheckTheWholeResultingText) {
+    struct Case {
+        const char* what;
+        QLineEdit* (MainWindow::*entry)();
+        const char* start;
+        const char* typed;     // typed key by key
+        const char* inserted;  // or inserted at once (a paste); nullptr when typed
+        const char* result;
+    };
+    const Case cases[] = {
+        {"a blank in the ISBN is refused", &MainWindow::isbn_entry, "", "978-83 240", nullptr, "978-83240"},
+        {"letters outside ASCII are refused", &MainWindow::isbn_entry, "", "83ą7ż9X", nullptr, "8379X"},
+        {"a comma is no ISBN character", &MainWindow::isbn_entry, "", "83,24", nullptr, "8324"},
+        {"identifier takes letters, digits and commas", &MainWindow::bn_id_entry, "", "b12,b34-5 ", nullptr,
+         "b12,b345"},
+        {"a pasted identifier with a hyphen is refused whole", &MainWindow::bn_id_entry, "ab", nullptr,
+         "12-34", "ab"},
+        {"a pasted identifier list is taken", &MainWindow::bn_id_entry, "ab", nullptr, "c,d9", "abc,d9"},
+        {"a pasted ISBN with a blank is refused whole", &MainWindow::isbn_entry, "978", nullptr, "83 24",
+         "978"},
+    };
+    for (const Case& c : cases) {
+        QLineEdit* entry = (this->*c.entry)();
+        entry->setText(QString::fromUtf8(c.start));
+        entry->end(false);
+        if (c.typed) {
+            type_text(entry, QString::fromUtf8(c.typed));
+        } else {
+            entry->insert(QString::fromUtf8(c.inserted));
+        }
+        EXPECT_EQ(entry->text(), QString::fromUtf8(c.result)) << c.what;
+    }
+
+    // Emptying an entry is admitted.
+    QLineEdit* entry = isbn_entry();
+    entry->setText(QStringLiteral("978"));
+    entry->end(false);
+    for (int i = 0; i < 3; ++i) QTest::keyClick(entry, Qt::Key_Backspace);
+    EXPECT_EQ(entry->text(), QString());
+
+    // A paste through the clipboard goes through the same filter.
+    QGuiApplication::clipboard()->setText(QStringLiteral("b1-b2"));
+    if (QGuiApplication::clipboard()->text() == QStringLiteral("b1-b2")) {
+        bn_id_entry()->setText(QStringLiteral("x"));
+        bn_id_entry()->end(false);
+        bn_id_entry()->paste();
+        EXPECT_EQ(bn_id_entry()->text(), QStringLiteral("x"));
+    }
+
+    // Text the program itself puts in is not filtered.
+    isbn_entry()->setText(QStringLiteral("97 8"));
+    EXPECT_EQ(isbn_entry()->text(), QStringLiteral("97 8"));
+}
+
+TEST_F(MainWindow, FieldListShowsOneRowPerFieldAndTheDetailOfTheSelectedOne) {
+    hold_edited_record({
+        MarcField::control("001", "b0000001234561"),
+        data_field("020", "  ", {sub('a', "8324700889")}),
+        data_field("245", "10", {sub('a', "Duma i uprzedzenie /"), sub('b', ""), sub('c', "Jane Austen.")}),
+        data_field("650", " 9", {sub('a', ""), sub('2', "")}),
+    });
+    QTreeWidget* list = field_list();
+    ASSERT_EQ(list->topLevelItemCount(), 4);
+    const char* rows[][3] = {
+        {"001", "--", "b0000001234561"},
+        {"020", "  ", "$a 8324700889"},
+        {"245", "10", "$a Duma i uprzedzenie / $c Jane Austen."},
+        {"650", " 9", "(brak subpól)"},
+    };
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_EQ(list->topLevelItem(r)->text(c), QString::fromUtf8(rows[r][c])) << r << "/" << c;
+        }
+    }
+    EXPECT_TRUE(raw().startsWith(QStringLiteral("00")));
+
+    struct Click {
+        int row;
+        const char* detail;
+    };
+    const Click clicks[] = {
+        {2, "Tag 245  Ind: 10\n\n$a Duma i uprzedzenie /\n$b \n$c Jane Austen."},
+        {0, "Tag 001 (control field)\n\nb0000001234561"},
+        {3, "Tag 650  Ind:  9\n\n$a \n$2 "},
+    };
+    for (const Click& c : clicks) {
+        const QRect cell = list->visualItemRect(list->topLevelItem(c.row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+        EXPECT_EQ(detail(), QString::fromUtf8(c.detail)) << c.row;
+    }
+    // With several rows selected the first of them is shown.
+    list->clearSelection();
+    list->topLevelItem(3)->setSelected(true);
+    list->topLevelItem(1)->setSelected(true);
+    EXPECT_EQ(detail(), QStringLiteral("Tag 020  Ind:   \n\n$a 8324700889"));
+}
+
+TEST_F(MainWindow, RawViewHoldsTheFirst50000BytesOfALongRecord) {
+    QList<MarcField> fields{MarcField::control("001", "long")};
+    for (int i = 0; i < 6; ++i)
+        fields.append(data_field("500", "  ", {sub('a', QString(9000, QLatin1Char('a' + i)))}));
+    hold_edited_record(fields);
+    ASSERT_GT(window.out_bytes()->size(), 50000);
+    EXPECT_EQ(raw(), QString::fromLatin1(window.out_bytes()->left(50000)));
+    // The long summaries are cut in the list.
+    EXPECT_EQ(field_list()->topLevelItem(1)->text(2),
+              QStringLiteral("$a ") + QString(114, QLatin1Char('a')) + QStringLiteral("..."));
+}
+
+TEST_F(MainWindow, ClearingButtons) {
+    hold_edited_record({MarcField::control("001", "x1"), data_field("245", "00", {sub('a', "Tytuł")})});
+    ASSERT_TRUE(window.manual_override());
+    isbn_entry()->setText(QStringLiteral("978"));
+    bn_id_entry()->setText(QStringLiteral("b1"));
+
+    QTest::mouseClick(button(QStringLiteral("Wyczyść ID")), Qt::LeftButton);
+    EXPECT_EQ(bn_id_entry()->text(), QString());
+    EXPECT_EQ(window.focusWidget(), bn_id_entry());
+    EXPECT_EQ(isbn_entry()->text(), QStringLiteral("978"));
+    EXPECT_TRUE(window.out_record().has_value());  // clearing an entry leaves the record
+
+    QTest::mouseClick(button(QStringLiteral("Wyczyść ISBN")), Qt::LeftButton);
+    EXPECT_EQ(isbn_entry()->text(), QString());
+    EXPECT_EQ(window.focusWidget(), isbn_entry());
+
+    isbn_entry()->setText(QStringLiteral("978"));
+    bn_id_entry()->setText(QStringLiteral("b1"));
+    bn_id_entry()->setFocus();
+    QTest::mouseClick(button(QStringLiteral("Wyczyść dane")), Qt::LeftButton);
+    EXPECT_FALSE(window.manual_override());
+    EXPECT_FALSE(window.out_record().has_value());
+    EXPECT_FALSE(window.out_bytes().has_value());
+    EXPECT_FALSE(window.marc_bytes().has_value());
+    EXPECT_EQ(isbn_entry()->text(), QString());
+    EXPECT_EQ(bn_id_entry()->text(), QString());
+    EXPECT_EQ(field_list()->topLevelItemCount(), 0);
+    EXPECT_EQ(raw(), QString());
+    EXPECT_EQ(detail(), QString());
+    EXPECT_FALSE(window.control_wanted(Control::SaveMrc));
+    EXPECT_FALSE(window.control_wanted(Control::SendToFostra));
+    EXPECT_EQ(status(), QStringLiteral("Wyczyszczono dane rekordu."));
+    EXPECT_EQ(window.focusWidget(), isbn_entry());
+
+    // A new record from the editor after clearing may be saved and sent again.
+    hold_edited_record({MarcField::control("001", "x2")});
+    EXPECT_TRUE(window.control_wanted(Control::SaveMrc));
+    EXPECT_TRUE(window.control_wanted(Control::SendToFostra));
+    EXPECT_EQ(status(),
+              QStringLiteral("Tryb ręczny: rekord MARC21 ustawiony (automaty wyłączone dla tego rekordu)."));
+}
+
+TEST_F(MainWindow, FooterLinkOpensTheInformationBox) {
+    MessageBoxCatcher boxes;
+    auto* link = find_named<QLabel>(&window, "about_link");
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseClick(link, Qt::LeftButton);
+    ASSERT_EQ(boxes.seen().size(), 1u);
+    EXPECT_EQ(boxes.seen()[0].title, QStringLiteral("O programie"));
+    EXPECT_EQ(boxes.seen()[0].text,
+              QStringLiteral(
+                  "Orbisca Fostra - Velmora (v0.14.0)\nRok: 2026\n\nAplikacja wspiera pobieranie, edycję i "
+                  "bezpieczne przetwarzanie rekordów MARC21 w procesie importu do katalogu Orbisca/Fostra."));
+    EXPECT_EQ(boxes.seen()[0].icon, QMessageBox::Information);
+    EXPECT_EQ(boxes.seen()[0].format, Qt::PlainText);
+}
+
+TEST_F(MainWindow, EditorStartsFromTheOutputRecordOrANewOneWithTheIsbnPrefill) {
+    struct Case {
+        const char* what;
+        const char* isbn_text;
+        const char* prefill;
+    };
+    const Case cases[] = {
+        {"a hyphenated ISBN loses its hyphens", "83-247-0088-9", "8324700889"},
+        {"a text the cleaner refuses is used trimmed", " 12ab ", "12ab"},
+    };
+    for (const Case& c : cases) {
+        isbn_entry()->setText(QString::fromUtf8(c.isbn_text));
+        const App::EditorStart start = window._editor_start();
+        EXPECT_EQ(start.mode, QStringLiteral("create")) << c.what;
+        EXPECT_FALSE(start.record.has_value()) << c.what;
+        EXPECT_EQ(start.isbn_prefill, QString::fromUtf8(c.prefill)) << c.what;
+    }
+
+    hold_edited_record({MarcField::control("001", "x3"), data_field("245", "00", {sub('a', "Lalka")})});
+    const App::EditorStart start = window._editor_start();
+    EXPECT_EQ(start.mode, QStringLiteral("edit"));
+    ASSERT_TRUE(start.record.has_value());
+    EXPECT_EQ(*start.record, *window.out_record());
+}
+
+// The window as the program's entry point runs it: shown, then its event loop until quit.
+TEST(MainWindowStart, OpensAndRunsItsEventLoopUntilQuit) {
+    App window;  // production addresses: nothing is asked of them until the user searches
+    window.show();
+    bool was_visible = false;
+    QTimer::singleShot(300, &window, [&] {
+        was_visible = window.isVisible();
+        QCoreApplication::quit();
+    });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_TRUE(was_visible);
+}

@@ -1,0 +1,428 @@
+// The main window's record search, driven by typed keys against the fake National Library service.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QThreadPool>
+#include <QTreeWidget>
+
+#include <memory>
+
+#include "fakes/fake_bn_service.h"
+#include "marc/marc_rules.h"
+#include "ui/app.h"
+#include "ui_test_support.h"
+
+using namespace orb;
+using namespace orb::testing;
+using orb::fakes::FakeBnService;
+using orb::fakes::FakeResponse;
+
+namespace {
+
+const char* const BN_ID = "b0000001234561";
+const char* const BN_ID_WITHOUT_ISBN = "b0000009990001";
+const QString NO_RECORD = QStringLiteral("BN ani Fostra nie zwróciły rekordu dla podanych parametrów.");
+
+// A slow answer: long enough that a blocked user-interface thread could not hide it, short enough
+// to keep the suite quick.
+constexpr int SLOW_MS = 2000;
+
+class MainWindowSearch : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        records = FakeBnService::polish_records();
+        ASSERT_GE(records.size(), 10);
+        svc.add_record(QStringLiteral("8324700889"), QString::fromLatin1(BN_ID), records[0]);
+        svc.add_record(QStringLiteral("837311530X"), QStringLiteral("b0000001234563"), records[2]);
+        no_isbn_record = record_bytes({data_field("245", "00", {sub('a', "Bez numeru")})});
+        svc.add_record(QString(), QString::fromLatin1(BN_ID_WITHOUT_ISBN), no_isbn_record);
+
+        ServiceEndpoints endpoints;
+        endpoints.bn_base_url = svc.base_url();
+        endpoints.fostra_api_url = endpoints.fostra_base_url = endpoints.catalog_item_base_url =
+            endpoints.release_url = QStringLiteral("http://127.0.0.1:9");
+        window = std::make_unique<App>(endpoints);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    void TearDown() override {
+        // No search may outlive the fake it talks to.
+        EXPECT_TRUE(wait_until([] { return background_pool()->activeThreadCount() == 0; }));
+    }
+
+    QLineEdit* isbn_entry() { return find_named<QLineEdit>(window.get(), "isbn_entry"); }
+    QLineEdit* bn_id_entry() { return find_named<QLineEdit>(window.get(), "bn_id_entry"); }
+    QPushButton* search_button() { return find_named<QPushButton>(window.get(), "search_button"); }
+    QPushButton* search_bn_id_button() {
+        return find_named<QPushButton>(window.get(), "search_bn_id_button");
+    }
+    QTreeWidget* field_list() { return find_named<QTreeWidget>(window.get(), "field_list"); }
+    QString raw() { return find_named<QPlainTextEdit>(window.get(), "raw_view")->toPlainText(); }
+    QString status() { return find_named<QLabel>(window.get(), "status_text")->text(); }
+
+    void type_and_enter(QLineEdit* entry, const QString& text) {
+        entry->clear();
+        QTest::keyClicks(entry, text);
+        QTest::keyClick(entry, Qt::Key_Return);
+    }
+    bool search_finished() {
+        return search_button()->isEnabled() && !status().startsWith(QStringLiteral("Szukam"));
+    }
+    bool wait_for_search() {
+        return wait_until([this] { return search_finished(); });
+    }
+
+    void hold_edited_record() {
+        const QByteArray bytes = record_bytes({MarcField::control("001", "edited")});
+        window->_accept_editor_result(iso2709::read_first(bytes), bytes);
+    }
+
+    static FakeResponse marc_answer(const QByteArray& bytes) {
+        return FakeResponse::text(bytes, 200, "application/marc");
+    }
+
+    FakeBnService svc;
+    QList<QByteArray> records;
+    QByteArray no_isbn_record;
+    std::unique_ptr<App> window;
+};
+
+}  // namespace
+
+TEST_F(MainWindowSearch, IsbnTypedAndReturnShowsTheNationalLibraryRecord) {
+    MessageBoxCatcher boxes;
+    hold_edited_record();
+    type_and_enter(isbn_entry(), QStringLiteral("83-247-0088-9"));
+
+    // The search has started and the window is locked for it; the views are empty meanwhile.
+    EXPECT_EQ(status(), QStringLiteral("Szukam w BN i Fostra dla ISBN 8324700889 ..."));
+    EXPECT_FALSE(window->manual_override());
+    ASSERT_TRUE(wait_for_search());
+
+    EXPECT_EQ(status(), QStringLiteral("Załadowano rekord ze źródła: BN."));
+    EXPECT_TRUE(boxes.seen().empty());
+    const MarcRecord expected = parse_first_record(records[0]).record;
+    QTreeWidget* list = field_list();
+    ASSERT_EQ(list->topLevelItemCount(), expected.field_count());
+    EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("008"));
+    EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("--"));
+    EXPECT_EQ(list->topLevelItem(0)->text(2), QStringLiteral("060117s2006    pl      r    |000 f pol"));
+    EXPECT_EQ(list->topLevelItem(7)->text(0), QStringLiteral("245"));
+    EXPECT_EQ(list->topLevelItem(7)->text(1), QStringLiteral("10"));
+    EXPECT_EQ(list->topLevelItem(7)->text(2),
+              QStringLiteral(
+                  "$a Duma i uprzedzenie / $c Jane Austen ; z ang. przeł. Anna Przedpełska-Trzeciakowska."));
+    EXPECT_EQ(raw(), QString::fromUtf8(records[0]));
+
+    EXPECT_EQ(window->marc_bytes(), std::optional<QByteArray>(records[0]));
+    EXPECT_EQ(window->out_bytes(), std::optional<QByteArray>(records[0]));
+    EXPECT_EQ(window->current_isbn(), QStringLiteral("8324700889"));
+    EXPECT_EQ(window->current_bn_id(), QString());
+    EXPECT_TRUE(window->control_wanted(Control::SaveMrc));
+    EXPECT_TRUE(window->control_wanted(Control::SendToFostra));
+    EXPECT_EQ(window->focusWidget(), isbn_entry());
+    EXPECT_EQ(isbn_entry()->selectedText(), isbn_entry()->text());
+
+    // A click on a row shows that field.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->topLevelItem(7)).center());
+    EXPECT_EQ(
+        find_named<QPlainTextEdit>(window.get(), "detail_box")->toPlainText(),
+        QStringLiteral("Tag 245  Ind: 10\n\n$a Duma i uprzedzenie /\n$c Jane Austen ; z ang. przeł. Anna "
+                       "Przedpełska-Trzeciakowska."));
+
+    // The editor would now start from this record.
+    const App::EditorStart start = window->_editor_start();
+    EXPECT_EQ(start.mode, QStringLiteral("edit"));
+    EXPECT_EQ(*start.record, expected);
+}
+
+TEST_F(MainWindowSearch, IdentifierSearchKeepsTheIdentifierAndFocusesItsEntryWithoutAnIsbn) {
+    MessageBoxCatcher boxes;
+    type_and_enter(bn_id_entry(), QString::fromLatin1(BN_ID_WITHOUT_ISBN));
+    EXPECT_EQ(status(), QStringLiteral("Szukam w BN i Fostra dla ID %1 ...").arg(BN_ID_WITHOUT_ISBN));
+    ASSERT_TRUE(wait_for_search());
+
+    EXPECT_EQ(status(), QStringLiteral("Załadowano rekord ze źródła: BN."));
+    EXPECT_TRUE(boxes.seen().empty());
+    EXPECT_EQ(window->current_bn_id(), QString::fromLatin1(BN_ID_WITHOUT_ISBN));
+    EXPECT_EQ(window->current_isbn(), QString());
+    ASSERT_EQ(field_list()->topLevelItemCount(), 1);
+    EXPECT_EQ(field_list()->topLevelItem(0)->text(2), QStringLiteral("$a Bez numeru"));
+    EXPECT_EQ(window->focusWidget(), bn_id_entry());
+    EXPECT_EQ(bn_id_entry()->selectedText(), QString::fromLatin1(BN_ID_WITHOUT_ISBN));
+}
+
+TEST_F(MainWindowSearch, IdentifierListShowsTheFirstRecordAndKeepsEveryByte) {
+    type_and_enter(bn_id_entry(), QStringLiteral("%1,b0000001234563").arg(BN_ID));
+    ASSERT_TRUE(wait_for_search());
+    EXPECT_EQ(window->marc_bytes(), std::optional<QByteArray>(records[0] + records[2]));
+    EXPECT_EQ(field_list()->topLevelItemCount(), parse_first_record(records[0]).record.field_count());
+    EXPECT_EQ(raw(), QString::fromUtf8(records[0] + records[2]));
+    EXPECT_EQ(window->current_bn_id(), QStringLiteral("%1,b0000001234563").arg(BN_ID));
+    // An identifier search takes the record's ISBN from its first 020.
+    EXPECT_EQ(window->current_isbn(), QStringLiteral("8324700889"));
+    EXPECT_EQ(window->focusWidget(), isbn_entry());
+}
+
+TEST_F(MainWindowSearch, RejectedEntriesShowTheCleanersMessageAndChangeNothing) {
+    struct Case {
+        const char* what;
+        bool isbn;
+        const char* text;
+        const char* title;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"eleven digits", true, "12345678901", "Błąd ISBN",
+         "ISBN musi mieć 10 lub 13 znaków (po usunięciu myślników)."},
+        {"empty ISBN", true, "", "Błąd ISBN", "Podaj ISBN."},
+        {"only hyphens", true, "---", "Błąd ISBN", "Podaj ISBN."},
+        {"empty identifier", false, "", "Błąd ID BN", "Podaj ID rekordu."},
+        {"empty list item", false, "b1,,b2", "Błąd ID BN",
+         "Nieprawidłowe ID. Dozwolone: litery/cyfry oraz przecinek jako separator listy."},
+    };
+    hold_edited_record();
+    const QString status_before = status();
+    for (const Case& c : cases) {
+        MessageBoxCatcher boxes;
+        type_and_enter(c.isbn ? isbn_entry() : bn_id_entry(), QString::fromUtf8(c.text));
+        ASSERT_TRUE(boxes.wait_for(1)) << c.what;
+        EXPECT_EQ(boxes.seen()[0].title, QString::fromUtf8(c.title)) << c.what;
+        EXPECT_EQ(boxes.seen()[0].text, QString::fromUtf8(c.message)) << c.what;
+        EXPECT_EQ(boxes.seen()[0].icon, QMessageBox::Critical) << c.what;
+        EXPECT_EQ(boxes.seen()[0].format, Qt::PlainText) << c.what;
+        // The edited record stays, in manual mode, and no search started.
+        EXPECT_TRUE(window->manual_override()) << c.what;
+        EXPECT_EQ(field_list()->topLevelItemCount(), 1) << c.what;
+        EXPECT_EQ(status(), status_before) << c.what;
+        EXPECT_TRUE(search_button()->isEnabled()) << c.what;
+    }
+    // The same through the buttons.
+    MessageBoxCatcher boxes;
+    isbn_entry()->setText(QStringLiteral("978"));
+    QTest::mouseClick(search_button(), Qt::LeftButton);
+    ASSERT_TRUE(boxes.wait_for(1));
+    EXPECT_EQ(boxes.seen()[0].title, QStringLiteral("Błąd ISBN"));
+    EXPECT_TRUE(svc.requests().empty());
+}
+
+TEST_F(MainWindowSearch, NoRecordOrAFailingServiceEndsInBrakDanychWithTheErrorLines) {
+    struct Case {
+        const char* what;
+        std::function<void(FakeBnService&)> setup;
+        bool isbn;
+        const char* typed;
+        QString error_line;  // empty: no error box; ends with "*": a prefix
+    };
+    const std::vector<Case> cases = {
+        {"the service has no such record", [](FakeBnService&) {}, false, "b404", QString()},
+        {"the service has no record for the ISBN", [](FakeBnService&) {}, true, "9788300000000", QString()},
+        {"HTTP 500 on the identifier request",
+         [](FakeBnService& s) { s.fail_marc_with(500, "Awaria <b>serwera</b>"); }, false, "b1",
+         QStringLiteral("BN: BN HTTP 500: Awaria <b>serwera</b>")},
+        {"the ISBN request and its JSON search both fail",
+         [](FakeBnService& s) {
+             s.fail_marc_with(503, "Przerwa");
+             s.fail_json_with(503, "Przerwa");
+         },
+         true, "8324700889", QStringLiteral("BN: BN JSON HTTP 503: Przerwa")},
+        {"an HTML page instead of a record",
+         [](FakeBnService& s) { s.fail(FakeBnService::MarcById, FakeBnService::html_page()); }, false, "b1",
+         QStringLiteral("BN: *")},
+        {"a dropped connection",
+         [](FakeBnService& s) {
+             FakeResponse r = FakeBnService::status(200, "partial");
+             r.drop_connection = true;
+             s.fail(FakeBnService::MarcById, r);
+         },
+         false, "b1", QStringLiteral("BN: *")},
+    };
+    for (const Case& c : cases) {
+        // A record loaded before the search is let go when nothing is found.
+        svc.clear_failures();
+        type_and_enter(bn_id_entry(), QString::fromLatin1(BN_ID));
+        ASSERT_TRUE(wait_for_search()) << c.what;
+        ASSERT_TRUE(window->marc_bytes().has_value()) << c.what;
+
+        c.setup(svc);
+        MessageBoxCatcher boxes;
+        type_and_enter(c.isbn ? isbn_entry() : bn_id_entry(), QString::fromUtf8(c.typed));
+        const std::size_t expected_boxes = c.error_line.isEmpty() ? 1 : 2;
+        ASSERT_TRUE(boxes.wait_for(expected_boxes)) << c.what;
+        QTest::qWait(100);  // nothing else follows
+        ASSERT_EQ(boxes.seen().size(), expected_boxes) << c.what;
+        EXPECT_EQ(boxes.seen()[0].title, QStringLiteral("Brak danych")) << c.what;
+        EXPECT_EQ(boxes.seen()[0].text, NO_RECORD) << c.what;
+        EXPECT_EQ(boxes.seen()[0].icon, QMessageBox::Information) << c.what;
+        if (!c.error_line.isEmpty()) {
+            const SeenBox& error = boxes.seen()[1];
+            EXPECT_EQ(error.title, QStringLiteral("Błąd wyszukiwania")) << c.what;
+            EXPECT_EQ(error.icon, QMessageBox::Warning) << c.what;
+            EXPECT_EQ(error.format, Qt::PlainText) << c.what;
+            if (c.error_line.endsWith(QLatin1Char('*'))) {
+                EXPECT_TRUE(error.text.startsWith(c.error_line.chopped(1)))
+                    << c.what << ": " << error.text.toStdString();
+                EXPECT_GT(error.text.size(), c.error_line.size()) << c.what;  // the source's message follows
+                EXPECT_FALSE(error.text.contains(QLatin1Char('\n')))
+                    << c.what;  // one failing source, one line
+            } else {
+                EXPECT_EQ(error.text, c.error_line) << c.what;
+            }
+        }
+        EXPECT_TRUE(wait_for_search()) << c.what;
+        EXPECT_EQ(status(), QStringLiteral("Brak danych.")) << c.what;
+        EXPECT_TRUE(search_bn_id_button()->isEnabled()) << c.what;
+        EXPECT_FALSE(window->marc_bytes().has_value()) << c.what;
+        EXPECT_FALSE(window->out_record().has_value()) << c.what;
+        EXPECT_EQ(window->current_bn_id(), QString()) << c.what;
+        EXPECT_FALSE(window->control_wanted(Control::SaveMrc)) << c.what;
+        EXPECT_EQ(field_list()->topLevelItemCount(), 0) << c.what;
+    }
+}
+
+TEST_F(MainWindowSearch, ReturnWhileASearchRunsStartsNothingAndChangesNothing) {
+    MessageBoxCatcher boxes;
+    svc.fail(FakeBnService::MarcById, FakeBnService::slow(SLOW_MS, marc_answer(records[0])));
+    type_and_enter(bn_id_entry(), QString::fromLatin1(BN_ID));
+    ASSERT_TRUE(wait_until([&] { return svc.requests().size() == 1; }));
+    EXPECT_FALSE(search_button()->isEnabled());
+    EXPECT_FALSE(search_bn_id_button()->isEnabled());
+
+    // The editor handed back a record meanwhile: a second Return must not end manual mode.
+    hold_edited_record();
+    const QString status_before = status();
+    type_and_enter(bn_id_entry(), QStringLiteral("b0000001234563"));
+    type_and_enter(isbn_entry(), QStringLiteral("8373115307"));
+    QTest::mouseClick(search_bn_id_button(), Qt::LeftButton);
+    EXPECT_TRUE(window->manual_override());
+    EXPECT_EQ(status(), status_before);
+
+    // A lookup result arriving now fills the entries but starts nothing either.
+    window->_apply_bn_lookup_result(QStringLiteral("b0000001234563"), QString());
+    EXPECT_EQ(bn_id_entry()->text(), QStringLiteral("b0000001234563"));
+
+    ASSERT_TRUE(wait_for_search());
+    EXPECT_EQ(svc.requests().size(), 1u);
+    EXPECT_TRUE(boxes.seen().empty());
+    // The first search's record arrives and replaces the edited one.
+    EXPECT_EQ(window->marc_bytes(), std::optional<QByteArray>(records[0]));
+    EXPECT_FALSE(window->manual_override());
+}
+
+TEST_F(MainWindowSearch, TheWindowStaysResponsiveWhileTheServiceIsSlow) {
+    svc.fail(FakeBnService::MarcById, FakeBnService::slow(SLOW_MS, marc_answer(records[0])));
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(50);
+
+    type_and_enter(bn_id_entry(), QString::fromLatin1(BN_ID));
+    // Return came back at once: the answer is still seconds away.
+    EXPECT_TRUE(status().startsWith(QStringLiteral("Szukam")));
+    EXPECT_FALSE(window->marc_bytes().has_value());
+
+    ASSERT_TRUE(wait_until([&] { return svc.requests().size() == 1; }));
+    const int ticks_at_request = ticks;
+    // The entries still take keys while the search runs.
+    QTest::keyClicks(isbn_entry(), QStringLiteral("978"));
+    EXPECT_EQ(isbn_entry()->text(), QStringLiteral("978"));
+    ASSERT_TRUE(wait_for_search());
+    EXPECT_EQ(status(), QStringLiteral("Załadowano rekord ze źródła: BN."));
+    EXPECT_GE(ticks - ticks_at_request, 5);  // the timer kept firing while the service was answering
+}
+
+TEST_F(MainWindowSearch, ResultForAClosedWindowIsDropped) {
+    MessageBoxCatcher boxes;
+    svc.fail(FakeBnService::MarcById, FakeBnService::slow(SLOW_MS / 2, marc_answer(records[0])));
+    type_and_enter(bn_id_entry(), QString::fromLatin1(BN_ID));
+    ASSERT_TRUE(wait_until([&] { return svc.requests().size() == 1; }));
+    window.reset();
+    ASSERT_TRUE(wait_until([] { return background_pool()->activeThreadCount() == 0; }));
+    QTest::qWait(200);
+    EXPECT_TRUE(boxes.seen().empty());
+
+    // The same for a failure that would show boxes.
+    svc.fail(FakeBnService::MarcById, FakeBnService::slow(SLOW_MS / 2, FakeBnService::status(500, "x")));
+    ServiceEndpoints endpoints;
+    endpoints.bn_base_url = svc.base_url();
+    window = std::make_unique<App>(endpoints);
+    type_and_enter(bn_id_entry(), QString::fromLatin1(BN_ID));
+    ASSERT_TRUE(wait_until([&] { return svc.requests().size() == 2; }));
+    window.reset();
+    ASSERT_TRUE(wait_until([] { return background_pool()->activeThreadCount() == 0; }));
+    QTest::qWait(200);
+    EXPECT_TRUE(boxes.seen().empty());
+}
+
+TEST_F(MainWindowSearch, OnlyTheNewestSearchIsShownWhenAnOlderOneAnswersLate) {
+    // The ISBN search answers slowly; the review list unlocking the buttons lets another start.
+    svc.fail(FakeBnService::MarcByIsbn, FakeBnService::slow(SLOW_MS, marc_answer(records[0])));
+    type_and_enter(isbn_entry(), QStringLiteral("8324700889"));
+    ASSERT_TRUE(wait_until([&] { return svc.requests().size() == 1; }));
+    window->_unlock_ui_after_search();
+    type_and_enter(bn_id_entry(), QStringLiteral("b0000001234563"));
+    ASSERT_TRUE(wait_for_search());
+    ASSERT_EQ(window->marc_bytes(), std::optional<QByteArray>(records[2]));
+
+    ASSERT_TRUE(wait_until([] { return background_pool()->activeThreadCount() == 0; }));
+    QTest::qWait(200);
+    EXPECT_EQ(window->marc_bytes(), std::optional<QByteArray>(records[2]));
+    EXPECT_EQ(window->current_bn_id(), QStringLiteral("b0000001234563"));
+}
+
+TEST_F(MainWindowSearch, LookupResultFillsTheEntriesAndRunsTheMatchingSearch) {
+    struct Case {
+        const char* what;
+        const char* bn_id;
+        const char* isbn;
+        const char* isbn_entry_after;
+        const char* bn_id_entry_after;
+        const char* query_key;  // what the service was asked by; nullptr: nothing asked
+    };
+    const Case cases[] = {
+        {"identifier without ISBN: the ISBN entry is emptied", " b0000001234563 ", "", "", "b0000001234563",
+         "id"},
+        {"an ISBN wins over the identifier", "b0000001234563", " 83-247-0088-9 ", "83-247-0088-9",
+         "b0000001234563", "isbnIssn"},
+        {"nothing found: nothing happens", " ", "", "keep", "keep", nullptr},
+    };
+    for (const Case& c : cases) {
+        svc.clear_requests();
+        isbn_entry()->setText(QStringLiteral("keep"));
+        bn_id_entry()->setText(QStringLiteral("keep"));
+        window->_apply_bn_lookup_result(QString::fromUtf8(c.bn_id), QString::fromUtf8(c.isbn));
+        EXPECT_EQ(isbn_entry()->text(), QString::fromUtf8(c.isbn_entry_after)) << c.what;
+        EXPECT_EQ(bn_id_entry()->text(), QString::fromUtf8(c.bn_id_entry_after)) << c.what;
+        ASSERT_TRUE(wait_for_search()) << c.what;
+        if (!c.query_key) {
+            EXPECT_TRUE(svc.requests().empty()) << c.what;
+            continue;
+        }
+        ASSERT_FALSE(svc.requests().empty()) << c.what;
+        EXPECT_TRUE(svc.requests().front().has_query(QString::fromUtf8(c.query_key))) << c.what;
+        EXPECT_EQ(status(), QStringLiteral("Załadowano rekord ze źródła: BN.")) << c.what;
+    }
+}
+
+TEST_F(MainWindowSearch, UnreadableChosenRecordIsReportedAndTheWindowUnlocked) {
+    type_and_enter(bn_id_entry(), QString::fromLatin1(BN_ID));
+    ASSERT_TRUE(wait_for_search());
+    window->_lock_ui_for_search();
+    MessageBoxCatcher boxes;
+    window->_on_search_error(QStringLiteral("Brak rekordu <w> danych"));
+    ASSERT_EQ(boxes.seen().size(), 1u);
+    EXPECT_EQ(boxes.seen()[0].title, QStringLiteral("Błąd"));
+    EXPECT_EQ(boxes.seen()[0].text,
+              QStringLiteral("Nie udało się pobrać / sparsować rekordu:\nBrak rekordu <w> danych"));
+    EXPECT_EQ(boxes.seen()[0].format, Qt::PlainText);
+    EXPECT_EQ(status(), QStringLiteral("Błąd."));
+    EXPECT_TRUE(search_button()->isEnabled());
+    EXPECT_FALSE(window->control_wanted(Control::SaveMrc));
+    EXPECT_TRUE(window->marc_bytes().has_value());  // the previous record stays held
+    EXPECT_EQ(window->focusWidget(), isbn_entry());
+}

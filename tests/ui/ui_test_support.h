@@ -1,0 +1,104 @@
+#pragma once
+// Helpers for driving real windows under the offscreen platform.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QObject>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+#include "marc/iso2709.h"
+#include "marc/marc_record.h"
+
+namespace orb::testing {
+
+// Generous bound for anything the tests wait for: no test depends on how fast the machine is.
+inline constexpr int WAIT_MS = 15000;
+
+// Waits (running the event loop) until the predicate holds or WAIT_MS passed.
+inline bool wait_until(const std::function<bool()>& predicate, int timeout_ms = WAIT_MS) {
+    return QTest::qWaitFor(predicate, timeout_ms);
+}
+
+struct SeenBox {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    Qt::TextFormat format = Qt::AutoText;
+};
+
+// Watches for message boxes while it lives: every visible QMessageBox among the top-level widgets
+// is recorded and closed. Works while the box runs its own nested event loop, because the timer
+// fires in that loop too.
+class MessageBoxCatcher : public QObject {
+  public:
+    MessageBoxCatcher() {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] { poll(); });
+        timer_.start();
+    }
+
+    const std::vector<SeenBox>& seen() const { return seen_; }
+
+    bool wait_for(std::size_t count, int timeout_ms = WAIT_MS) {
+        return wait_until([&] { return seen_.size() >= count; }, timeout_ms);
+    }
+
+  private:
+    void poll() {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (!box || !box->isVisible() || closing_.contains(box)) continue;
+            seen_.push_back(SeenBox{box->windowTitle(), box->text(), box->icon(), box->textFormat()});
+            closing_.append(box);
+            box->done(0);
+        }
+        closing_.removeAll(nullptr);
+    }
+
+    QTimer timer_;
+    std::vector<SeenBox> seen_;
+    QList<QPointer<QMessageBox>> closing_;
+};
+
+// Types the text key by key into the widget; letters outside ASCII arrive as the key events a
+// keyboard layout would send for them.
+inline void type_text(QWidget* widget, const QString& text) {
+    for (QChar c : text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(widget, c.toLatin1());
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+template <typename T>
+T* find_named(QWidget* root, const char* name) {
+    return root->findChild<T*>(QString::fromUtf8(name));
+}
+
+// A record built from fields, written as ISO 2709.
+inline QByteArray record_bytes(const QList<MarcField>& fields) {
+    MarcRecord record;
+    record.set_leader(QStringLiteral("00000nam a2200000 i 4500"));
+    for (const MarcField& f : fields) record.append_field(f);
+    return iso2709::write(record);
+}
+
+inline MarcField data_field(const char* tag, const char* inds, QList<SubfieldPair> pairs) {
+    return MarcField::data_field(QString::fromUtf8(tag), QLatin1Char(inds[0]), QLatin1Char(inds[1]),
+                                 std::move(pairs));
+}
+
+inline SubfieldPair sub(char code, const QString& value) { return SubfieldPair{QLatin1Char(code), value}; }
+
+}  // namespace orb::testing
