@@ -128,7 +128,6 @@ class FakeFostraService {
                                                const FakeFostraAccount** account) const;
     QJsonObject row_of(const FakeFostraRecord& record, bool include_marc) const;
 
-    FakeHttpServer server_;
     mutable std::mutex mutex_;
     std::vector<FakeFostraAccount> accounts_;
     std::vector<FakeFostraRecord> records_;
@@ -136,6 +135,7 @@ class FakeFostraService {
     bool ignore_offset_ = false;
     std::map<QString, std::vector<std::pair<FakeResponse, int>>> scripted_;
     std::map<QString, Handler> handlers_;
+    FakeHttpServer server_;  // last: stopped before the state its handlers read goes away
 };
 
 }  // namespace orb::fakes
