@@ -458,6 +458,7 @@ namespace {
 
 // The catalogue identifier of the record a create answer names; 0 when it names none.
 qint64 created_record_id(const QByteArray& body) {
+    if (body.trimmed().isEmpty()) return 0;  // an answer without a body names no record
     const std::optional<ordered_json> answer = _read_json_answer(body);
     if (!answer) throw ServiceError(QStringLiteral("odpowiedź records.create nie jest poprawnym JSON-em"));
     if (!answer->is_object())
