@@ -277,19 +277,20 @@ std::optional<QByteArray> _read_cover_file(const QString& cover_path) {
 ordered_json _build_create_payload(const FostraMeta& meta, const QByteArray& marc_bytes,
                                    const QString& cover_path) {
     const MarcRecord rec = _parse_first_record(marc_bytes);
-    const std::optional<QByteArray> cover = _read_cover_file(cover_path);
+    // A cover that is there but cannot be read stops the send before any request, rather than
+    // leaving a record in the catalogue without the cover the user chose.
+    _read_cover_file(cover_path);
     const auto meta_text = [&](const char* key) { return non_empty(meta.value(QString::fromLatin1(key))); };
     const auto first = [&](const char* tag, char code) {
         return _first_subfield(rec, QString::fromLatin1(tag), QLatin1Char(code));
     };
 
+    // The digest is that of the MARC bytes alone, whatever the cover: the save-time check asks the
+    // catalogue by that digest, and a digest mixed with the cover's bytes would never be found, so
+    // the same record would be sent again on the next save.
     QString hash = meta.value(QStringLiteral("hash")).trimmed();
-    if (hash.isEmpty()) {
-        QCryptographicHash md5(QCryptographicHash::Md5);
-        md5.addData(marc_bytes);
-        if (cover) md5.addData(*cover);
-        hash = QString::fromLatin1(md5.result().toHex());
-    }
+    if (hash.isEmpty())
+        hash = QString::fromLatin1(QCryptographicHash::hash(marc_bytes, QCryptographicHash::Md5).toHex());
 
     const MarcField* f001 = rec.first_field(QStringLiteral("001"));
     const std::optional<QString> idek =

@@ -21,8 +21,9 @@ namespace orb {
 inline constexpr const char* FOSTRA_NO_TITLE = "(brak tytułu)";
 
 // The create payload without the account keys: `record`, `contributors`, `series`, `subjects`,
-// `audience`, `physical_description`, in that order. `cover_path` empty: no cover. The digest in
-// `record.hash` covers the cover's bytes when the file exists and `meta` names no `hash`.
+// `audience`, `physical_description`, in that order. `cover_path` empty: no cover. `record.hash` is
+// `meta` `hash` when given, else the MD5 of the MARC bytes (never of the cover), the digest the
+// save-time check searches by.
 // Throws ServiceError "Nie udało się sparsować rekordu MARC21: {error}" when the bytes hold no
 // readable record, and ServiceError when the cover file exists but cannot be read.
 nlohmann::ordered_json _build_create_payload(const FostraMeta& meta, const QByteArray& marc_bytes,

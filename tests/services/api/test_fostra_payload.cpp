@@ -339,7 +339,7 @@ TEST(FostraPayload, KeysInTheCatalogueOrder) {
     }
 }
 
-TEST(FostraPayload, DigestCoversTheCoverOnlyWhenMetaHasNone) {
+TEST(FostraPayload, DigestIsThatOfTheMarcBytesUnlessMetaNamesOne) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString cover = dir.filePath(QStringLiteral("okładka.jpg"));
@@ -353,10 +353,8 @@ TEST(FostraPayload, DigestCoversTheCoverOnlyWhenMetaHasNone) {
         return QString::fromStdString(
             _build_create_payload(meta, marc, path)["record"]["hash"].get<std::string>());
     };
-    const QString with_cover = hash({}, cover);
-    EXPECT_EQ(with_cover, md5_hex(marc + "\xff\xd8\xff\xe0 cover bytes"));
-    // Such a record is stored under a digest the save-time check (MARC bytes alone) never finds.
-    EXPECT_NE(with_cover, md5_hex(marc));
+    // The cover never enters the digest: the save-time check searches by the MARC digest.
+    EXPECT_EQ(hash({}, cover), md5_hex(marc));
     EXPECT_EQ(hash({}, {}), md5_hex(marc));
     EXPECT_EQ(hash({}, dir.filePath("brak.jpg")), md5_hex(marc));
     EXPECT_EQ(hash({{"hash", " 0123ABC "}}, cover), "0123ABC");

@@ -2,6 +2,7 @@
 // catalogue on loopback.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -128,7 +129,7 @@ TEST_F(FostraSend, WholeFileWithCoverGoesOutExactlyAndTheCoverFollows) {
     EXPECT_EQ(create.header("Content-Type"), "application/json");
     EXPECT_EQ(create.header("User-Agent"), "Orbisca Fostra Desktop/0.9");
     const std::string expected =
-        R"({"record":{"hash":"a246a080c40eb8448cf4e5605618d15c","idek":null,)"
+        R"({"record":{"hash":"13f42f49ded91c0f572d4d0382b540c4","idek":null,)"
         R"("isbn":"8324700889","title":"Duma i uprzedzenie",)"
         R"("responsibility":"Jane Austen ; z ang. przeł. Anna Przedpełska-Trzeciakowska",)"
         R"("work_type":"książki","place_of_publication":"Warszawa",)"
@@ -168,6 +169,18 @@ TEST_F(FostraSend, WholeFileWithCoverGoesOutExactlyAndTheCoverFollows) {
     EXPECT_EQ(stored->marc, file);
     EXPECT_EQ(stored->authors, "Austen, Jane");
     EXPECT_EQ(stored->cover, COVER_BYTES);
+}
+
+TEST_F(FostraSend, RecordSentWithACoverIsFoundByTheSaveTimeCheck) {
+    const QByteArray file = polish_records();
+    ASSERT_TRUE(send(file, cover).ok);
+    const QString digest =
+        QString::fromLatin1(QCryptographicHash::hash(file, QCryptographicHash::Md5).toHex()).toUpper();
+    const auto rows = search_fostra_catalog(auth, fostra.api_url(), {.record_hash = digest}, 5);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0]["hash"], digest.toLower().toStdString());
+    // Sending the same bytes again, with another cover, is the catalogue's duplicate.
+    EXPECT_EQ(send(file).status_code, 409);
 }
 
 TEST_F(FostraSend, ReplaceIdOnlyWhenAboveZero) {
