@@ -22,6 +22,34 @@ bool contains_ci(const QString& haystack, const QString& needle) {
 
 QString without_hyphens(QString s) { return s.remove(QLatin1Char('-')).trimmed(); }
 
+bool is_strict_base64(const QString& text) {
+    const QByteArray data = text.toLatin1();
+    if (data.isEmpty() || data.size() % 4 != 0) return false;
+    const auto decoded = QByteArray::fromBase64Encoding(
+        data, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+    return static_cast<bool>(decoded) && decoded.decoded.toBase64() == data;
+}
+
+// The shape the catalogue's create script insists on; keys left out are allowed.
+bool well_formed_create(const QJsonObject& body) {
+    if (!body.value("record").isObject()) return false;
+    for (const char* key : {"contributors", "series", "subjects", "audience"}) {
+        if (body.contains(key) && !body.value(key).isArray()) return false;
+    }
+    if (body.contains("physical_description") && !body.value("physical_description").isObject()) return false;
+    const QJsonValue replace = body.value("replace_id");
+    if (!replace.isUndefined() && !replace.isNull() &&
+        (!replace.isDouble() || replace.toDouble() != static_cast<double>(replace.toInteger())))
+        return false;
+    const QJsonObject rec = body.value("record").toObject();
+    if (!rec.value("title").isString()) return false;
+    if (!rec.value("marc_blob").isString() || !is_strict_base64(rec.value("marc_blob").toString()))
+        return false;
+    static const QStringList STATUSES = {"review", "published", "archived", "draft"};
+    if (rec.contains("status") && !STATUSES.contains(rec.value("status").toString())) return false;
+    return true;
+}
+
 }  // namespace
 
 FakeFostraService::FakeFostraService() {
@@ -285,6 +313,7 @@ FakeResponse FakeFostraService::create(const RecordedRequest& request) {
             refuse_account(body.value("login").toString(), body.value("apikey").toString(), &account)) {
         return *refused;
     }
+    if (!well_formed_create(body)) return refusal(400, QStringLiteral("Nieprawidłowe dane żądania."));
     const QJsonObject rec = body.value("record").toObject();
     if (rec.value("title").toString().trimmed().isEmpty())
         return refusal(400, QStringLiteral("Brak tytułu rekordu."));
@@ -298,7 +327,8 @@ FakeResponse FakeFostraService::create(const RecordedRequest& request) {
     stored.language = rec.value("language").toString();
     stored.hash = rec.value("hash").toString();
     stored.status = rec.value("status").toString(QStringLiteral("review"));
-    stored.marc = QByteArray::fromBase64(rec.value("marc_blob").toString().toLatin1());
+    stored.marc = QByteArray::fromBase64(rec.value("marc_blob").toString().toLatin1(),
+                                         QByteArray::AbortOnBase64DecodingErrors);
     QStringList authors;
     for (const QJsonValue& c : body.value("contributors").toArray()) {
         if (c.toObject().value("type_code").toString() == QLatin1String("main_person")) {
@@ -339,13 +369,17 @@ FakeResponse FakeFostraService::upload_cover(const RecordedRequest& request) {
         return *refused;
     }
     const RecordedPart* part = request.part("cover");
-    if (!part) return refusal(400, QStringLiteral("Brak pliku okładki."));
+    if (!part || part->filename.isEmpty()) return refusal(400, QStringLiteral("Brak pliku okładki."));
+    static const QList<QByteArray> IMAGE_TYPES = {"image/jpeg", "image/png", "image/gif", "image/webp"};
+    if (!IMAGE_TYPES.contains(part->content_type))
+        return refusal(415, QStringLiteral("Nieobsługiwany typ pliku okładki."));
     bool ok = false;
     const qint64 id = request.query_value("record_id").toLongLong(&ok);
     for (auto& r : records_) {
         if (!ok || r.id != id) continue;
         r.cover = part->content;
         r.cover_type = part->content_type;
+        r.cover_filename = part->filename;
         r.cover_url = QStringLiteral("/covers/%1.jpg").arg(id);
         return json_answer({{"ok", true}, {"cover_url", r.cover_url}});
     }

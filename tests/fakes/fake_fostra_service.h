@@ -29,13 +29,20 @@
 //   400), unknown record 404 "Nie znaleziono rekordu.", a record that already has the status
 //   409 "Rekord ma już status {status}.", else 200 {"ok":true,"message":"Status rekordu zmieniony
 //   na {status}."} and the stored record changes.
-// - records.create: body {"record":{…},"contributors":[…],…,"login","apikey"[,"replace_id"]}; stores
-//   the record's idek, isbn, title, work_type, publisher, language, hash, status (default
-//   "review") and marc_blob (Base64), authors from the "main_person" contributors joined by "; ".
-//   A hash another record already has gives 409 "Rekord o tym hashu już istnieje.", a replace_id
-//   that names no record 404; else 201 {"ok":true,"id":N} (200 when a record is replaced, same id).
-// - records.cover: query login, apikey, record_id and the file part `cover`; unknown record 404,
-//   no part 400; else the record keeps the bytes and gets cover_url "/covers/{id}.jpg", 200.
+// - records.create: body {"record":{…},"contributors":[…],"series":[…],"subjects":[…],
+//   "audience":[…],"physical_description":{…},"login","apikey"[,"replace_id"]}. A body that is not
+//   such an object (a list key that is no list, a record without a text `title` or without a
+//   `marc_blob` in strict Base64, a `status` outside review/published/archived/draft, a
+//   `replace_id` that is no whole number) gives 400 "Nieprawidłowe dane żądania."; keys left out
+//   are allowed. Stores the record's idek, isbn, title, work_type, publisher, language, hash,
+//   status (default "review") and marc_blob, authors from the "main_person" contributors joined by
+//   "; ". A hash another record already has gives 409 "Rekord o tym hashu już istnieje.", a
+//   replace_id that names no record 404; else 201 {"ok":true,"id":N} (200 when a record is
+//   replaced, same id).
+// - records.cover: query login, apikey, record_id and the file part `cover` with a file name;
+//   unknown record 404, no part (or one without a file name) 400, a content type other than
+//   image/jpeg, image/png, image/gif or image/webp 415; else the record keeps the bytes, their
+//   type and file name and gets cover_url "/covers/{id}.jpg", 200 {"ok":true,"cover_url":…}.
 // - A wrong method gives 405, an unknown action 400; both with an `error`.
 #include <QByteArray>
 #include <QJsonObject>
@@ -77,8 +84,9 @@ struct FakeFostraRecord {
     QByteArray marc{};
     // Keys added to, or replacing, the row in every answer (a broken marc_b64, an odd id).
     QJsonObject extra{};
-    QByteArray cover{};       // bytes received by records.cover
-    QByteArray cover_type{};  // their content type
+    QByteArray cover{};        // bytes received by records.cover
+    QByteArray cover_type{};   // their content type
+    QString cover_filename{};  // the file name the part carried
 };
 
 class FakeFostraService {

@@ -1,5 +1,6 @@
 #include "services/api/fostra_client.h"
 
+#include <QFileInfo>
 #include <QUrl>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 #include "platform/errors.h"
 #include "services/api/bn_client.h"
+#include "services/api/fostra_payload.h"
 
 Q_LOGGING_CATEGORY(lc_fostra, "orb.fostra")
 
@@ -420,6 +422,103 @@ QList<FostraSearchRow> search_fostra_catalog(const FostraAuth& auth, const QStri
         if (page_rows.size() < page_size) break;
     }
     return rows;
+}
+
+// ---- Sending a record ---------------------------------------------------------------------------
+
+void _upload_cover(const FostraAuth& auth, const QString& api_url, qint64 record_id,
+                   const QString& cover_path, int timeout_ms) {
+    http::Query query = _auth_params(auth);
+    const Secrets secrets = secrets_of(query);
+    append(query, "action", QStringLiteral("records.cover"));
+    append(query, "record_id", QString::number(record_id));
+
+    const std::optional<QByteArray> bytes = _read_cover_file(cover_path);
+    if (!bytes) {
+        throw ServiceError(
+            QStringLiteral("Błąd wysyłania okładki: brak pliku %1").arg(QFileInfo(cover_path).fileName()));
+    }
+    const http::MultipartPart part{"cover", *bytes, QFileInfo(cover_path).fileName(),
+                                   _cover_content_type(cover_path)};
+
+    http::Response response;
+    try {
+        response = http::post_multipart(_api_url(api_url), {part}, query, _headers(), timeout_ms);
+    } catch (const http::TransportError& e) {
+        throw http::TransportError(masked(e.message(), secrets));
+    }
+    if (response.status >= 400) {
+        QString detail = masked(_extract_error_from_response(response.body), secrets);
+        if (detail.isEmpty()) detail = QString::number(response.status);
+        throw ServiceError(QStringLiteral("Błąd wysyłania okładki: %1").arg(detail));
+    }
+}
+
+namespace {
+
+// The catalogue identifier of the record a create answer names; 0 when it names none.
+qint64 created_record_id(const QByteArray& body) {
+    if (body.trimmed().isEmpty()) return 0;  // an answer without a body names no record
+    const std::optional<ordered_json> answer = _read_json_answer(body);
+    if (!answer) throw ServiceError(QStringLiteral("odpowiedź records.create nie jest poprawnym JSON-em"));
+    if (!answer->is_object())
+        throw ServiceError(QStringLiteral("odpowiedź records.create nie jest obiektem JSON"));
+    const auto it = answer->find("id");
+    if (it == answer->end() || it->is_null()) return 0;
+    const std::optional<qint64> id = _json_whole_number(*it);
+    if (!id)
+        throw ServiceError(
+            QStringLiteral("identyfikator rekordu nie jest liczbą: %1").arg(_json_text(*it).left(40)));
+    return *id;
+}
+
+}  // namespace
+
+FostraResult send_to_fostra(const FostraAuth& auth, const QString& api_url, const FostraMeta& meta,
+                            const QByteArray& marc_bytes, const QString& cover_path, int timeout_ms,
+                            std::optional<qint64> replace_id) {
+    ordered_json payload = _build_create_payload(meta, marc_bytes, cover_path);
+    const http::Query credentials = _auth_params(auth);
+    for (const auto& [key, value] : credentials) payload[key.toStdString()] = value.toStdString();
+    if (replace_id && *replace_id > 0) payload["replace_id"] = *replace_id;
+    const Secrets secrets = secrets_of(credentials);
+    // The answer's text reaches the window; only the key is masked there, a login in a message of
+    // the service is the user's own name.
+    const Secrets key_only{QString(), secrets.apikey};
+
+    http::Response response;
+    try {
+        response = http::post_json(
+            _api_url(api_url),
+            QByteArray::fromStdString(payload.dump(-1, ' ', false, ordered_json::error_handler_t::replace)),
+            {{QStringLiteral("action"), QStringLiteral("records.create")}}, _headers(), timeout_ms);
+    } catch (const http::TransportError& e) {
+        const QString detail = masked(e.message(), secrets);
+        qCCritical(lc_fostra).noquote() << "Błąd połączenia przy records.create:" << detail;
+        throw ServiceError(QStringLiteral("Brak połączenia z API Fostra: %1").arg(detail));
+    }
+
+    FostraResult result;
+    result.status_code = static_cast<int>(response.status);
+    result.ok = is_success(response.status);
+    result.text = masked(QString::fromUtf8(response.body), key_only);
+
+    if (result.ok && !cover_path.isEmpty() && QFileInfo::exists(cover_path)) {
+        try {
+            const qint64 id = created_record_id(response.body);
+            if (id > 0) _upload_cover(auth, api_url, id, cover_path, timeout_ms);
+        } catch (const UserError& e) {
+            // The record is in the catalogue without its cover; the result says what the create did.
+            qCWarning(lc_fostra).noquote() << "Okładka nie została wysłana:" << masked(e.message(), secrets);
+        }
+    }
+    if (response.status >= 400) {
+        const QString error = masked(_extract_error_from_response(response.body), key_only);
+        if (!error.isEmpty()) result.text = error;
+        qCCritical(lc_fostra).noquote() << "Błąd API Fostra przy records.create: HTTP" << response.status
+                                        << body_excerpt(response.body, secrets);
+    }
+    return result;
 }
 
 // ---- Review list --------------------------------------------------------------------------------

@@ -34,6 +34,7 @@ inline constexpr const char* FOSTRA_DEFAULT_USER_AGENT = "Orbisca Fostra Desktop
 inline constexpr int FOSTRA_VERIFY_TIMEOUT_MS = 12000;
 inline constexpr int FOSTRA_SEARCH_TIMEOUT_MS = 20000;
 inline constexpr int FOSTRA_STATUS_TIMEOUT_MS = 20000;
+inline constexpr int FOSTRA_CREATE_TIMEOUT_MS = 30000;
 
 inline constexpr int FOSTRA_DEFAULT_SEARCH_LIMIT = 100;
 inline constexpr int FOSTRA_UNLIMITED_PAGE_SIZE = 100;
@@ -61,6 +62,28 @@ QList<FostraSearchRow> search_fostra_catalog(const FostraAuth& auth, const QStri
                                              const FostraSearchFilters& filters = {},
                                              std::optional<int> limit = FOSTRA_DEFAULT_SEARCH_LIMIT,
                                              int timeout_ms = FOSTRA_SEARCH_TIMEOUT_MS);
+
+// ---- Sending a record ---------------------------------------------------------------------------
+
+// Creates the record in the catalogue (records.create) from its MARC bytes and the main window's
+// `meta`, then, when the service took it and `cover_path` names an existing file, uploads that
+// file as its cover. `replace_id` above 0 replaces that catalogue record. Every HTTP status is a
+// result: a refusal gives `ok` false with the service's error text; a cover that could not be sent
+// is only logged (warning) and never changes the result.
+// Throws ServiceError when the bytes hold no readable record or the cover file cannot be read
+// (both before any request), InputError on empty credentials, ServiceError "Brak połączenia z API
+// Fostra: {error}" when the service cannot be reached.
+FostraResult send_to_fostra(const FostraAuth& auth, const QString& api_url, const FostraMeta& meta,
+                            const QByteArray& marc_bytes, const QString& cover_path = {},
+                            int timeout_ms = FOSTRA_CREATE_TIMEOUT_MS,
+                            std::optional<qint64> replace_id = std::nullopt);
+
+// records.cover: the file as the part `cover` (its name, and a content type by its extension) for
+// the catalogue record. InputError on empty credentials; ServiceError "Błąd wysyłania okładki:
+// {detail}" for a status of 400 or above or a file that is gone or unreadable;
+// http::TransportError when the service cannot be reached.
+void _upload_cover(const FostraAuth& auth, const QString& api_url, qint64 record_id,
+                   const QString& cover_path, int timeout_ms = FOSTRA_CREATE_TIMEOUT_MS);
 
 // ---- Review list, status changes, MARC candidates ---------------------------------------------
 

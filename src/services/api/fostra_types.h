@@ -1,6 +1,7 @@
 #pragma once
 // Value records of the Fostra catalogue client, shared with the windows that show its results.
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -25,11 +26,16 @@ struct FostraAccessCheck {
     QString email{};
 };
 
+// The main window's descriptive data of a record being sent. The payload reads only `idek`,
+// `title`, `responsibility`, `typ_dziela`, `status`, `source` and `hash`; a key that is absent and
+// a key that holds empty text are told apart only for `source`.
+using FostraMeta = QMap<QString, QString>;
+
 // Outcome of a record create.
 struct FostraResult {
-    bool ok = false;
-    int status_code = 0;
-    QString text{};
+    bool ok = false;      // the answer's status was in 200..299
+    int status_code = 0;  // the HTTP status
+    QString text{};       // the body; from 400 the service's error text when it gave one
 };
 
 // Outcome of a status change (approve, promote, reject).

@@ -1,0 +1,422 @@
+// Sending a record to the catalogue (records.create, then records.cover) against the fake
+// catalogue on loopback.
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <mutex>
+
+#include "fakes/fake_fostra_service.h"
+#include "marc/iso2709.h"
+#include "platform/errors.h"
+#include "services/api/fostra_client.h"
+
+using namespace orb;
+using nlohmann::ordered_json;
+using orb::fakes::FakeFostraRecord;
+using orb::fakes::FakeFostraService;
+using orb::fakes::FakeResponse;
+using orb::fakes::RecordedRequest;
+
+namespace {
+
+const QString KEY = QStringLiteral("k1-sekret-9f3a");
+const QByteArray COVER_BYTES = "\x89PNG\r\n\x1a\nfake-cover";
+
+QByteArray polish_records() {
+    QFile file(QStringLiteral(ORB_TESTDATA_DIR
+                              "/marc/marc4j-polish-extract/pride-and-prejudice-polish-records.mrc"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+}
+
+QByteArray one_record_titled(const char* title) {
+    MarcRecord record;
+    record.set_leader(QStringLiteral("00000nam a2200000 i 4500"));
+    record.append_field(
+        MarcField::data_field(QStringLiteral("245"), u'1', u'0', {{u'a', QString::fromUtf8(title)}}));
+    return iso2709::write(record);
+}
+
+// Every line written through Qt's logging while it lives.
+class LogCapture {
+  public:
+    LogCapture() {
+        std::lock_guard lock(mutex());
+        lines().clear();
+        previous_ = qInstallMessageHandler(&LogCapture::handle);
+    }
+    ~LogCapture() { qInstallMessageHandler(previous_); }
+    QStringList all() const {
+        std::lock_guard lock(mutex());
+        return lines();
+    }
+    QString joined() const { return all().join(QLatin1Char('\n')); }
+
+  private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        static const char* LEVELS[] = {"debug", "warning", "critical", "fatal", "info"};
+        std::lock_guard lock(mutex());
+        lines().append(QStringLiteral("%1 %2 %3")
+                           .arg(QString::fromLatin1(LEVELS[type]),
+                                QString::fromLatin1(context.category ? context.category : ""), message));
+    }
+    static std::mutex& mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static QStringList& lines() {
+        static QStringList l;
+        return l;
+    }
+    QtMessageHandler previous_ = nullptr;
+};
+
+class FostraSend : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        qunsetenv("ORB_FOSTRA_API_URL");
+        qunsetenv("ORB_FOSTRA_USER_AGENT");
+        ASSERT_TRUE(dir.isValid());
+        fostra.add_account({.login = "jan", .apikey = KEY, .user_lvl = 3});
+        cover = dir.filePath(QStringLiteral("okładka.png"));
+        QFile file(cover);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(COVER_BYTES);
+    }
+
+    FostraResult send(const QByteArray& marc, const QString& cover_path = {},
+                      std::optional<qint64> replace_id = std::nullopt, int timeout_ms = 5000) {
+        return send_to_fostra(auth, fostra.api_url(), meta, marc, cover_path, timeout_ms, replace_id);
+    }
+
+    // The message of the failure `call` throws as E; empty when it throws nothing.
+    template <class E, class F>
+    static QString failure(F call) {
+        try {
+            call();
+        } catch (const E& e) {
+            return e.message();
+        }
+        return {};
+    }
+
+    QTemporaryDir dir;
+    QString cover;
+    FakeFostraService fostra;
+    FostraAuth auth{QStringLiteral(" jan "), QStringLiteral(" ") + KEY + QStringLiteral("\t")};
+    FostraMeta meta{{"status", "raw"}, {"source", "bn"}};
+    const QByteArray small_record = one_record_titled("Lalka");
+};
+
+TEST_F(FostraSend, WholeFileWithCoverGoesOutExactlyAndTheCoverFollows) {
+    const QByteArray file = polish_records();
+    const FostraResult result = send(file, cover);
+
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(result.status_code, 201);
+    EXPECT_EQ(result.text, R"({"id":1,"ok":true})");
+
+    const auto creates = fostra.requests("records.create");
+    ASSERT_EQ(creates.size(), 1u);
+    const RecordedRequest& create = creates[0];
+    EXPECT_EQ(create.method, "POST");
+    // The account travels in the body only, never in the address.
+    EXPECT_EQ(create.query, (QList<QPair<QString, QString>>{{"action", "records.create"}}));
+    EXPECT_EQ(create.header("Content-Type"), "application/json");
+    EXPECT_EQ(create.header("User-Agent"), "Orbisca Fostra Desktop/0.9");
+    const std::string expected =
+        R"({"record":{"hash":"13f42f49ded91c0f572d4d0382b540c4","idek":null,)"
+        R"("isbn":"8324700889","title":"Duma i uprzedzenie",)"
+        R"("responsibility":"Jane Austen ; z ang. przeł. Anna Przedpełska-Trzeciakowska",)"
+        R"("work_type":"książki","place_of_publication":"Warszawa",)"
+        R"("publisher":"Świat Książki - Bertelsmann Media","publication_year":2006,)"
+        R"("language":"pol","cover_url":null,"cover_description":null,)"
+        R"("publisher_description":null,"source":"bn","status":"review","marc_blob":"B64"},)"
+        R"("contributors":[{"type_code":"main_person","role_code":"author",)"
+        R"("name":"Austen, Jane","authority_id":null},{"type_code":"added_person",)"
+        R"("role_code":"translator","name":"Przedpełska-Trzeciakowska, Anna",)"
+        R"("authority_id":null}],"series":[],"subjects":[{"type_code":"topic",)"
+        R"("source_code":"DBN","value":"Powieść angielska"}],"audience":[],)"
+        R"("physical_description":{"physical_extent":"367, [1] s",)"
+        R"("physical_illustrations":null,"physical_format":"21 cm",)"
+        R"("physical_accompanying_material":null},"login":"jan","apikey":"k1-sekret-9f3a"})";
+    std::string body = create.body.toStdString();
+    const std::string b64 = file.toBase64().toStdString();
+    const auto at = body.find(b64);
+    ASSERT_NE(at, std::string::npos);
+    body.replace(at, b64.size(), "B64");
+    EXPECT_EQ(body, expected);
+
+    const auto covers = fostra.requests("records.cover");
+    ASSERT_EQ(covers.size(), 1u);
+    EXPECT_EQ(covers[0].method, "POST");
+    EXPECT_EQ(covers[0].query,
+              (QList<QPair<QString, QString>>{
+                  {"login", "jan"}, {"apikey", KEY}, {"action", "records.cover"}, {"record_id", "1"}}));
+    ASSERT_EQ(covers[0].parts.size(), 1);
+    EXPECT_EQ(covers[0].parts[0].name, "cover");
+    EXPECT_EQ(covers[0].parts[0].filename, QStringLiteral("okładka.png"));  // the name only, no folder
+    EXPECT_EQ(covers[0].parts[0].content_type, "image/png");
+    EXPECT_EQ(covers[0].parts[0].content, COVER_BYTES);
+    EXPECT_EQ(covers[0].header("User-Agent"), "Orbisca Fostra Desktop/0.9");
+
+    const auto stored = fostra.record(1);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->marc, file);
+    EXPECT_EQ(stored->authors, "Austen, Jane");
+    EXPECT_EQ(stored->cover, COVER_BYTES);
+}
+
+TEST_F(FostraSend, RecordSentWithACoverIsFoundByTheSaveTimeCheck) {
+    const QByteArray file = polish_records();
+    ASSERT_TRUE(send(file, cover).ok);
+    const QString digest =
+        QString::fromLatin1(QCryptographicHash::hash(file, QCryptographicHash::Md5).toHex()).toUpper();
+    const auto rows = search_fostra_catalog(auth, fostra.api_url(), {.record_hash = digest}, 5);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0]["hash"], digest.toLower().toStdString());
+    // Sending the same bytes again, with another cover, is the catalogue's duplicate.
+    EXPECT_EQ(send(file).status_code, 409);
+}
+
+TEST_F(FostraSend, ReplaceIdOnlyWhenAboveZero) {
+    fostra.add_record({.id = 5, .title = "Stara wersja", .status = "review", .hash = "stary"});
+    const struct {
+        const char* shows;
+        std::optional<qint64> replace_id;
+        const char* tail;  // how the body ends
+        int status;
+    } CASES[] = {
+        {"nothing", std::nullopt, R"("apikey":"k1-sekret-9f3a"})", 201},
+        {"zero", 0, R"("apikey":"k1-sekret-9f3a"})", 201},
+        {"a negative number", -3, R"("apikey":"k1-sekret-9f3a"})", 201},
+        {"a review record", 5, R"("apikey":"k1-sekret-9f3a","replace_id":5})", 200},
+    };
+    int n = 0;
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(c.shows);
+        fostra.clear_requests();
+        meta["hash"] = QStringLiteral("hash-%1").arg(++n);  // a fresh digest: no 409
+        const FostraResult result = send(small_record, {}, c.replace_id);
+        EXPECT_TRUE(result.ok);
+        EXPECT_EQ(result.status_code, c.status);
+        const auto creates = fostra.requests("records.create");
+        ASSERT_EQ(creates.size(), 1u);
+        EXPECT_TRUE(creates[0].body.endsWith(c.tail)) << creates[0].body.right(60).toStdString();
+    }
+    EXPECT_EQ(fostra.record(5)->title, "Lalka");
+}
+
+TEST_F(FostraSend, RefusalsAreResults) {
+    const QByteArray html = FakeFostraService::html_page(500).body;
+    const struct {
+        const char* shows;
+        FakeResponse answer;
+        int status;
+        QString text;
+    } CASES[] = {
+        {"400 with an error", FakeFostraService::refusal(400, "Brak tytułu rekordu."), 400,
+         "Brak tytułu rekordu."},
+        {"422 with only a message", FakeResponse::json(R"({"ok":false,"message":" Zły rekord "})", 422), 422,
+         "Zły rekord"},
+        {"500 web server page", FakeFostraService::html_page(500), 500, QString::fromUtf8(html).trimmed()},
+        {"502 plain text", FakeFostraService::not_json(502), 502,
+         "Parse error: syntax error, unexpected end of file"},
+        {"500 without a body", FakeResponse::json("", 500), 500, ""},
+        {"400 whose error is empty keeps the body", FakeResponse::json(R"({"ok":false,"error":""})", 400),
+         400, R"({"ok":false,"error":""})"},
+    };
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(c.shows);
+        fostra.clear_requests();
+        fostra.fail_next("records.create", c.answer);
+        const FostraResult result = send(small_record, cover);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.status_code, c.status);
+        EXPECT_EQ(result.text, c.text);
+        EXPECT_TRUE(fostra.requests("records.cover").empty());  // nothing was created
+    }
+}
+
+TEST_F(FostraSend, DuplicateDigestIsRefusedWith409) {
+    fostra.add_record({.title = "Lalka", .hash = "abc123"});
+    meta["hash"] = QStringLiteral(" abc123 ");
+    const FostraResult result = send(small_record, cover);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.status_code, 409);
+    EXPECT_EQ(result.text, "Rekord o tym hashu już istnieje.");
+    EXPECT_TRUE(fostra.requests("records.cover").empty());
+}
+
+TEST_F(FostraSend, UnreachableServiceFailsWithoutNamingTheAddressOrKey) {
+    const struct {
+        const char* shows;
+        FakeResponse answer;
+    } CASES[] = {
+        {"connection dropped", FakeFostraService::dropped()},
+        {"answer too late", FakeFostraService::slow(FakeFostraService::refusal(201, "za późno"), 3000)},
+    };
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(c.shows);
+        LogCapture log;
+        fostra.fail_next("records.create", c.answer);
+        const QString message =
+            failure<ServiceError>([&] { send(small_record, cover, std::nullopt, /*timeout_ms=*/800); });
+        EXPECT_TRUE(message.startsWith(QStringLiteral("Brak połączenia z API Fostra: ")))
+            << message.toStdString();
+        EXPECT_FALSE(message.contains(QStringLiteral("127.0.0.1")));
+        EXPECT_FALSE(message.contains(KEY));
+        EXPECT_TRUE(log.joined().contains(QStringLiteral("Błąd połączenia przy records.create")))
+            << log.joined().toStdString();
+        EXPECT_FALSE(log.joined().contains(KEY));
+    }
+    EXPECT_TRUE(fostra.requests("records.cover").empty());
+}
+
+TEST_F(FostraSend, NothingIsSentForABadRecordOrAMissingAccount) {
+    const QString parse_failure =
+        failure<ServiceError>([&] { send_to_fostra({}, fostra.api_url(), meta, "nie MARC", cover); });
+    // The record is read before the account: the user learns what is wrong with the record first.
+    EXPECT_TRUE(parse_failure.startsWith(QStringLiteral("Nie udało się sparsować rekordu MARC21: ")))
+        << parse_failure.toStdString();
+
+    for (const FostraAuth& account : {FostraAuth{"", KEY}, FostraAuth{"jan", "  "}}) {
+        EXPECT_EQ(failure<InputError>([&] { send_to_fostra(account, fostra.api_url(), meta, small_record); }),
+                  QString::fromUtf8(FOSTRA_MISSING_CREDENTIALS));
+    }
+    EXPECT_TRUE(fostra.requests().empty());
+}
+
+TEST_F(FostraSend, CoverStepFollowsTheCreateAnswer) {
+    fostra.add_record({.id = 57, .title = "Lalka", .hash = "inny"});
+    const struct {
+        const char* shows;
+        FakeResponse create;
+        std::optional<FakeResponse> cover_answer;
+        const char* record_id;  // nullptr: no cover request
+        const char* warning;    // nullptr: nothing logged at warning level
+    } CASES[] = {
+        {"201 with id 57", FakeResponse::json(R"({"ok":true,"id":57})", 201), std::nullopt, "57", nullptr},
+        {"id sent as text", FakeResponse::json(R"({"ok":true,"id":"57"})", 201), std::nullopt, "57", nullptr},
+        {"no id", FakeResponse::json(R"({"ok":true})", 201), std::nullopt, nullptr, nullptr},
+        {"id null", FakeResponse::json(R"({"ok":true,"id":null})", 201), std::nullopt, nullptr, nullptr},
+        {"id 0", FakeResponse::json(R"({"ok":true,"id":0})", 201), std::nullopt, nullptr, nullptr},
+        {"empty body", FakeResponse::json("", 201), std::nullopt, nullptr, nullptr},
+        {"id that is no number", FakeResponse::json(R"({"ok":true,"id":"abc"})", 201), std::nullopt, nullptr,
+         "Okładka nie została wysłana:"},
+        {"answer that is no JSON", FakeFostraService::not_json(201), std::nullopt, nullptr,
+         "Okładka nie została wysłana:"},
+        {"upload refused with 500", FakeResponse::json(R"({"ok":true,"id":57})", 201),
+         FakeFostraService::refusal(500, "Dysk pełny"), "57",
+         "Okładka nie została wysłana: Błąd wysyłania okładki: Dysk pełny"},
+        {"upload connection dropped", FakeResponse::json(R"({"ok":true,"id":57})", 201),
+         FakeFostraService::dropped(), "57", "Okładka nie została wysłana:"},
+    };
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(c.shows);
+        fostra.clear_requests();
+        LogCapture log;
+        fostra.fail_next("records.create", c.create);
+        if (c.cover_answer) fostra.fail_next("records.cover", *c.cover_answer);
+        const FostraResult result = send(small_record, cover);
+
+        // Whatever happens to the cover, the result is the create's.
+        EXPECT_TRUE(result.ok);
+        EXPECT_EQ(result.status_code, 201);
+        EXPECT_EQ(result.text, QString::fromUtf8(c.create.body));
+        const auto covers = fostra.requests("records.cover");
+        if (c.record_id) {
+            ASSERT_EQ(covers.size(), 1u);
+            EXPECT_EQ(covers[0].query_value("record_id"), c.record_id);
+        } else {
+            EXPECT_TRUE(covers.empty());
+        }
+        QStringList warnings;
+        for (const QString& line : log.all()) {
+            if (line.startsWith(QStringLiteral("warning orb.fostra "))) warnings << line;
+        }
+        if (c.warning) {
+            ASSERT_EQ(warnings.size(), 1) << log.joined().toStdString();
+            EXPECT_TRUE(warnings[0].contains(QString::fromUtf8(c.warning))) << warnings[0].toStdString();
+        } else {
+            EXPECT_TRUE(warnings.isEmpty()) << log.joined().toStdString();
+        }
+        EXPECT_FALSE(log.joined().contains(KEY));
+    }
+}
+
+TEST_F(FostraSend, NoCoverRequestWithoutACoverFile) {
+    for (const QString& path : {QString(), dir.filePath(QStringLiteral("brak.png"))}) {
+        fostra.clear_requests();
+        meta["hash"] = QStringLiteral("h-") + path.right(8);
+        const FostraResult result = send(small_record, path);
+        EXPECT_TRUE(result.ok) << result.text.toStdString();
+        EXPECT_EQ(fostra.requests("records.create").size(), 1u);
+        EXPECT_TRUE(fostra.requests("records.cover").empty());
+    }
+}
+
+TEST_F(FostraSend, CoverUploadOnItsOwn) {
+    const qint64 id = fostra.add_record({.title = "Lalka"});
+    const struct {
+        const char* name;
+        const char* type;
+    } FILES[] = {
+        {"a.JPG", "image/jpeg"}, {"b.gif", "image/gif"}, {"c.webp", "image/webp"}, {"d", "image/jpeg"}};
+    for (const auto& f : FILES) {
+        SCOPED_TRACE(f.name);
+        fostra.clear_requests();
+        const QString path = dir.filePath(QString::fromLatin1(f.name));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("bytes");
+        file.close();
+        _upload_cover(auth, fostra.api_url(), id, path);
+        ASSERT_EQ(fostra.requests("records.cover").size(), 1u);
+        EXPECT_EQ(fostra.requests("records.cover")[0].parts[0].content_type, f.type);
+        EXPECT_EQ(fostra.record(id)->cover_filename, QString::fromLatin1(f.name));
+    }
+
+    const struct {
+        const char* shows;
+        FakeResponse answer;
+        QString message;
+    } REFUSALS[] = {
+        {"error text", FakeFostraService::refusal(413, "Plik za duży."),
+         "Błąd wysyłania okładki: Plik za duży."},
+        {"no error text", FakeResponse::json("", 500), "Błąd wysyłania okładki: 500"},
+    };
+    for (const auto& r : REFUSALS) {
+        SCOPED_TRACE(r.shows);
+        fostra.fail_next("records.cover", r.answer);
+        EXPECT_EQ(failure<ServiceError>([&] { _upload_cover(auth, fostra.api_url(), id, cover); }),
+                  r.message);
+    }
+    // The fake's own refusal of a record it does not hold comes through the same way.
+    EXPECT_EQ(failure<ServiceError>([&] { _upload_cover(auth, fostra.api_url(), 999, cover); }),
+              "Błąd wysyłania okładki: Nie znaleziono rekordu.");
+    EXPECT_EQ(failure<InputError>([&] {
+                  _upload_cover({"jan", ""}, fostra.api_url(), id, cover);
+              }),
+              QString::fromUtf8(FOSTRA_MISSING_CREDENTIALS));
+    fostra.fail_next("records.cover", FakeFostraService::dropped());
+    EXPECT_FALSE(
+        failure<http::TransportError>([&] { _upload_cover(auth, fostra.api_url(), id, cover); }).isEmpty());
+}
+
+TEST_F(FostraSend, KeyNeverReachesTheLogOrTheText) {
+    LogCapture log;
+    // A service that echoes the request back in its refusal.
+    fostra.fail_next("records.create", FakeFostraService::refusal(500, "apikey=" + KEY + " odrzucony"));
+    const FostraResult result = send(small_record, cover);
+    EXPECT_EQ(result.status_code, 500);
+    EXPECT_FALSE(result.text.contains(KEY)) << result.text.toStdString();
+    EXPECT_TRUE(result.text.contains(QStringLiteral("odrzucony")));
+    EXPECT_FALSE(log.joined().contains(KEY)) << log.joined().toStdString();
+}
+
+}  // namespace
