@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include <mutex>
+#include <thread>
 
 #include "fakes/fake_gemini_service.h"
 #include "platform/errors.h"
@@ -305,6 +306,19 @@ TEST_F(GeminiExtraction, AFailingStatusCallbackDoesNotStopTheReading) {
     });
     EXPECT_EQ(out.text, QStringLiteral("Tekst z okładki."));
     EXPECT_EQ(calls, 3);
+}
+
+TEST_F(GeminiExtraction, CallsInSeveralThreadsShareNothing) {
+    const GeminiConfig c = config();
+    QString texts[3];
+    std::vector<std::thread> threads;
+    for (QString& text : texts) {
+        threads.emplace_back([&c, &text] { text = extract_backcover_text(path("large.png"), c).text; });
+    }
+    for (std::thread& t : threads) t.join();
+    for (const QString& text : texts) EXPECT_EQ(text, QStringLiteral("Tekst z okładki."));
+    EXPECT_EQ(svc.accepted().size(), 3u);
+    EXPECT_EQ(svc.problems(), QStringList());
 }
 
 }  // namespace
