@@ -30,7 +30,7 @@ void ensure_vips() {
     static std::once_flag once;
     static bool ready = false;
     std::call_once(once, [] { ready = VIPS_INIT("orbisca-fostra") == 0; });
-    if (!ready) throw InputError(QStringLiteral("Biblioteka obrazów nie uruchomiła się."));
+    if (!ready) throw ServiceError(QStringLiteral("Biblioteka obrazów nie uruchomiła się."));
 }
 
 QString vips_message(const std::exception& e) {
@@ -190,6 +190,9 @@ PreparedImage _prepare_image(const QString& image_path, int max_side, int jpeg_q
     QFile file(image_path);
     if (!file.open(QIODevice::ReadOnly)) {
         throw InputError(QStringLiteral("Nie można otworzyć zdjęcia %1: %2").arg(name, file.errorString()));
+    }
+    if (file.size() > GEMINI_MAX_PHOTO_BYTES) {
+        throw InputError(QStringLiteral("Plik zdjęcia %1 jest za duży.").arg(name));
     }
     // Loaded from memory, not by name: a file name is never read as loader options ("x.jpg[...]").
     const QByteArray data = file.readAll();

@@ -32,6 +32,8 @@ inline constexpr int GEMINI_TIMEOUT_MS = 120000;
 // Rate-limited attempts that are waited out and repeated; the attempt after the last wait is final.
 inline constexpr int GEMINI_MAX_RETRIES = 3;
 inline constexpr int GEMINI_DUMP_MAX_CHARS = 20000;
+// No photograph of a back cover comes near this; a larger file is a wrong choice, not read into memory.
+inline constexpr qint64 GEMINI_MAX_PHOTO_BYTES = 200LL * 1024 * 1024;
 
 // The instruction sent with every photograph.
 inline constexpr const char* GEMINI_BACKCOVER_PROMPT =
@@ -83,10 +85,11 @@ struct PreparedImage {
 
 // The size an image of width x height is sent at: unchanged within the bound, else both sides times
 // max_side / longer side with the fraction cut off (a 2156-pixel side becomes 1599), never below 1.
+// A bound below 1 bounds nothing.
 std::pair<int, int> _scaled_size(int width, int height, int max_side);
 
 // The photograph as an RGB JPEG within max_side (Lanczos), at the given quality, optimised coding.
-// Throws InputError when the file cannot be read or decoded.
+// Throws InputError when the file cannot be read or decoded (or is over GEMINI_MAX_PHOTO_BYTES).
 PreparedImage _prepare_image(const QString& image_path, int max_side, int jpeg_quality);
 
 // The model trimmed, with "models/" in front when missing; empty gives the default model. Throws

@@ -111,6 +111,21 @@ TEST_F(GeminiPhotos, AFileThatIsNoPictureFailsWithAPolishMessage) {
     }
 }
 
+TEST_F(GeminiPhotos, AnOversizedFileIsRefusedUnread) {
+    const QString huge = dir->filePath(QStringLiteral("huge.png"));
+    QFile file(huge);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(GEMINI_MAX_PHOTO_BYTES + 1));  // sparse: costs no disk
+    file.close();
+    try {
+        _prepare_image(huge, 1600, 85);
+        ADD_FAILURE() << "read";
+    } catch (const InputError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Plik zdjęcia huge.png jest za duży."));
+    }
+    QFile::remove(huge);
+}
+
 // The fake service with a recorded sleep and status lines.
 class GeminiExtraction : public GeminiPhotos {
   protected:
