@@ -42,12 +42,13 @@ inline constexpr std::array<std::u16string_view, 8> RELATOR_ROLES_PL{
     u"ilustrator", u"autor wstępu", u"opracowanie", u"osoba przeprowadzająca wywiad",
 };
 
-// Relator terms of 700 $e: those of 100 and the reader of an audiobook.
-inline constexpr std::array<std::u16string_view, 9> RELATOR_ROLES_700_PL{
-    u"autor",      u"współautor",   u"redaktor",    u"tłumacz",
-    u"ilustrator", u"autor wstępu", u"opracowanie", u"osoba przeprowadzająca wywiad",
-    u"lektor",
-};
+// Relator terms of 700 $e: those of 100, then the reader of an audiobook.
+inline constexpr std::array<std::u16string_view, RELATOR_ROLES_PL.size() + 1> RELATOR_ROLES_700_PL = [] {
+    std::array<std::u16string_view, RELATOR_ROLES_PL.size() + 1> roles{};
+    for (std::size_t i = 0; i < RELATOR_ROLES_PL.size(); ++i) roles[i] = RELATOR_ROLES_PL[i];
+    roles.back() = u"lektor";
+    return roles;
+}();
 
 // Relator terms of 710 $e.
 inline constexpr std::array<std::u16string_view, 6> PUBLISHER_ROLES_PL{

@@ -147,9 +147,8 @@ TEST_F(PeriodForm, FocusLeavingForAnotherControlClearsAndHides) {
     enter_entry();
     type_text(entry, "1945-1989 ");  // a trailing blank makes it no allowed value
     after->setFocus(Qt::MouseFocusReason);
-    let_focus_check_run();
+    EXPECT_TRUE(wait_until([&] { return entry->text().isEmpty(); }));
     EXPECT_FALSE(popup_shown());
-    EXPECT_EQ(entry->text(), "");
 }
 
 TEST_F(PeriodForm, ReturnInTheEntryClearsAndEscapeOnlyHides) {
