@@ -505,7 +505,7 @@ void extract_zip(const QString& zip_path, const QString& target_dir) {
         const int rc = archive_read_next_header(in.a, &entry);
         if (rc == ARCHIVE_EOF) break;
         if (rc < ARCHIVE_WARN) _unpack_failed(_archive_error(in.a));
-        const mode_t type = archive_entry_filetype(entry);
+        const auto type = archive_entry_filetype(entry);
         const char* utf8_name = archive_entry_pathname_utf8(entry);
         const QString name =
             utf8_name ? QString::fromUtf8(utf8_name) : QString::fromLocal8Bit(archive_entry_pathname(entry));
