@@ -62,11 +62,11 @@ QString descriptor_page_url(const QString& suggest_base_url, const QString& numb
 // One heading's outcome. correct_field only in a WRONG_TYPE result; bn_raw_* only from the 600
 // module, in OK, MISMATCH and NO_ID results.
 struct VerificationResult {
-    QString status;
-    QString a;           // the heading as the dialog shows it
-    QString khw_id;      // $1 path: the heading's first $1, not trimmed
-    QString bn_a;        // the authority form; in an error result the failure's message
-    QString new_khw_id;  // the number that belongs in $1
+    QString status = {};
+    QString a = {};           // the heading as the dialog shows it
+    QString khw_id = {};      // $1 path: the heading's first $1, not trimmed
+    QString bn_a = {};        // the authority form; in an error result the failure's message
+    QString new_khw_id = {};  // the number that belongs in $1
     std::optional<QString> correct_field = std::nullopt;
     std::optional<QString> bn_raw_a = std::nullopt;
     std::optional<QString> bn_raw_b = std::nullopt;
