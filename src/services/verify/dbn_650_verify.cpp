@@ -19,7 +19,7 @@ VerificationResult _verify_one(const MarcField& field, const VerifyServices& ser
 }
 
 MarcField _rebuild_650(const MarcField& field, const QString& new_a, const QString& new_khw_id) {
-    return heading_verify::rebuild_heading(field, QStringLiteral("650"), new_a, new_khw_id);
+    return heading_verify::rebuild_heading(field, QString::fromLatin1(RULES_650.tag), new_a, new_khw_id);
 }
 
 }  // namespace orb::dbn_650_verify

@@ -2,6 +2,8 @@
 // and DBN suggest services: every status, the exact requests, and the answers that count as none.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "platform/errors.h"
 #include "services/verify/dbn_650_verify.h"
 #include "services/verify/dbn_651_verify.h"
@@ -590,6 +592,39 @@ TEST_F(HeadingVerify, EachModuleTellsItsOwnTypesApart) {
     EXPECT_EQ(heading_verify::ST_ERROR, QString::fromUtf8("Błąd"));
     EXPECT_EQ(heading_verify::ST_PENDING, QString(QChar(0x2026)));
     EXPECT_EQ(heading_verify::TIMEOUT_MS, 10000);
+}
+
+// The dialogs check on their own background threads, several dialogs at once.
+TEST_F(HeadingVerify, ChecksOnSeveralThreadsAtOnce) {
+    svc.add_authority("a0000001046917", "150", {{'a', "Zamki"}});
+    svc.add_authority("a0000001001234", "151", {{'a', "Kraków"}});
+    svc.set_suggests("Fraszki", {{"genre_descriptor", {d("Fraszki", "a4")}}});
+    const VerifyServices where = services();
+    std::vector<VerificationResult> got(12);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        threads.emplace_back([&got, &where, i] {
+            switch (i % 3) {
+                case 0:
+                    got[i] = dbn_650_verify::_verify_one(
+                        heading("650", {{'a', "Zamki"}, {'1', "a0000001046917"}}), where);
+                    break;
+                case 1:
+                    got[i] = dbn_651_verify::_verify_one(
+                        heading("651", {{'a', "Kraków,"}, {'1', "a0000001001234"}}), where);
+                    break;
+                default:
+                    got[i] = dbn_655_verify::_verify_one(heading("655", {{'a', "Fraszki."}}), where);
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        const QString expected = i % 3 == 2 ? NO_ID : OK;
+        EXPECT_EQ(got[i].status, expected) << i;
+    }
+    EXPECT_EQ(svc.requests(Target::Authorities).size(), 8u);
+    EXPECT_EQ(svc.requests(Target::Suggest).size(), 4u);
 }
 
 }  // namespace

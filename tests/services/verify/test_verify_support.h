@@ -10,6 +10,9 @@
 #include "services/service_endpoints.h"
 #include "services/verify/heading_verify.h"
 
+// Texts printed as text when an expectation fails.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace orb::heading_verify {
 
 inline void PrintTo(const VerificationResult& r, std::ostream* os) {
