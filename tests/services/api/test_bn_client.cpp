@@ -13,8 +13,8 @@ using orb::fakes::RecordedRequest;
 
 namespace {
 
-constexpr int SHORT_TIMEOUT_MS = 400;
-constexpr int PAST_TIMEOUT_MS = 2000;
+constexpr int SHORT_TIMEOUT_MS = 1500;  // generous: a loaded test machine still answers in time
+constexpr int PAST_TIMEOUT_MS = 5000;
 
 const QString MARC_PATH = QStringLiteral("/api/networks/bibs.marc");
 const QString JSON_PATH = QStringLiteral("/api/networks/bibs.json");

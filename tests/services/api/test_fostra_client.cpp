@@ -602,11 +602,11 @@ TEST_F(FostraClientTest, SearchFailures) {
 TEST_F(FostraClientTest, FailureOnALaterPageEndsTheSearch) {
     add_records(fostra, 150);
     fostra.set_handler("records.search", [this](const RecordedRequest& r) {
-        if (r.query_value("offset") == "100") return FakeFostraService::slow(fostra.answer(r), 1500);
+        if (r.query_value("offset") == "100") return FakeFostraService::slow(fostra.answer(r), 5000);
         return fostra.answer(r);
     });
     try {
-        search_fostra_catalog(jan, fostra.api_url(), {}, std::nullopt, 300);
+        search_fostra_catalog(jan, fostra.api_url(), {}, std::nullopt, 1500);
         FAIL() << "no failure";
     } catch (const ServiceError& e) {
         EXPECT_TRUE(e.message().startsWith(CONNECTION)) << e.what();

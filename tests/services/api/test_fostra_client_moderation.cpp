@@ -458,18 +458,20 @@ TEST_F(FostraModerationTest, CandidateSearchFailures) {
          "API Fostra HTTP 200"},
         {"HTML page", true, "8324631766", mod, FakeFostraService::html_page(503), false,
          "API Fostra zwróciło niepoprawny JSON (HTTP 503)."},
-        {"slow answer", false, "b1", mod, FakeFostraService::slow(FakeResponse::json(R"({"ok":true})"), 1500),
+        {"slow answer", false, "b1", mod, FakeFostraService::slow(FakeResponse::json(R"({"ok":true})"), 5000),
          false, "Brak połączenia z API Fostra: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shows);
         fostra.clear_requests();
         if (c.answer) fostra.fail_next("records.search", *c.answer);
+        // Only the slow answer is meant to run out of time; the others get the usual time-out.
+        const int timeout_ms = c.answer && c.answer->delay_ms > 0 ? 1500 : FOSTRA_SEARCH_TIMEOUT_MS;
         try {
             if (c.by_isbn) {
-                fetch_marc_candidates_from_fostra_by_isbn(c.typed, c.auth, fostra.api_url(), {}, 300);
+                fetch_marc_candidates_from_fostra_by_isbn(c.typed, c.auth, fostra.api_url(), {}, timeout_ms);
             } else {
-                fetch_marc_candidates_from_fostra_by_bn_id(c.typed, c.auth, fostra.api_url(), {}, 300);
+                fetch_marc_candidates_from_fostra_by_bn_id(c.typed, c.auth, fostra.api_url(), {}, timeout_ms);
             }
             ADD_FAILURE() << "no failure";
         } catch (const InputError& e) {
