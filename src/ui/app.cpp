@@ -25,6 +25,7 @@
 #include "services/api/bn_client.h"
 #include "ui/message_boxes.h"
 #include "ui/record_view.h"
+#include "ui/source_choice.h"
 #include "ui/window_utils.h"
 
 namespace orb {
@@ -163,9 +164,10 @@ App::App(ServiceEndpoints endpoints, QWidget* parent)
     const QString icon = asset_path(QStringLiteral("favicon.ico"));
     if (!icon.isEmpty()) setWindowIcon(QIcon(icon));
 
-    // The cover cache folder, the configuration and the catalogue access check (with its
-    // greeting and pop-up) come with the covers, the configuration store and the catalogue client;
-    // until then access counts as not verified.
+    // The cover cache folder comes with the covers.
+    LoadedConfig loaded = load_config();
+    cfg_ = std::move(loaded.config);
+    cfg_path_ = std::move(loaded.path);
     _build_window();
     center_window(this);
 }
@@ -465,7 +467,7 @@ void App::on_search() {
         show_error(this, QStringLiteral("Błąd ISBN"), e.message());
         return;
     }
-    _start_search(SearchRequest{isbn, QString(), endpoints_.bn_base_url},
+    _start_search(SearchRequest{.isbn = isbn, .bn_id = QString()},
                   QStringLiteral("Szukam w BN i Fostra dla ISBN %1 ...").arg(isbn));
 }
 
@@ -478,7 +480,7 @@ void App::on_search_bn_id() {
         show_error(this, QStringLiteral("Błąd ID BN"), e.message());
         return;
     }
-    _start_search(SearchRequest{QString(), bn_id, endpoints_.bn_base_url},
+    _start_search(SearchRequest{.isbn = QString(), .bn_id = bn_id},
                   QStringLiteral("Szukam w BN i Fostra dla ID %1 ...").arg(bn_id));
 }
 
@@ -489,7 +491,11 @@ void App::_forget_review_record() {
     _set_control_wanted(Control::RejectRecord, false);
 }
 
-void App::_start_search(const SearchRequest& request, const QString& status) {
+void App::_start_search(SearchRequest request, const QString& status) {
+    request.bn_base_url = endpoints_.bn_base_url;
+    request.fostra_api_url = endpoints_.fostra_api_url;
+    // Read here, on the user-interface thread: the thread gets the account as a value.
+    request.fostra_auth = _read_fostra_auth();
     manual_override_ = false;
     _forget_review_record();
     _lock_ui_for_search();
@@ -523,14 +529,7 @@ void App::_unlock_ui_after_search() {
 }
 
 void App::_on_search_candidates(const SearchOutcome& outcome) {
-    // The catalogue's published records come first once the catalogue is searched as well, and the
-    // cataloguer then picks one in the candidate choice; until then the National Library record
-    // is the only candidate and is loaded directly.
-    QList<SearchCandidate> candidates;
-    if (outcome.bn_data && outcome.bn_parsed) {
-        candidates.append(SearchCandidate{get_bn_meta(*outcome.bn_parsed, outcome.isbn, outcome.bn_id),
-                                          *outcome.bn_data, outcome.bn_parsed});
-    }
+    QList<SearchCandidate> candidates = collect_candidates(outcome);
     if (candidates.isEmpty()) {
         _on_search_done(outcome.isbn, outcome.bn_id, std::nullopt, std::nullopt, QString());
         if (!outcome.errors.isEmpty()) {
@@ -538,16 +537,48 @@ void App::_on_search_candidates(const SearchOutcome& outcome) {
         }
         return;
     }
-    const SearchCandidate& chosen = candidates.first();
-    const QString isbn = chosen.meta.value(QStringLiteral("isbn")).isEmpty()
-                             ? outcome.isbn
-                             : chosen.meta.value(QStringLiteral("isbn"));
-    const QString bn_id = chosen.meta.value(QStringLiteral("bn_id")).isEmpty()
-                              ? outcome.bn_id
-                              : chosen.meta.value(QStringLiteral("bn_id"));
-    // A National Library record brings no cover: the previous record's cover is never carried over.
-    cover_path_.reset();
+    // With something to choose from, a failing source is not worth a word.
+    QList<CandidateMeta> metas;
+    for (const SearchCandidate& c : candidates) metas.append(c.meta);
+    std::optional<int> chosen_at;
+    {
+        SourceChoiceDialog dialog(this, metas);
+        dialog.exec();
+        chosen_at = dialog.result();
+    }
+    if (!chosen_at || *chosen_at < 0 || *chosen_at >= candidates.size()) {
+        _unlock_ui_after_search();
+        set_status(QStringLiteral("Anulowano wybór rekordu."));
+        return;
+    }
+    SearchCandidate& chosen = candidates[*chosen_at];
+    if (!chosen.parsed) {
+        try {
+            chosen.parsed = parse_first_record(chosen.data);
+        } catch (const UserError& e) {
+            _on_search_error(e.message());
+            return;
+        }
+    }
+    const QString meta_isbn = chosen.meta.value(QStringLiteral("isbn"));
+    const QString meta_bn_id = chosen.meta.value(QStringLiteral("bn_id"));
+    const QString isbn = meta_isbn.isEmpty() ? outcome.isbn : meta_isbn;
+    const QString bn_id = meta_bn_id.isEmpty() ? outcome.bn_id : meta_bn_id;
+    _load_cover_for_selected_record(chosen.meta);
     _on_search_done(isbn, bn_id, chosen.data, chosen.parsed, chosen.meta.value(QStringLiteral("source")));
+}
+
+void App::_load_cover_for_selected_record(const CandidateMeta& meta) {
+    cover_path_.reset();
+    cover_url_.clear();
+    if (meta.value(QStringLiteral("source")) != QLatin1String("Fostra")) return;
+    // Remembered for the cover box, which downloads it in the background.
+    cover_url_ = meta.value(QStringLiteral("cover_url")).trimmed();
+}
+
+FostraAuth App::_read_fostra_auth() const {
+    return FostraAuth{QString::fromStdString(config_text(cfg_, "fostra", "api_login")).trimmed(),
+                      QString::fromStdString(config_text(cfg_, "fostra", "api_key")).trimmed()};
 }
 
 void App::_on_search_done(const QString& isbn, const QString& bn_id, const std::optional<QByteArray>& data,
@@ -635,6 +666,7 @@ void App::on_clear_data() {
     _clear_views();
     // The cover is cleared with it once the cover box has its handlers.
     cover_path_.reset();
+    cover_url_.clear();
     _set_control_wanted(Control::SaveMrc, false);
     _set_control_wanted(Control::SendToFostra, false);
     set_status(QStringLiteral("Wyczyszczono dane rekordu."));

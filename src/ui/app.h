@@ -12,6 +12,8 @@
 
 #include "marc/marc_record.h"
 #include "marc/marc_rules.h"
+#include "services/api/fostra_types.h"
+#include "services/config_store.h"
 #include "services/service_endpoints.h"
 #include "ui/background.h"
 #include "ui/record_search.h"
@@ -51,7 +53,8 @@ class App : public QMainWindow {
     Q_OBJECT
 
   public:
-    // `endpoints`: the service addresses (tests point them at fakes on 127.0.0.1).
+    // `endpoints`: the service addresses (tests point them at fakes on 127.0.0.1). The configuration
+    // is read with load_config, from where PROGRAMDATA and APPDATA point.
     explicit App(ServiceEndpoints endpoints = ServiceEndpoints::defaults(), QWidget* parent = nullptr);
     ~App() override;
 
@@ -79,6 +82,17 @@ class App : public QMainWindow {
                          const std::optional<ParsedRecord>& parsed, const QString& source_label);
     // Reports a chosen record that cannot be read.
     void _on_search_error(const QString& message);
+
+    // The search's result on the user-interface thread: the candidates (catalogue records first,
+    // the National Library record last) are offered in the candidate choice, also when there is
+    // only one; with none the user is told "Brak danych" and then shown the error lines.
+    void _on_search_candidates(const SearchOutcome& outcome);
+    // The cover of a chosen candidate: a catalogue candidate with a cover link has one, any other
+    // none. The previous record's cover is never carried over.
+    void _load_cover_for_selected_record(const CandidateMeta& meta);
+
+    // The catalogue account of the configuration (login and key trimmed, missing ones empty).
+    FostraAuth _read_fostra_auth() const;
 
     // The loaded bytes parsed afresh, with those bytes. Throws InputError without loaded bytes or
     // when they do not parse.
@@ -114,6 +128,10 @@ class App : public QMainWindow {
     bool manual_override() const { return manual_override_; }
     bool loaded_from_file() const { return loaded_from_file_; }
     const std::optional<qint64>& current_fostra_record_id() const { return current_fostra_record_id_; }
+    const QString& current_fostra_record_status() const { return current_fostra_record_status_; }
+    const QString& cover_url() const { return cover_url_; }
+    const Config& cfg() const { return cfg_; }
+    const std::filesystem::path& cfg_path() const { return cfg_path_; }
 
     // Whether the record's road wants the control enabled (it is enabled only once its handler
     // is connected as well).
@@ -136,14 +154,16 @@ class App : public QMainWindow {
 
     void _on_enter_in_isbn();
     void _on_enter_in_bn_id();
-    void _start_search(const SearchRequest& request, const QString& status);
-    void _on_search_candidates(const SearchOutcome& outcome);
+    void _start_search(SearchRequest request, const QString& status);
     void _forget_review_record();
 
     ServiceEndpoints endpoints_;
 
-    // The current record. The configuration mapping and its path (cfg, cfg_path) join here with
-    // the configuration store.
+    // The configuration as load_config gave it, and the file it came from.
+    Config cfg_;
+    std::filesystem::path cfg_path_;
+
+    // The current record.
     std::optional<QByteArray> marc_bytes_;
     QString current_isbn_;
     QString current_bn_id_;
@@ -154,6 +174,8 @@ class App : public QMainWindow {
     std::optional<qint64> current_fostra_record_id_;
     QString current_fostra_record_status_;
     std::optional<QString> cover_path_;
+    // The cover link of the chosen catalogue record; its download comes with the cover box.
+    QString cover_url_;
 
     // Outcome of the last catalogue access check: unknown (not verified) until the check runs.
     std::optional<int> fostra_user_lvl_;
