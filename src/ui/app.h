@@ -17,8 +17,10 @@
 #include "services/service_endpoints.h"
 #include "ui/background.h"
 #include "ui/record_search.h"
+#include "ui/record_verification.h"
 
 class QBoxLayout;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -94,6 +96,30 @@ class App : public QMainWindow {
     // The catalogue account of the configuration (login and key trimmed, missing ones empty).
     FostraAuth _read_fostra_auth() const;
 
+    // Access levels: a verified user of levels 1-3 may send, of levels 1-2 may also moderate.
+    bool _can_send_to_fostra() const;
+    bool _can_moderate_fostra() const;
+    // Asks the catalogue who the user is (blocking, up to 10 s), shows or hides the send and
+    // moderation controls, and with feedback greets the user or explains read mode in the status
+    // line; with the pop-up also in a box when access is limited.
+    void _refresh_fostra_access(bool show_feedback = true, bool show_popup = false);
+    // True when the user may send / moderate; else a warning box and false.
+    bool _assert_fostra_send_allowed();
+    bool _assert_fostra_moderation_allowed();
+
+    // "Weryfikacja rekordów": the review list; a chosen record is loaded as the review record.
+    void on_open_record_verification();
+    // A record chosen in the review list becomes the loaded record and the review record.
+    void _load_review_choice(const ReviewRecordChoice& choice);
+    // "Zatwierdź rekord" (a draft is handed on to review instead) and "Odrzuć rekord".
+    void on_approve_record();
+    void on_reject_record();
+
+    bool fostra_access_verified() const { return fostra_access_verified_; }
+    const std::optional<int>& fostra_user_lvl() const { return fostra_user_lvl_; }
+    bool fostra_connection_error() const { return fostra_connection_error_; }
+    const QString& fostra_access_message() const { return fostra_access_message_; }
+
     // The loaded bytes parsed afresh, with those bytes. Throws InputError without loaded bytes or
     // when they do not parse.
     std::pair<MarcRecord, QByteArray> build_output_record() const;
@@ -156,6 +182,9 @@ class App : public QMainWindow {
     void _on_enter_in_bn_id();
     void _start_search(SearchRequest request, const QString& status);
     void _forget_review_record();
+    // One status change of the review record, asked, sent and reported.
+    struct StatusChange;
+    void _change_review_status(const StatusChange& change);
 
     ServiceEndpoints endpoints_;
 
@@ -198,6 +227,7 @@ class App : public QMainWindow {
     QLabel* cover_status_ = nullptr;
     QLabel* cover_preview_ = nullptr;
     QLabel* status_text_ = nullptr;
+    QGroupBox* review_box_ = nullptr;
     QLabel* about_link_ = nullptr;
     QMap<Control, QPushButton*> controls_;
     QMap<Control, bool> wanted_;

@@ -185,8 +185,8 @@ TEST_F(CandidateChoice, CatalogueRecordsComeFirstInServiceOrderAndTheNationalLib
     EXPECT_EQ(seen.headers, (QStringList{"Źródło", "Status", "ISBN", "Tytuł", "Autor", "Wydawca"}));
     EXPECT_EQ(seen.widths, (QList<int>{90, 130, 140, 300, 180, 180}));
     ASSERT_EQ(seen.rows.size(), 3);
-    EXPECT_EQ(seen.rows[0], (QStringList{"Fostra", "zweryfikowany", "9788324631766", "Lalka",
-                                         "Prus, Bolesław", "PIW"}));
+    EXPECT_EQ(seen.rows[0],
+              (QStringList{"Fostra", "zweryfikowany", "9788324631766", "Lalka", "Prus, Bolesław", "PIW"}));
     EXPECT_EQ(seen.rows[1], (QStringList{"Fostra", "zweryfikowany", "9788324631766", "Lalka t. 2", "", ""}));
     // The National Library record: the first non-empty 020 $a, trimmed; the place of publication
     // from 264 stands under "Wydawca".
@@ -431,12 +431,14 @@ TEST_F(CandidateChoice, EmptyCredentialsMakeTheCatalogueALineOfItsOwn) {
     ServiceEndpoints endpoints;
     endpoints.bn_base_url = bn.base_url();
     endpoints.fostra_api_url = fostra.api_url();
-    window = std::make_unique<App>(endpoints);
     MessageBoxCatcher boxes;
+    window = std::make_unique<App>(endpoints);  // read mode, said in a pop-up
+    ASSERT_EQ(boxes.seen().size(), 1u);
     isbn_entry()->setText(ISBN);
     QTest::keyClick(isbn_entry(), Qt::Key_Return);
-    ASSERT_TRUE(boxes.wait_for(2));
-    EXPECT_EQ(boxes.seen()[1].text,
+    ASSERT_TRUE(boxes.wait_for(3));
+    EXPECT_EQ(boxes.seen()[1].title, QStringLiteral("Brak danych"));
+    EXPECT_EQ(boxes.seen()[2].text,
               QStringLiteral("Fostra: Brak login/apikey Fostra w konfiguracji aplikacji."));
     EXPECT_TRUE(fostra.requests(QStringLiteral("records.search")).empty());
 }
