@@ -27,6 +27,7 @@
 #include "services/http.h"
 #include "ui/message_boxes.h"
 #include "ui/record_view.h"
+#include "ui/settings.h"
 #include "ui/source_choice.h"
 #include "ui/window_utils.h"
 
@@ -56,7 +57,7 @@ const ControlSpec TOOL_CONTROLS[] = {
     {Control::SendToFostra, "Wyślij do Katalogu Fostry", "send_button", true, 0, nullptr},
     {Control::RecordReview, "Weryfikacja rekordów", "record_review_button", true, 0,
      &App::on_open_record_verification},
-    {Control::Settings, "Ustawienia", "settings_button", true, WIDE_GAP, nullptr},
+    {Control::Settings, "Ustawienia", "settings_button", true, WIDE_GAP, &App::on_settings},
     {Control::FindIdIsbn, "Znajdź ID/ISBN", "bn_lookup_button", true, 0, nullptr},
 };
 
@@ -957,6 +958,24 @@ void App::_change_review_status(const StatusChange& change) {
     set_status(change.success_status);
     show_info(this, QStringLiteral("Sukces"),
               result.message.isEmpty() ? change.success_fallback : result.message);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings
+
+void App::on_settings() {
+    {
+        LoadedConfig loaded = load_config();
+        cfg_ = std::move(loaded.config);
+        cfg_path_ = std::move(loaded.path);
+        SettingsDialog dialog(this, cfg_, cfg_path_);
+        dialog.exec();
+    }
+    // What the dialog did not write to the file is dropped here.
+    LoadedConfig reloaded = load_config();
+    cfg_ = std::move(reloaded.config);
+    cfg_path_ = std::move(reloaded.path);
+    _refresh_fostra_access(true, false);
 }
 
 }  // namespace orb

@@ -115,6 +115,10 @@ class App : public QMainWindow {
     void on_approve_record();
     void on_reject_record();
 
+    // "Ustawienia": the settings dialog over a freshly loaded configuration; afterwards the
+    // configuration is loaded again and access is checked again (greeting, no pop-up).
+    void on_settings();
+
     bool fostra_access_verified() const { return fostra_access_verified_; }
     const std::optional<int>& fostra_user_lvl() const { return fostra_user_lvl_; }
     bool fostra_connection_error() const { return fostra_connection_error_; }

@@ -92,7 +92,7 @@ TEST_F(MainWindow, EveryControlIsThereWithItsTextAndStartingState) {
         {"Edytuj MARC21", false, true},
         {"Wyślij do Katalogu Fostry", false, true},
         {"Weryfikacja rekordów", true, true},
-        {"Ustawienia", false, true},
+        {"Ustawienia", true, true},
         {"Znajdź ID/ISBN", false, true},
         {"Wczytaj…", false, true},
         {"Zapisz na dysku…", false, true},
