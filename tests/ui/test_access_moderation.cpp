@@ -15,6 +15,7 @@
 #include "fakes/fake_fostra_service.h"
 #include "ui/app.h"
 #include "ui/record_verification.h"
+#include "ui/source_choice.h"
 #include "ui_config_sandbox.h"
 #include "ui_test_support.h"
 
@@ -555,4 +556,26 @@ TEST(RecordVerificationDialogAlone, AFailedSearchIsReportedAndTheListCanBeAskedA
     EXPECT_TRUE(fostra.requests().empty());
     dialog.close();
     EXPECT_FALSE(dialog.result().has_value());
+}
+
+TEST_F(Access, ASearchThatStartsForgetsTheReviewRecord) {
+    add_moderator();
+    add_review_records();
+    start();
+    load_review_record(0);
+    ASSERT_TRUE(button(Control::ApproveRecord)->isEnabled());
+    // The catalogue's published record is offered; the choice is cancelled.
+    WindowCatcher<SourceChoiceDialog> chooser([](SourceChoiceDialog* d) { d->close(); });
+    MessageBoxCatcher boxes;
+    auto* isbn = find_named<QLineEdit>(window.get(), "isbn_entry");
+    isbn->setText(QStringLiteral("9788301000035"));
+    QTest::keyClick(isbn, Qt::Key_Return);
+    EXPECT_FALSE(window->current_fostra_record_id().has_value());
+    EXPECT_EQ(window->current_fostra_record_status(), QString());
+    EXPECT_FALSE(button(Control::ApproveRecord)->isEnabled());
+    EXPECT_FALSE(button(Control::RejectRecord)->isEnabled());
+    ASSERT_TRUE(wait_until([&] { return status() == QStringLiteral("Anulowano wybór rekordu."); }));
+    EXPECT_EQ(chooser.count(), 1);
+    EXPECT_TRUE(boxes.seen().empty());
+    EXPECT_FALSE(button(Control::ApproveRecord)->isEnabled());
 }
