@@ -23,8 +23,12 @@
 
 #include "platform/errors.h"
 #include "services/api/bn_client.h"
+#include "services/api/fostra_client.h"
+#include "services/http.h"
 #include "ui/message_boxes.h"
 #include "ui/record_view.h"
+#include "ui/settings.h"
+#include "ui/source_choice.h"
 #include "ui/window_utils.h"
 
 namespace orb {
@@ -51,8 +55,9 @@ const ControlSpec TOOL_CONTROLS[] = {
     {Control::LoadMrc, "Wczytaj .mrc", "load_mrc_button", true, 0, nullptr},
     {Control::EditMarc, "Edytuj MARC21", "edit_marc_button", true, 0, nullptr},
     {Control::SendToFostra, "Wyślij do Katalogu Fostry", "send_button", true, 0, nullptr},
-    {Control::RecordReview, "Weryfikacja rekordów", "record_review_button", true, 0, nullptr},
-    {Control::Settings, "Ustawienia", "settings_button", true, WIDE_GAP, nullptr},
+    {Control::RecordReview, "Weryfikacja rekordów", "record_review_button", true, 0,
+     &App::on_open_record_verification},
+    {Control::Settings, "Ustawienia", "settings_button", true, WIDE_GAP, &App::on_settings},
     {Control::FindIdIsbn, "Znajdź ID/ISBN", "bn_lookup_button", true, 0, nullptr},
 };
 
@@ -63,8 +68,8 @@ const ControlSpec COVER_CONTROLS[] = {
 };
 
 const ControlSpec REVIEW_CONTROLS[] = {
-    {Control::ApproveRecord, "Zatwierdź rekord", "approve_button", false, 0, nullptr},
-    {Control::RejectRecord, "Odrzuć rekord", "reject_button", false, 0, nullptr},
+    {Control::ApproveRecord, "Zatwierdź rekord", "approve_button", false, 0, &App::on_approve_record},
+    {Control::RejectRecord, "Odrzuć rekord", "reject_button", false, 0, &App::on_reject_record},
 };
 
 const ControlSpec* control_spec(Control control) {
@@ -102,6 +107,18 @@ constexpr int FIELD_LIST_ROWS = 18;
 constexpr int DETAIL_LINES = 10;
 constexpr int STATUS_WRAP_WIDTH = 1080;
 constexpr int COVER_STATUS_WRAP_WIDTH = 520;
+
+// The status line and pop-up of a verified user, by level.
+struct LevelGreeting {
+    int level;
+    const char* role;
+};
+const LevelGreeting LEVEL_GREETINGS[] = {{1, "administratora"}, {2, "moderatora"}, {3, "bibliotekarza"}};
+
+constexpr int ACCESS_CHECK_TIMEOUT_MS = 10000;
+constexpr int STATUS_CHANGE_TIMEOUT_MS = 20000;
+
+const char* const READ_MODE_TAIL = "Tryb odczytu aktywny, zapis do Fostra zablokowany.";
 
 const char* const COVER_STATUS_AT_START = "(brak) – przy wysyłce użyję placeholdera";
 const char* const ABOUT_DESCRIPTION =
@@ -163,10 +180,12 @@ App::App(ServiceEndpoints endpoints, QWidget* parent)
     const QString icon = asset_path(QStringLiteral("favicon.ico"));
     if (!icon.isEmpty()) setWindowIcon(QIcon(icon));
 
-    // The cover cache folder, the configuration and the catalogue access check (with its
-    // greeting and pop-up) come with the covers, the configuration store and the catalogue client;
-    // until then access counts as not verified.
+    // The cover cache folder comes with the covers.
+    LoadedConfig loaded = load_config();
+    cfg_ = std::move(loaded.config);
+    cfg_path_ = std::move(loaded.path);
     _build_window();
+    _refresh_fostra_access(true, true);
     center_window(this);
 }
 
@@ -341,6 +360,7 @@ void App::_build_record_panes(QBoxLayout* parent) {
 void App::_build_review_box(QBoxLayout* parent) {
     auto* box = new QGroupBox(QStringLiteral("Weryfikacja rekordu"));
     box->setObjectName(QStringLiteral("review_box"));
+    review_box_ = box;
     auto* row = new QHBoxLayout(box);
     for (const ControlSpec& spec : REVIEW_CONTROLS) row->addWidget(_make_control(spec.control));
     row->addStretch(1);
@@ -465,7 +485,7 @@ void App::on_search() {
         show_error(this, QStringLiteral("Błąd ISBN"), e.message());
         return;
     }
-    _start_search(SearchRequest{isbn, QString(), endpoints_.bn_base_url},
+    _start_search(SearchRequest{.isbn = isbn, .bn_id = QString()},
                   QStringLiteral("Szukam w BN i Fostra dla ISBN %1 ...").arg(isbn));
 }
 
@@ -478,7 +498,7 @@ void App::on_search_bn_id() {
         show_error(this, QStringLiteral("Błąd ID BN"), e.message());
         return;
     }
-    _start_search(SearchRequest{QString(), bn_id, endpoints_.bn_base_url},
+    _start_search(SearchRequest{.isbn = QString(), .bn_id = bn_id},
                   QStringLiteral("Szukam w BN i Fostra dla ID %1 ...").arg(bn_id));
 }
 
@@ -489,7 +509,11 @@ void App::_forget_review_record() {
     _set_control_wanted(Control::RejectRecord, false);
 }
 
-void App::_start_search(const SearchRequest& request, const QString& status) {
+void App::_start_search(SearchRequest request, const QString& status) {
+    request.bn_base_url = endpoints_.bn_base_url;
+    request.fostra_api_url = endpoints_.fostra_api_url;
+    // Read here, on the user-interface thread: the thread gets the account as a value.
+    request.fostra_auth = _read_fostra_auth();
     manual_override_ = false;
     _forget_review_record();
     _lock_ui_for_search();
@@ -523,14 +547,7 @@ void App::_unlock_ui_after_search() {
 }
 
 void App::_on_search_candidates(const SearchOutcome& outcome) {
-    // The catalogue's published records come first once the catalogue is searched as well, and the
-    // cataloguer then picks one in the candidate choice; until then the National Library record
-    // is the only candidate and is loaded directly.
-    QList<SearchCandidate> candidates;
-    if (outcome.bn_data && outcome.bn_parsed) {
-        candidates.append(SearchCandidate{get_bn_meta(*outcome.bn_parsed, outcome.isbn, outcome.bn_id),
-                                          *outcome.bn_data, outcome.bn_parsed});
-    }
+    QList<SearchCandidate> candidates = collect_candidates(outcome);
     if (candidates.isEmpty()) {
         _on_search_done(outcome.isbn, outcome.bn_id, std::nullopt, std::nullopt, QString());
         if (!outcome.errors.isEmpty()) {
@@ -538,16 +555,48 @@ void App::_on_search_candidates(const SearchOutcome& outcome) {
         }
         return;
     }
-    const SearchCandidate& chosen = candidates.first();
-    const QString isbn = chosen.meta.value(QStringLiteral("isbn")).isEmpty()
-                             ? outcome.isbn
-                             : chosen.meta.value(QStringLiteral("isbn"));
-    const QString bn_id = chosen.meta.value(QStringLiteral("bn_id")).isEmpty()
-                              ? outcome.bn_id
-                              : chosen.meta.value(QStringLiteral("bn_id"));
-    // A National Library record brings no cover: the previous record's cover is never carried over.
-    cover_path_.reset();
+    // With something to choose from, a failing source is not worth a word.
+    QList<CandidateMeta> metas;
+    for (const SearchCandidate& c : candidates) metas.append(c.meta);
+    std::optional<int> chosen_at;
+    {
+        SourceChoiceDialog dialog(this, metas);
+        dialog.exec();
+        chosen_at = dialog.result();
+    }
+    if (!chosen_at || *chosen_at < 0 || *chosen_at >= candidates.size()) {
+        _unlock_ui_after_search();
+        set_status(QStringLiteral("Anulowano wybór rekordu."));
+        return;
+    }
+    SearchCandidate& chosen = candidates[*chosen_at];
+    if (!chosen.parsed) {
+        try {
+            chosen.parsed = parse_first_record(chosen.data);
+        } catch (const UserError& e) {
+            _on_search_error(e.message());
+            return;
+        }
+    }
+    const QString meta_isbn = chosen.meta.value(QStringLiteral("isbn"));
+    const QString meta_bn_id = chosen.meta.value(QStringLiteral("bn_id"));
+    const QString isbn = meta_isbn.isEmpty() ? outcome.isbn : meta_isbn;
+    const QString bn_id = meta_bn_id.isEmpty() ? outcome.bn_id : meta_bn_id;
+    _load_cover_for_selected_record(chosen.meta);
     _on_search_done(isbn, bn_id, chosen.data, chosen.parsed, chosen.meta.value(QStringLiteral("source")));
+}
+
+void App::_load_cover_for_selected_record(const CandidateMeta& meta) {
+    cover_path_.reset();
+    cover_url_.clear();
+    if (meta.value(QStringLiteral("source")) != QLatin1String("Fostra")) return;
+    // Remembered for the cover box, which downloads it in the background.
+    cover_url_ = meta.value(QStringLiteral("cover_url")).trimmed();
+}
+
+FostraAuth App::_read_fostra_auth() const {
+    return FostraAuth{QString::fromStdString(config_text(cfg_, "fostra", "api_login")).trimmed(),
+                      QString::fromStdString(config_text(cfg_, "fostra", "api_key")).trimmed()};
 }
 
 void App::_on_search_done(const QString& isbn, const QString& bn_id, const std::optional<QByteArray>& data,
@@ -635,6 +684,7 @@ void App::on_clear_data() {
     _clear_views();
     // The cover is cleared with it once the cover box has its handlers.
     cover_path_.reset();
+    cover_url_.clear();
     _set_control_wanted(Control::SaveMrc, false);
     _set_control_wanted(Control::SendToFostra, false);
     set_status(QStringLiteral("Wyczyszczono dane rekordu."));
@@ -699,6 +749,233 @@ void App::_on_open_about_dialog() {
         this, QStringLiteral("O programie"),
         QStringLiteral("%1 (%2)\nRok: %3\n\n%4")
             .arg(app_text(APP_NAME), app_text(APP_VERSION), app_text(APP_YEAR), app_text(ABOUT_DESCRIPTION)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Access levels and moderation
+
+bool App::_can_send_to_fostra() const {
+    return fostra_access_verified_ && fostra_user_lvl_ && *fostra_user_lvl_ >= 1 && *fostra_user_lvl_ <= 3;
+}
+
+bool App::_can_moderate_fostra() const {
+    return fostra_access_verified_ && fostra_user_lvl_ && *fostra_user_lvl_ >= 1 && *fostra_user_lvl_ <= 2;
+}
+
+void App::_refresh_fostra_access(bool show_feedback, bool show_popup) {
+    fostra_access_verified_ = false;
+    fostra_user_lvl_.reset();
+    fostra_user_full_name_.clear();
+    fostra_user_email_.clear();
+    fostra_connection_error_ = false;
+    fostra_access_message_.clear();
+
+    const FostraAuth auth = _read_fostra_auth();
+    // The check blocks this thread for up to its time-out: say so first. Without feedback the
+    // line shows its previous text again afterwards.
+    const QString status_before = status_text_->text();
+    set_status(QStringLiteral("Sprawdzam dostęp do Fostra API..."));
+    const FostraAccessCheck check =
+        verify_fostra_access(auth, endpoints_.fostra_api_url, ACCESS_CHECK_TIMEOUT_MS);
+    fostra_access_verified_ = check.verified;
+    fostra_user_lvl_ = check.user_lvl;
+    fostra_user_full_name_ = check.full_name.trimmed();
+    fostra_user_email_ = check.email.trimmed();
+    fostra_connection_error_ = check.is_connection_error;
+    fostra_access_message_ = check.message;
+
+    const bool moderate = _can_moderate_fostra();
+    control_button(Control::RecordReview)->setVisible(moderate);
+    review_box_->setVisible(moderate);
+    control_button(Control::SendToFostra)->setVisible(_can_send_to_fostra());
+
+    if (!show_feedback) {
+        set_status(status_before);
+        return;
+    }
+    const QString read_mode = app_text(READ_MODE_TAIL);
+    if (fostra_access_verified_ && fostra_user_lvl_) {
+        for (const LevelGreeting& g : LEVEL_GREETINGS) {
+            if (g.level != *fostra_user_lvl_) continue;
+            QString name = fostra_user_full_name_;
+            if (name.isEmpty()) name = fostra_user_email_;
+            if (name.isEmpty()) name = QStringLiteral("użytkowniku");
+            set_status(QStringLiteral("Dzień dobry %1. Fostra API: dostęp %2 (lvl %3).")
+                           .arg(name, app_text(g.role))
+                           .arg(g.level));
+            return;
+        }
+    }
+    if (fostra_connection_error_) {
+        const QString details = fostra_access_message_.isEmpty() ? QStringLiteral("Brak połączenia z API.")
+                                                                 : fostra_access_message_;
+        set_status(QStringLiteral("Błąd komunikacji z Fostra API: %1 %2").arg(details, read_mode));
+        if (show_popup) {
+            show_error(this, QStringLiteral("Błąd komunikacji z Fostra API"),
+                       QStringLiteral("%1\n\n%2").arg(details, read_mode));
+        }
+        return;
+    }
+    const QString details =
+        fostra_access_message_.isEmpty() ? QStringLiteral("Brak dostępu zapisu.") : fostra_access_message_;
+    set_status(
+        QStringLiteral("Fostra API: %1 (wymagany zweryfikowany użytkownik). %2").arg(details, read_mode));
+    if (show_popup) {
+        show_warning(this, QStringLiteral("Fostra API - ograniczenia"),
+                     QStringLiteral("%1\n\nWymagany  zweryfikowany użytkownik.\n%2").arg(details, read_mode));
+    }
+}
+
+bool App::_assert_fostra_send_allowed() {
+    if (_can_send_to_fostra()) return true;
+    show_warning(this, QStringLiteral("Fostra API"),
+                 fostra_connection_error_
+                     ? QStringLiteral(
+                           "Brak połączenia z API Fostra. Dla bezpieczeństwa zapis do API jest zablokowany.")
+                     : QStringLiteral("Brak zweryfikowanych uprawnień. Zapis do API jest zablokowany."));
+    return false;
+}
+
+bool App::_assert_fostra_moderation_allowed() {
+    if (_can_moderate_fostra()) return true;
+    show_warning(
+        this, QStringLiteral("Fostra API"),
+        fostra_connection_error_
+            ? QStringLiteral("Brak połączenia z API Fostra. Zatwierdzanie/odrzucanie jest zablokowane.")
+            : QStringLiteral("Brak uprawnień moderatora (wymagane uprawnienia administratora)."));
+    return false;
+}
+
+void App::on_open_record_verification() {
+    _refresh_fostra_access(false);
+    if (!_can_moderate_fostra()) {
+        if (fostra_connection_error_) {
+            show_warning(this, QStringLiteral("Fostra API"), QStringLiteral("Brak połączenia z API Fostra."));
+        } else {
+            show_warning(
+                this, QStringLiteral("Brak uprawnień"),
+                QStringLiteral("Sekcja dostępna wyłącznie dla administratora lub moderatora (lvl 1-2)."));
+        }
+        return;
+    }
+    std::optional<ReviewRecordChoice> choice;
+    {
+        RecordVerificationDialog dialog(this, _read_fostra_auth(), endpoints_.fostra_api_url);
+        dialog.exec();
+        choice = dialog.result();
+    }
+    if (choice) _load_review_choice(*choice);
+}
+
+void App::_load_review_choice(const ReviewRecordChoice& choice) {
+    ParsedRecord parsed;
+    try {
+        parsed = parse_first_record(choice.marc_bytes);
+    } catch (const UserError& e) {
+        show_error(this, QStringLiteral("Błąd MARC"), e.message());
+        return;
+    }
+    manual_override_ = false;
+    current_fostra_record_id_ = choice.id;
+    current_fostra_record_status_ = choice.status.trimmed();
+    _set_control_wanted(Control::ApproveRecord, choice.id > 0);
+    _set_control_wanted(Control::RejectRecord, choice.id > 0);
+    _load_cover_for_selected_record(CandidateMeta{{QStringLiteral("source"), QStringLiteral("Fostra")},
+                                                  {QStringLiteral("cover_url"), choice.cover_url}});
+    _on_search_done(choice.isbn.trimmed(), choice.idek.trimmed(), choice.marc_bytes, parsed,
+                    QStringLiteral("Fostra/RAW"));
+}
+
+// What differs between the three status changes.
+struct App::StatusChange {
+    QString question;
+    FostraStatusResult (*call)(const FostraAuth&, const QString&, qint64, int);
+    QString success_status;
+    QString success_fallback;  // the box's text when the service gives no message
+    QString refusal_title;
+};
+
+void App::on_approve_record() {
+    const qint64 id = current_fostra_record_id_.value_or(0);
+    const QString number = QString::number(id);
+    if (current_fostra_record_status_ == QLatin1String("draft")) {
+        const QString label = QStringLiteral("Przekazano do weryfikacji");
+        _change_review_status(
+            {QStringLiteral("Rekord ID %1 jest szkicem (draft).\nCzy przekazać go do weryfikacji "
+                            "(review)?")
+                 .arg(number),
+             &promote_fostra_record, QStringLiteral("%1 rekord ID %2.").arg(label, number),
+             QStringLiteral("Rekord ID %1: %2.").arg(number, label.toLower()),
+             QStringLiteral("Błąd zatwierdzenia")});
+        return;
+    }
+    const QString label = QStringLiteral("Zatwierdzono");
+    _change_review_status({QStringLiteral("Czy zatwierdzić rekord ID %1?").arg(number),
+                           &approve_fostra_record, QStringLiteral("%1 rekord ID %2.").arg(label, number),
+                           QStringLiteral("Rekord ID %1: %2.").arg(number, label.toLower()),
+                           QStringLiteral("Błąd zatwierdzenia")});
+}
+
+void App::on_reject_record() {
+    const QString number = QString::number(current_fostra_record_id_.value_or(0));
+    _change_review_status({QStringLiteral("Czy odrzucić rekord ID %1?").arg(number), &reject_fostra_record,
+                           QStringLiteral("Odrzucono rekord ID %1.").arg(number),
+                           QStringLiteral("Rekord ID %1 został odrzucony.").arg(number),
+                           QStringLiteral("Błąd odrzucenia")});
+}
+
+void App::_change_review_status(const StatusChange& change) {
+    _refresh_fostra_access(false);
+    if (!_assert_fostra_moderation_allowed()) return;
+    const qint64 id = current_fostra_record_id_.value_or(0);
+    if (id == 0) {
+        show_info(this, QStringLiteral("Brak rekordu"),
+                  QStringLiteral("Najpierw załaduj rekord przez 'Weryfikacja rekordów'."));
+        return;
+    }
+    if (!show_message_box(this, MessageKind::Question, QStringLiteral("Potwierdzenie"), change.question))
+        return;
+
+    const QString status_before = status_text_->text();
+    // The change blocks this thread for up to its time-out.
+    set_status(QStringLiteral("Zmieniam status rekordu ID %1 w Fostra API...").arg(id));
+    FostraStatusResult result;
+    try {
+        result = change.call(_read_fostra_auth(), endpoints_.fostra_api_url, id, STATUS_CHANGE_TIMEOUT_MS);
+    } catch (const UserError& e) {
+        set_status(status_before);
+        show_error(this, QStringLiteral("Błąd"), e.message());
+        return;
+    }
+    if (!result.ok) {
+        set_status(status_before);
+        show_error(
+            this, change.refusal_title,
+            result.message.isEmpty() ? QStringLiteral("HTTP %1").arg(result.status_code) : result.message);
+        return;
+    }
+    _forget_review_record();
+    set_status(change.success_status);
+    show_info(this, QStringLiteral("Sukces"),
+              result.message.isEmpty() ? change.success_fallback : result.message);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings
+
+void App::on_settings() {
+    {
+        LoadedConfig loaded = load_config();
+        cfg_ = std::move(loaded.config);
+        cfg_path_ = std::move(loaded.path);
+        SettingsDialog dialog(this, cfg_, cfg_path_);
+        dialog.exec();
+    }
+    // What the dialog did not write to the file is dropped here.
+    LoadedConfig reloaded = load_config();
+    cfg_ = std::move(reloaded.config);
+    cfg_path_ = std::move(reloaded.path);
+    _refresh_fostra_access(true, false);
 }
 
 }  // namespace orb

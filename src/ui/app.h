@@ -12,11 +12,15 @@
 
 #include "marc/marc_record.h"
 #include "marc/marc_rules.h"
+#include "services/api/fostra_types.h"
+#include "services/config_store.h"
 #include "services/service_endpoints.h"
 #include "ui/background.h"
 #include "ui/record_search.h"
+#include "ui/record_verification.h"
 
 class QBoxLayout;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -51,7 +55,8 @@ class App : public QMainWindow {
     Q_OBJECT
 
   public:
-    // `endpoints`: the service addresses (tests point them at fakes on 127.0.0.1).
+    // `endpoints`: the service addresses (tests point them at fakes on 127.0.0.1). The configuration
+    // is read with load_config, from where PROGRAMDATA and APPDATA point.
     explicit App(ServiceEndpoints endpoints = ServiceEndpoints::defaults(), QWidget* parent = nullptr);
     ~App() override;
 
@@ -79,6 +84,45 @@ class App : public QMainWindow {
                          const std::optional<ParsedRecord>& parsed, const QString& source_label);
     // Reports a chosen record that cannot be read.
     void _on_search_error(const QString& message);
+
+    // The search's result on the user-interface thread: the candidates (catalogue records first,
+    // the National Library record last) are offered in the candidate choice, also when there is
+    // only one; with none the user is told "Brak danych" and then shown the error lines.
+    void _on_search_candidates(const SearchOutcome& outcome);
+    // The cover of a chosen candidate: a catalogue candidate with a cover link has one, any other
+    // none. The previous record's cover is never carried over.
+    void _load_cover_for_selected_record(const CandidateMeta& meta);
+
+    // The catalogue account of the configuration (login and key trimmed, missing ones empty).
+    FostraAuth _read_fostra_auth() const;
+
+    // Access levels: a verified user of levels 1-3 may send, of levels 1-2 may also moderate.
+    bool _can_send_to_fostra() const;
+    bool _can_moderate_fostra() const;
+    // Asks the catalogue who the user is (blocking, up to 10 s), shows or hides the send and
+    // moderation controls, and with feedback greets the user or explains read mode in the status
+    // line; with the pop-up also in a box when access is limited.
+    void _refresh_fostra_access(bool show_feedback = true, bool show_popup = false);
+    // True when the user may send / moderate; else a warning box and false.
+    bool _assert_fostra_send_allowed();
+    bool _assert_fostra_moderation_allowed();
+
+    // "Weryfikacja rekordów": the review list; a chosen record is loaded as the review record.
+    void on_open_record_verification();
+    // A record chosen in the review list becomes the loaded record and the review record.
+    void _load_review_choice(const ReviewRecordChoice& choice);
+    // "Zatwierdź rekord" (a draft is handed on to review instead) and "Odrzuć rekord".
+    void on_approve_record();
+    void on_reject_record();
+
+    // "Ustawienia": the settings dialog over a freshly loaded configuration; afterwards the
+    // configuration is loaded again and access is checked again (greeting, no pop-up).
+    void on_settings();
+
+    bool fostra_access_verified() const { return fostra_access_verified_; }
+    const std::optional<int>& fostra_user_lvl() const { return fostra_user_lvl_; }
+    bool fostra_connection_error() const { return fostra_connection_error_; }
+    const QString& fostra_access_message() const { return fostra_access_message_; }
 
     // The loaded bytes parsed afresh, with those bytes. Throws InputError without loaded bytes or
     // when they do not parse.
@@ -114,6 +158,10 @@ class App : public QMainWindow {
     bool manual_override() const { return manual_override_; }
     bool loaded_from_file() const { return loaded_from_file_; }
     const std::optional<qint64>& current_fostra_record_id() const { return current_fostra_record_id_; }
+    const QString& current_fostra_record_status() const { return current_fostra_record_status_; }
+    const QString& cover_url() const { return cover_url_; }
+    const Config& cfg() const { return cfg_; }
+    const std::filesystem::path& cfg_path() const { return cfg_path_; }
 
     // Whether the record's road wants the control enabled (it is enabled only once its handler
     // is connected as well).
@@ -136,14 +184,19 @@ class App : public QMainWindow {
 
     void _on_enter_in_isbn();
     void _on_enter_in_bn_id();
-    void _start_search(const SearchRequest& request, const QString& status);
-    void _on_search_candidates(const SearchOutcome& outcome);
+    void _start_search(SearchRequest request, const QString& status);
     void _forget_review_record();
+    // One status change of the review record, asked, sent and reported.
+    struct StatusChange;
+    void _change_review_status(const StatusChange& change);
 
     ServiceEndpoints endpoints_;
 
-    // The current record. The configuration mapping and its path (cfg, cfg_path) join here with
-    // the configuration store.
+    // The configuration as load_config gave it, and the file it came from.
+    Config cfg_;
+    std::filesystem::path cfg_path_;
+
+    // The current record.
     std::optional<QByteArray> marc_bytes_;
     QString current_isbn_;
     QString current_bn_id_;
@@ -154,6 +207,8 @@ class App : public QMainWindow {
     std::optional<qint64> current_fostra_record_id_;
     QString current_fostra_record_status_;
     std::optional<QString> cover_path_;
+    // The cover link of the chosen catalogue record; its download comes with the cover box.
+    QString cover_url_;
 
     // Outcome of the last catalogue access check: unknown (not verified) until the check runs.
     std::optional<int> fostra_user_lvl_;
@@ -176,6 +231,7 @@ class App : public QMainWindow {
     QLabel* cover_status_ = nullptr;
     QLabel* cover_preview_ = nullptr;
     QLabel* status_text_ = nullptr;
+    QGroupBox* review_box_ = nullptr;
     QLabel* about_link_ = nullptr;
     QMap<Control, QPushButton*> controls_;
     QMap<Control, bool> wanted_;

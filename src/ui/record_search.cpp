@@ -1,18 +1,32 @@
 #include "ui/record_search.h"
 
 #include "services/api/bn_client.h"
+#include "services/api/fostra_client.h"
 #include "ui/background.h"
 
 namespace orb {
+
+namespace {
+
+// A row value as trimmed text; a missing key or a value that is no text or number reads as empty.
+QString row_text(const FostraSearchRow& row, const char* key) {
+    if (!row.is_object()) return {};
+    const auto it = row.find(key);
+    if (it == row.end()) return {};
+    if (!it->is_string() && !it->is_number()) return {};
+    return _json_text(*it).trimmed();
+}
+
+}  // namespace
 
 SearchOutcome run_record_search(const SearchRequest& request) {
     SearchOutcome outcome;
     outcome.isbn = request.isbn;
     outcome.bn_id = request.bn_id;
+    const bool by_isbn = !request.isbn.isEmpty();
     try {
-        const std::optional<QByteArray> data = request.isbn.isEmpty()
-                                                   ? fetch_marc_by_id(request.bn_id, request.bn_base_url)
-                                                   : fetch_marc(request.isbn, request.bn_base_url);
+        const std::optional<QByteArray> data = by_isbn ? fetch_marc(request.isbn, request.bn_base_url)
+                                                       : fetch_marc_by_id(request.bn_id, request.bn_base_url);
         // An empty answer is no record, the same as none.
         if (data && !data->isEmpty()) {
             ParsedRecord parsed = parse_first_record(*data);
@@ -24,7 +38,31 @@ SearchOutcome run_record_search(const SearchRequest& request) {
         outcome.bn_parsed.reset();
         outcome.errors.append(QStringLiteral("BN: ") + background_failure_message(std::current_exception()));
     }
+    try {
+        outcome.fostra_hits = by_isbn ? fetch_marc_candidates_from_fostra_by_isbn(
+                                            request.isbn, request.fostra_auth, request.fostra_api_url)
+                                      : fetch_marc_candidates_from_fostra_by_bn_id(
+                                            request.bn_id, request.fostra_auth, request.fostra_api_url);
+    } catch (...) {
+        outcome.fostra_hits.clear();
+        outcome.errors.append(QStringLiteral("Fostra: ") +
+                              background_failure_message(std::current_exception()));
+    }
     return outcome;
+}
+
+CandidateMeta get_fostra_meta(const FostraSearchRow& row) {
+    CandidateMeta meta;
+    meta[QStringLiteral("source")] = QStringLiteral("Fostra");
+    const QString status = row_text(row, "status");
+    meta[QStringLiteral("status")] = status.isEmpty() ? QStringLiteral("-") : status;
+    meta[QStringLiteral("isbn")] = row_text(row, "isbn");
+    meta[QStringLiteral("title")] = row_text(row, "title");
+    meta[QStringLiteral("author")] = row_text(row, "author");
+    meta[QStringLiteral("publisher")] = row_text(row, "publication_address");
+    meta[QStringLiteral("bn_id")] = row_text(row, "idek");
+    meta[QStringLiteral("cover_url")] = row_text(row, "cover_url");
+    return meta;
 }
 
 CandidateMeta get_bn_meta(const ParsedRecord& parsed, const QString& isbn_fallback,
@@ -45,6 +83,18 @@ CandidateMeta get_bn_meta(const ParsedRecord& parsed, const QString& isbn_fallba
     meta[QStringLiteral("publisher")] = first_a("264", "260");
     meta[QStringLiteral("bn_id")] = bn_id_fallback.trimmed();
     return meta;
+}
+
+QList<SearchCandidate> collect_candidates(const SearchOutcome& outcome) {
+    QList<SearchCandidate> candidates;
+    for (const FostraMarcCandidate& hit : outcome.fostra_hits) {
+        candidates.append(SearchCandidate{get_fostra_meta(hit.row), hit.marc_bytes, std::nullopt});
+    }
+    if (outcome.bn_data && outcome.bn_parsed) {
+        candidates.append(SearchCandidate{get_bn_meta(*outcome.bn_parsed, outcome.isbn, outcome.bn_id),
+                                          *outcome.bn_data, outcome.bn_parsed});
+    }
+    return candidates;
 }
 
 }  // namespace orb

@@ -34,6 +34,9 @@ ServiceEndpoints no_services() {
 class MainWindow : public ::testing::Test {
   public:
     void SetUp() override {
+        // Without a catalogue account the window starts in read mode and says so in a pop-up.
+        startup_boxes.stop();
+        ASSERT_EQ(startup_boxes.seen().size(), 1u);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
@@ -63,6 +66,7 @@ class MainWindow : public ::testing::Test {
         window._accept_editor_result(iso2709::read_first(bytes), bytes);
     }
 
+    MessageBoxCatcher startup_boxes;  // before the window: it watches the window's constructor
     App window{no_services()};
 };
 
@@ -87,8 +91,8 @@ TEST_F(MainWindow, EveryControlIsThereWithItsTextAndStartingState) {
         {"Wczytaj .mrc", false, true},
         {"Edytuj MARC21", false, true},
         {"Wyślij do Katalogu Fostry", false, true},
-        {"Weryfikacja rekordów", false, true},
-        {"Ustawienia", false, true},
+        {"Weryfikacja rekordów", true, true},
+        {"Ustawienia", true, true},
         {"Znajdź ID/ISBN", false, true},
         {"Wczytaj…", false, true},
         {"Zapisz na dysku…", false, true},
@@ -96,11 +100,14 @@ TEST_F(MainWindow, EveryControlIsThereWithItsTextAndStartingState) {
         {"Zatwierdź rekord", false, false},
         {"Odrzuć rekord", false, false},
     };
+    // Read mode hides the send button, the review list and the review box.
+    const QStringList hidden{"Wyślij do Katalogu Fostry", "Weryfikacja rekordów", "Zatwierdź rekord",
+                             "Odrzuć rekord"};
     for (const ButtonCase& c : buttons) {
         QPushButton* b = button(QString::fromUtf8(c.text));
         ASSERT_TRUE(b) << c.text;
         EXPECT_EQ(b->isEnabled(), c.enabled) << c.text;
-        EXPECT_TRUE(b->isVisible()) << c.text;
+        EXPECT_EQ(b->isVisible(), !hidden.contains(QString::fromUtf8(c.text))) << c.text;
     }
     const std::pair<Control, bool> wanted[] = {
         {Control::SaveMrc, false},     {Control::LoadMrc, true},        {Control::EditMarc, true},
@@ -121,7 +128,7 @@ TEST_F(MainWindow, EveryControlIsThereWithItsTextAndStartingState) {
 
     const QStringList labels = texts_of_labels();
     for (const char* text :
-         {"ISBN:", "ID:", "Zawartość wybranego pola", "Surowe dane (wyjściowe / do zapisu)", "ℹ", "Gotowe.",
+         {"ISBN:", "ID:", "Zawartość wybranego pola", "Surowe dane (wyjściowe / do zapisu)", "ℹ",
           "(brak) – przy wysyłce użyję placeholdera", "Orbisca Fostra - Velmora (v0.14.0) 2026",
           "O programie i kontakt"}) {
         EXPECT_TRUE(labels.contains(QString::fromUtf8(text))) << text;
@@ -152,6 +159,10 @@ TEST_F(MainWindow, ToolsStandLeftToRightWithTheWiderGapBeforeSettings) {
     const char* order[] = {
         "Zapisz .mrc",          "Wczytaj .mrc", "Edytuj MARC21", "Wyślij do Katalogu Fostry",
         "Weryfikacja rekordów", "Ustawienia",   "Znajdź ID/ISBN"};
+    // As a moderator sees them (read mode hides two of them).
+    window.control_button(Control::SendToFostra)->setVisible(true);
+    window.control_button(Control::RecordReview)->setVisible(true);
+    QTest::qWait(50);
     QList<int> lefts, rights;
     for (const char* text : order) {
         QPushButton* b = button(QString::fromUtf8(text));
@@ -366,7 +377,11 @@ TEST_F(MainWindow, EditorStartsFromTheOutputRecordOrANewOneWithTheIsbnPrefill) {
 
 // The window as the program's entry point runs it: shown, then its event loop until quit.
 TEST(MainWindowStart, OpensAndRunsItsEventLoopUntilQuit) {
-    App window;  // production addresses: nothing is asked of them until the user searches
+    // Production addresses: without a catalogue account (the test run's configuration is empty)
+    // nothing is asked of them until the user searches.
+    MessageBoxCatcher startup_boxes;
+    App window;
+    startup_boxes.stop();
     window.show();
     bool was_visible = false;
     QTimer::singleShot(300, &window, [&] {

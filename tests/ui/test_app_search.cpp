@@ -1,4 +1,6 @@
-// The main window's record search, driven by typed keys against the fake National Library service.
+// The main window's record search, driven by typed keys against the fake National Library service
+// (the catalogue answers from its own fake, without records unless a test adds them). Every
+// candidate choice is answered with Return, which takes the first row.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -11,13 +13,17 @@
 #include <memory>
 
 #include "fakes/fake_bn_service.h"
+#include "fakes/fake_fostra_service.h"
 #include "marc/marc_rules.h"
 #include "ui/app.h"
+#include "ui/source_choice.h"
+#include "ui_config_sandbox.h"
 #include "ui_test_support.h"
 
 using namespace orb;
 using namespace orb::testing;
 using orb::fakes::FakeBnService;
+using orb::fakes::FakeFostraService;
 using orb::fakes::FakeResponse;
 
 namespace {
@@ -40,10 +46,13 @@ class MainWindowSearch : public ::testing::Test {
         no_isbn_record = record_bytes({data_field("245", "00", {sub('a', "Bez numeru")})});
         svc.add_record(QString(), QString::fromLatin1(BN_ID_WITHOUT_ISBN), no_isbn_record);
 
-        ServiceEndpoints endpoints;
+        fostra.add_account({.login = "jan", .apikey = "k1", .user_lvl = 3, .full_name = "Jan Nowak"});
+        config.write_fostra_account(QStringLiteral("jan"), QStringLiteral("k1"));
+
         endpoints.bn_base_url = svc.base_url();
-        endpoints.fostra_api_url = endpoints.fostra_base_url = endpoints.catalog_item_base_url =
-            endpoints.release_url = QStringLiteral("http://127.0.0.1:9");
+        endpoints.fostra_api_url = fostra.api_url();
+        endpoints.fostra_base_url = endpoints.catalog_item_base_url = endpoints.release_url =
+            QStringLiteral("http://127.0.0.1:9");
         window = std::make_unique<App>(endpoints);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -85,9 +94,15 @@ class MainWindowSearch : public ::testing::Test {
         return FakeResponse::text(bytes, 200, "application/marc");
     }
 
+    ConfigSandbox config;
     FakeBnService svc;
+    FakeFostraService fostra;
+    ServiceEndpoints endpoints;
     QList<QByteArray> records;
     QByteArray no_isbn_record;
+    WindowCatcher<SourceChoiceDialog> chooser{[](SourceChoiceDialog* dialog) {
+        QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Return);
+    }};
     std::unique_ptr<App> window;
 };
 
@@ -348,8 +363,6 @@ TEST_F(MainWindowSearch, ResultForAClosedWindowIsDropped) {
 
     // The same for a failure that would show boxes.
     svc.fail(FakeBnService::MarcById, FakeBnService::slow(SLOW_MS / 2, FakeBnService::status(500, "x")));
-    ServiceEndpoints endpoints;
-    endpoints.bn_base_url = svc.base_url();
     window = std::make_unique<App>(endpoints);
     type_and_enter(bn_id_entry(), QString::fromLatin1(BN_ID));
     ASSERT_TRUE(wait_until([&] { return svc.requests().size() == 2; }));

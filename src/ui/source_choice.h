@@ -1,0 +1,44 @@
+#pragma once
+// The candidate choice of a search: every record the sources gave, catalogue records first and
+// the National Library record last, one row each; the cataloguer picks the one to use.
+#include <QDialog>
+#include <QList>
+
+#include <optional>
+
+#include "ui/record_search.h"
+
+class QLabel;
+class QPushButton;
+class QTreeWidget;
+
+namespace orb {
+
+class SourceChoiceDialog : public QDialog {
+    Q_OBJECT
+
+  public:
+    // `candidates` in list order; the dialog is modal, centred over its parent and not shown yet.
+    SourceChoiceDialog(QWidget* parent, const QList<CandidateMeta>& candidates);
+
+    // The chosen position (0 for the first row) once the dialog has closed; nothing when cancelled.
+    const std::optional<int>& result() const { return result_; }
+
+    // "OK", Return and a double click: the first selected row, or no result without a selection.
+    void _on_ok();
+    void _on_cancel();
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    void _show_detail();
+    std::optional<int> _first_selected() const;
+
+    QList<CandidateMeta> candidates_;
+    std::optional<int> result_;
+    QTreeWidget* table_ = nullptr;
+    QLabel* detail_ = nullptr;
+};
+
+}  // namespace orb
