@@ -453,12 +453,10 @@ TEST_F(AuthorityLookupTest, DescriptorAddsHeadingsWhileOpenAndSearchesRelatedTer
     // A related term searches for itself; while that search runs another term only changes the entry.
     service.set_delay(400);
     QListWidgetItem* palace = dialog.related_list()->item(1);
-    QListWidgetItem* fort = dialog.related_list()->item(0);
     dialog.related_list()->setCurrentItem(palace);
     emit dialog.related_list()->itemActivated(palace);
     EXPECT_EQ(dialog.query_entry(0)->text(), QStringLiteral("Pałace"));
     EXPECT_FALSE(dialog.search_button()->isEnabled());
-    Q_UNUSED(fort);
     ASSERT_TRUE(wait_rows(dialog, 1));
     EXPECT_EQ(service.requests().back().query_value("subject"), QStringLiteral("Pałace"));
     EXPECT_EQ(service.requests().size(), 2u);
