@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -696,4 +697,51 @@ TEST_F(BnLookupDialogTest, InsertFollowsTheSelection) {
     EXPECT_FALSE(dialog->lookup_result().has_value());
     click_row(0);
     EXPECT_TRUE(insert_button()->isEnabled());
+}
+
+TEST_F(BnLookupDialogTest, CatalogueRowsWithoutAnIdAreNeverRepeats) {
+    // Both variants find both records; the ones without an identifier are listed every time.
+    fostra.add_record({.idek = u("n1"),
+                       .title = u("Lalka"),
+                       .authors = u("Prus, Bolesław"),
+                       .status = u("published"),
+                       .work_type = u("książki"),
+                       .extra = QJsonObject{{"id", QJsonValue::Null}}});
+    add_published("w1", "", "Lalka", "Prus, Bolesław");
+    open();
+    fill(u("Prus"), u("Lalka"));
+    search();
+    QStringList ids;
+    for (const BnLookupRow& r : rows()) ids << r.bn_id;
+    EXPECT_EQ(ids, (QStringList{u("n1"), u("w1"), u("n1")}));
+}
+
+TEST_F(BnLookupDialogTest, NationalLibraryAnswersWithoutItemsGiveNoRowsAndNoError) {
+    struct Case {
+        const char* name;
+        QByteArray body;
+        QStringList ids;
+    };
+    const std::vector<Case> cases = {
+        {"an array", "[]", {}},
+        {"no bibs", R"({"nextPage":""})", {}},
+        {"null bibs", R"({"bibs":null})", {}},
+        {"bibs not an array", R"({"bibs":{"id":"b1"}})", {}},
+        {"items that are not objects are passed over", R"({"bibs":[1,"b2",null,{"id":"b3"}]})", {u("b3")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bn.fail(FakeBnService::Json, FakeResponse::json(c.body));
+        has_account = false;
+        open();
+        MessageBoxCatcher boxes;
+        fill({}, u("Lalka"));
+        search();
+        QStringList ids;
+        for (const BnLookupRow& r : rows()) ids << r.bn_id;
+        EXPECT_EQ(ids, c.ids);
+        EXPECT_EQ(status(), QStringLiteral("Znaleziono: %1 (limit: 100).").arg(c.ids.size()));
+        QTest::qWait(50);
+        EXPECT_TRUE(boxes.seen().empty());
+    }
 }
