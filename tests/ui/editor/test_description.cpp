@@ -508,3 +508,30 @@ TEST_F(DescriptionDialogTest, ClosingWhileReadingDropsTheLateOutcome) {
         EXPECT_FALSE(svc.accepted().empty()) << "the reading itself ran to its end";
     }
 }
+
+TEST_F(DescriptionDialogTest, EditDescriptionWaitsForTheDialogAndGivesItsResult) {
+    struct Case {
+        const char* shows;
+        const char* button;
+        std::optional<QString> result;
+    };
+    const std::vector<Case> cases = {
+        {"saved", "save_button", QStringLiteral("Opis z okładki")},
+        {"cancelled", "cancel_button", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shows);
+        bool clicked = false;
+        // Runs inside the dialog's own event loop: the call below has not returned yet.
+        QTimer::singleShot(0, [&] {
+            ASSERT_TRUE(wait_until([] { return QApplication::activeModalWidget() != nullptr; }));
+            auto* dialog = qobject_cast<DescriptionDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            QTest::mouseClick(button(*dialog, c.button), Qt::LeftButton);
+            clicked = true;
+        });
+        const auto result = edit_description(nullptr, QStringLiteral("  Opis z okładki \n"), services());
+        EXPECT_TRUE(clicked);
+        EXPECT_EQ(result, c.result);
+    }
+}
