@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <QFileInfo>
 
@@ -579,6 +580,28 @@ TEST_F(LauncherFlow, WrongOrMissingDigestOrFailedDownloadInstallsNothingAndGoesO
         EXPECT_TRUE(host.exits.empty()) << c.shows;
         EXPECT_TRUE(leftover_packages().isEmpty()) << c.shows << ": the download was deleted";
     }
+}
+
+TEST_F(LauncherFlow, ClosingTheDownloadWindowDropsTheDownloadAndGoesOn) {
+    service.add_package(QStringLiteral("/download/slow.zip"), PackageAnswer{zip, 200, false, -1, 1500});
+    offer(FakeReleaseService::release(QStringLiteral("v0.15.0"),
+                                      service.url(QStringLiteral("/download/slow.zip")), zip));
+    // The user closes the window while the package is still on its way.
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("download_window") && w->isVisible()) w->close();
+    });
+    closer.start();
+    const StartupResult result = start(env());
+    closer.stop();
+    EXPECT_TRUE(result.main_window) << "the start-up goes on";
+    EXPECT_EQ(box_titles(), (std::vector<QString>{QStringLiteral("Aktualizacja Orbisca Fostra")}));
+    // The download finishes on its own thread and removes what it wrote; nothing is installed.
+    EXPECT_TRUE(orb::testing::wait_until([&] { return leftover_packages().isEmpty(); }));
+    EXPECT_TRUE(host.recorder.launches.empty());
+    EXPECT_TRUE(host.exits.empty());
 }
 
 }  // namespace
