@@ -84,7 +84,7 @@ struct Marc245Args {
     QString ind2 = QStringLiteral("0");
 };
 
-// The source of "now". Any time spec is accepted; the rules convert to UTC.
+// The source of "now". Any time zone is accepted; the rules convert to UTC.
 using MarcClock = std::function<QDateTime()>;
 
 // Field builders shared by every rule: values trimmed, pairs whose value trims to nothing dropped.

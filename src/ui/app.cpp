@@ -75,8 +75,8 @@ const ControlSpec REVIEW_CONTROLS[] = {
 const ControlSpec* control_spec(Control control) {
     using Table = std::span<const ControlSpec>;
     for (Table table : {Table(TOOL_CONTROLS), Table(COVER_CONTROLS), Table(REVIEW_CONTROLS)}) {
-        for (const ControlSpec& spec : table) {
-            if (spec.control == control) return &spec;
+        for (const ControlSpec& def : table) {
+            if (def.control == control) return &def;
         }
     }
     return nullptr;
@@ -254,27 +254,27 @@ void App::_build_search_row(QBoxLayout* parent) {
 }
 
 QPushButton* App::_make_control(Control control) {
-    const ControlSpec* spec = control_spec(control);
-    auto* button = new QPushButton(app_text(spec->text));
-    button->setObjectName(app_text(spec->object_name));
-    if (spec->handler) connect(button, &QPushButton::clicked, this, spec->handler);
+    const ControlSpec* def = control_spec(control);
+    auto* button = new QPushButton(app_text(def->text));
+    button->setObjectName(app_text(def->object_name));
+    if (def->handler) connect(button, &QPushButton::clicked, this, def->handler);
     controls_.insert(control, button);
-    _set_control_wanted(control, spec->wanted_at_start);
+    _set_control_wanted(control, def->wanted_at_start);
     return button;
 }
 
 void App::_set_control_wanted(Control control, bool wanted) {
     wanted_.insert(control, wanted);
-    const ControlSpec* spec = control_spec(control);
-    if (QPushButton* button = controls_.value(control, nullptr)) button->setEnabled(wanted && spec->handler);
+    const ControlSpec* def = control_spec(control);
+    if (QPushButton* button = controls_.value(control, nullptr)) button->setEnabled(wanted && def->handler);
 }
 
 void App::_build_tools(QBoxLayout* parent) {
     auto* box = new QGroupBox(QStringLiteral("Narzędzia"));
     auto* row = new QHBoxLayout(box);
-    for (const ControlSpec& spec : TOOL_CONTROLS) {
-        if (spec.gap_before) row->addSpacing(spec.gap_before);
-        row->addWidget(_make_control(spec.control));
+    for (const ControlSpec& def : TOOL_CONTROLS) {
+        if (def.gap_before) row->addSpacing(def.gap_before);
+        row->addWidget(_make_control(def.control));
     }
     row->addStretch(1);
     parent->addWidget(box);
@@ -335,7 +335,7 @@ void App::_build_record_panes(QBoxLayout* parent) {
     cover_preview_->setAlignment(Qt::AlignCenter);
     cover->addWidget(cover_preview_);
     auto* cover_buttons = new QHBoxLayout;
-    for (const ControlSpec& spec : COVER_CONTROLS) cover_buttons->addWidget(_make_control(spec.control));
+    for (const ControlSpec& def : COVER_CONTROLS) cover_buttons->addWidget(_make_control(def.control));
     cover_buttons->addStretch(1);
     cover->addLayout(cover_buttons);
     right->addWidget(cover_box);
@@ -362,7 +362,7 @@ void App::_build_review_box(QBoxLayout* parent) {
     box->setObjectName(QStringLiteral("review_box"));
     review_box_ = box;
     auto* row = new QHBoxLayout(box);
-    for (const ControlSpec& spec : REVIEW_CONTROLS) row->addWidget(_make_control(spec.control));
+    for (const ControlSpec& def : REVIEW_CONTROLS) row->addWidget(_make_control(def.control));
     row->addStretch(1);
     parent->addWidget(box);
 }

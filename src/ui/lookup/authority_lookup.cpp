@@ -74,23 +74,23 @@ std::vector<json> _fetch_authorities(const QString& bn_base_url, const http::Que
     return items;
 }
 
-std::optional<LookupEntry> parse_lookup_item(const LookupSpec& spec, const json& item) {
+std::optional<LookupEntry> parse_lookup_item(const LookupSpec& def, const json& item) {
     try {
         const json& fields = marc_json::item_fields(item);
         if (fields.empty()) return std::nullopt;
-        const QString tag = QString::fromLatin1(spec.tag);
+        const QString tag = QString::fromLatin1(def.tag);
         LookupEntry entry;
-        for (const QString& code : spec.required_codes) {
+        for (const QString& code : def.required_codes) {
             const QString value = marc_json::_get_subfield(fields, tag, code);
             if (value.isEmpty()) return std::nullopt;
             entry.values.insert(code, value);
         }
-        for (const QString& code : spec.further_codes)
+        for (const QString& code : def.further_codes)
             entry.values.insert(code, marc_json::_get_subfield(fields, tag, code));
-        entry.values.insert(QString::fromLatin1(spec.number_key), spec.number == AuthorityNumber::Viaf
+        entry.values.insert(QString::fromLatin1(def.number_key), def.number == AuthorityNumber::Viaf
                                                                       ? marc_json::_extract_viaf(fields)
                                                                       : marc_json::_get_khw_id(fields));
-        for (const QString& note_tag : spec.note_tags) {
+        for (const QString& note_tag : def.note_tags) {
             for (const QString& note : marc_json::_get_all_subfields(fields, note_tag, QStringLiteral("a")))
                 entry.notes.append({note_tag, note});
         }
@@ -101,14 +101,14 @@ std::optional<LookupEntry> parse_lookup_item(const LookupSpec& spec, const json&
     }
 }
 
-std::vector<LookupEntry> parse_lookup_items(const LookupSpec& spec, const std::vector<json>& items) {
+std::vector<LookupEntry> parse_lookup_items(const LookupSpec& def, const std::vector<json>& items) {
     std::vector<LookupEntry> kept;
     QSet<QStringList> seen;
     for (const json& item : items) {
-        std::optional<LookupEntry> entry = parse_lookup_item(spec, item);
+        std::optional<LookupEntry> entry = parse_lookup_item(def, item);
         if (!entry) continue;
         QStringList signature;
-        for (const QString& key : spec.signature) signature.append(entry->values.value(key));
+        for (const QString& key : def.signature) signature.append(entry->values.value(key));
         if (seen.contains(signature)) continue;
         seen.insert(signature);
         kept.push_back(std::move(*entry));
@@ -142,10 +142,10 @@ QString format_display(DisplayForm form, const LookupResult& values) {
     return {};
 }
 
-AuthorityLookupDialog::AuthorityLookupDialog(QWidget* parent, const LookupSpec& spec,
+AuthorityLookupDialog::AuthorityLookupDialog(QWidget* parent, const LookupSpec& def,
                                              const ServiceEndpoints& endpoints, const QStringList& prefills,
                                              const QString& dialog_title)
-    : QDialog(parent), spec_(spec), endpoints_(endpoints) {
+    : QDialog(parent), spec_(def), endpoints_(endpoints) {
     setWindowTitle(dialog_title.isEmpty() ? QString::fromUtf8(spec_.window_title) : dialog_title);
     _build_ui();
     bool any_prefill = false;
@@ -329,12 +329,12 @@ void AuthorityLookupDialog::_on_search() {
             _set_status(QStringLiteral("Szukam: ") + named.join(QLatin1Char(' ')) + QStringLiteral("..."));
             break;
     }
-    // The work gets the queries and the address as values; the spec is a static table.
-    const LookupSpec* spec = &spec_;
+    // The work gets the queries and the address as values; the table is a static table.
+    const LookupSpec* def = &spec_;
     const QString base_url = endpoints_.bn_base_url;
     run_in_background(
         this, &generation_,
-        [spec, base_url, keys] { return parse_lookup_items(*spec, _fetch_authorities(base_url, keys)); },
+        [def, base_url, keys] { return parse_lookup_items(*def, _fetch_authorities(base_url, keys)); },
         [this](BackgroundResult<std::vector<LookupEntry>> outcome) {
             if (outcome.ok())
                 _on_done(std::move(*outcome.value));

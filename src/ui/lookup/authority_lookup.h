@@ -113,8 +113,8 @@ struct LookupSpec {
 
 // One authority record as a lookup keeps it.
 struct LookupEntry {
-    LookupResult values;                   // every code the spec reads, and the authority number
-    QList<QPair<QString, QString>> notes;  // (tag, note) in the spec's order of tags
+    LookupResult values;                   // every code the table reads, and the authority number
+    QList<QPair<QString, QString>> notes;  // (tag, note) in the table's order of tags
 };
 
 // Time-out of the lookups' authority search.
@@ -127,12 +127,12 @@ inline constexpr int _TIMEOUT_MS = 10000;
 std::vector<nlohmann::ordered_json> _fetch_authorities(const QString& bn_base_url,
                                                        const http::Query& search_keys);
 
-// The entry the spec keeps of one item, or nothing when the item cannot be read or lacks a required
+// The entry the table keeps of one item, or nothing when the item cannot be read or lacks a required
 // value. Never throws.
-std::optional<LookupEntry> parse_lookup_item(const LookupSpec& spec, const nlohmann::ordered_json& item);
+std::optional<LookupEntry> parse_lookup_item(const LookupSpec& def, const nlohmann::ordered_json& item);
 
 // The entries of the items in the service's order, each signature once (the first one stays).
-std::vector<LookupEntry> parse_lookup_items(const LookupSpec& spec,
+std::vector<LookupEntry> parse_lookup_items(const LookupSpec& def,
                                             const std::vector<nlohmann::ordered_json>& items);
 
 // The text a column of kind DISPLAY shows for the entry.
@@ -142,13 +142,13 @@ class AuthorityLookupDialog : public QDialog {
     Q_OBJECT
 
   public:
-    // `prefills` fill the query entries in order; `dialog_title` empty keeps the spec's title.
-    AuthorityLookupDialog(QWidget* parent, const LookupSpec& spec, const ServiceEndpoints& endpoints,
+    // `prefills` fill the query entries in order; `dialog_title` empty keeps the table's title.
+    AuthorityLookupDialog(QWidget* parent, const LookupSpec& def, const ServiceEndpoints& endpoints,
                           const QStringList& prefills, const QString& dialog_title = {});
 
     // The inserted heading; nothing when the dialog was closed without one.
     const std::optional<LookupResult>& result() const { return result_; }
-    const LookupSpec& spec() const { return spec_; }
+    const LookupSpec& def() const { return spec_; }
 
     // Called with {a, x, 001} of the selected entry by "Wstaw bezpośrednio"; the dialog stays open.
     void set_on_direct_insert(std::function<void(const LookupResult&)> callback);

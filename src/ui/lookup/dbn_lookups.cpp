@@ -48,16 +48,16 @@ const LookupSpec DBN_600_SPEC{
 
 // The person lookup for a name with the title of a work (the editor's 700).
 const LookupSpec DBN_600_TITLE_SPEC = [] {
-    LookupSpec spec = DBN_600_SPEC;
-    spec.width = 960;
-    spec.height = 640;
-    spec.entries = {{"Autor/Nazwa:", 34, "name", true}, {"Tytul dziela ($t):", 34, "title", true}};
-    spec.columns = {{"Nazwa osobowa (100$a/$b/$c)", 310, DISPLAY},
+    LookupSpec def = DBN_600_SPEC;
+    def.width = 960;
+    def.height = 640;
+    def.entries = {{"Autor/Nazwa:", 34, "name", true}, {"Tytul dziela ($t):", 34, "title", true}};
+    def.columns = {{"Nazwa osobowa (100$a/$b/$c)", 310, DISPLAY},
                     {"Tytul dziela (100$t)", 260, "t"},
                     {"Daty (100$d)", 130, "d"},
                     {"VIAF ID", 160, "viaf"}};
-    spec.first_status = "Wpisz autora i/lub tytul, kliknij Szukaj.";
-    return spec;
+    def.first_status = "Wpisz autora i/lub tytul, kliknij Szukaj.";
+    return def;
 }();
 
 const LookupSpec DBN_110_SPEC{

@@ -1,5 +1,5 @@
 #pragma once
-// The editor's eight authority lookups: each is the authority lookup dialog with its own spec.
+// The editor's eight authority lookups: each is the authority lookup dialog with its own table.
 #include <QString>
 
 #include <functional>

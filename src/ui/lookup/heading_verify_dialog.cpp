@@ -67,14 +67,14 @@ constexpr ColumnSpec COLUMNS[COLUMN_COUNT] = {{true}, {false}, {true}, {false}};
 constexpr int KHW_ID_WIDTH = 130;
 constexpr int STATUS_WIDTH = 140;
 
-bool is_correction(const HeadingVerifySpec& spec, const VerificationResult& r) {
-    return r.status == *spec.mismatch_status || r.status == hv::ST_NO_ID;
+bool is_correction(const HeadingVerifySpec& def, const VerificationResult& r) {
+    return r.status == *def.mismatch_status || r.status == hv::ST_NO_ID;
 }
 
 // A move needs a tag to move to, and moving a heading onto its own tag would move nothing.
-bool is_move(const HeadingVerifySpec& spec, const VerificationResult& r) {
+bool is_move(const HeadingVerifySpec& def, const VerificationResult& r) {
     return r.status == hv::ST_WRONG_TYPE && r.correct_field && !r.correct_field->isEmpty() &&
-           *r.correct_field != text(spec.tag);
+           *r.correct_field != text(def.tag);
 }
 
 void apply_style(QTreeWidgetItem* item, const RowStyle& style) {
@@ -95,22 +95,22 @@ void set_cells(QTreeWidgetItem* item, const QString& a, const QString& khw_id, c
 
 }  // namespace
 
-const RowStyle& row_style(const HeadingVerifySpec& spec, const std::optional<VerificationResult>& result) {
+const RowStyle& row_style(const HeadingVerifySpec& def, const std::optional<VerificationResult>& result) {
     if (!result) return STYLE_PENDING;
     const QString& s = result->status;
     if (s == hv::ST_OK) return STYLE_OK;
-    if (s == *spec.mismatch_status) return STYLE_MISMATCH;
+    if (s == *def.mismatch_status) return STYLE_MISMATCH;
     if (s == hv::ST_NO_ID) return STYLE_NO_ID;
     if (s == hv::ST_WRONG_TYPE) return STYLE_WRONG_TYPE;
     if (s == hv::ST_NOT_FOUND) return STYLE_NOT_FOUND;
     return STYLE_ERROR;
 }
 
-HeadingVerifyDialog::HeadingVerifyDialog(const HeadingVerifySpec& spec, QWidget* master,
+HeadingVerifyDialog::HeadingVerifyDialog(const HeadingVerifySpec& def, QWidget* master,
                                          QList<MarcField> items, VerifyServices services,
                                          ApplyCallback on_apply, MoveCallback on_move)
     : QWidget(master, Qt::Window),
-      spec_(spec),
+      spec_(def),
       snapshot_(std::move(items)),
       services_(std::move(services)),
       on_apply_(std::move(on_apply)),

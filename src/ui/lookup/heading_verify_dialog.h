@@ -9,7 +9,7 @@
 // either every correction or every move, through the callbacks, and then closes.
 //
 // The four windows differ only in data: one HeadingVerifySpec each, run by HeadingVerifyDialog;
-// Dbn600VerifyDialog and its sisters pick their spec.
+// Dbn600VerifyDialog and its sisters pick their table.
 #include <QFuture>
 #include <QList>
 #include <QString>
@@ -99,11 +99,11 @@ class HeadingVerifyDialog : public QWidget {
     Q_OBJECT
 
   public:
-    HeadingVerifyDialog(const HeadingVerifySpec& spec, QWidget* master, QList<MarcField> items,
+    HeadingVerifyDialog(const HeadingVerifySpec& def, QWidget* master, QList<MarcField> items,
                         VerifyServices services, ApplyCallback on_apply = {}, MoveCallback on_move = {});
     ~HeadingVerifyDialog() override;
 
-    const HeadingVerifySpec& spec() const { return spec_; }
+    const HeadingVerifySpec& def() const { return spec_; }
     // Whether every heading has been checked.
     bool check_ended() const { return ended_; }
     // Replaces the browser behind "Otwórz w BN".
@@ -185,6 +185,6 @@ class Dbn655VerifyDialog : public HeadingVerifyDialog {
 };
 
 // The style of a row by its result (nothing = still waiting).
-const RowStyle& row_style(const HeadingVerifySpec& spec, const std::optional<VerificationResult>& result);
+const RowStyle& row_style(const HeadingVerifySpec& def, const std::optional<VerificationResult>& result);
 
 }  // namespace orb

@@ -255,7 +255,7 @@ TEST_F(AuthorityLookupTest, PersonOutsideTitleModeSendsTheNameOnlyAndShowsNotes)
 // What the parsers pass over and how equal entries collapse.
 struct ParseCase {
     const char* name;
-    const LookupSpec* spec;
+    const LookupSpec* def;
     std::vector<nlohmann::ordered_json> items;
     QStringList kept_a;
     QStringList kept_number;
@@ -306,9 +306,9 @@ TEST(AuthorityLookupParse, PassesOverUnreadableItemsAndKeepsTheFirstOfEqualOnes)
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.name);
         QStringList a, number;
-        for (const LookupEntry& e : parse_lookup_items(*c.spec, c.items)) {
+        for (const LookupEntry& e : parse_lookup_items(*c.def, c.items)) {
             a.append(e.values.value("a"));
-            number.append(e.values.value(QString::fromLatin1(c.spec->number_key)));
+            number.append(e.values.value(QString::fromLatin1(c.def->number_key)));
         }
         EXPECT_EQ(a, c.kept_a);
         EXPECT_EQ(number, c.kept_number);

@@ -148,10 +148,10 @@ class VerifyDialogTest : public ::testing::Test {
         return [this](const std::vector<HeadingMove>& m) { moved.push_back(m); };
     }
 
-    // A window of the spec over the headings, with recording callbacks and browser.
-    HeadingVerifyDialog* open(const HeadingVerifySpec& spec, const QList<MarcField>& items,
+    // A window of the table over the headings, with recording callbacks and browser.
+    HeadingVerifyDialog* open(const HeadingVerifySpec& def, const QList<MarcField>& items,
                               std::optional<VerifyServices> with = std::nullopt, QWidget* master = nullptr) {
-        auto* d = new HeadingVerifyDialog(spec, master, items, with ? *with : services(), record_apply(),
+        auto* d = new HeadingVerifyDialog(def, master, items, with ? *with : services(), record_apply(),
                                           record_move());
         d->set_url_opener([this](const QUrl& url) { opened.push_back(url); });
         dialogs.emplace_back(d);
