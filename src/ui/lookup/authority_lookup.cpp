@@ -88,8 +88,8 @@ std::optional<LookupEntry> parse_lookup_item(const LookupSpec& def, const json& 
         for (const QString& code : def.further_codes)
             entry.values.insert(code, marc_json::_get_subfield(fields, tag, code));
         entry.values.insert(QString::fromLatin1(def.number_key), def.number == AuthorityNumber::Viaf
-                                                                      ? marc_json::_extract_viaf(fields)
-                                                                      : marc_json::_get_khw_id(fields));
+                                                                     ? marc_json::_extract_viaf(fields)
+                                                                     : marc_json::_get_khw_id(fields));
         for (const QString& note_tag : def.note_tags) {
             for (const QString& note : marc_json::_get_all_subfields(fields, note_tag, QStringLiteral("a")))
                 entry.notes.append({note_tag, note});

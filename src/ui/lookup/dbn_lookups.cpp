@@ -53,9 +53,9 @@ const LookupSpec DBN_600_TITLE_SPEC = [] {
     def.height = 640;
     def.entries = {{"Autor/Nazwa:", 34, "name", true}, {"Tytul dziela ($t):", 34, "title", true}};
     def.columns = {{"Nazwa osobowa (100$a/$b/$c)", 310, DISPLAY},
-                    {"Tytul dziela (100$t)", 260, "t"},
-                    {"Daty (100$d)", 130, "d"},
-                    {"VIAF ID", 160, "viaf"}};
+                   {"Tytul dziela (100$t)", 260, "t"},
+                   {"Daty (100$d)", 130, "d"},
+                   {"VIAF ID", 160, "viaf"}};
     def.first_status = "Wpisz autora i/lub tytul, kliknij Szukaj.";
     return def;
 }();
