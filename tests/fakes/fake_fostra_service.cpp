@@ -270,19 +270,23 @@ FakeResponse FakeFostraService::search(const RecordedRequest& request) {
     return json_answer({{"ok", true}, {"results", results}, {"total", static_cast<qint64>(matches.size())}});
 }
 
-FakeResponse FakeFostraService::change_status(const RecordedRequest& request) {
-    std::lock_guard lock(mutex_);
+std::optional<FakeResponse> FakeFostraService::refuse_json_body(const RecordedRequest& request,
+                                                                QJsonObject* body,
+                                                                const FakeFostraAccount** account) const {
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(request.body, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
         return refusal(400, QStringLiteral("Nieprawidłowe dane żądania."));
     }
-    const QJsonObject body = doc.object();
+    *body = doc.object();
+    return refuse_account(body->value("login").toString(), body->value("apikey").toString(), account);
+}
+
+FakeResponse FakeFostraService::change_status(const RecordedRequest& request) {
+    std::lock_guard lock(mutex_);
+    QJsonObject body;
     const FakeFostraAccount* account = nullptr;
-    if (auto refused =
-            refuse_account(body.value("login").toString(), body.value("apikey").toString(), &account)) {
-        return *refused;
-    }
+    if (auto refused = refuse_json_body(request, &body, &account)) return *refused;
     const int lvl = account->user_lvl.isUndefined() ? 1 : account->user_lvl.toInt(0);
     if (lvl != 1 && lvl != 2) return refusal(403, QStringLiteral("Brak uprawnień do zmiany statusu."));
     const QString status = body.value("status").toString();
@@ -302,17 +306,9 @@ FakeResponse FakeFostraService::change_status(const RecordedRequest& request) {
 
 FakeResponse FakeFostraService::create(const RecordedRequest& request) {
     std::lock_guard lock(mutex_);
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(request.body, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-        return refusal(400, QStringLiteral("Nieprawidłowe dane żądania."));
-    }
-    const QJsonObject body = doc.object();
+    QJsonObject body;
     const FakeFostraAccount* account = nullptr;
-    if (auto refused =
-            refuse_account(body.value("login").toString(), body.value("apikey").toString(), &account)) {
-        return *refused;
-    }
+    if (auto refused = refuse_json_body(request, &body, &account)) return *refused;
     if (!well_formed_create(body)) return refusal(400, QStringLiteral("Nieprawidłowe dane żądania."));
     const QJsonObject rec = body.value("record").toObject();
     if (rec.value("title").toString().trimmed().isEmpty())

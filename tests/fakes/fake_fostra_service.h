@@ -134,6 +134,9 @@ class FakeFostraService {
     // The account named by the credentials, or the refusal to send.
     std::optional<FakeResponse> refuse_account(const QString& login, const QString& apikey,
                                                const FakeFostraAccount** account) const;
+    // A JSON body naming a known account, or the refusal to send; fills `body` and `account`.
+    std::optional<FakeResponse> refuse_json_body(const RecordedRequest& request, QJsonObject* body,
+                                                 const FakeFostraAccount** account) const;
     QJsonObject row_of(const FakeFostraRecord& record, bool include_marc) const;
 
     mutable std::mutex mutex_;

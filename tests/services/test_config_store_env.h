@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/system.h"
+#include "services/logstore.h"
 
 namespace orb_test {
 
@@ -35,6 +36,11 @@ inline std::string with_system_line_ends(const std::string& text) {
             out += c;
     }
     return out;
+}
+
+// A local clock that always reads the given moment.
+inline orb::LocalClock clock_at(orb::LocalDateTime t) {
+    return [t] { return t; };
 }
 
 inline void write_bytes(const fs::path& p, const std::string& bytes) {

@@ -7,15 +7,12 @@
 
 using orb::Config;
 using orb::LocalDateTime;
+using orb_test::clock_at;
 using orb_test::read_bytes;
 using orb_test::write_bytes;
 namespace fs = std::filesystem;
 
 namespace {
-
-orb::LocalClock clock_at(LocalDateTime t) {
-    return [t] { return t; };
-}
 
 const orb::LocalClock MARCH_7 = clock_at({2025, 3, 7, 14, 5, 9});
 
