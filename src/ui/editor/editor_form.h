@@ -1,0 +1,187 @@
+#pragma once
+// The editor's form model: every single-valued control's text variable by its name, the text boxes'
+// texts, the indicator defaults, the series forms and the lists of repeatable items. The model draws
+// nothing, so the load, the rebuild and the checks run on it without a window; the layout binds
+// controls to it by name.
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <map>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <utility>
+
+#include "marc/marc_record.h"
+#include "marc/marc_thinker.h"
+#include "ui/editor/marc_editor_shared.h"
+#include "ui/editor/text_var.h"
+
+namespace orb::editor {
+
+// One variable of the model and the value the constructor gives it. Values that come from the
+// record through MarcThinker's getters start empty here and are set by the initial fill.
+struct FormVarSpec {
+    std::u16string_view name;
+    std::u16string_view initial;
+};
+
+// Every named variable: single-valued controls, read-only displays, the 008 position controls, the
+// clean-up tab's entries, and the text boxes (held as text so that the rebuild needs no window).
+// Names with a ":" are made from a table: "_series_form_vars:800:a", "_ind_defaults:505:1",
+// "_extra_text:385".
+extern const std::span<const FormVarSpec> FORM_VARS;
+
+// The tags whose indicators no list item carries, with their default first and second indicator
+// ("" is a blank).
+struct IndDefaultSpec {
+    std::u16string_view tag;
+    std::u16string_view first;
+    std::u16string_view second;
+};
+inline constexpr std::array<IndDefaultSpec, 10> IND_DEFAULTS{{
+    {u"385", u"", u""},
+    {u"386", u"", u""},
+    {u"505", u"", u""},
+    {u"520", u"", u""},
+    {u"521", u"", u""},
+    {u"586", u"", u""},
+    {u"800", u"1", u""},
+    {u"810", u"0", u""},
+    {u"811", u"1", u""},
+    {u"830", u"0", u""},
+}};
+
+// The series added entries and the subfield codes of their forms, in form order.
+struct SeriesFormSpec {
+    std::u16string_view tag;
+    std::u16string_view codes;
+};
+inline constexpr std::array<SeriesFormSpec, 4> SERIES_FORMS{{
+    {u"800", u"abcdtnpv1"},
+    {u"810", u"abtnpv1"},
+    {u"811", u"atv1"},
+    {u"830", u"anpklf1"},
+}};
+
+// Tags held as subfield lines in the text boxes of _extra_text (385 visible, the series hidden).
+inline constexpr std::array<std::u16string_view, 5> EXTRA_TEXT_TAGS{u"385", u"800", u"810", u"811", u"830"};
+
+// The note text boxes (one note field a line) by tag.
+struct NoteBoxSpec {
+    std::u16string_view tag;
+    std::u16string_view text_name;
+};
+inline constexpr std::array<NoteBoxSpec, 7> NOTE_BOXES{{
+    {u"500", u"_note_500_text"},
+    {u"501", u"_note_501_text"},
+    {u"504", u"_note_504_text"},
+    {u"505", u"_note_505_text"},
+    {u"521", u"_note_521_text"},
+    {u"546", u"_note_546_text"},
+    {u"586", u"_note_586_text"},
+}};
+
+// The tags the editor's forms and lists manage; the clean-up tab lists every other field.
+inline constexpr std::array<std::u16string_view, 56> _FORM_MANAGED_TAGS{
+    u"001", u"003", u"005", u"006", u"007", u"008", u"020", u"041", u"044", u"045", u"046", u"080",
+    u"100", u"110", u"111", u"130", u"240", u"245", u"246", u"250", u"260", u"300", u"336", u"337",
+    u"338", u"380", u"385", u"386", u"388", u"490", u"500", u"501", u"504", u"505", u"520", u"521",
+    u"546", u"586", u"600", u"648", u"650", u"651", u"655", u"658", u"700", u"710", u"711", u"730",
+    u"800", u"810", u"811", u"830", u"910", u"920", u"970", u"980",
+};
+bool is_form_managed_tag(const QString& tag);
+
+// The era shown beside a 045 year, and the letter written before the year in 045 $b and $c.
+inline constexpr std::array<std::pair<char16_t, std::u16string_view>, 2> _045_SF_LABEL{
+    {{u'b', u"n.e."}, {u'c', u"p.n.e."}}};
+inline constexpr std::array<std::pair<char16_t, std::u16string_view>, 2> _045_SF_PREFIX{
+    {{u'b', u"d"}, {u'c', u"b"}}};
+
+// One 080 item: first indicator, $a, $x, $2.
+struct Marc080Item {
+    QString ind1{}, a{}, x{}, k2{};
+
+    bool operator==(const Marc080Item&) const = default;
+};
+
+// One 045 item: the subfield code ("b" or "c") and a year of one to four digits.
+struct Marc045Item {
+    QString code{}, year{};
+
+    bool operator==(const Marc045Item&) const = default;
+};
+
+// Names of the lists, as list_changed reports them.
+inline constexpr std::array<std::u16string_view, 17> FORM_LISTS{
+    u"_246_items", u"_700_items", u"_710_items", u"_711_items",    u"_730_items",   u"_490_items",
+    u"_080_items", u"_910_items", u"_045_items", u"_600_items",    u"_648_items",   u"_650_items",
+    u"_651_items", u"_655_items", u"_380_items", u"_rda336_items", u"_junk_fields",
+};
+
+class EditorForm : public QObject {
+    Q_OBJECT
+
+  public:
+    // Every variable of FORM_VARS with its initial value; _008_source takes the policy's code.
+    explicit EditorForm(const NewRecordPolicy& policy = {}, QObject* parent = nullptr);
+    ~EditorForm() override;
+
+    // The variable of that name; an unknown name is a programming error (std::logic_error).
+    TextVar& var(QStringView name);
+    const TextVar& var(QStringView name) const;
+    bool has_var(QStringView name) const;
+    QString value(QStringView name) const { return var(name).get(); }
+    void set(QStringView name, const QString& value) { var(name).set(value); }
+    // Every name, in table order.
+    QStringList var_names() const;
+
+    // _ind_defaults: which is 1 or 2.
+    TextVar& ind_default(const QString& tag, int which);
+    // _series_form_vars of a series tag and code.
+    TextVar& series_var(const QString& tag, QChar code);
+    // _extra_text of 385 or a series tag.
+    TextVar& extra_text(const QString& tag);
+
+    // The lists of repeatable items; each is the truth for its fields while the editor is open.
+    // Heading items (600 to 655) are identified by MarcField::id(), which stays with a heading as
+    // long as it is in its list; a heading put into a list gets a fresh id (with_new_id()).
+    QList<MarcField> _246_items;
+    QList<Marc700Item> _700_items;
+    QList<Marc710Item> _710_items;
+    QList<Marc711Item> _711_items;
+    QList<Marc730Item> _730_items;
+    QList<Marc490Item> _490_items;
+    QList<Marc080Item> _080_items;
+    QList<Marc910Item> _910_items;
+    QList<Marc045Item> _045_items;
+    QList<MarcField> _600_items;
+    QList<MarcField> _648_items;
+    QList<MarcField> _650_items;
+    QList<MarcField> _651_items;
+    QList<MarcField> _655_items;
+    QList<MarcField> _380_items;
+    QStringList _rda336_items;
+    // The clean-up tab's listed fields and the one being edited (-1: none).
+    QList<MarcField> _junk_fields;
+    int _junk_edit_index = -1;
+
+    // The heading list of a subject tag (600, 648, 650, 651, 655); nullptr for any other tag.
+    QList<MarcField>* heading_list(const QString& tag);
+
+    // Whoever changes a list says so; the list editors redraw the list box of that name.
+    void notify_list_changed(const QString& list_name) { Q_EMIT list_changed(list_name); }
+
+  Q_SIGNALS:
+    void list_changed(const QString& list_name);
+
+  private:
+    std::map<QString, std::unique_ptr<TextVar>, std::less<>> vars_;
+    QStringList order_;
+};
+
+}  // namespace orb::editor

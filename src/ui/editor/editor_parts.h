@@ -1,0 +1,53 @@
+#pragma once
+// The pieces the editor window is made of, each in its own file, all working on one EditorContext.
+// The constructor runs them in this order: build_ui, init_form, load_record_into_form,
+// register_*_handlers, connect_handlers, redraw_all_lists, refresh_preview.
+#include <QString>
+#include <QStringList>
+
+#include "ui/editor/editor_context.h"
+
+namespace orb::editor {
+
+// editor_layout.cpp: the notebook of eleven tabs and the bottom bar, every control bound to its
+// variable and registered by name.
+void build_ui(EditorContext& ctx);
+// editor_layout.cpp: connects every registered button and list box to its handler; a button
+// without a handler is disabled.
+void connect_handlers(EditorContext& ctx);
+
+// editor_load.cpp: the initial values that come from the record (the getters, the prefill) and
+// _700_items.
+void init_form(EditorContext& ctx, const QString& isbn_prefill);
+// editor_load.cpp: fills the forms and lists from the working record.
+void load_record_into_form(EditorContext& ctx);
+// editor_load.cpp: the 008 controls and the copy buttons.
+void register_load_handlers(EditorContext& ctx);
+
+// editor_checks.cpp: the tracked rows.
+struct TrackedRow {
+    QString label;
+    QString value;
+    bool required = false;
+    QString description;
+};
+void _sync_record_tracked_subfields(EditorContext& ctx);
+QList<TrackedRow> _tracked_rows(EditorContext& ctx);
+QList<TrackedRow> _get_missing_tracked_subfields(EditorContext& ctx);
+QList<TrackedRow> _get_missing_required_subfields(EditorContext& ctx);
+// editor_checks.cpp: the completeness list, the mnemonic text and the "Kontrolne" values.
+void _refresh_preview(EditorContext& ctx);
+
+// editor_apply.cpp: writes the forms into the working record; on failure the record stays as it
+// was and the error's message is thrown as an InputError or ServiceError.
+void _apply_to_record(EditorContext& ctx);
+// editor_apply.cpp / editor_cleanup.cpp: "Odśwież podgląd", "Zapisz (zamknij)", the 385 buttons,
+// the description hook and the clean-up tab.
+void register_apply_handlers(EditorContext& ctx);
+
+// editor_lists.cpp: the list editors, headings, series and authority searches.
+void register_list_handlers(EditorContext& ctx);
+// editor_lists.cpp: every list box shows its list.
+void redraw_all_lists(EditorContext& ctx);
+
+}  // namespace orb::editor
