@@ -65,6 +65,15 @@ QLabel* plain_label(const QString& text) {
     return label;
 }
 
+// The keys are masked with "*" whatever the style would draw (most draw a bullet), and no style
+// gets to show the last character typed for a moment. A style sheet keeps the application's style
+// for everything else and follows it when it changes.
+void mask_key_entry(QLineEdit* entry) {
+    entry->setEchoMode(QLineEdit::Password);
+    entry->setStyleSheet(
+        QStringLiteral("QLineEdit { lineedit-password-character: 42; lineedit-password-mask-delay: 0; }"));
+}
+
 int char_width(const QWidget* w, int chars) {
     return chars * w->fontMetrics().horizontalAdvance(QLatin1Char('0'));
 }
@@ -111,7 +120,7 @@ SettingsDialog::SettingsDialog(QWidget* parent, Config& cfg, std::filesystem::pa
             editor = box;
         } else {
             auto* entry = new QLineEdit;
-            if (row.kind == SettingKind::Masked) entry->setEchoMode(QLineEdit::Password);
+            if (row.kind == SettingKind::Masked) mask_key_entry(entry);
             if (row.kind == SettingKind::Number) {
                 const auto it = cfg_.find(row.section);
                 std::int64_t n = 0;

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleFactory>
 
 #include <fstream>
 #include <memory>
@@ -100,6 +102,38 @@ TEST_F(Settings, ShowsTheStoredValuesWithDefaultsForMissingOnes) {
     }
     EXPECT_EQ(dialog_status(d), QString());
     EXPECT_EQ(d.focusWidget(), entry(d, "gemini_key_entry"));
+}
+
+// Most styles mask with a bullet; the key entries show "*" on every one, for the stored key and for
+// what is typed, and stay ordinary entries for editing.
+TEST_F(Settings, KeyEntriesShowEveryCharacterAsAnAsteriskOnEveryStyle) {
+    const QString original_style = QApplication::style()->name();
+    const QStringList styles = QStyleFactory::keys();
+    ASSERT_FALSE(styles.isEmpty());
+    for (const QString& style : styles) {
+        SCOPED_TRACE(style.toStdString());
+        QApplication::setStyle(style);
+        SettingsDialog d(nullptr, cfg, config.config_path());
+        d.show();
+        QLineEdit* gemini = entry(d, "gemini_key_entry");
+        QLineEdit* fostra = entry(d, "fostra_key_entry");
+        EXPECT_EQ(gemini->displayText(), QStringLiteral("********"));
+        EXPECT_EQ(fostra->displayText(), QStringLiteral("**"));
+
+        fostra->setFocus();
+        fostra->end(false);
+        QTest::keyClicks(fostra, QStringLiteral("-x9"));
+        EXPECT_EQ(fostra->displayText(), QStringLiteral("*****")) << "the last typed character is not shown";
+        QTest::keyClick(fostra, Qt::Key_Backspace);
+        QTest::keyClick(fostra, Qt::Key_Home);
+        QTest::keyClicks(fostra, QStringLiteral("z"));
+        EXPECT_EQ(fostra->text(), QStringLiteral("zk1-x"));
+        EXPECT_EQ(fostra->displayText(), QStringLiteral("*****"));
+
+        // The other entries show what they hold.
+        EXPECT_EQ(entry(d, "fostra_login_entry")->displayText(), QStringLiteral("jan"));
+    }
+    QApplication::setStyle(original_style);
 }
 
 TEST_F(Settings, RulesOnSaveStopAtTheFirstFailureAndWriteNothing) {

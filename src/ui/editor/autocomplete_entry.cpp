@@ -20,7 +20,8 @@ namespace {
 
 constexpr int ROW_PADDING = 4;
 constexpr int FALLBACK_ROW_HEIGHT = 20;
-constexpr int POPUP_PADDING = 4;
+// Between the pop-up's edge and the list's border, on each side.
+constexpr int POPUP_MARGIN = 1;
 
 // The pop-up never takes the keyboard focus from the entry: a separate window that activates
 // itself would pull the cataloguer's typing away on some window systems. "Going down into the
@@ -99,15 +100,17 @@ class AutocompleteEntry : public QObject {
         popup_->setObjectName(QString::fromLatin1(AUTOCOMPLETE_POPUP_NAME));
         popup_->setAttribute(Qt::WA_ShowWithoutActivating);
         auto* layout = new QHBoxLayout(popup_);
-        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setContentsMargins(POPUP_MARGIN, POPUP_MARGIN, POPUP_MARGIN, POPUP_MARGIN);
         layout->setSizeConstraint(QLayout::SetNoConstraint);  // the pop-up's height is the rows'
         list_ = new QListWidget(popup_);
         list_->setObjectName(QString::fromLatin1(AUTOCOMPLETE_LIST_NAME));
         list_->setMinimumSize(0, 0);
         list_->setFocusPolicy(Qt::NoFocus);
         list_->setSelectionMode(QAbstractItemView::SingleSelection);
-        list_->setFrameShape(QFrame::Box);
+        list_->setFrameStyle(QFrame::Box | QFrame::Plain);  // a solid border of 1 pixel
         list_->setLineWidth(1);
+        list_->setUniformItemSizes(true);
+        list_->setSpacing(0);
         list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         layout->addWidget(list_);
@@ -125,15 +128,30 @@ class AutocompleteEntry : public QObject {
         }
         list_->addItems(values);
 
-        const int line_spacing = QFontMetrics(list_->font()).lineSpacing();
-        const int row_height = line_spacing > 0 ? line_spacing + ROW_PADDING : FALLBACK_ROW_HEIGHT;
+        // The list is as tall as its rows really are in this style and font, so exactly that many
+        // rows show, never a sliver of the next one.
         const int rows = std::min<int>(static_cast<int>(values.size()), AUTOCOMPLETE_MAX_ROWS);
+        const int chrome = 2 * list_->frameWidth() + 2 * POPUP_MARGIN;
         const QPoint under_entry = entry_->mapToGlobal(QPoint(0, entry_->height()));
         popup_->setGeometry(under_entry.x(), under_entry.y(),
-                            std::max(entry_->width(), AUTOCOMPLETE_MIN_WIDTH),
-                            rows * row_height + POPUP_PADDING);
+                            std::max(entry_->width(), AUTOCOMPLETE_MIN_WIDTH), rows * _row_height() + chrome);
         popup_->show();
         popup_->raise();
+    }
+
+    int _row_height() const {
+        list_->ensurePolished();
+        const int real = list_->sizeHintForRow(0);
+        if (real > 0) return real;
+        const int line_spacing = QFontMetrics(list_->font()).lineSpacing();
+        return line_spacing > 0 ? line_spacing + ROW_PADDING : FALLBACK_ROW_HEIGHT;
+    }
+
+    // What the focus entering the entry does: the list, filtered by the value, a moment later.
+    void _filter_soon() {
+        QTimer::singleShot(AUTOCOMPLETE_FOCUS_IN_DELAY_MS, this, [this] {
+            if (entry_->hasFocus()) _filter();
+        });
     }
 
     void _pick() {
@@ -143,7 +161,12 @@ class AutocompleteEntry : public QObject {
         _set_value_programmatically(selected.first()->text());
         _hide_popup();
         entry_->end(false);
-        if (!entry_->hasFocus()) entry_->setFocus(Qt::OtherFocusReason);
+        // The focus returns to the entry, and with it the list filtered by the picked value. The
+        // entry never gave the focus to the list, so its return is played here.
+        if (entry_->hasFocus())
+            _filter_soon();
+        else
+            entry_->setFocus(Qt::OtherFocusReason);
     }
 
     void _check_focus_left() {
@@ -157,9 +180,7 @@ class AutocompleteEntry : public QObject {
     bool _on_entry_event(QEvent* event) {
         switch (event->type()) {
             case QEvent::FocusIn:
-                QTimer::singleShot(AUTOCOMPLETE_FOCUS_IN_DELAY_MS, this, [this] {
-                    if (entry_->hasFocus()) _filter();
-                });
+                _filter_soon();
                 return false;
             case QEvent::FocusOut:
                 in_list_ = false;

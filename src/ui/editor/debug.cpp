@@ -1,9 +1,11 @@
 #include "ui/editor/debug.h"
 
 #include <QDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace orb {
@@ -40,6 +42,13 @@ void show_debug_window(QWidget* parent, const QString& title, const QString& tex
     buttons->addWidget(close);
     layout->addLayout(buttons);
 
+    // A dialog is centred over its parent (or on the screen) when it is shown; this dump is not
+    // centred: it opens at its parent's top-left corner, or at the screen's without a parent.
+    if (parent) {
+        window->move(parent->window()->frameGeometry().topLeft());
+    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        window->move(screen->availableGeometry().topLeft());
+    }
     window->show();
 }
 

@@ -317,7 +317,9 @@ void DescriptionDialog::_count_use() {
 
 std::optional<QString> edit_description(QWidget* parent, const QString& initial_text,
                                         DescriptionDialogServices services) {
-    DescriptionDialog dialog(parent, initial_text, std::move(services));
+    // The 520 text comes as the editor's box holds it; the dialog starts from it without the blanks
+    // and line ends around it.
+    DescriptionDialog dialog(parent, initial_text.trimmed(), std::move(services));
     dialog.exec();
     return dialog.result();
 }

@@ -90,8 +90,8 @@ class DescriptionDialog : public QDialog {
     QPlainTextEdit* text_box_ = nullptr;
 };
 
-// Opens the dialog over `parent` with `initial_text`, waits until it closes and returns its result
-// (nothing: cancelled).
+// Opens the dialog over `parent` with `initial_text`, trimmed, waits until it closes and returns its
+// result (nothing: cancelled).
 std::optional<QString> edit_description(QWidget* parent, const QString& initial_text,
                                         DescriptionDialogServices services = {});
 

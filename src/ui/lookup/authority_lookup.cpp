@@ -63,8 +63,9 @@ std::vector<json> _fetch_authorities(const QString& bn_base_url, const http::Que
     json answer;
     try {
         answer = json::parse(r.body.constBegin(), r.body.constEnd());
-    } catch (const json::exception&) {
-        throw ServiceError(QStringLiteral("Odpowiedź BN nie jest poprawnym JSON-em."));
+    } catch (const json::exception& e) {
+        // The reader's own words say where the answer stopped being JSON.
+        throw ServiceError(std::string(e.what()));
     }
     std::vector<json> items;
     if (!answer.is_object()) return items;
@@ -144,11 +145,11 @@ QString format_display(DisplayForm form, const LookupResult& values) {
 
 AuthorityLookupDialog::AuthorityLookupDialog(QWidget* parent, const LookupSpec& def,
                                              const ServiceEndpoints& endpoints, const QStringList& prefills,
-                                             const QString& dialog_title)
+                                             const QString& dialog_title, bool unshown_prefill)
     : QDialog(parent), spec_(def), endpoints_(endpoints) {
     setWindowTitle(dialog_title.isEmpty() ? QString::fromUtf8(spec_.window_title) : dialog_title);
     _build_ui();
-    bool any_prefill = false;
+    bool any_prefill = unshown_prefill;
     for (int i = 0; i < query_entries_.size(); ++i) {
         const QString prefill = prefills.value(i);
         query_entries_[i]->setText(prefill);

@@ -123,7 +123,7 @@ inline constexpr int _TIMEOUT_MS = 10000;
 // The items of one page of the authority search (`limit` 50 and the given search keys). An answer
 // that is null or not an object, or whose `authorities` is missing or not an array, has no items.
 // Throws ServiceError on a status other than 200 ("BN HTTP {code}: {body}") and on an answer that
-// is not JSON; TransportError when the request does not complete.
+// is not JSON (with the JSON reader's message); TransportError when the request does not complete.
 std::vector<nlohmann::ordered_json> _fetch_authorities(const QString& bn_base_url,
                                                        const http::Query& search_keys);
 
@@ -142,9 +142,12 @@ class AuthorityLookupDialog : public QDialog {
     Q_OBJECT
 
   public:
-    // `prefills` fill the query entries in order; `dialog_title` empty keeps the table's title.
+    // `prefills` fill the query entries in order; `dialog_title` empty keeps the table's title. The
+    // search starts 100 ms after opening when a prefill is not empty, or when `unshown_prefill` says
+    // the caller handed one that has no entry here (the person lookup's title outside title mode).
     AuthorityLookupDialog(QWidget* parent, const LookupSpec& def, const ServiceEndpoints& endpoints,
-                          const QStringList& prefills, const QString& dialog_title = {});
+                          const QStringList& prefills, const QString& dialog_title = {},
+                          bool unshown_prefill = false);
 
     // The inserted heading; nothing when the dialog was closed without one.
     const std::optional<LookupResult>& result() const { return result_; }

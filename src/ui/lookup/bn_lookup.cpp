@@ -394,6 +394,13 @@ bool BnLookupDialog::_can_moderate_fostra() const {
     }
 }
 
+// The search's boxes stand over the main window, the dialog's parent; over the dialog only when it
+// has none.
+QWidget* BnLookupDialog::_box_parent() {
+    if (QWidget* main_window = parentWidget()) return main_window;
+    return this;
+}
+
 BnLookupQuery BnLookupDialog::_current_query() const {
     BnLookupQuery query;
     query.author = author_entry_->text().trimmed();
@@ -411,7 +418,7 @@ void BnLookupDialog::on_search() {
     if (!search_button_->isEnabled()) return;
     BnLookupQuery query = _current_query();
     if (query.author.isEmpty() && query.title.isEmpty() && query.publisher.isEmpty()) {
-        show_info(this, QStringLiteral("Info"),
+        show_info(_box_parent(), QStringLiteral("Info"),
                   QStringLiteral("Podaj przynajmniej Autor, Tytuł lub Wydawcę."));
         return;
     }
@@ -459,7 +466,7 @@ void BnLookupDialog::_on_search_error(const QString& message) {
     search_button_->setEnabled(true);
     insert_button_->setEnabled(false);
     _set_status(u8(STATUS_FAILED));
-    show_error(this, QStringLiteral("Błąd"), message);
+    show_error(_box_parent(), QStringLiteral("Błąd"), message);
 }
 
 void BnLookupDialog::on_insert() {

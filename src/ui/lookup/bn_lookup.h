@@ -138,6 +138,7 @@ class BnLookupDialog : public QDialog {
   private:
     void _build_ui();
     void _set_status(const QString& message);
+    QWidget* _box_parent();
     void _clear_results();
     void _on_select();
     std::optional<FostraAuth> _read_fostra_auth() const;

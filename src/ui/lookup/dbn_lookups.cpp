@@ -255,10 +255,11 @@ const LookupSpec DBN_DESCRIPTOR_SPEC{
 Dbn600PersonLookupDialog::Dbn600PersonLookupDialog(QWidget* parent, const ServiceEndpoints& endpoints,
                                                    const QString& prefill, const QString& prefill_title,
                                                    const QString& dialog_title, bool show_title_search)
-    // Outside title mode there is no title entry, so a title handed in is neither shown nor sent.
+    // Outside title mode there is no title entry, so a title handed in is neither shown nor sent;
+    // it still starts the opening search like any prefill.
     : AuthorityLookupDialog(parent, show_title_search ? DBN_600_TITLE_SPEC : DBN_600_SPEC, endpoints,
                             show_title_search ? QStringList{prefill, prefill_title} : QStringList{prefill},
-                            dialog_title) {}
+                            dialog_title, !show_title_search && !prefill_title.isEmpty()) {}
 
 Dbn110CorpLookupDialog::Dbn110CorpLookupDialog(QWidget* parent, const ServiceEndpoints& endpoints,
                                                const QString& prefill, const QString& dialog_title)

@@ -109,7 +109,9 @@ const RowStyle& row_style(const HeadingVerifySpec& def, const std::optional<Veri
 HeadingVerifyDialog::HeadingVerifyDialog(const HeadingVerifySpec& def, QWidget* master,
                                          QList<MarcField> items, VerifyServices services,
                                          ApplyCallback on_apply, MoveCallback on_move)
-    : QWidget(master, Qt::Window),
+    // No parent: a window with one is transient for it (on Windows an owned window, always above
+    // the editor), and the editor must stay usable beside it. It still goes with the editor.
+    : QWidget(nullptr, Qt::Window),
       spec_(def),
       snapshot_(std::move(items)),
       services_(std::move(services)),
@@ -120,6 +122,12 @@ HeadingVerifyDialog::HeadingVerifyDialog(const HeadingVerifySpec& def, QWidget* 
     setWindowTitle(QStringLiteral("Weryfikacja haseł %1 – DBN BN").arg(text(spec_.tag)));
     resize(spec_.width, spec_.height);
     _build();
+    if (master) {
+        setScreen(master->screen());
+        connect(master, &QObject::destroyed, this, [this] { close(); });
+        master_window_ = master->window();
+        master_window_->installEventFilter(this);
+    }
     center_window(this);
     show();
     _start_verification();
@@ -206,6 +214,9 @@ void HeadingVerifyDialog::_build() {
 
 bool HeadingVerifyDialog::eventFilter(QObject* watched, QEvent* event) {
     if (table_ && watched == table_->viewport() && event->type() == QEvent::Resize) _fit_columns();
+    // The editor closing (hidden by the program, not minimised by the user) takes the window along.
+    if (master_window_ && watched == master_window_ && event->type() == QEvent::Hide && !event->spontaneous())
+        close();
     return QWidget::eventFilter(watched, event);
 }
 

@@ -12,6 +12,7 @@
 // Dbn600VerifyDialog and its sisters pick their table.
 #include <QFuture>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
@@ -92,9 +93,12 @@ inline constexpr RowStyle STYLE_PENDING{"pending", "#aaaaaa", nullptr};
 // The table's columns, left to right.
 enum VerifyColumn { COL_A = 0, COL_KHW_ID = 1, COL_BN_A = 2, COL_STATUS = 3, COLUMN_COUNT = 4 };
 
-// A top-level window over `master` (closed with it), shown at once and deleted when it closes.
-// Starts checking at once. `items`: the editor's headings, each carrying its identity. Must be created with
-// new.
+// A top-level window over `master`, shown at once and deleted when it closes; it closes with
+// `master` (when that window is closed or destroyed). It is neither modal nor transient for
+// `master`, so the editor stays usable beside it; an editor that is itself modal must therefore be
+// window-modal (over the main window), since an application-modal window blocks every window that
+// is not its own. Starts checking at once. `items`: the editor's headings, each carrying its
+// identity. Must be created with new.
 class HeadingVerifyDialog : public QWidget {
     Q_OBJECT
 
@@ -146,6 +150,7 @@ class HeadingVerifyDialog : public QWidget {
     bool ended_ = false;
     bool closed_ = false;
     QFuture<VerificationResult> check_;
+    QPointer<QWidget> master_window_;  // the editor's window, whose closing closes this one
 
     QLabel* status_label_ = nullptr;
     QTreeWidget* table_ = nullptr;

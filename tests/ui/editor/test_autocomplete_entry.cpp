@@ -2,7 +2,6 @@
 // real on the offscreen platform.
 #include <gtest/gtest.h>
 
-#include <QFontMetrics>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScrollBar>
@@ -56,6 +55,21 @@ class PeriodForm : public ::testing::Test {
         ASSERT_TRUE(wait_until([&] { return popup_shown(); }));
     }
 
+    // The rows the list shows whole: every row inside its viewport, none cut at the bottom.
+    int whole_rows_shown() const {
+        int whole = 0;
+        for (int i = 0; i < list()->count(); ++i) {
+            const QRect r = list()->visualItemRect(list()->item(i));
+            if (r.top() >= 0 && r.bottom() < list()->viewport()->height())
+                ++whole;
+            else if (r.top() < list()->viewport()->height())
+                return -1;  // a part of a row shows
+        }
+        return whole;
+    }
+    // The pop-up's height for that many rows of the list's real row height.
+    int popup_height_for(int rows) const { return rows * list()->sizeHintForRow(0) + 4; }
+
     // The focus-out check runs a little later; give it time to have run.
     void let_focus_check_run() { QTest::qWait(AUTOCOMPLETE_FOCUS_OUT_DELAY_MS * 3); }
 
@@ -81,8 +95,9 @@ TEST_F(PeriodForm, EnteringTheEmptyEntryShowsEveryPeriodInEightRowsUnderIt) {
     enter_entry();
     EXPECT_EQ(rows(), periods);
 
-    const int row_height = QFontMetrics(list()->font()).lineSpacing() + 4;
-    EXPECT_EQ(popup()->height(), 8 * row_height + 4);
+    EXPECT_EQ(popup()->height(), popup_height_for(8));
+    EXPECT_TRUE(wait_until([&] { return whole_rows_shown() == 8; })) << whole_rows_shown();
+    EXPECT_EQ(list()->frameWidth(), 1);
     EXPECT_EQ(popup()->width(), std::max(entry->width(), 200));
     EXPECT_EQ(popup()->pos(), entry->mapToGlobal(QPoint(0, entry->height())));
     EXPECT_TRUE(popup()->windowFlags().testFlag(Qt::FramelessWindowHint));
@@ -98,13 +113,14 @@ TEST_F(PeriodForm, TypingFiltersAndNoMatchHidesThePopup) {
     type_text(entry, "p.n.e");
     ASSERT_TRUE(popup_shown());
     EXPECT_EQ(rows(), periods.mid(0, 20));
-    const int row_height = QFontMetrics(list()->font()).lineSpacing() + 4;
-    EXPECT_EQ(popup()->height(), 8 * row_height + 4);
+    EXPECT_EQ(popup()->height(), popup_height_for(8));
+    EXPECT_TRUE(wait_until([&] { return whole_rows_shown() == 8; })) << whole_rows_shown();
 
     entry->clear();
     type_text(entry, "  1939 ");  // blanks around do not count
     EXPECT_EQ(rows(), (QStringList{"1918-1939", "1939-1945"}));
-    EXPECT_EQ(popup()->height(), 2 * row_height + 4);
+    EXPECT_EQ(popup()->height(), popup_height_for(2));
+    EXPECT_TRUE(wait_until([&] { return whole_rows_shown() == 2; })) << whole_rows_shown();
 
     type_text(entry, "xyz");
     EXPECT_FALSE(popup_shown());
@@ -202,8 +218,10 @@ TEST_F(PeriodForm, ChoosingFromTheListWithKeysKeepsThePeriod) {
     EXPECT_EQ(entry->cursorPosition(), 9);
     EXPECT_FALSE(popup_shown());
     EXPECT_TRUE(entry->hasFocus());
-    QTest::qWait(AUTOCOMPLETE_FOCUS_IN_DELAY_MS * 3);
-    EXPECT_FALSE(popup_shown());  // a pick is done; the list comes back on typing or entering
+    // The focus is back in the entry, and so, a moment later, is the list filtered by the pick.
+    ASSERT_TRUE(wait_until([&] { return popup_shown(); }));
+    EXPECT_EQ(rows(), QStringList{"1939-1945"});
+    EXPECT_EQ(entry->text(), "1939-1945");
 
     QTest::keyClick(entry, Qt::Key_Tab);
     EXPECT_TRUE(after->hasFocus());
@@ -219,6 +237,8 @@ TEST_F(PeriodForm, ClickingARowPicksIt) {
     EXPECT_EQ(entry->text(), QString::fromUtf8("1800–1701 p.n.e."));
     EXPECT_FALSE(popup_shown());
     EXPECT_TRUE(entry->hasFocus());
+    ASSERT_TRUE(wait_until([&] { return popup_shown(); }));
+    EXPECT_EQ(rows(), QStringList{QString::fromUtf8("1800–1701 p.n.e.")});
     QTest::keyClick(entry, Qt::Key_Tab);
     let_focus_check_run();
     EXPECT_EQ(entry->text(), QString::fromUtf8("1800–1701 p.n.e."));

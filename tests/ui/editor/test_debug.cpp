@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 
 #include <memory>
@@ -96,4 +97,29 @@ TEST(DebugWindow, EscapeAndItsParentAlsoCloseIt) {
         parent.reset();
         EXPECT_TRUE(window.isNull()) << "the window goes with its parent";
     }
+}
+
+// A dialog is centred when shown unless told otherwise; this one opens at its parent's corner.
+TEST(DebugWindow, IsNotCentred) {
+    QWidget parent;
+    parent.setGeometry(40, 260, 400, 300);
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    show_debug_window(&parent, QStringLiteral("Tytuł"), QStringLiteral("tekst"));
+    QPointer<QDialog> window = open_debug_window();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+    EXPECT_EQ(window->frameGeometry().topLeft(), parent.frameGeometry().topLeft());
+    EXPECT_NE(window->frameGeometry().center(), parent.frameGeometry().center());
+    window->close();
+    ASSERT_TRUE(wait_until([&] { return window.isNull(); }));
+
+    show_debug_window(nullptr, QStringLiteral("Tytuł"), QStringLiteral("tekst"));
+    window = open_debug_window();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+    const QRect screen = window->screen()->availableGeometry();
+    EXPECT_EQ(window->frameGeometry().topLeft(), screen.topLeft());
+    window->close();
+    ASSERT_TRUE(wait_until([&] { return window.isNull(); }));
 }

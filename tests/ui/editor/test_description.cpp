@@ -527,6 +527,8 @@ TEST_F(DescriptionDialogTest, EditDescriptionWaitsForTheDialogAndGivesItsResult)
             ASSERT_TRUE(wait_until([] { return QApplication::activeModalWidget() != nullptr; }));
             auto* dialog = qobject_cast<DescriptionDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->text(), QStringLiteral("Opis z okładki"))
+                << "the dialog opens on the trimmed text";
             QTest::mouseClick(button(*dialog, c.button), Qt::LeftButton);
             clicked = true;
         });

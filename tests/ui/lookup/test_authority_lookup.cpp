@@ -226,10 +226,19 @@ TEST_F(AuthorityLookupTest, PersonOutsideTitleModeSendsTheNameOnlyAndShowsNotes)
     service.add("name", "Prus", item);
     service.add("name", "Prus",
                 FakeAuthorityLookupService::item(QStringLiteral("a2"), {{"100", {sf('a', "Prus, Jan")}}}));
+    MessageBoxCatcher boxes;
     Dbn600PersonLookupDialog dialog(nullptr, endpoints(), {}, QStringLiteral("Lalka"));
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Wyszukaj osobe (600) – DBN BN"));
     EXPECT_EQ(dialog.status_label()->text(), QStringLiteral("Wpisz nazwisko i kliknij Szukaj."));
+    // The title handed in starts the opening search as any prefill does; outside title mode it is
+    // no query, so that search asks for one and sends nothing.
+    ASSERT_TRUE(boxes.wait_for(1));
+    EXPECT_EQ(boxes.seen()[0].title, QStringLiteral("Info"));
+    EXPECT_EQ(boxes.seen()[0].text, QStringLiteral("Wpisz nazwisko i/lub tytul."));
+    EXPECT_TRUE(service.requests().empty());
+    EXPECT_TRUE(dialog.search_button()->isEnabled());
+
     type_text(dialog.query_entry(0), QStringLiteral("  Prus "));
     QTest::keyClick(dialog.query_entry(0), Qt::Key_Return);
     ASSERT_TRUE(wait_rows(dialog, 2));
@@ -339,10 +348,22 @@ TEST_F(AuthorityLookupTest, FailuresAndEmptyAnswers) {
     EXPECT_EQ(dialog.status_label()->text(), QStringLiteral("Blad wyszukiwania."));
     EXPECT_EQ(dialog.table()->topLevelItemCount(), 0);
 
+    // An answer that is not JSON fails with the JSON reader's own message.
     service.respond(FakeResponse::text("<html>", 200));
+    QString reader_message;
+    try {
+        const auto parsed = nlohmann::ordered_json::parse("<html>");
+        ADD_FAILURE() << "parsed: " << parsed.dump();
+    } catch (const nlohmann::json::exception& e) {
+        reader_message = QString::fromUtf8(e.what());
+    }
+    ASSERT_FALSE(reader_message.isEmpty());
     QTest::mouseClick(dialog.search_button(), Qt::LeftButton);
     ASSERT_TRUE(boxes.wait_for(3));
     EXPECT_EQ(boxes.seen()[2].title, QStringLiteral("Blad"));
+    EXPECT_EQ(boxes.seen()[2].text, reader_message);
+    ASSERT_TRUE(wait_idle(dialog));
+    EXPECT_EQ(dialog.status_label()->text(), QStringLiteral("Blad wyszukiwania."));
 
     // Answers without items are no rows, not failures.
     for (const char* body : {"null", "{}", "{\"authorities\": null}", "[1]"}) {
@@ -372,6 +393,18 @@ TEST_F(AuthorityLookupTest, PrefillSearchesOnOpeningAndEmptyPrefillWaits) {
     ASSERT_TRUE(wait_rows(dialog, 1));
     EXPECT_EQ(service.requests().size(), 1u);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Wyszukaj nazwe geograficzna (651) – DBN BN"));
+
+    // The person lookup in title mode opened with a title alone searches by that title.
+    service.add(
+        "title", "Lalka",
+        FakeAuthorityLookupService::item("p1", {{"100", {sf('a', "Prus, Bolesław"), sf('t', "Lalka")}}}));
+    Dbn600PersonLookupDialog person(nullptr, endpoints(), {}, QStringLiteral("Lalka"),
+                                    QStringLiteral("Wyszukaj osobe (700) – DBN BN"), true);
+    person.show();
+    ASSERT_TRUE(wait_rows(person, 1));
+    ASSERT_EQ(service.requests().size(), 2u);
+    EXPECT_FALSE(service.requests()[1].has_query(QStringLiteral("name")));
+    EXPECT_TRUE(service.requests()[1].has_query(QStringLiteral("title")));
 }
 
 TEST_F(AuthorityLookupTest, ReturnTwiceStartsOneSearchAndTheSeriesNameEntryIgnoresReturn) {

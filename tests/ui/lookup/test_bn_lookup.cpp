@@ -97,7 +97,7 @@ class BnLookupDialogTest : public ::testing::Test {
         open_with(link, limit);
     }
     void open_with(BnLookupParentLink link, int limit = 100) {
-        dialog = std::make_unique<BnLookupDialog>(endpoints, std::move(link), limit);
+        dialog = std::make_unique<BnLookupDialog>(endpoints, std::move(link), limit, main_window.get());
         dialog->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
     }
@@ -168,6 +168,7 @@ class BnLookupDialogTest : public ::testing::Test {
     ServiceEndpoints endpoints;
     bool has_account = true;
     bool moderator = false;
+    std::unique_ptr<QWidget> main_window;  // before the dialog: a child goes first
     std::unique_ptr<BnLookupDialog> dialog;
 };
 
@@ -544,6 +545,35 @@ TEST_F(BnLookupDialogTest, NoQueryAsksForOneWithoutSearching) {
     EXPECT_TRUE(search_button()->isEnabled());
     EXPECT_TRUE(bn_requests().empty());
     EXPECT_TRUE(fostra_searches().empty());
+}
+
+// The search's boxes stand over the main window that opened the dialog, not over the dialog.
+TEST_F(BnLookupDialogTest, TheInfoAndErrorBoxesStandOverTheMainWindow) {
+    main_window = std::make_unique<QWidget>();
+    main_window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main_window.get()));
+    bn.fail(FakeBnService::Json, FakeBnService::status(500, "Awaria"));
+    open();
+    ASSERT_EQ(dialog->parentWidget(), main_window.get());
+
+    struct Seen {
+        QString title;
+        QWidget* parent;
+    };
+    std::vector<Seen> seen;
+    WindowCatcher<QMessageBox> boxes([&seen](QMessageBox* box) {
+        seen.push_back({box->windowTitle(), box->parentWidget()});
+        box->done(0);
+    });
+    QTest::mouseClick(search_button(), Qt::LeftButton);  // nothing to search for
+    ASSERT_TRUE(boxes.wait_for(1));
+    fill({}, u("Chłopi"));
+    search();
+    ASSERT_TRUE(boxes.wait_for(2));
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].title, u("Info"));
+    EXPECT_EQ(seen[1].title, u("Błąd"));
+    for (const Seen& s : seen) EXPECT_EQ(s.parent, main_window.get()) << s.title.toStdString();
 }
 
 TEST_F(BnLookupDialogTest, ReturnAnywhereStartsASearchAndNeverInserts) {

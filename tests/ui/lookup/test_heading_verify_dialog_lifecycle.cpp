@@ -2,6 +2,9 @@
 // are done, and nothing after the window has closed.
 #include "test_heading_verify_dialog_support.h"
 
+#include <QDialog>
+#include <QWindow>
+
 using namespace orb;
 using namespace orb::verify_dialog_test;
 
@@ -106,4 +109,62 @@ TEST_F(VerifyDialogTest, ClosingMidRunDropsWhatTheCheckStillPosts) {
         EXPECT_TRUE(closed_signal) << "whoever waits for the window hears that it went";
         delete editor.data();
     }
+}
+
+namespace {
+
+// Counts the windows the application blocks for a modal window while it lives.
+class BlockWatch : public QObject {
+  public:
+    BlockWatch() { QCoreApplication::instance()->installEventFilter(this); }
+    int blocked(const QObject* widget) const { return blocked_.count(widget); }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::WindowBlocked && watched->isWidgetType()) blocked_.append(watched);
+        return false;
+    }
+
+  private:
+    QList<const QObject*> blocked_;
+};
+
+}  // namespace
+
+// The window stands beside the editor, which stays usable: its own top-level window, transient for
+// nothing, without modality or grab. It still closes with the editor.
+TEST_F(VerifyDialogTest, StandsBesideTheEditorAndClosesWithIt) {
+    svc.add_authority("a1", "150", {sub('a', "Zamki")});
+    QWidget main_window;
+    main_window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main_window));
+    // The editor is modal over the main window.
+    auto* editor = new QDialog(&main_window);
+    editor->setWindowModality(Qt::WindowModal);
+    editor->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
+
+    BlockWatch watch;
+    QPointer<HeadingVerifyDialog> d =
+        open(VERIFY_650_SPEC, {heading("650", {sub('a', "Zamki"), sub('1', "a1")})}, std::nullopt, editor);
+    bool closed_signal = false;
+    QObject::connect(d, &HeadingVerifyDialog::closed, [&closed_signal] { closed_signal = true; });
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d.data()));
+    EXPECT_TRUE(d->isWindow());
+    EXPECT_EQ(d->parentWidget(), nullptr);
+    ASSERT_NE(d->windowHandle(), nullptr);
+    EXPECT_EQ(d->windowHandle()->transientParent(), nullptr);
+    EXPECT_EQ(d->windowModality(), Qt::NonModal);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
+    EXPECT_EQ(watch.blocked(d.data()), 0) << "the window takes input beside the modal editor";
+    EXPECT_EQ(watch.blocked(editor), 0) << "the editor takes input beside the window";
+    ASSERT_TRUE(wait_ended(d));
+
+    editor->close();
+    EXPECT_TRUE(wait_until([&] { return d.isNull(); })) << "the window goes when the editor closes";
+    EXPECT_TRUE(closed_signal);
+    EXPECT_TRUE(applied.empty());
+    EXPECT_TRUE(moved.empty());
+    delete editor;
 }
