@@ -2,11 +2,13 @@
 // preview boxes are plain text edits registered under their names).
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QSet>
 #include <QTextBlock>
 #include <QTextEdit>
 
 #include "ui/editor/editor_checks.h"
+#include "ui/editor/marc_editor.h"
 #include "ui/editor/test_editor_load_support.h"
 
 namespace orb::editor {
@@ -257,6 +259,39 @@ TEST(EditorChecks, ThePreviewSetsTheControlValuesFromTheRecord) {
     _refresh_preview(*ctx);
     EXPECT_EQ(ctx->form.value(u"auto_008"), "");
     EXPECT_EQ(ctx->form.value(u"_008_full_var"), "");
+}
+
+// The window refreshes the preview once it is built: the boxes of "Podgląd" and the values of
+// "Kontrolne" show the working record (with the 001 the constructor gave it).
+TEST(EditorChecksWindow, ThePreviewIsFilledAtConstruction) {
+    MarcRecord record = polish(0);
+    record.append_field(field("490", "1 ", {sf('a', "Seria")}));
+    MarcEditorArgs args;
+    args.record = record;
+    MarcEditorDialog dialog(nullptr, args);
+    auto* warn = dialog.context().widgets.get<QTextEdit>(QStringLiteral("warn_text"));
+    auto* raw = dialog.context().widgets.get<QTextEdit>(QStringLiteral("raw_text"));
+    auto* id = dialog.context().widgets.get<QLineEdit>(QStringLiteral("auto_001"));
+    ASSERT_TRUE(warn && raw && id);
+
+    const QString text = warn->toPlainText();
+    EXPECT_TRUE(
+        text.startsWith("Brak nieuzupełnionych pól:\n- 100$b - Numeracja [autor] (Zakładka Autorzy)\n"));
+    EXPECT_TRUE(text.endsWith(
+        "\n\n490 ma serię, ale brak 800/830 (hasło wzorcowe serii). Jeśli seria ma autora: 800; "
+        "jeśli nie: 830.\n008 ma niepoprawną długość (musi być 40 znaków)."))
+        << text.toStdString();
+    bool underlined = false;
+    for (QTextBlock block = warn->document()->begin(); block.isValid(); block = block.next()) {
+        if (block.text() != u"- 100$e - Określenie roli [autor] (Zakładka Autorzy)") continue;
+        underlined = block.begin().fragment().charFormat().fontUnderline();
+    }
+    EXPECT_TRUE(underlined);
+
+    EXPECT_EQ(raw->toPlainText(), dialog.context().thinker.to_mnemonic(dialog.rec()));
+    EXPECT_TRUE(raw->toPlainText().startsWith("=LDR  00888nam a2200241 i 4500\n=008  060117s2006"));
+    EXPECT_TRUE(id->text().startsWith("VKR"));
+    EXPECT_EQ(id->text(), dialog.rec().first_field(QStringLiteral("001"))->data());
 }
 
 }  // namespace
