@@ -354,7 +354,9 @@ TEST_F(SaveAndSend, SavesWriteTheRecordAndRegisterItOnlyWhenItChanged) {
                 break;
             }
         }
-        if (c.written != Written::Renumbered) EXPECT_TRUE(creates.empty()) << c.what;
+        if (c.written != Written::Renumbered) {
+            EXPECT_TRUE(creates.empty()) << c.what;
+        }
         std::vector<SeenBox> seen(boxes.seen().begin() + static_cast<long>(boxes_before), boxes.seen().end());
         ASSERT_FALSE(seen.empty()) << c.what;
         EXPECT_EQ(seen.back().title, QStringLiteral("OK")) << c.what;
@@ -649,7 +651,9 @@ TEST_F(SaveAndSend, EachSendOutcomeHasItsStatusAndBox) {
         }
         EXPECT_EQ(status(), c.status ? QString::fromUtf8(c.status) : status_before) << c.what;
         EXPECT_EQ(window->control_wanted(Control::SendToFostra), c.with_record || c.may_send) << c.what;
-        if (!c.may_send) EXPECT_TRUE(asked("records.create").empty()) << c.what;
+        if (!c.may_send) {
+            EXPECT_TRUE(asked("records.create").empty()) << c.what;
+        }
         window.reset();
     }
 }
@@ -684,7 +688,9 @@ TEST_F(SaveAndSend, AReviewOrDraftRecordIsReplacedAndThenForgotten) {
         ASSERT_EQ(creates.size(), 1u) << c.what;
         const QJsonObject body = body_of(creates[0]);
         EXPECT_EQ(body.contains("replace_id"), c.replaced) << c.what;
-        if (c.replaced) EXPECT_EQ(body.value("replace_id").toInteger(), c.id) << c.what;
+        if (c.replaced) {
+            EXPECT_EQ(body.value("replace_id").toInteger(), c.id) << c.what;
+        }
         EXPECT_EQ(status(), QStringLiteral("Wysłano do Fostry OK.")) << c.what;
         // A replaced review record is gone: a second send makes a new catalogue record.
         EXPECT_EQ(window->current_fostra_record_id().has_value(), !c.replaced) << c.what;
