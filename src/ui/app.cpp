@@ -19,13 +19,16 @@
 #include <QValidator>
 
 #include <algorithm>
+#include <limits>
 #include <span>
 
 #include "platform/errors.h"
 #include "services/api/bn_client.h"
 #include "services/api/fostra_client.h"
 #include "services/http.h"
+#include "ui/cover_box.h"
 #include "ui/editor/marc_editor.h"
+#include "ui/lookup/bn_lookup.h"
 #include "ui/message_boxes.h"
 #include "ui/record_view.h"
 #include "ui/settings.h"
@@ -52,20 +55,20 @@ struct ControlSpec {
 constexpr int WIDE_GAP = 24;
 
 const ControlSpec TOOL_CONTROLS[] = {
-    {Control::SaveMrc, "Zapisz .mrc", "save_mrc_button", false, 0, nullptr},
-    {Control::LoadMrc, "Wczytaj .mrc", "load_mrc_button", true, 0, nullptr},
+    {Control::SaveMrc, "Zapisz .mrc", "save_mrc_button", false, 0, &App::on_save},
+    {Control::LoadMrc, "Wczytaj .mrc", "load_mrc_button", true, 0, &App::on_load_mrc},
     {Control::EditMarc, "Edytuj MARC21", "edit_marc_button", true, 0, &App::on_edit_marc},
-    {Control::SendToFostra, "Wyślij do Katalogu Fostry", "send_button", true, 0, nullptr},
+    {Control::SendToFostra, "Wyślij do Katalogu Fostry", "send_button", true, 0, &App::on_send_to_fostra},
     {Control::RecordReview, "Weryfikacja rekordów", "record_review_button", true, 0,
      &App::on_open_record_verification},
     {Control::Settings, "Ustawienia", "settings_button", true, WIDE_GAP, &App::on_settings},
-    {Control::FindIdIsbn, "Znajdź ID/ISBN", "bn_lookup_button", true, 0, nullptr},
+    {Control::FindIdIsbn, "Znajdź ID/ISBN", "bn_lookup_button", true, 0, &App::on_open_bn_lookup},
 };
 
 const ControlSpec COVER_CONTROLS[] = {
-    {Control::CoverLoad, "Wczytaj…", "cover_load_button", true, 0, nullptr},
-    {Control::CoverSaveAs, "Zapisz na dysku…", "cover_save_button", true, 0, nullptr},
-    {Control::CoverClear, "Wyczyść", "cover_clear_button", true, 0, nullptr},
+    {Control::CoverLoad, "Wczytaj…", "cover_load_button", true, 0, &App::on_load_cover},
+    {Control::CoverSaveAs, "Zapisz na dysku…", "cover_save_button", true, 0, &App::on_save_cover_as},
+    {Control::CoverClear, "Wyczyść", "cover_clear_button", true, 0, &App::on_clear_cover},
 };
 
 const ControlSpec REVIEW_CONTROLS[] = {
@@ -120,8 +123,6 @@ constexpr int ACCESS_CHECK_TIMEOUT_MS = 10000;
 constexpr int STATUS_CHANGE_TIMEOUT_MS = 20000;
 
 const char* const READ_MODE_TAIL = "Tryb odczytu aktywny, zapis do Fostra zablokowany.";
-
-const char* const COVER_STATUS_AT_START = "(brak) – przy wysyłce użyję placeholdera";
 const char* const ABOUT_DESCRIPTION =
     "Aplikacja wspiera pobieranie, edycję i bezpieczne przetwarzanie rekordów MARC21 w procesie importu do "
     "katalogu Orbisca/Fostra.";
@@ -156,13 +157,15 @@ int entry_width_for_chars(const QLineEdit* entry, int chars) {
     return frame + chars * fm.horizontalAdvance(QLatin1Char('0'));
 }
 
+// The asset in the application's folder (installed), or the folder above it (a build's tests);
+// where it would be installed when it is in neither.
 QString asset_path(const QString& name) {
     const QDir dir(QCoreApplication::applicationDirPath());
-    for (const QString& candidate : {dir.filePath(QStringLiteral("assets/") + name),
-                                     dir.filePath(QStringLiteral("../assets/") + name)}) {
+    const QString installed = dir.filePath(QStringLiteral("assets/") + name);
+    for (const QString& candidate : {installed, dir.filePath(QStringLiteral("../assets/") + name)}) {
         if (QFileInfo::exists(candidate)) return candidate;
     }
-    return {};
+    return installed;
 }
 
 QLabel* plain_label(const QString& text, QWidget* parent = nullptr) {
@@ -173,19 +176,23 @@ QLabel* plain_label(const QString& text, QWidget* parent = nullptr) {
 
 }  // namespace
 
-App::App(ServiceEndpoints endpoints, QWidget* parent)
-    : QMainWindow(parent), endpoints_(std::move(endpoints)) {
+App::App(ServiceEndpoints endpoints, bool bn_lookup_ready, QWidget* parent)
+    : QMainWindow(parent), endpoints_(std::move(endpoints)), bn_lookup_ready_(bn_lookup_ready) {
     setWindowTitle(QStringLiteral("%1 (%2)").arg(app_text(APP_NAME), app_text(APP_VERSION)));
     resize(1200, 1000);
     // A missing or unreadable icon leaves the toolkit's default.
-    const QString icon = asset_path(QStringLiteral("favicon.ico"));
-    if (!icon.isEmpty()) setWindowIcon(QIcon(icon));
+    const QIcon icon(asset_path(QStringLiteral("favicon.ico")));
+    if (!icon.isNull()) setWindowIcon(icon);
 
-    // The cover cache folder comes with the covers.
+    cover_placeholder_path_ = asset_path(QStringLiteral("cover_placeholder.png"));
+    cover_cache_dir_ = QDir(QDir::tempPath()).filePath(QString::fromLatin1(COVER_CACHE_FOLDER));
+    // A folder that cannot be made fails the first download, with its reason.
+    QDir().mkpath(cover_cache_dir_);
     LoadedConfig loaded = load_config();
     cfg_ = std::move(loaded.config);
     cfg_path_ = std::move(loaded.path);
     _build_window();
+    _set_cover_preview(std::nullopt);
     _refresh_fostra_access(true, true);
     center_window(this);
 }
@@ -265,6 +272,8 @@ QPushButton* App::_make_control(Control control) {
 }
 
 void App::_set_control_wanted(Control control, bool wanted) {
+    // Without the lookup prepared at start-up, its button stays disabled for the whole run.
+    if (control == Control::FindIdIsbn && !bn_lookup_ready_) wanted = false;
     wanted_.insert(control, wanted);
     const ControlSpec* def = control_spec(control);
     if (QPushButton* button = controls_.value(control, nullptr)) button->setEnabled(wanted && def->handler);
@@ -326,7 +335,7 @@ void App::_build_record_panes(QBoxLayout* parent) {
     right->setContentsMargins(0, 0, 0, 0);
     auto* cover_box = new QGroupBox(QStringLiteral("Okładka"));
     auto* cover = new QVBoxLayout(cover_box);
-    cover_status_ = plain_label(app_text(COVER_STATUS_AT_START));
+    cover_status_ = plain_label(app_text(COVER_STATUS_NONE));
     cover_status_->setObjectName(QStringLiteral("cover_status"));
     cover_status_->setWordWrap(true);
     cover_status_->setMaximumWidth(COVER_STATUS_WRAP_WIDTH);
@@ -334,6 +343,7 @@ void App::_build_record_panes(QBoxLayout* parent) {
     cover_preview_ = plain_label(QString());
     cover_preview_->setObjectName(QStringLiteral("cover_preview"));
     cover_preview_->setAlignment(Qt::AlignCenter);
+    cover_preview_->setMinimumSize(COVER_PREVIEW_WIDTH, COVER_PREVIEW_HEIGHT);
     cover->addWidget(cover_preview_);
     auto* cover_buttons = new QHBoxLayout;
     for (const ControlSpec& def : COVER_CONTROLS) cover_buttons->addWidget(_make_control(def.control));
@@ -583,16 +593,14 @@ void App::_on_search_candidates(const SearchOutcome& outcome) {
     const QString meta_bn_id = chosen.meta.value(QStringLiteral("bn_id"));
     const QString isbn = meta_isbn.isEmpty() ? outcome.isbn : meta_isbn;
     const QString bn_id = meta_bn_id.isEmpty() ? outcome.bn_id : meta_bn_id;
-    _load_cover_for_selected_record(chosen.meta);
+    // A review record loaded while this search ran is no longer on screen: approve and reject
+    // must not act on it.
+    _forget_review_record();
+    CandidateMeta cover_meta = chosen.meta;
+    cover_meta.insert(QStringLiteral("isbn"), isbn);
+    cover_meta.insert(QStringLiteral("bn_id"), bn_id);
+    _load_cover_for_selected_record(cover_meta);
     _on_search_done(isbn, bn_id, chosen.data, chosen.parsed, chosen.meta.value(QStringLiteral("source")));
-}
-
-void App::_load_cover_for_selected_record(const CandidateMeta& meta) {
-    cover_path_.reset();
-    cover_url_.clear();
-    if (meta.value(QStringLiteral("source")) != QLatin1String("Fostra")) return;
-    // Remembered for the cover box, which downloads it in the background.
-    cover_url_ = meta.value(QStringLiteral("cover_url")).trimmed();
 }
 
 FostraAuth App::_read_fostra_auth() const {
@@ -683,9 +691,9 @@ void App::on_clear_data() {
     isbn_entry_->clear();
     bn_id_entry_->clear();
     _clear_views();
-    // The cover is cleared with it once the cover box has its handlers.
-    cover_path_.reset();
+    cover_generation_.advance();
     cover_url_.clear();
+    _set_cover_preview(std::nullopt);
     _set_control_wanted(Control::SaveMrc, false);
     _set_control_wanted(Control::SendToFostra, false);
     set_status(QStringLiteral("Wyczyszczono dane rekordu."));
@@ -740,6 +748,36 @@ void App::_accept_editor_result(const MarcRecord& record, const QByteArray& byte
     set_status(QStringLiteral("Tryb ręczny: rekord MARC21 ustawiony (automaty wyłączone dla tego rekordu)."));
 }
 
+int App::_bn_lookup_limit() const {
+    std::int64_t limit = BN_LOOKUP_DEFAULT_LIMIT;
+    if (cfg_.is_object() && cfg_.contains("lookup") && cfg_["lookup"].is_object() &&
+        cfg_["lookup"].contains("bn_lookup_limit")) {
+        limit = whole_number(cfg_["lookup"]["bn_lookup_limit"], BN_LOOKUP_DEFAULT_LIMIT);
+    }
+    if (limit < 1 || limit > std::numeric_limits<int>::max()) limit = BN_LOOKUP_DEFAULT_LIMIT;
+    return static_cast<int>(limit);
+}
+
+void App::on_open_bn_lookup() {
+    if (!bn_lookup_ready_) return;
+    // Asked by the dialog on this thread whenever it starts a search.
+    BnLookupParentLink link{
+        .read_fostra_auth = [this]() -> std::optional<FostraAuth> {
+            FostraAuth auth = _read_fostra_auth();
+            if (auth.login.isEmpty() || auth.apikey.isEmpty()) return std::nullopt;
+            return auth;
+        },
+        .can_moderate_fostra = [this] { return _can_moderate_fostra(); },
+    };
+    std::optional<BnLookupResult> found;
+    {
+        BnLookupDialog dialog(endpoints_, link, _bn_lookup_limit(), this);
+        dialog.exec();
+        found = dialog.lookup_result();
+    }
+    if (found) _apply_bn_lookup_result(found->bn_id, found->isbn);
+}
+
 void App::_apply_bn_lookup_result(const QString& bn_id, const QString& isbn) {
     const QString id = bn_id.trimmed();
     const QString number = isbn.trimmed();
@@ -783,10 +821,6 @@ void App::_refresh_fostra_access(bool show_feedback, bool show_popup) {
     fostra_access_message_.clear();
 
     const FostraAuth auth = _read_fostra_auth();
-    // The check blocks this thread for up to its time-out: say so first. Without feedback the
-    // line shows its previous text again afterwards.
-    const QString status_before = status_text_->text();
-    set_status(QStringLiteral("Sprawdzam dostęp do Fostra API..."));
     const FostraAccessCheck check =
         verify_fostra_access(auth, endpoints_.fostra_api_url, ACCESS_CHECK_TIMEOUT_MS);
     fostra_access_verified_ = check.verified;
@@ -801,10 +835,7 @@ void App::_refresh_fostra_access(bool show_feedback, bool show_popup) {
     review_box_->setVisible(moderate);
     control_button(Control::SendToFostra)->setVisible(_can_send_to_fostra());
 
-    if (!show_feedback) {
-        set_status(status_before);
-        return;
-    }
+    if (!show_feedback) return;
     const QString read_mode = app_text(READ_MODE_TAIL);
     if (fostra_access_verified_ && fostra_user_lvl_) {
         for (const LevelGreeting& g : LEVEL_GREETINGS) {
@@ -893,7 +924,9 @@ void App::_load_review_choice(const ReviewRecordChoice& choice) {
     _set_control_wanted(Control::ApproveRecord, choice.id > 0);
     _set_control_wanted(Control::RejectRecord, choice.id > 0);
     _load_cover_for_selected_record(CandidateMeta{{QStringLiteral("source"), QStringLiteral("Fostra")},
-                                                  {QStringLiteral("cover_url"), choice.cover_url}});
+                                                  {QStringLiteral("cover_url"), choice.cover_url},
+                                                  {QStringLiteral("bn_id"), choice.idek.trimmed()},
+                                                  {QStringLiteral("isbn"), choice.isbn.trimmed()}});
     _on_search_done(choice.isbn.trimmed(), choice.idek.trimmed(), choice.marc_bytes, parsed,
                     QStringLiteral("Fostra/RAW"));
 }
@@ -948,19 +981,14 @@ void App::_change_review_status(const StatusChange& change) {
     if (!show_message_box(this, MessageKind::Question, QStringLiteral("Potwierdzenie"), change.question))
         return;
 
-    const QString status_before = status_text_->text();
-    // The change blocks this thread for up to its time-out.
-    set_status(QStringLiteral("Zmieniam status rekordu ID %1 w Fostra API...").arg(id));
     FostraStatusResult result;
     try {
         result = change.call(_read_fostra_auth(), endpoints_.fostra_api_url, id, STATUS_CHANGE_TIMEOUT_MS);
     } catch (const UserError& e) {
-        set_status(status_before);
         show_error(this, QStringLiteral("Błąd"), e.message());
         return;
     }
     if (!result.ok) {
-        set_status(status_before);
         show_error(
             this, change.refusal_title,
             result.message.isEmpty() ? QStringLiteral("HTTP %1").arg(result.status_code) : result.message);

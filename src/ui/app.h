@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QString>
 
+#include <filesystem>
 #include <optional>
 #include <utility>
 
@@ -56,8 +57,11 @@ class App : public QMainWindow {
 
   public:
     // `endpoints`: the service addresses (tests point them at fakes on 127.0.0.1). The configuration
-    // is read with load_config, from where PROGRAMDATA and APPDATA point.
-    explicit App(ServiceEndpoints endpoints = ServiceEndpoints::defaults(), QWidget* parent = nullptr);
+    // is read with load_config, from where PROGRAMDATA and APPDATA point. `bn_lookup_ready` is
+    // false when the start-up could not prepare the bibliographic lookup: "Znajdź ID/ISBN" then
+    // stays disabled for the run.
+    explicit App(ServiceEndpoints endpoints = ServiceEndpoints::defaults(), bool bn_lookup_ready = true,
+                 QWidget* parent = nullptr);
     ~App() override;
 
     // Shows the text in the status line and redraws it at once, so that it is visible before a
@@ -89,9 +93,48 @@ class App : public QMainWindow {
     // the National Library record last) are offered in the candidate choice, also when there is
     // only one; with none the user is told "Brak danych" and then shown the error lines.
     void _on_search_candidates(const SearchOutcome& outcome);
-    // The cover of a chosen candidate: a catalogue candidate with a cover link has one, any other
+    // The cover of a chosen record (at least `source` and `cover_url`; `bn_id` and `isbn` name its
+    // file): a catalogue record with a cover link gets it downloaded in the background, any other
     // none. The previous record's cover is never carried over.
     void _load_cover_for_selected_record(const CandidateMeta& meta);
+
+    // ---- Covers (cover_box.cpp) ----
+    // Makes the file (or nothing) the cover and shows its status text and preview, or the
+    // placeholder's.
+    void _set_cover_preview(const std::optional<QString>& path);
+    void on_load_cover();     // "Wczytaj…"
+    void on_clear_cover();    // "Wyczyść"
+    void on_save_cover_as();  // "Zapisz na dysku…"
+    // The absolute address of a cover link; relative links are on the catalogue's web site.
+    QString _resolve_cover_url(const QString& link) const;
+    // Starts the background download of the cover; its outcome counts only while the cover is
+    // still the one it was started for.
+    void _download_cover_from_url(const QString& address, const QString& stem);
+    // The chosen cover when its file exists, else the placeholder when it exists, else empty.
+    QString _cover_to_send() const;
+
+    // ---- Files and sending (record_save.cpp) ----
+    void on_load_mrc();        // "Wczytaj .mrc"
+    void on_save();            // "Zapisz .mrc"
+    void on_send_to_fostra();  // "Wyślij do Katalogu Fostry"
+    // The save-time registration: when the user may send and the catalogue does not hold the
+    // bytes' digest, the record gets a new 001 and is sent; gives the record and bytes to write.
+    std::pair<MarcRecord, QByteArray> _prepare_record_for_save_with_hash_sync(const MarcRecord& record,
+                                                                              const QByteArray& bytes);
+    // True when the catalogue holds a record with the bytes' MD5 digest; a failed question is "no".
+    bool _hash_exists_in_fostra(const FostraAuth& auth, const QByteArray& bytes) const;
+    QString _normalized_current_id_for_send() const;
+    bool _set_record_001_first(MarcRecord& record, const QString& value) const;
+    // The output record's 001 becomes the send identifier (the views are not rendered again).
+    void _sync_record_001_before_send();
+    // The description sent with the output record; throws ServiceError without one.
+    FostraMeta _best_effort_extract_metadata() const;
+
+    // "Znajdź ID/ISBN": the bibliographic lookup with the configured row limit; its result fills
+    // the entries and runs a search.
+    void on_open_bn_lookup();
+    // lookup.bn_lookup_limit as a whole number; missing, not a whole number or below 1: 100.
+    int _bn_lookup_limit() const;
 
     // The catalogue account of the configuration (login and key trimmed, missing ones empty).
     FostraAuth _read_fostra_auth() const;
@@ -162,7 +205,14 @@ class App : public QMainWindow {
     bool loaded_from_file() const { return loaded_from_file_; }
     const std::optional<qint64>& current_fostra_record_id() const { return current_fostra_record_id_; }
     const QString& current_fostra_record_status() const { return current_fostra_record_status_; }
+    // The cover link of the chosen catalogue record, as the record gave it.
     const QString& cover_url() const { return cover_url_; }
+    const std::optional<QString>& cover_path() const { return cover_path_; }
+    const QString& cover_placeholder_path() const { return cover_placeholder_path_; }
+    const QString& cover_cache_dir() const { return cover_cache_dir_; }
+    // Where the placeholder and the downloaded covers are looked for (tests use folders of their own).
+    void set_cover_placeholder_path(const QString& path);
+    void set_cover_cache_dir(const QString& path) { cover_cache_dir_ = path; }
     const Config& cfg() const { return cfg_; }
     const std::filesystem::path& cfg_path() const { return cfg_path_; }
 
@@ -184,6 +234,8 @@ class App : public QMainWindow {
     void _build_footer(QBoxLayout* parent);
     QPushButton* _make_control(Control control);
     void _set_control_wanted(Control control, bool wanted);
+
+    void _after_save(const QString& path);
 
     void _on_enter_in_isbn();
     void _on_enter_in_bn_id();
@@ -210,8 +262,13 @@ class App : public QMainWindow {
     std::optional<qint64> current_fostra_record_id_;
     QString current_fostra_record_status_;
     std::optional<QString> cover_path_;
-    // The cover link of the chosen catalogue record; its download comes with the cover box.
     QString cover_url_;
+    QString cover_placeholder_path_;
+    QString cover_cache_dir_;
+    // Advanced whenever the cover changes hands (another record, cleared data, a cover chosen or
+    // cleared by the user): a download still on its way for the older cover is dropped.
+    Generation cover_generation_;
+    bool bn_lookup_ready_ = true;
 
     // Outcome of the last catalogue access check: unknown (not verified) until the check runs.
     std::optional<int> fostra_user_lvl_;

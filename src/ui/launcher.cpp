@@ -603,7 +603,7 @@ StartupResult start(const LauncherEnv& env) {
     if (env.make_main_window)
         result.main_window = env.make_main_window(load.bn_lookup_ready);
     else
-        result.main_window = std::make_unique<App>(env.endpoints);
+        result.main_window = std::make_unique<App>(env.endpoints, load.bn_lookup_ready);
     result.main_window->show();
     return result;
 }

@@ -377,9 +377,18 @@ FakeResponse FakeFostraService::upload_cover(const RecordedRequest& request) {
         r.cover_type = part->content_type;
         r.cover_filename = part->filename;
         r.cover_url = QStringLiteral("/covers/%1.jpg").arg(id);
+        server_.route("GET", r.cover_url, [this, id](const RecordedRequest&) {
+            const std::optional<FakeFostraRecord> stored = record(id);
+            if (!stored || stored->cover.isEmpty()) return FakeResponse::text("not found", 404);
+            return FakeResponse::text(stored->cover, 200, stored->cover_type);
+        });
         return json_answer({{"ok", true}, {"cover_url", r.cover_url}});
     }
     return refusal(404, QStringLiteral("Nie znaleziono rekordu."));
+}
+
+void FakeFostraService::add_web_file(const QString& path, const FakeResponse& response) {
+    server_.route("GET", path, response);
 }
 
 }  // namespace orb::fakes

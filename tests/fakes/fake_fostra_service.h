@@ -43,6 +43,8 @@
 //   unknown record 404, no part (or one without a file name) 400, a content type other than
 //   image/jpeg, image/png, image/gif or image/webp 415; else the record keeps the bytes, their
 //   type and file name and gets cover_url "/covers/{id}.jpg", 200 {"ok":true,"cover_url":…}.
+// - The catalogue's web site (web_url(), ServiceEndpoints::fostra_base_url) serves an uploaded
+//   cover at its cover_url (GET, with its content type) and whatever add_web_file adds.
 // - A wrong method gives 405, an unknown action 400; both with an `error`.
 #include <QByteArray>
 #include <QJsonObject>
@@ -96,6 +98,10 @@ class FakeFostraService {
     // "http://127.0.0.1:PORT/fostra/api.php", the value for ServiceEndpoints::fostra_api_url.
     QString api_url() const;
     FakeHttpServer& server() { return server_; }
+    // "http://127.0.0.1:PORT", the catalogue's web site (ServiceEndpoints::fostra_base_url).
+    QString web_url() const { return server_.base_url(); }
+    // A page of the web site: GET `path` gets `response` (a cover image, a slow or broken answer).
+    void add_web_file(const QString& path, const FakeResponse& response);
 
     void add_account(const FakeFostraAccount& account);
     // Returns the record's identifier.

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "fakes/fake_fostra_service.h"
 #include "ui/app.h"
@@ -578,4 +579,70 @@ TEST_F(Access, ASearchThatStartsForgetsTheReviewRecord) {
     EXPECT_EQ(chooser.count(), 1);
     EXPECT_TRUE(boxes.seen().empty());
     EXPECT_FALSE(button(Control::ApproveRecord)->isEnabled());
+}
+
+TEST_F(Access, ASearchResultLoadedAfterAReviewRecordForgetsIt) {
+    add_moderator();
+    add_review_records();
+    start();
+    // The catalogue answers the window's search late; the review list's searches at once.
+    fostra.set_handler(QStringLiteral("records.search"), [this](const orb::fakes::RecordedRequest& r) {
+        FakeResponse answer = fostra.answer(r);
+        if (r.query_value(QStringLiteral("status")) == QLatin1String("published")) answer.delay_ms = 1500;
+        return answer;
+    });
+    WindowCatcher<SourceChoiceDialog> chooser([](SourceChoiceDialog* d) {
+        QTest::keyClick(d->focusWidget() ? d->focusWidget() : d, Qt::Key_Return);
+    });
+    auto* isbn = find_named<QLineEdit>(window.get(), "isbn_entry");
+    isbn->setText(QStringLiteral("9788301000035"));
+    QTest::keyClick(isbn, Qt::Key_Return);
+    load_review_record(0);
+    ASSERT_EQ(window->current_fostra_record_id(), std::optional<qint64>(review_id));
+    ASSERT_TRUE(button(Control::ApproveRecord)->isEnabled());
+    ASSERT_EQ(chooser.count(), 0);  // the search is still running
+
+    ASSERT_TRUE(
+        wait_until([&] { return status() == QStringLiteral("Załadowano rekord ze źródła: Fostra."); }));
+    EXPECT_EQ(chooser.count(), 1);
+    EXPECT_FALSE(window->current_fostra_record_id().has_value());
+    EXPECT_EQ(window->current_fostra_record_status(), QString());
+    EXPECT_FALSE(button(Control::ApproveRecord)->isEnabled());
+    EXPECT_FALSE(button(Control::RejectRecord)->isEnabled());
+    // What the window holds is the search's record.
+    EXPECT_EQ(window->marc_bytes(), std::optional<QByteArray>(review_marc));
+    EXPECT_EQ(window->current_isbn(), QStringLiteral("9788301000035"));
+}
+
+TEST_F(Access, ChecksAndStatusChangesWithoutFeedbackLeaveTheStatusLineAlone) {
+    add_moderator();
+    add_review_records();
+    start();
+    load_review_record(0);
+    const QString before = status();
+    // What the status line reads while each request is on its way.
+    std::mutex seen_mutex;
+    QStringList seen;
+    for (const char* action : {"auth.verify", "records.status"}) {
+        const bool refuse = QLatin1String(action) == QLatin1String("records.status");
+        fostra.set_handler(QString::fromLatin1(action),
+                           [&, refuse, this](const orb::fakes::RecordedRequest& r) {
+                               const QString shown = status();  // the window waits for this answer, blocked
+                               {
+                                   std::lock_guard lock(seen_mutex);
+                                   seen.append(shown);
+                               }
+                               return refuse ? FakeFostraService::refusal(409, "Konflikt") : fostra.answer(r);
+                           });
+    }
+    MessageBoxCatcher boxes;
+    boxes.answer_questions(true);
+    QTest::mouseClick(button(Control::ApproveRecord), Qt::LeftButton);  // refused: a box, no status
+    window->_refresh_fostra_access(false);
+    ASSERT_EQ(boxes.seen().size(), 2u);
+    EXPECT_EQ(boxes.seen()[1].title, QStringLiteral("Błąd zatwierdzenia"));
+    EXPECT_EQ(status(), before);
+    std::lock_guard lock(seen_mutex);
+    ASSERT_EQ(seen.size(), 3);  // the check before the change, the change, and the check asked for here
+    for (const QString& s : seen) EXPECT_EQ(s, before);
 }

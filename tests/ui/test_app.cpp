@@ -1,5 +1,6 @@
-// The main window without the network: layout and texts, key filters, record views, clearing,
-// the information box and the hand-offs to the editor and the lookup.
+// The main window: without the network its layout and texts, key filters, record views, clearing,
+// the information box and the editor's start; against the fake services the buttons' states
+// along the record's roads.
 #include <gtest/gtest.h>
 
 #include <QClipboard>
@@ -13,13 +14,26 @@
 #include <QSplitter>
 #include <QTreeWidget>
 
-#include <algorithm>
+#include <QFile>
+#include <QTemporaryDir>
 
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+#include "fakes/fake_bn_service.h"
+#include "fakes/fake_fostra_service.h"
+#include "file_dialog_support.h"
 #include "ui/app.h"
+#include "ui/source_choice.h"
+#include "ui_config_sandbox.h"
 #include "ui_test_support.h"
 
 using namespace orb;
 using namespace orb::testing;
+using orb::fakes::FakeBnService;
+using orb::fakes::FakeFostraService;
+using orb::fakes::FakeResponse;
 
 namespace {
 
@@ -88,15 +102,15 @@ TEST_F(MainWindow, EveryControlIsThereWithItsTextAndStartingState) {
         {"Wyczyść ID", true, true},
         {"Wyczyść dane", true, true},
         {"Zapisz .mrc", false, false},
-        {"Wczytaj .mrc", false, true},
+        {"Wczytaj .mrc", true, true},
         {"Edytuj MARC21", true, true},
-        {"Wyślij do Katalogu Fostry", false, true},
+        {"Wyślij do Katalogu Fostry", true, true},
         {"Weryfikacja rekordów", true, true},
         {"Ustawienia", true, true},
-        {"Znajdź ID/ISBN", false, true},
-        {"Wczytaj…", false, true},
-        {"Zapisz na dysku…", false, true},
-        {"Wyczyść", false, true},
+        {"Znajdź ID/ISBN", true, true},
+        {"Wczytaj…", true, true},
+        {"Zapisz na dysku…", true, true},
+        {"Wyczyść", true, true},
         {"Zatwierdź rekord", false, false},
         {"Odrzuć rekord", false, false},
     };
@@ -390,4 +404,153 @@ TEST(MainWindowStart, OpensAndRunsItsEventLoopUntilQuit) {
     });
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_TRUE(was_visible);
+}
+
+namespace {
+
+// The window of a moderator, who sees every control, against the fake services.
+class MainWindowRoads : public ::testing::Test {
+  public:
+    void SetUp() override {
+        records = FakeBnService::polish_records();
+        bn.add_record(QStringLiteral("8324700889"), QStringLiteral("b0000001234561"), records[0]);
+        fostra.add_account({.login = "mod", .apikey = "k2", .user_lvl = 2});
+        config.write_fostra_account(QStringLiteral("mod"), QStringLiteral("k2"));
+        ServiceEndpoints endpoints;
+        endpoints.bn_base_url = bn.base_url();
+        endpoints.fostra_api_url = fostra.api_url();
+        endpoints.fostra_base_url = fostra.web_url();
+        endpoints.catalog_item_base_url = endpoints.release_url = QStringLiteral("http://127.0.0.1:9");
+        window = std::make_unique<App>(endpoints);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void TearDown() override {
+        EXPECT_TRUE(wait_until([] { return background_pool()->activeThreadCount() == 0; }));
+    }
+    bool enabled(Control c) { return window->control_button(c)->isEnabled(); }
+    QString status() { return find_named<QLabel>(window.get(), "status_text")->text(); }
+    void search(const char* isbn) {
+        auto* entry = find_named<QLineEdit>(window.get(), "isbn_entry");
+        entry->setText(QString::fromUtf8(isbn));
+        QTest::keyClick(entry, Qt::Key_Return);
+    }
+    bool search_done() {
+        return wait_until(
+            [this] { return find_named<QPushButton>(window.get(), "search_button")->isEnabled(); });
+    }
+    void load_review(qint64 id, const char* status) {
+        window->_load_review_choice(ReviewRecordChoice{
+            .id = id, .idek = "b5", .isbn = "", .title = "T", .status = status, .marc_bytes = records[1]});
+    }
+
+    ConfigSandbox config;
+    FakeBnService bn;
+    FakeFostraService fostra;
+    QList<QByteArray> records;
+    QTemporaryDir dir;
+    std::unique_ptr<App> window;
+};
+
+}  // namespace
+
+TEST_F(MainWindowRoads, TheButtonsFollowTheRecordsRoads) {
+    struct Step {
+        const char* what;
+        std::function<void(MainWindowRoads*)> act;
+        bool search, save, send, review;  // "Szukaj", "Zapisz .mrc", "Wyślij…", "Zatwierdź"/"Odrzuć"
+    };
+    bool choose = true;  // the candidate choice is answered with OK, else cancelled
+    WindowCatcher<SourceChoiceDialog> chooser([&](SourceChoiceDialog* d) {
+        if (choose) {
+            QTest::keyClick(d->focusWidget() ? d->focusWidget() : d, Qt::Key_Return);
+        } else {
+            d->close();
+        }
+    });
+    const QString mrc = dir.filePath(QStringLiteral("r.mrc"));
+    {
+        QFile f(mrc);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(records[2]);
+    }
+    FileDialogAnswers dialogs;
+    MessageBoxCatcher boxes;
+    boxes.answer_questions(true);
+    fostra.add_record({.id = 30, .title = "W recenzji", .status = "review"});
+    const std::vector<Step> steps = {
+        {"window built", [](MainWindowRoads*) {}, true, false, true, false},
+        {"a search starts",
+         [](MainWindowRoads* t) {
+             t->bn.fail(FakeBnService::MarcByIsbn,
+                        FakeBnService::slow(800, FakeResponse::text(t->records[0], 200, "application/marc")));
+             t->search("8324700889");
+         },
+         false, false, true, false},
+        {"a candidate is chosen and loaded",
+         [](MainWindowRoads* t) {
+             ASSERT_TRUE(t->search_done());
+             t->bn.clear_failures();
+         },
+         true, true, true, false},
+        {"the choice is cancelled",
+         [&](MainWindowRoads* t) {
+             choose = false;
+             t->search("8324700889");
+             ASSERT_TRUE(t->search_done());
+             choose = true;
+         },
+         true, false, true, false},
+        {"no candidate",
+         [](MainWindowRoads* t) {
+             t->search("837311530X");
+             ASSERT_TRUE(t->search_done());
+         },
+         true, false, true, false},
+        {"a record is loaded from the review list", [](MainWindowRoads* t) { t->load_review(30, "raw"); },
+         true, true, true, true},
+        {"a .mrc file is loaded",
+         [&](MainWindowRoads* t) {
+             dialogs.plan(mrc);
+             QTest::mouseClick(t->window->control_button(Control::LoadMrc), Qt::LeftButton);
+         },
+         true, true, true, false},
+        {"\"Wyczyść dane\"", [](MainWindowRoads* t) { t->window->on_clear_data(); }, true, false, false,
+         false},
+        {"an editor result is accepted",
+         [](MainWindowRoads* t) {
+             t->window->_accept_editor_result(iso2709::read_first(t->records[3]), t->records[3]);
+         },
+         true, true, true, false},
+        {"a send that replaced the review record",
+         [](MainWindowRoads* t) {
+             t->load_review(30, "raw");
+             QTest::mouseClick(t->window->control_button(Control::SendToFostra), Qt::LeftButton);
+             ASSERT_EQ(t->status(), QStringLiteral("Wysłano do Fostry OK."));
+         },
+         true, true, true, false},
+        {"approve succeeded",
+         [](MainWindowRoads* t) {
+             t->fostra.add_record({.id = 31, .title = "Drugi", .status = "review"});
+             t->load_review(31, "raw");
+             QTest::mouseClick(t->window->control_button(Control::ApproveRecord), Qt::LeftButton);
+             ASSERT_EQ(t->status(), QStringLiteral("Zatwierdzono rekord ID 31."));
+         },
+         true, true, true, false},
+    };
+    for (const Step& s : steps) {
+        s.act(this);
+        EXPECT_EQ(find_named<QPushButton>(window.get(), "search_button")->isEnabled(), s.search) << s.what;
+        EXPECT_EQ(find_named<QPushButton>(window.get(), "search_bn_id_button")->isEnabled(), s.search)
+            << s.what;
+        EXPECT_EQ(enabled(Control::SaveMrc), s.save) << s.what;
+        EXPECT_EQ(enabled(Control::SendToFostra), s.send) << s.what;
+        EXPECT_EQ(enabled(Control::ApproveRecord), s.review) << s.what;
+        EXPECT_EQ(enabled(Control::RejectRecord), s.review) << s.what;
+        // The rest stay usable throughout.
+        for (Control c : {Control::LoadMrc, Control::EditMarc, Control::RecordReview, Control::Settings, Control::FindIdIsbn,
+                          Control::CoverLoad, Control::CoverSaveAs, Control::CoverClear}) {
+            EXPECT_TRUE(enabled(c)) << s.what << " " << static_cast<int>(c);
+        }
+    }
 }

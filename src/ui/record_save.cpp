@@ -1,0 +1,410 @@
+// "Wczytaj .mrc", "Zapisz .mrc" with its save-time registration, and "Wyślij do Katalogu Fostry".
+// The catalogue calls here block the window while they run, as the cataloguer waits for them.
+#include "ui/record_save.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <optional>
+
+#include "marc/iso2709.h"
+#include "marc/marc_rules.h"
+#include "platform/errors.h"
+#include "services/api/fostra_client.h"
+#include "ui/app.h"
+#include "ui/file_dialogs.h"
+#include "ui/message_boxes.h"
+#include "ui/whole_file.h"
+
+namespace orb {
+
+namespace {
+
+const char* const WORK_TYPE_NAMES[] = {
+    "artykuł",
+    "audiobook",
+    "czasopismo",
+    "dokument elektroniczny",
+    "druk ulotny",
+    "e-book",
+    "film",
+    "fotografia",
+    "gazeta",
+    "grafika",
+    "gry i zabawki",
+    "książka",
+    "mapa",
+    "muzyka",
+    "nagrania dźwiękowe",
+    "nuty",
+    "obiekt trójwymiarowy",
+    "praca dyplomowa",
+    "rejestracje audio i video",
+    "rysunek",
+    "rękopis",
+    "starodruk",
+    "artykuły",
+    "audiobooki",
+    "czasopisma",
+    "dokumenty elektroniczne",
+    "druki ulotne",
+    "e-booki",
+    "filmy i seriale",
+    "fotografie",
+    "gazety",
+    "grafiki",
+    "książki",
+    "mapy",
+    "obiekty trójwymiarowe",
+    "prace dyplomowe",
+    "rysunki",
+    "rękopisy",
+    "starodruki",
+};
+
+const QStringList MRC_OPEN_FILTERS{QStringLiteral("MARC (*.mrc *.marc)"),
+                                   QStringLiteral("Wszystkie pliki (*)")};
+const QStringList MRC_SAVE_FILTERS{QStringLiteral("MARC (*.mrc)"), QStringLiteral("Wszystkie pliki (*)")};
+
+// Trimmed, without its final full stops, trimmed again.
+QString without_final_stops(const QString& value) {
+    QString v = value.trimmed();
+    while (v.endsWith(QLatin1Char('.'))) v.chop(1);
+    return v.trimmed();
+}
+
+// Every non-empty $a of every field of the tag, cleaned as above, each once (first kept).
+QStringList distinct_a_values(const MarcRecord& record, const QString& tag) {
+    QStringList out;
+    for (const MarcField& field : record.fields_of(tag)) {
+        for (const QString& value : field.values(QLatin1Char('a'))) {
+            const QString v = without_final_stops(value);
+            if (!v.isEmpty() && !out.contains(v)) out.append(v);
+        }
+    }
+    return out;
+}
+
+// The non-empty $a, $b and $c values of the field, trimmed, in field order, joined by a blank.
+QString address_of(const MarcField* field) {
+    if (!field) return {};
+    QStringList parts;
+    for (const SubfieldPair& pair : field->subfields()) {
+        if (pair.code != QLatin1Char('a') && pair.code != QLatin1Char('b') && pair.code != QLatin1Char('c'))
+            continue;
+        const QString v = pair.value.trimmed();
+        if (!v.isEmpty()) parts.append(v);
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+QString first_non_empty(const QStringList& values) {
+    for (const QString& v : values) {
+        if (!v.isEmpty()) return v;
+    }
+    return {};
+}
+
+}  // namespace
+
+const QStringList& work_type_names() {
+    static const QStringList names = [] {
+        QStringList out;
+        for (const char* name : WORK_TYPE_NAMES) out.append(QString::fromUtf8(name));
+        return out;
+    }();
+    return names;
+}
+
+QString send_identifier(const QString& current_bn_id) {
+    return current_bn_id.section(QLatin1Char(','), 0, 0).trimmed();
+}
+
+QString registration_identifier(qint64 unix_seconds) {
+    return QStringLiteral("VKR") + QString::number(unix_seconds);
+}
+
+bool set_record_001_first(MarcRecord& record, const QString& value) {
+    const QString v = value.trimmed();
+    if (v.isEmpty()) return false;
+    record.remove_fields(QStringLiteral("001"));
+    record.insert_at(0, MarcField::control(QStringLiteral("001"), v));
+    return true;
+}
+
+QString md5_hex(const QByteArray& bytes) {
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+}
+
+FostraMeta record_meta(const MarcRecord& record, const RecordIdentity& identity) {
+    FostraMeta meta;
+    const MarcField* f001 = record.first_field(QStringLiteral("001"));
+    meta[QStringLiteral("idek")] =
+        first_non_empty({f001 ? f001->data().trimmed() : QString(), identity.send_id,
+                         identity.current_isbn.trimmed(), QStringLiteral("IDEK-UNKNOWN")});
+    meta[QStringLiteral("isbn")] = first_non_empty({identity.current_isbn, identity.isbn_entry.trimmed()});
+    meta[QStringLiteral("title")] = first_non_empty(
+        {get_first_subfield_a(record, QStringLiteral("245")), QStringLiteral("(brak tytułu)")});
+    meta[QStringLiteral("author")] = first_non_empty(
+        {get_first_subfield_a(record, QStringLiteral("100")), QStringLiteral("(brak autora)")});
+    QString responsibility;
+    if (const MarcField* f245 = record.first_field(QStringLiteral("245"))) {
+        for (const QString& c : f245->values(QLatin1Char('c'))) {
+            if (!c.trimmed().isEmpty()) {
+                responsibility = c.trimmed();
+                break;
+            }
+        }
+    }
+    meta[QStringLiteral("responsibility")] = responsibility;
+    meta[QStringLiteral("series")] = QStringLiteral("-");
+    QString address = address_of(record.first_field(QStringLiteral("264")));
+    if (address.isEmpty()) address = address_of(record.first_field(QStringLiteral("260")));
+    meta[QStringLiteral("publication_address")] = address;
+    QStringList dbn;
+    for (const QString& term : distinct_a_values(record, QStringLiteral("650")))
+        dbn.append(QLatin1Char('\'') + term + QLatin1Char('\''));
+    meta[QStringLiteral("dbn")] = dbn.join(QLatin1Char(','));
+    meta[QStringLiteral("edition")] = QStringLiteral("-");
+    meta[QStringLiteral("physical_description")] = get_first_subfield_a(record, QStringLiteral("300"));
+    meta[QStringLiteral("content_note")] = get_description_from_520_970(record);
+    meta[QStringLiteral("source")] = QStringLiteral("bn");
+    meta[QStringLiteral("status")] = QStringLiteral("raw");
+    QStringList kinds;
+    for (const QString& term : distinct_a_values(record, QStringLiteral("380"))) {
+        const QString lower = term.toLower();
+        if (work_type_names().contains(lower) && !kinds.contains(lower)) kinds.append(lower);
+    }
+    meta[QStringLiteral("typ_dziela")] = kinds.join(QStringLiteral(", "));
+    return meta;
+}
+
+QString default_mrc_name(const QStringList& names) {
+    return first_non_empty(names + QStringList{QStringLiteral("record")}) + QStringLiteral(".mrc");
+}
+
+QString first_chars(const QString& text, int count) {
+    if (text.size() <= count) return text;
+    QString cut = text.left(count);
+    if (!cut.isEmpty() && cut.back().isHighSurrogate()) cut.chop(1);
+    return cut;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The window's roads
+
+void App::on_load_mrc() {
+    const QString path = choose_file_to_open(this, QStringLiteral("Wczytaj rekord MARC21"), MRC_OPEN_FILTERS);
+    if (path.isEmpty()) return;
+    QByteArray bytes;
+    try {
+        bytes = read_whole_file(path);
+        (void)parse_first_record(bytes);
+    } catch (const UserError& e) {
+        show_error(this, QStringLiteral("Błąd"),
+                   QStringLiteral("Nie udało się wczytać rekordu MARC21:\n") + e.message());
+        return;
+    }
+    manual_override_ = false;
+    _forget_review_record();
+    // Another record: a cover download still on its way belongs to the previous one.
+    cover_generation_.advance();
+    marc_bytes_ = bytes;
+    loaded_from_file_ = true;
+    current_isbn_.clear();
+    current_bn_id_.clear();
+    _set_control_wanted(Control::SaveMrc, true);
+    _set_control_wanted(Control::SendToFostra, true);
+    rebuild_preview();
+    set_status(QStringLiteral("Wczytano rekord z pliku: %1").arg(path));
+}
+
+void App::on_save() {
+    if (manual_override_ && out_record_ && out_bytes_) {
+        const QString path = choose_file_to_save(
+            this, QStringLiteral("Zapisz plik MARC21"),
+            default_mrc_name({current_isbn_, current_bn_id_, isbn_entry_->text().trimmed()}),
+            QStringLiteral("mrc"), MRC_SAVE_FILTERS);
+        if (path.isEmpty()) return;
+        try {
+            auto [record, bytes] = _prepare_record_for_save_with_hash_sync(*out_record_, *out_bytes_);
+            out_record_ = std::move(record);
+            out_bytes_ = std::move(bytes);
+            write_whole_file(path, *out_bytes_);
+        } catch (const UserError& e) {
+            show_error(this, QStringLiteral("Błąd"),
+                       QStringLiteral("Nie udało się zapisać pliku:\n") + e.message());
+            return;
+        }
+        _after_save(path);
+        return;
+    }
+
+    if (!marc_bytes_) return;
+    const QString path = choose_file_to_save(this, QStringLiteral("Zapisz plik MARC21"),
+                                             default_mrc_name({current_isbn_, current_bn_id_}),
+                                             QStringLiteral("mrc"), MRC_SAVE_FILTERS);
+    if (path.isEmpty()) return;
+    try {
+        auto [fresh, loaded] = build_output_record();
+        if (!out_record_ || !out_bytes_ || *out_bytes_ == loaded) {
+            // Unchanged since it was loaded: written as it came, and the catalogue is not asked.
+            if (!out_record_ || !out_bytes_) {
+                out_record_ = std::move(fresh);
+                out_bytes_ = std::move(loaded);
+            }
+        } else if (loaded_from_file_) {
+            out_record_ = std::move(fresh);
+            out_bytes_ = std::move(loaded);
+        } else {
+            // A send has set 001: the record as loaded is registered (or found) instead.
+            auto [record, bytes] = _prepare_record_for_save_with_hash_sync(fresh, loaded);
+            out_record_ = std::move(record);
+            out_bytes_ = std::move(bytes);
+        }
+        write_whole_file(path, *out_bytes_);
+    } catch (const UserError& e) {
+        show_error(this, QStringLiteral("Błąd zapisu"), e.message());
+        return;
+    }
+    _after_save(path);
+}
+
+void App::_after_save(const QString& path) {
+    render_record(*out_record_, *out_bytes_);
+    set_status(QStringLiteral("Zapisano: %1").arg(path));
+    show_info(this, QStringLiteral("OK"), QStringLiteral("Zapisano plik:\n") + path);
+}
+
+std::pair<MarcRecord, QByteArray> App::_prepare_record_for_save_with_hash_sync(const MarcRecord& record,
+                                                                               const QByteArray& bytes) {
+    if (!_can_send_to_fostra()) return {record, bytes};
+    const FostraAuth auth = _read_fostra_auth();
+    if (_hash_exists_in_fostra(auth, bytes)) return {record, bytes};
+
+    MarcRecord renumbered = record;
+    if (!_set_record_001_first(renumbered, registration_identifier(QDateTime::currentSecsSinceEpoch())))
+        return {record, bytes};
+    QByteArray new_bytes;
+    try {
+        new_bytes = iso2709::write(renumbered);
+    } catch (const UserError&) {
+        return {renumbered, bytes};
+    }
+    out_record_ = renumbered;
+    out_bytes_ = new_bytes;
+
+    FostraMeta meta = _best_effort_extract_metadata();
+    meta[QStringLiteral("hash")] = md5_hex(new_bytes);
+    try {
+        const FostraResult result = send_to_fostra(auth, endpoints_.fostra_api_url, meta, new_bytes,
+                                                   _cover_to_send(), SEND_TIMEOUT_MS, std::nullopt);
+        if (!result.ok) {
+            show_warning(this, QStringLiteral("Fostra"),
+                         QStringLiteral("Nie udało się zapisać nowego hash w bazie (HTTP %1).")
+                             .arg(result.status_code));
+        }
+    } catch (const UserError& e) {
+        show_warning(this, QStringLiteral("Fostra"),
+                     QStringLiteral("Nie udało się zapisać nowego hash w bazie: %1").arg(e.message()));
+    }
+    // The file carries the new 001 whatever the catalogue answered.
+    return {renumbered, new_bytes};
+}
+
+bool App::_hash_exists_in_fostra(const FostraAuth& auth, const QByteArray& bytes) const {
+    const QString digest = md5_hex(bytes);
+    try {
+        FostraSearchFilters filters;
+        filters.record_hash = digest;
+        const QList<FostraSearchRow> rows = search_fostra_catalog(auth, endpoints_.fostra_api_url, filters,
+                                                                  HASH_SEARCH_LIMIT, HASH_SEARCH_TIMEOUT_MS);
+        for (const FostraSearchRow& row : rows) {
+            if (!row.is_object() || !row.contains("hash")) continue;
+            if (_json_text(row["hash"]).trimmed().toLower() == digest) return true;
+        }
+    } catch (const std::exception&) {
+        // A question that fails counts as "not held": the record is registered once more.
+    }
+    return false;
+}
+
+QString App::_normalized_current_id_for_send() const { return send_identifier(current_bn_id_); }
+
+bool App::_set_record_001_first(MarcRecord& record, const QString& value) const {
+    return set_record_001_first(record, value);
+}
+
+void App::_sync_record_001_before_send() {
+    const QString id = _normalized_current_id_for_send();
+    if (!out_record_ || id.isEmpty()) return;
+    if (!_set_record_001_first(*out_record_, id)) return;
+    try {
+        out_bytes_ = iso2709::write(*out_record_);
+    } catch (const UserError&) {
+        // The old bytes stay; they are still a whole record.
+    }
+}
+
+FostraMeta App::_best_effort_extract_metadata() const {
+    if (!out_record_) throw ServiceError(QStringLiteral("Brak rekordu do wysyłki."));
+    return record_meta(*out_record_,
+                       RecordIdentity{_normalized_current_id_for_send(), current_isbn_, isbn_entry_->text()});
+}
+
+void App::on_send_to_fostra() {
+    bool sent_started = false;
+    try {
+        if (!out_record_ || !out_bytes_)
+            throw ServiceError(QStringLiteral("Brak danych do wysyłki (najpierw pobierz/utwórz rekord)."));
+        const FostraAuth auth = _read_fostra_auth();
+        _refresh_fostra_access(false);
+        if (!_assert_fostra_send_allowed()) {
+            _set_control_wanted(Control::SendToFostra, true);
+            return;
+        }
+        const QString cover = _cover_to_send();
+        _sync_record_001_before_send();
+        const FostraMeta meta = _best_effort_extract_metadata();
+        std::optional<qint64> replace_id;
+        const qint64 review_id = current_fostra_record_id_.value_or(0);
+        if (review_id > 0 && (current_fostra_record_status_ == QLatin1String("raw") ||
+                              current_fostra_record_status_ == QLatin1String("draft"))) {
+            replace_id = review_id;
+        }
+        sent_started = true;
+        _set_control_wanted(Control::SendToFostra, false);
+        set_status(QStringLiteral("Wysyłam do Katalogu Fostry..."));
+        repaint();
+        const FostraResult result = send_to_fostra(auth, endpoints_.fostra_api_url, meta, *out_bytes_, cover,
+                                                   SEND_TIMEOUT_MS, replace_id);
+        if (result.ok) {
+            // The review record now lives on as the new catalogue record: a second send makes another.
+            if (replace_id) _forget_review_record();
+            set_status(QStringLiteral("Wysłano do Fostry OK."));
+            show_info(this, QStringLiteral("OK"),
+                      QStringLiteral("Wysłano do Fostry. HTTP %1\n\n%2")
+                          .arg(result.status_code)
+                          .arg(first_chars(result.text, SEND_SUCCESS_TEXT_CHARS)));
+        } else {
+            set_status(QStringLiteral("Błąd wysyłki."));
+            show_error(this, QStringLiteral("Błąd wysyłki"),
+                       QStringLiteral("HTTP %1\n\n%2")
+                           .arg(result.status_code)
+                           .arg(first_chars(result.text, SEND_REFUSAL_TEXT_CHARS)));
+        }
+    } catch (const UserError& e) {
+        set_status(QStringLiteral("Błąd wysyłki."));
+        show_error(this, QStringLiteral("Błąd wysyłki"), e.message());
+    }
+    if (out_record_ && out_bytes_) {
+        _set_control_wanted(Control::SendToFostra, true);
+    } else if (sent_started) {
+        _set_control_wanted(Control::SendToFostra, false);
+    }
+}
+
+}  // namespace orb
