@@ -155,7 +155,8 @@ QString _map_status_to_legacy(const QString& status);
 // when both fail or the bytes are empty.
 std::optional<QByteArray> _decode_marc_b64(const QString& text);
 
-// `text` with every occurrence of the login and the key (also percent-encoded) masked.
+// `text` with every occurrence of the key (also percent-encoded) masked, and the login masked where it
+// stands as a request parameter ("login=jan" in an address or a query string), never inside words.
 QString _redact_credentials(const QString& text, const QString& login, const QString& apikey);
 
 }  // namespace orb
