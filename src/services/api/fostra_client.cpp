@@ -399,6 +399,8 @@ FostraAccessCheck verify_fostra_access(const FostraAuth& auth, const QString& ap
 
 // ---- Search -------------------------------------------------------------------------------------
 
+std::optional<ordered_json> _search_results(const ordered_json& answer) { return results_of(answer); }
+
 QList<FostraSearchRow> search_fostra_catalog(const FostraAuth& auth, const QString& api_url,
                                              const FostraSearchFilters& filters, std::optional<int> limit,
                                              int timeout_ms) {
@@ -438,7 +440,7 @@ QList<FostraSearchRow> search_fostra_catalog(const FostraAuth& auth, const QStri
         append(query, "limit", QString::number(page_size));
         append(query, "offset", QString::number(static_cast<qint64>(page) * page_size));
         const ordered_json answer = _request_json("GET", api_url, query, timeout_ms);
-        const std::optional<ordered_json> results = results_of(answer);
+        const std::optional<ordered_json> results = _search_results(answer);
         if (!results) break;
 
         QList<FostraSearchRow> page_rows;
@@ -601,6 +603,10 @@ QList<FostraRawRecordItem> fetch_raw_records_for_verification(const FostraAuth& 
         }
     }
 
+    return _review_items(gathered, isbn_filter);
+}
+
+QList<FostraRawRecordItem> _review_items(const ordered_json& gathered, const QString& isbn_filter) {
     QList<FostraRawRecordItem> items;
     std::set<qint64> seen;
     for (const ordered_json& element : gathered) {
@@ -712,7 +718,12 @@ QList<FostraMarcCandidate> _fetch_marc_candidates(const char* key, const QString
     append(query, "limit", QString::number(page_size));
     append(query, "offset", QStringLiteral("0"));
 
-    const ordered_json answer = _request_json("GET", api_url, query, timeout_ms);
+    return _marc_candidates_of(_request_json("GET", api_url, query, timeout_ms));
+}
+
+}  // namespace
+
+QList<FostraMarcCandidate> _marc_candidates_of(const ordered_json& answer) {
     QList<FostraSearchRow> rows;
     const auto it = answer.find("results");
     if (it != answer.end() && it->is_array()) {
@@ -722,8 +733,6 @@ QList<FostraMarcCandidate> _fetch_marc_candidates(const char* key, const QString
     }
     return _rows_with_marc(rows);
 }
-
-}  // namespace
 
 QList<FostraMarcCandidate> fetch_marc_candidates_from_fostra_by_isbn(const QString& isbn,
                                                                      const FostraAuth& auth,
