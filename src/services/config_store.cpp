@@ -4,7 +4,9 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/app_paths.h"
@@ -173,9 +175,66 @@ void _fill_keys_from_store(Config& config, const fs::path& path) {
     }
 }
 
-// One target of a save: folder, file text to config.tmp, keys to the store, a copy of a broken file
-// that is about to be replaced, then config.tmp renamed over the target in one step. Any failure
-// leaves the previous config.json as it was.
+// Overwrites a buffer that held the store's bytes (the keys in clear on POSIX) before it is freed.
+void _wipe(std::string& bytes) {
+    volatile char* p = bytes.data();
+    for (size_t i = 0; i < bytes.size(); ++i) p[i] = 0;
+    bytes.clear();
+}
+
+// The protected store beside a target as it stands before a save, so that a save that fails after
+// the store was replaced can put it back byte for byte (on Windows it can only be decrypted, not
+// re-encrypted to the same bytes). Nothing when there is no store yet.
+class StoreSnapshot {
+  public:
+    explicit StoreSnapshot(fs::path store) : store_(std::move(store)) {
+        std::error_code ec;
+        const fs::file_status st = fs::status(store_, ec);
+        if (ec && ec != std::errc::no_such_file_or_directory)
+            throw ServiceError("nie można odczytać pliku kluczy " + path_to_utf8(store_) + ": " +
+                               _reason(ec));
+        if (!fs::exists(st)) return;
+        bytes_ = fs::is_regular_file(st) ? _read_bytes(store_) : std::nullopt;
+        // Without its old content the store could not be put back after a failed save.
+        if (!bytes_) throw ServiceError("nie można odczytać pliku kluczy " + path_to_utf8(store_));
+    }
+    ~StoreSnapshot() {
+        if (bytes_) _wipe(*bytes_);
+    }
+    StoreSnapshot(const StoreSnapshot&) = delete;
+    StoreSnapshot& operator=(const StoreSnapshot&) = delete;
+
+    // Puts the store back as it was: the old bytes, or no file when there was none.
+    void restore() const {
+        std::error_code ec;
+        if (!bytes_) {
+            fs::remove(store_, ec);
+            if (ec)
+                throw ServiceError("nie można usunąć pliku kluczy " + path_to_utf8(store_) + ": " +
+                                   _reason(ec));
+            return;
+        }
+        fs::path tmp = store_;
+        tmp += ".tmp";
+        fs::remove(tmp, ec);  // created new below, so that it is readable by its owner only
+        try {
+            platform::write_file_synced(tmp, *bytes_, /*owner_only=*/true);
+            platform::replace_file(tmp, store_);
+        } catch (const ServiceError&) {
+            fs::remove(tmp, ec);
+            throw;
+        }
+    }
+
+  private:
+    fs::path store_;
+    std::optional<std::string> bytes_;
+};
+
+// One target of a save: folder, file text to config.tmp, a copy of a broken file that is about to be
+// replaced, keys to the store, then config.tmp renamed over the target in one step. A save that fails
+// changes neither config.json nor the store: when the rename fails after the store was replaced, the
+// old store is put back, so that a key the user saw fail to save is not in force all the same.
 void _write_target(const Config& completed, const fs::path& target) {
     ensure_parent_dir(target);
     fs::path tmp = target;
@@ -189,21 +248,28 @@ void _write_target(const Config& completed, const fs::path& target) {
         if (fs::is_regular_file(tmp, ec)) fs::remove(tmp, ec);  // never a folder that stands in its way
         throw;
     }
+    std::optional<StoreSnapshot> old_store;
     try {
-        _store_keys(completed, target);
         if (fs::is_regular_file(target, ec)) {
             auto existing = _read_bytes(target);
             if (!existing) throw ServiceError("nie można odczytać pliku " + path_to_utf8(target));
             if (_needs_keeping(*existing)) _keep_broken(target, *existing);
         }
+        old_store.emplace(platform::protected_store_path(target));
+        _store_keys(completed, target);
     } catch (...) {
         fs::remove(tmp, ec);
         throw;
     }
     try {
         platform::replace_file(tmp, target);
-    } catch (const ServiceError&) {
+    } catch (const ServiceError& e) {
         fs::remove(tmp, ec);
+        try {
+            old_store->restore();
+        } catch (const ServiceError& undo) {
+            throw ServiceError(std::string(e.what()) + "; nie można przywrócić pliku kluczy: " + undo.what());
+        }
         throw;
     }
 }

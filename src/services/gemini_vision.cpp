@@ -394,4 +394,6 @@ BackcoverText extract_backcover_text(const QString& image_path, const GeminiConf
     return result;
 }
 
+QString _refusal_message(long status, const QByteArray& body) { return refusal_message(status, body); }
+
 }  // namespace orb

@@ -115,6 +115,10 @@ QString _reflow_paragraphs(const QString& text);
 // The reply's text: the text parts of its first candidate (thoughts left out), joined.
 QString _response_text(const nlohmann::ordered_json& reply);
 
+// The message of a refused request (a status other than 200) as the retry rules read it: "{status}
+// {kind}. {error object}" for the service's own error answer, else "HTTP {status}: {body start}".
+QString _refusal_message(long status, const QByteArray& body);
+
 // The diagnostic dump of a reply (its parsed form and its body as received), cut to
 // GEMINI_DUMP_MAX_CHARS with "\n...[TRUNCATED]..." appended.
 QString _dump_response(const nlohmann::ordered_json& reply, const QByteArray& raw_body);

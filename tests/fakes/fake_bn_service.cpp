@@ -34,14 +34,17 @@ QString item_id(const json& item) {
     return QString::fromStdString(it->dump());
 }
 
-// The query as the service's own address, keys in the order given.
-QString address(const QString& base, const QString& path, const QList<QPair<QString, QString>>& query) {
-    QByteArray q;
+// The query as the service's own address, keys in the order given; `raw` writes the values
+// unencoded, as the real service does with the words of a search.
+QString address(const QString& base, const QString& path, const QList<QPair<QString, QString>>& query,
+                bool raw = false) {
+    QString q;
     for (const auto& [k, v] : query) {
-        if (!q.isEmpty()) q.append('&');
-        q.append(QUrl::toPercentEncoding(k)).append('=').append(QUrl::toPercentEncoding(v));
+        if (!q.isEmpty()) q.append(QLatin1Char('&'));
+        q.append(QString::fromLatin1(QUrl::toPercentEncoding(k))).append(QLatin1Char('='));
+        q.append(raw ? v : QString::fromLatin1(QUrl::toPercentEncoding(v)));
     }
-    return base + path + (q.isEmpty() ? QString() : QStringLiteral("?") + QString::fromLatin1(q));
+    return base + path + (q.isEmpty() ? QString() : QStringLiteral("?") + q);
 }
 
 }  // namespace
@@ -278,7 +281,7 @@ FakeResponse FakeBnService::on_json(const RecordedRequest& req) {
             if (kv.first != QLatin1String("sinceId")) next_query.append(kv);
         }
         next_query.append({QStringLiteral("sinceId"), *next_since});
-        next = address(base_url(), req.path, next_query);
+        next = address(base_url(), req.path, next_query, paging_ == Paging::Unencoded);
     }
 
     json answer = json::object();

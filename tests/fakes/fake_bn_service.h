@@ -45,6 +45,7 @@ class FakeBnService {
         EndlessEmpty,  // after the items run out, ever new next pages with no items
         EndlessFresh,  // ever new next pages, each with new (made up) items
         ForeignHost,   // nextPage on another host (http://127.0.0.2:PORT/...)
+        Unencoded,     // as Normal, with the query values written as they are (blanks, "|", "%", "ą")
     };
 
     FakeBnService();

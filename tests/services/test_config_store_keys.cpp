@@ -136,3 +136,64 @@ TEST_F(ConfigKeys, UnusableStoreOrKeyValuesGiveEmptyKeys) {
     EXPECT_EQ(Config::parse(read_bytes(pd_config))["fostra"]["api_key"], "");
     EXPECT_FALSE(stored_any("fostra.api_key"));
 }
+
+// A save reported as failed leaves both files as they were. The rename of config.tmp over config.json
+// is made to fail by a folder standing in config.json's place (a rename cannot replace it, not even
+// for root); the store beside it must still hold what it held, or be absent when it was absent.
+TEST_F(ConfigKeys, FailedRenameLeavesTheStoreAsItWas) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> stored_before;  // the Gemini key in the store before the save
+        std::string saved;                         // the Gemini key the failed save tried to write
+    };
+    const Case cases[] = {
+        {"a new key over a stored one", GEMINI_KEY, "AIza-a-new-key-that-failed"},
+        {"a key cleared", GEMINI_KEY, ""},
+        {"a first key, no store before", std::nullopt, "AIza-a-new-key-that-failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(pd_config.parent_path());
+        fs::create_directories(pd_config / "inner");  // config.json cannot be replaced
+        if (c.stored_before) orb::platform::write_protected(store(), {{"gemini.api_key", *c.stored_before}});
+        const std::string store_bytes = fs::exists(store()) ? read_bytes(store()) : std::string();
+
+        Config config = orb::default_config();
+        config["gemini"]["api_key"] = c.saved;
+        bool threw = false;
+        try {
+            orb::save_config(config, pd_config);
+        } catch (const orb::ServiceError& e) {
+            threw = true;
+            const std::string message = e.what();
+            EXPECT_EQ(message.rfind("Nie udało się zapisać config.json: ", 0), 0u) << message;
+            EXPECT_EQ(message.find("przywrócić"), std::string::npos) << message;
+        }
+        EXPECT_TRUE(threw);
+        EXPECT_EQ(fs::exists(store()), c.stored_before.has_value());
+        if (c.stored_before) {
+            EXPECT_TRUE(read_bytes(store()) == store_bytes) << "the store is put back byte for byte";
+            EXPECT_TRUE(stored("gemini.api_key", *c.stored_before));
+            struct stat st {};
+            ASSERT_EQ(::stat(store().c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0600u);
+        }
+        EXPECT_TRUE(fs::is_directory(pd_config / "inner"));
+        EXPECT_FALSE(fs::exists(pd_config.parent_path() / "config.tmp"));
+        EXPECT_FALSE(fs::exists(pd_config.parent_path() / "config.keys.tmp"));
+    }
+}
+
+// A store whose old content cannot be read could not be put back after a failed rename, so the save
+// stops before it changes anything; config.json keeps its old text.
+TEST_F(ConfigKeys, StoreThatCannotBeReadStopsTheSaveBeforeAnyChange) {
+    const std::string old_text = R"({"gemini": {"daily_limit": 5}})";
+    write_bytes(pd_config, old_text);
+    fs::create_directories(store() / "inner");
+    Config config = orb::default_config();
+    config["gemini"]["api_key"] = "";  // no key: the store would only be removed
+    EXPECT_THROW(orb::save_config(config, pd_config), orb::ServiceError);
+    EXPECT_TRUE(read_bytes(pd_config) == old_text);
+    EXPECT_TRUE(fs::is_directory(store() / "inner"));
+    EXPECT_FALSE(fs::exists(pd_config.parent_path() / "config.tmp"));
+}

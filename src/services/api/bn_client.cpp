@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "platform/errors.h"
@@ -152,6 +153,32 @@ QString json_text(const nlohmann::ordered_json& v) {
     return {};
 }
 
+bool is_hex_digit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// The service writes the search's own words into its next-page addresses as they are: blanks, "|",
+// Polish letters and a lone "%" unencoded. Every byte that may not stand in an address is
+// percent-encoded (as UTF-8), and a "%" that does not begin an escape stands for itself; escapes
+// already there and the address's delimiters stay as written, so the address keeps its meaning.
+QString _encode_loose_address(const QString& address) {
+    static const char HEX[] = "0123456789ABCDEF";
+    const QByteArray bytes = address.toUtf8();
+    QByteArray out;
+    out.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        bool keep = c > 0x20 && c < 0x7f && !std::strchr("\"<>\\^`{|}", c);
+        if (c == '%') keep = i + 2 < bytes.size() && is_hex_digit(bytes[i + 1]) && is_hex_digit(bytes[i + 2]);
+        if (keep) {
+            out.append(static_cast<char>(c));
+        } else {
+            out.append('%').append(HEX[c >> 4]).append(HEX[c & 0x0f]);
+        }
+    }
+    return QString::fromLatin1(out);
+}
+
 int default_port(const QString& scheme) {
     if (scheme == QLatin1String("https")) return 443;
     if (scheme == QLatin1String("http")) return 80;
@@ -176,7 +203,7 @@ std::optional<QString> bn_next_page_address(const QString& next_page, const QStr
     // A next page must not take the search (and the time-outs of its caller) to another server,
     // nor lower the protection of the connection.
     const QUrl base(base_url);
-    QUrl next(next_page, QUrl::StrictMode);
+    QUrl next(_encode_loose_address(next_page), QUrl::StrictMode);
     if (!next.isValid() || next.isRelative() || !next.userInfo().isEmpty()) return std::nullopt;
     const QString base_scheme = base.scheme().toLower();
     QString scheme = next.scheme().toLower();

@@ -68,7 +68,9 @@ nlohmann::ordered_json fetch_bibs_json(const BnBibsQuery& query, const QString& 
 
 // The address fetch_bibs_json_all asks for a `nextPage`, or nothing when the page lies outside the
 // service's own origin (scheme, host and port of base_url; no user name, absolute only). An http
-// page of an https service is asked over https, as the service names its pages with http.
+// page of an https service is asked over https, as the service names its pages with http. The
+// service writes the search's words into the address unencoded ("title=Pan Tadeusz", "|"): what may
+// not stand in an address is percent-encoded, and a "%" that begins no escape stands for itself.
 std::optional<QString> bn_next_page_address(const QString& next_page, const QString& base_url);
 
 // Safety bound of fetch_bibs_json_all on the number of pages it asks for.

@@ -1,6 +1,8 @@
 #include "services/api/fostra_client.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringList>
 #include <QUrl>
 
 #include <algorithm>
@@ -139,15 +141,55 @@ http::Query _auth_params(const FostraAuth& auth) {
     return {{QString::fromLatin1(AUTH_LOGIN_FIELD), login}, {QString::fromLatin1(AUTH_APIKEY_FIELD), apikey}};
 }
 
+namespace {
+
+// The forms a value takes in a query string: as it is, percent-encoded, and form-encoded (blank as "+").
+QStringList query_forms(const QString& value) {
+    const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(value));
+    QStringList forms{value, encoded};
+    QString plus = encoded;
+    plus.replace(QLatin1String("%20"), QLatin1String("+"));
+    forms.append(plus);
+    forms.removeDuplicates();
+    return forms;
+}
+
+// `login=<login>` (and `login%3D<login>` inside an address that is itself a parameter) wherever the
+// login is a request parameter: after the start, "?", "&" (also encoded) or a character that cannot
+// belong to a query, and ending where its value ends. Percent escapes compare without regard to case.
+QRegularExpression login_parameter_pattern(const QString& login) {
+    QStringList values;
+    for (const QString& form : query_forms(login)) values.append(QRegularExpression::escape(form));
+    const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(login));
+    const QString twice = QString::fromLatin1(QUrl::toPercentEncoding(encoded));
+    if (twice != encoded) values.append(QRegularExpression::escape(twice));
+    // A value goes on as long as characters of a query value follow; a period ends it only when no
+    // such character comes after it (the end of a sentence).
+    const QString value_char = QStringLiteral("[A-Za-z0-9_~%+\\-]");
+    const QString pattern = QStringLiteral("(?:(?<![A-Za-z0-9_.~%+\\-])|(?<=%3F)|(?<=%26))(") +
+                            QRegularExpression::escape(QString::fromLatin1(AUTH_LOGIN_FIELD)) +
+                            QStringLiteral("(?:=|%3D))(?:") + values.join(QLatin1Char('|')) +
+                            QStringLiteral(")(?!") + value_char + QStringLiteral("|\\.") + value_char +
+                            QStringLiteral(")");
+    return QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption);
+}
+
+}  // namespace
+
 QString _redact_credentials(const QString& text, const QString& login, const QString& apikey) {
     QString out = text;
-    // The key first: a login that happens to sit inside the key must not leave the key's rest behind.
-    for (const QString& secret : {apikey.trimmed(), login.trimmed()}) {
-        if (secret.isEmpty()) continue;
-        out.replace(secret, QStringLiteral("***"));
-        const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(secret));
-        if (encoded != secret) out.replace(encoded, QStringLiteral("***"), Qt::CaseInsensitive);
+    // The key is masked wherever it stands, in every form a request may carry it. It goes first: a
+    // login that happens to sit inside the key must not leave the key's rest behind.
+    const QString key = apikey.trimmed();
+    if (!key.isEmpty()) {
+        out.replace(key, QStringLiteral("***"));
+        const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(key));
+        if (encoded != key) out.replace(encoded, QStringLiteral("***"), Qt::CaseInsensitive);
     }
+    // The login only as a request parameter: in a message of the service it is the user's own name,
+    // and a short login ("an") would otherwise be cut out of every word that holds it.
+    const QString name = login.trimmed();
+    if (!name.isEmpty()) out.replace(login_parameter_pattern(name), QStringLiteral("\\1***"));
     return out;
 }
 
@@ -357,6 +399,8 @@ FostraAccessCheck verify_fostra_access(const FostraAuth& auth, const QString& ap
 
 // ---- Search -------------------------------------------------------------------------------------
 
+std::optional<ordered_json> _search_results(const ordered_json& answer) { return results_of(answer); }
+
 QList<FostraSearchRow> search_fostra_catalog(const FostraAuth& auth, const QString& api_url,
                                              const FostraSearchFilters& filters, std::optional<int> limit,
                                              int timeout_ms) {
@@ -396,7 +440,7 @@ QList<FostraSearchRow> search_fostra_catalog(const FostraAuth& auth, const QStri
         append(query, "limit", QString::number(page_size));
         append(query, "offset", QString::number(static_cast<qint64>(page) * page_size));
         const ordered_json answer = _request_json("GET", api_url, query, timeout_ms);
-        const std::optional<ordered_json> results = results_of(answer);
+        const std::optional<ordered_json> results = _search_results(answer);
         if (!results) break;
 
         QList<FostraSearchRow> page_rows;
@@ -559,6 +603,10 @@ QList<FostraRawRecordItem> fetch_raw_records_for_verification(const FostraAuth& 
         }
     }
 
+    return _review_items(gathered, isbn_filter);
+}
+
+QList<FostraRawRecordItem> _review_items(const ordered_json& gathered, const QString& isbn_filter) {
     QList<FostraRawRecordItem> items;
     std::set<qint64> seen;
     for (const ordered_json& element : gathered) {
@@ -670,7 +718,12 @@ QList<FostraMarcCandidate> _fetch_marc_candidates(const char* key, const QString
     append(query, "limit", QString::number(page_size));
     append(query, "offset", QStringLiteral("0"));
 
-    const ordered_json answer = _request_json("GET", api_url, query, timeout_ms);
+    return _marc_candidates_of(_request_json("GET", api_url, query, timeout_ms));
+}
+
+}  // namespace
+
+QList<FostraMarcCandidate> _marc_candidates_of(const ordered_json& answer) {
     QList<FostraSearchRow> rows;
     const auto it = answer.find("results");
     if (it != answer.end() && it->is_array()) {
@@ -680,8 +733,6 @@ QList<FostraMarcCandidate> _fetch_marc_candidates(const char* key, const QString
     }
     return _rows_with_marc(rows);
 }
-
-}  // namespace
 
 QList<FostraMarcCandidate> fetch_marc_candidates_from_fostra_by_isbn(const QString& isbn,
                                                                      const FostraAuth& auth,

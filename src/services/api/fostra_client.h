@@ -155,7 +155,19 @@ QString _map_status_to_legacy(const QString& status);
 // when both fail or the bytes are empty.
 std::optional<QByteArray> _decode_marc_b64(const QString& text);
 
-// `text` with every occurrence of the login and the key (also percent-encoded) masked.
+// Readers of the answers, as the operations above use them (exposed for tests and fuzzing):
+// - `results` of a records.search answer: the list; an empty list when it is missing or "falsy";
+//   nothing when it is something else (the search then ends with what it has).
+std::optional<nlohmann::ordered_json> _search_results(const nlohmann::ordered_json& answer);
+// - the review list from the gathered `results` elements (review first, then drafts): objects only,
+//   normalised, the first of each `id` (0 when none), kept when `isbn_filter` is empty or in `isbn`.
+QList<FostraRawRecordItem> _review_items(const nlohmann::ordered_json& gathered, const QString& isbn_filter);
+// - the MARC candidates of a records.search answer: its object rows, normalised, whose `marc_b64`
+//   decodes to bytes.
+QList<FostraMarcCandidate> _marc_candidates_of(const nlohmann::ordered_json& answer);
+
+// `text` with every occurrence of the key (also percent-encoded) masked, and the login masked where it
+// stands as a request parameter ("login=jan" in an address or a query string), never inside words.
 QString _redact_credentials(const QString& text, const QString& login, const QString& apikey);
 
 }  // namespace orb

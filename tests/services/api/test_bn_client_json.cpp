@@ -228,6 +228,39 @@ TEST_F(BnClientAllPages, StopsOnceEnoughItemsAreGathered) {
     EXPECT_EQ(svc.requests().size(), 2u);
 }
 
+// The service writes the words of the search into its next-page addresses unencoded; such an
+// address is still followed, and asks for the same words.
+TEST_F(BnClientAllPages, NextPagesWithUnencodedWordsAreFollowed) {
+    const QString title = QStringLiteral("Pan Tadeusz | 100% ąę");
+    for (int n = 0; n < 250; ++n) {
+        json i = item(n);
+        i["title"] = (QStringLiteral("Mickiewicz: ") + title).toStdString();
+        svc.add_json_item(i);
+    }
+    svc.add_json_item(item(999));  // another title: not found
+    svc.set_paging(FakeBnService::Paging::Unencoded);
+
+    const json first = fetch_bibs_json({.title = title}, svc.base_url());
+    ASSERT_NE(first.at("nextPage").get<std::string>().find("Pan Tadeusz | 100% "), std::string::npos)
+        << "the fake writes its next page as the service does";
+
+    svc.clear_requests();
+    const json all = fetch_bibs_json_all({.title = title}, svc.base_url());
+    EXPECT_EQ(ids_of(all), expected_ids(0, 250));
+    const auto reqs = svc.requests();
+    ASSERT_EQ(reqs.size(), 3u);
+    EXPECT_EQ(reqs[1].query, (Query{{"title", title}, {"limit", "100"}, {"sinceId", "b000099"}}));
+    EXPECT_EQ(reqs[2].query, (Query{{"title", title}, {"limit", "100"}, {"sinceId", "b000199"}}));
+
+    // The origin rule still holds for such an address.
+    json page = {{"bibs", {item(1)}},
+                 {"nextPage", "http://evil.example/api/networks/bibs.json?title=Pan Tadeusz"}};
+    svc.fail(FakeBnService::Json, FakeResponse::json(QByteArray::fromStdString(page.dump())));
+    svc.clear_requests();
+    EXPECT_EQ(fetch_bibs_json_all({}, svc.base_url()).at("bibs").size(), 1u);
+    EXPECT_EQ(svc.requests().size(), 1u);
+}
+
 TEST_F(BnClientAllPages, NextPagesOnlyOnTheServicesOwnOrigin) {
     const QString port = QString::number(QUrl(svc.base_url()).port());
     const QString foreign[] = {
@@ -306,6 +339,18 @@ TEST(BnClientJson, NextPageAddressesStayWithTheService) {
         {"https service of a plain http base", "http://127.0.0.1:8080", "https://127.0.0.1:8080/x", nullptr},
         {"relative", "https://data.bn.org.pl", "/api/networks/bibs.json?sinceId=1", nullptr},
         {"another scheme", "https://data.bn.org.pl", "ftp://data.bn.org.pl/x", nullptr},
+        {"blanks and | unencoded", "https://data.bn.org.pl",
+         "https://data.bn.org.pl/api/networks/bibs.json?title=Pan Tadeusz&sinceId=12|34",
+         "https://data.bn.org.pl/api/networks/bibs.json?title=Pan%20Tadeusz&sinceId=12%7C34"},
+        {"a lone % stands for itself, escapes stay", "https://data.bn.org.pl",
+         "https://data.bn.org.pl/x?title=100% pewne&author=Jan%20Lis&q=%2",
+         "https://data.bn.org.pl/x?title=100%25%20pewne&author=Jan%20Lis&q=%252"},
+        {"letters beyond ASCII and quotes", "https://data.bn.org.pl",
+         "https://data.bn.org.pl/x?title=\"Żółć\" <1> {2}",
+         "https://data.bn.org.pl/x?title=%22%C5%BB%C3%B3%C5%82%C4%87%22%20%3C1%3E%20%7B2%7D"},
+        {"a blank in the host", "https://data.bn.org.pl", "https://data.bn .org.pl/x", nullptr},
+        {"another host behind an unencoded blank", "https://data.bn.org.pl",
+         "https://evil.example/ https://data.bn.org.pl/x", nullptr},
     };
     for (const Case& c : cases) {
         const auto asked = bn_next_page_address(QString::fromUtf8(c.next), QString::fromUtf8(c.base));

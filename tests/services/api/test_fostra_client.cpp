@@ -292,24 +292,65 @@ TEST_F(FostraClientTest, InvalidAddressIsAConnectionErrorWithoutTheAddress) {
     EXPECT_TRUE(fostra.requests().empty());
 }
 
-TEST(FostraRedaction, KeyAndLoginAreMaskedAlsoPercentEncoded) {
+// The key is masked wherever it stands; the login only where it is a request parameter, never
+// inside the words of a message (a short login like "an" sits in many of them).
+TEST(FostraRedaction, KeyEverywhereLoginOnlyAsARequestParameter) {
     struct Case {
         const char* shows;
+        QString login;
         QString text;
         QString expected;
     };
+    const QString KEY = "ab+c/d=";
     const std::vector<Case> cases = {
-        {"plain key", "Failed: apikey=ab+c/d=", "Failed: apikey=***"},
-        {"percent-encoded key", "GET /api.php?apikey=ab%2Bc%2Fd%3D", "GET /api.php?apikey=***"},
-        {"lower-case percent escapes", "apikey=ab%2bc%2fd%3d", "apikey=***"},
-        {"login too", "login=Ala Nowak&x", "login=*** Nowak&x"},
-        {"nothing to mask", "Connection refused", "Connection refused"},
+        {"plain key", "Ala", "Failed: apikey=ab+c/d=", "Failed: apikey=***"},
+        {"percent-encoded key", "Ala", "GET /api.php?apikey=ab%2Bc%2Fd%3D", "GET /api.php?apikey=***"},
+        {"lower-case percent escapes", "Ala", "apikey=ab%2bc%2fd%3d", "apikey=***"},
+        {"key inside a message", "an", "Klucz ab+c/d= wygasł", "Klucz *** wygasł"},
+        {"login in a query string", "Ala", "login=Ala Nowak&x", "login=*** Nowak&x"},
+        {"short login inside words stays", "an", "Nieprawidłowe dane logowania dla konta jan",
+         "Nieprawidłowe dane logowania dla konta jan"},
+        {"short login alone in a message stays", "an", "Konto an jest zablokowane.",
+         "Konto an jest zablokowane."},
+        {"short login in an address", "an",
+         "GET http://h/fostra/api.php?action=auth.verify&login=an&apikey=ab%2Bc%2Fd%3D failed",
+         "GET http://h/fostra/api.php?action=auth.verify&login=***&apikey=*** failed"},
+        {"login first in the query, a period after it", "an", "/api.php?login=an.", "/api.php?login=***."},
+        {"another login that begins with it", "an", "login=anna&x=1", "login=anna&x=1"},
+        {"a key named like it", "an", "xlogin=an", "xlogin=an"},
+        {"login percent-encoded", "jan@bib.pl", "?login=jan%40bib.pl&x", "?login=***&x"},
+        {"login with escapes in lower case", "jan@bib.pl", "?login=jan%40BIB.pl", "?login=***"},
+        {"login with a blank, form-encoded", "Ala Nowak", "?login=Ala+Nowak&apikey=x", "?login=***&apikey=x"},
+        {"login in an address inside a parameter", "jan@bib.pl", "next=%2Fapi.php%3Flogin%3Djan%2540bib.pl",
+         "next=%2Fapi.php%3Flogin%3D***"},
+        {"nothing to mask", "an", "Connection refused", "Connection refused"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shows);
-        EXPECT_EQ(_redact_credentials(c.text, "Ala", "ab+c/d="), c.expected);
+        EXPECT_EQ(_redact_credentials(c.text, c.login, KEY), c.expected);
     }
     EXPECT_EQ(_redact_credentials("x", "", ""), "x");
+}
+
+// A refusal that names the account with a short login reaches the user whole; its key does not.
+TEST_F(FostraClientTest, RefusalNamingTheAccountKeepsItsWords) {
+    const FostraAuth an{"an", "k2-SEKRET"};
+    const QString refusal = "Nieprawidłowe dane logowania dla konta jan (klucz k2-SEKRET)";
+    const QString shown = "Nieprawidłowe dane logowania dla konta jan (klucz ***)";
+
+    fostra.fail_next("auth.verify", FakeFostraService::refusal(200, refusal));
+    EXPECT_EQ(verify_fostra_access(an, fostra.api_url()).message, shown);
+
+    fostra.fail_next("records.search", FakeFostraService::refusal(403, refusal));
+    try {
+        search_fostra_catalog(an, fostra.api_url(), {.title = "Lalka"});
+        FAIL() << "no failure";
+    } catch (const ServiceError& e) {
+        EXPECT_EQ(e.message(), shown);
+    }
+
+    fostra.fail_next("records.status", FakeFostraService::refusal(403, refusal));
+    EXPECT_EQ(approve_fostra_record(an, fostra.api_url(), 1).message, shown);
 }
 
 TEST_F(FostraClientTest, RefusalEchoingTheKeyNeverShowsOrLogsIt) {

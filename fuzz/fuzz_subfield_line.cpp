@@ -1,0 +1,40 @@
+// Arbitrary text as a subfield line of the editor, read with and without the indicator prefix.
+// Nothing may fail; every pair has a code and a trimmed value without "$", and what the editor
+// writes back from the pairs reads again as the same indicators and pairs.
+#include "fuzz_support.h"
+#include "ui/editor/marc_editor_shared.h"
+
+using orb_fuzz::expect;
+namespace ed = orb::editor;
+
+namespace {
+
+void check_pairs(const QList<orb::SubfieldPair>& pairs) {
+    for (const orb::SubfieldPair& p : pairs) {
+        expect(p.code != QLatin1Char('$') && !p.code.isSpace(), "pair with an odd code", QString(p.code));
+        expect(!p.value.isEmpty() && p.value == p.value.trimmed(), "pair with an empty or untrimmed value",
+               p.value);
+        expect(!p.value.contains(QLatin1Char('$')), "value holding a $", p.value);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const QString line = QString::fromUtf8(orb_fuzz::bytes_of(data, size));
+
+    const QList<orb::SubfieldPair> plain = ed::_parse_subfield_line(line);
+    check_pairs(plain);
+    expect(ed::_parse_subfield_line(ed::_format_subfield_line(plain)) == plain,
+           "written tokens read back otherwise", line.left(200));
+
+    const ed::SubfieldLine with_ind = ed::_parse_subfield_line_with_ind(line);
+    check_pairs(with_ind.pairs);
+    if (!with_ind.pairs.isEmpty()) {
+        const QString written =
+            ed::_format_subfield_line_with_ind(with_ind.ind1, with_ind.ind2, with_ind.pairs);
+        expect(ed::_parse_subfield_line_with_ind(written) == with_ind, "written line reads back otherwise",
+               written.left(200));
+    }
+    return 0;
+}
