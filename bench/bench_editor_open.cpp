@@ -77,7 +77,8 @@ int write_shots(const MarcRecord& record, const QString& dir) {
     for (int i = 0; i < notebook->count(); ++i) {
         notebook->setCurrentIndex(i);
         QCoreApplication::processEvents();
-        const QString file = QStringLiteral("%1/%2-%3.png").arg(dir).arg(i + 1, 2, 10, QLatin1Char('0')).arg(i);
+        const QString file =
+            QStringLiteral("%1/%2-%3.png").arg(dir).arg(i + 1, 2, 10, QLatin1Char('0')).arg(i);
         if (!dialog.grab().save(file)) std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
     }
     return 0;
@@ -88,7 +89,8 @@ int write_shots(const MarcRecord& record, const QString& dir) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const MarcRecord record = iso2709::read_first(largest_polish_record());
-    if (argc > 2 && QByteArray(argv[1]) == "--shots") return write_shots(record, QString::fromLocal8Bit(argv[2]));
+    if (argc > 2 && QByteArray(argv[1]) == "--shots")
+        return write_shots(record, QString::fromLocal8Bit(argv[2]));
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : DEFAULT_RUNS;
 
     std::vector<double> open_ms, construct_ms, empty_ms;

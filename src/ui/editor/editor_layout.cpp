@@ -617,7 +617,7 @@ void build_ui(EditorContext& ctx) {
     }
     frame->addLayout(bar);
 
-    // The trivial action of "Wyczyść 920" needs no part of its own.
+    // "Wyczyść 920" only empties the 920 entry: the layout gives it its handler itself.
     ctx.handlers.set(QStringLiteral("_clear_isbn920"), [&ctx] { ctx.form.set(u"isbn920_var", QString()); });
 
     // The 910 picker's text, chosen or typed, is the descriptor.
@@ -625,7 +625,7 @@ void build_ui(EditorContext& ctx) {
     QObject::connect(&ctx.form.var(u"_910_a_pick_var"), &TextVar::changed, &descriptor,
                      [&descriptor](const QString& text) { descriptor.set(text.trimmed()); });
 
-    // The tab-change hook; the clean-up part decides what a change of tab means.
+    // The tab-change hook; the clean-up tab's handler decides what a change of tab means.
     QObject::connect(notebook, &QTabWidget::currentChanged, notebook, [&ctx](int) {
         if (ctx.handlers.has(QStringLiteral("_on_nb_tab_changed")))
             call_handler(ctx, QStringLiteral("_on_nb_tab_changed"));

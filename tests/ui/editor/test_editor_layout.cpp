@@ -138,12 +138,27 @@ TEST(EditorLayout, EveryRowBindsAFormVariableAndIsRegisteredUnderItsName) {
     }
     // The hidden form values: indicators that have no control, the 080 subfields carried through an
     // update, the first description and the first 336 label, and the indicator defaults shown nowhere.
-    const QStringList expected{"_710_ind2_var", "_rda336_label", "ind648_1_var", "ind650_1_var", "ind651_1_var",
-                               "ind655_1_var", "desc_var", "_080_x_var", "_080_2_var", "_ind_defaults:385:1",
-                               "_ind_defaults:385:2", "_ind_defaults:386:1", "_ind_defaults:386:2",
-                               "_ind_defaults:505:2", "_ind_defaults:520:2", "_ind_defaults:521:2",
-                               "_ind_defaults:586:2", "_ind_defaults:800:2", "_ind_defaults:810:2",
-                               "_ind_defaults:811:2", "_ind_defaults:830:2"};
+    const QStringList expected{"_710_ind2_var",
+                               "_rda336_label",
+                               "ind648_1_var",
+                               "ind650_1_var",
+                               "ind651_1_var",
+                               "ind655_1_var",
+                               "desc_var",
+                               "_080_x_var",
+                               "_080_2_var",
+                               "_ind_defaults:385:1",
+                               "_ind_defaults:385:2",
+                               "_ind_defaults:386:1",
+                               "_ind_defaults:386:2",
+                               "_ind_defaults:505:2",
+                               "_ind_defaults:520:2",
+                               "_ind_defaults:521:2",
+                               "_ind_defaults:586:2",
+                               "_ind_defaults:800:2",
+                               "_ind_defaults:810:2",
+                               "_ind_defaults:811:2",
+                               "_ind_defaults:830:2"};
     EXPECT_EQ(without_control, expected);
     EXPECT_GT(bound, 0);
     // The list boxes, the preview boxes and the bottom bar the other parts look up by name.
