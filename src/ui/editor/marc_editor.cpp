@@ -26,8 +26,10 @@ void ensure_001(MarcRecord& record, const NewRecordPolicy& policy) {
 
 MarcEditorDialog::MarcEditorDialog(QWidget* parent, MarcEditorArgs args) : QDialog(parent), mode_(args.mode) {
     setWindowTitle(args.title);
-    // Modal over the whole application: the main window takes no input while the editor is open.
-    setWindowModality(Qt::ApplicationModal);
+    // Modal over the main window, which takes no input while the editor is open. Not modal over the
+    // whole application: the heading verification windows are top-level windows of their own that
+    // must stay usable beside the editor.
+    setWindowModality(Qt::WindowModal);
     resize(EDITOR_WIDTH, EDITOR_HEIGHT);
     setMinimumSize(EDITOR_MIN_WIDTH, EDITOR_MIN_HEIGHT);
     setAttribute(Qt::WA_DeleteOnClose, false);

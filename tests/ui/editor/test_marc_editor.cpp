@@ -41,7 +41,7 @@ TEST(MarcEditor, IsAModalWindowOfItsSizeTitleAndMinimum) {
     QWidget owner;
     MarcEditorDialog dialog(&owner, {});
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Edytuj MARC21"));
-    EXPECT_EQ(dialog.windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(dialog.windowModality(), Qt::WindowModal);
     EXPECT_EQ(dialog.size(), QSize(1160, 820));
     EXPECT_EQ(dialog.minimumSize(), QSize(980, 680));
     EXPECT_EQ(dialog.parentWidget(), &owner);
