@@ -122,7 +122,7 @@ TEST(Http, StreamedDownloadReportsProgress) {
     req.url = server.base_url() + "/file";
     QByteArray got;
     qint64 last_seen = 0;
-    req.sink = [&](const char* d, qsizetype n) {
+    req.sink = [&](const char* d, qsizetype n, const http::Response&) {
         got.append(d, n);
         return true;
     };
@@ -194,7 +194,7 @@ TEST(Http, AnAnswerTooLargeIsRefused) {
 
     http::Request streamed = announced;  // a streamed download is capped the same way
     qint64 written = 0;
-    streamed.sink = [&](const char*, qsizetype n) {
+    streamed.sink = [&](const char*, qsizetype n, const http::Response&) {
         written += n;
         return true;
     };
@@ -212,7 +212,7 @@ TEST(Http, ADownloadCanBeStopped) {
     server.route("GET", "/file", FakeResponse::text(QByteArray(300000, 'z'), 200, "application/zip"));
     http::Request by_sink;
     by_sink.url = server.base_url() + "/file";
-    by_sink.sink = [](const char*, qsizetype) { return false; };
+    by_sink.sink = [](const char*, qsizetype, const http::Response&) { return false; };
     http::Request by_progress;
     by_progress.url = by_sink.url;
     by_progress.progress = [](qint64 now, qint64) { return now == 0; };

@@ -26,9 +26,9 @@ QByteArray pattern_bytes(qsizetype size) {
     return b;
 }
 
-QString download_error(const QString& url, const QString& destination, int timeout_ms = 10000) {
+QString download_error(const QString& url, const QString& destination, int silence_limit_s = 10) {
     try {
-        updater::download_file(url, destination, {}, timeout_ms);
+        updater::download_file(url, destination, {}, silence_limit_s);
     } catch (const ServiceError& e) {
         return e.message();
     }
@@ -219,15 +219,16 @@ TEST(UpdaterDownload, AFileThereBeforeStaysAsItWasWhenTheDownloadFails) {
               QStringList{"u.zip"});
 }
 
-TEST(UpdaterDownload, NoAnswerInTimeIsAConnectionFailure) {
+TEST(UpdaterDownload, NoAnswerWithinTheSilenceLimitIsAConnectionFailure) {
     FakeReleaseService svc;
     PackageAnswer slow{"late"};
-    slow.delay_ms = 1500;
+    slow.delay_ms = 3000;
     svc.add_package("/download/u.zip", slow);
     QTemporaryDir dir;
     const QString dest = dir.filePath("u.zip");
-    const QString message = download_error(svc.url("/download/u.zip"), dest, 200);
-    EXPECT_TRUE(message.startsWith("Błąd połączenia: Przekroczono czas")) << message.toStdString();
+    const QString url = svc.url("/download/u.zip");
+    EXPECT_EQ(download_error(url, dest, 1),
+              "Błąd połączenia: Przekroczono czas oczekiwania na dane z serwera (1 s bez danych).\n" + url);
     EXPECT_FALSE(QFile::exists(dest));
 }
 

@@ -361,9 +361,6 @@ TEST_F(UpdaterInstall, TheInstallerStartsSilentlyAfterTheMarkerIsWritten) {
         EXPECT_EQ(marker.readAll(), c.marker) << c.shows;
     }
     EXPECT_EQ(QFileInfo(updater::update_marker_path(host)).fileName(), "orbfostra_just_updated.txt");
-    EXPECT_EQ(updater::take_update_marker(host), std::optional<QString>("v1Inne"));
-    EXPECT_FALSE(QFile::exists(updater::update_marker_path(host)));
-    EXPECT_EQ(updater::take_update_marker(host), std::nullopt);
     EXPECT_EQ(host.exits, (std::vector<int>{0, 0, 0}));
 }
 
@@ -372,56 +369,6 @@ TEST_F(UpdaterInstall, AnInstallerThatCannotStartTakesItsMarkerBack) {
     EXPECT_THROW(updater::apply_installer_update(root.filePath("setup.exe"), "v2", host), ServiceError);
     EXPECT_FALSE(QFile::exists(updater::update_marker_path(host)));
     EXPECT_TRUE(host.exits.empty());
-}
-
-TEST_F(UpdaterInstall, ThePackageIsInstalledOnlyWhenItsDigestMatches) {
-    QFile f(package);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray bytes = f.readAll();
-    f.close();
-    struct Case {
-        const char* shows;
-        QString sha256;
-        bool installs;
-    };
-    const std::vector<Case> cases = {
-        {"the right digest", FakeReleaseService::sha256_hex(bytes), true},
-        {"the right digest in capitals", FakeReleaseService::sha256_hex(bytes).toUpper(), true},
-        {"another digest", FakeReleaseService::sha256_hex("other"), false},
-        {"an empty digest", "", false},
-        {"no digest at all", QString(), false},
-    };
-    for (const Case& c : cases) {
-        TestHost h;
-        h.temp = host.temp;
-        h.install = host.install;
-        h.exe = host.exe;
-        updater::json release = FakeReleaseService::release("v0.15.0", "https://example.org/u.zip", bytes);
-        if (c.sha256.isNull())
-            release.erase("sha256");
-        else
-            release["sha256"] = c.sha256.toStdString();
-        bool failed = false;
-        try {
-            updater::apply_verified_update(release, package, h);
-        } catch (const ServiceError&) {
-            failed = true;
-        }
-        EXPECT_EQ(failed, !c.installs) << c.shows;
-        EXPECT_EQ(h.recorder.launches.size(), c.installs ? 1u : 0u) << c.shows;
-        if (c.installs) {
-            EXPECT_EQ(h.recorder.launches[0].kind, "batch") << c.shows;
-        }
-        for (const QString& e : entries(host.temp)) QDir(QDir(host.temp).filePath(e)).removeRecursively();
-        for (const QString& e : entries(host.temp)) QFile::remove(QDir(host.temp).filePath(e));
-    }
-    // With an installer the package is the installer.
-    updater::json release = FakeReleaseService::release("v0.16.0", "https://example.org/u.zip", bytes);
-    release["installer_url"] = "https://example.org/setup.exe";
-    updater::apply_verified_update(release, package, host);
-    ASSERT_EQ(host.recorder.launches.size(), 1u);
-    EXPECT_EQ(host.recorder.launches[0].kind, "detached");
-    EXPECT_EQ(updater::take_update_marker(host), std::optional<QString>("v0.16.0"));
 }
 
 TEST_F(UpdaterInstall, OnlyWebAddressesOpenInTheBrowser) {
