@@ -28,13 +28,17 @@ QThreadPool* background_pool() {
         pool = new QThreadPool;
         pool->setMaxThreadCount(MAX_BACKGROUND_THREADS);
         static bool hooked = false;
-        if (QCoreApplication* app = QCoreApplication::instance(); app && !hooked) {
+        if (!hooked && QCoreApplication::instance()) {
             hooked = true;
-            QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { abandon_background_work(); });
             qAddPostRoutine(on_application_gone);
         }
     }
     return pool;
+}
+
+void abandon_background_work_on_quit(QCoreApplication& application) {
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, &application,
+                     [] { abandon_background_work(); });
 }
 
 void abandon_background_work() {

@@ -14,6 +14,7 @@
 // its way is dropped, as it is for a window that closed. The pool is then not waited for: the end
 // of main() gives the stopped work a moment to unwind (end_background_work) and ends the process
 // without it when something still runs.
+#include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QObject>
 #include <QString>
@@ -59,9 +60,13 @@ QThreadPool* background_pool();
 // How long the end of the application gives stopped work to unwind.
 inline constexpr int BACKGROUND_UNWIND_MS = 500;
 
-// Abandons all background work: see above. Happens by itself when the application's event loop
-// has quit and when the application object goes; may be called again. Cannot be undone.
+// Abandons all background work: see above. Happens by itself when the application object goes;
+// may be called again. Cannot be undone.
 void abandon_background_work();
+
+// Abandons all background work as soon as the application's event loop has quit (the last window
+// closed, or quit() was called). main() asks for it once, before the event loop runs.
+void abandon_background_work_on_quit(QCoreApplication& application);
 
 // True once the background work was abandoned: outcomes are dropped, no work starts.
 bool background_work_abandoned();

@@ -8,6 +8,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
 #include "fakes/fake_release_service.h"
 #include "services/updater.h"
 
@@ -144,6 +148,41 @@ TEST(UpdaterZip, EntryNamesAreKeptInsideTheFolder) {
     for (const Case& c : cases) EXPECT_EQ(updater::safe_entry_path(c.name), c.kept) << c.name;
 }
 
+// Searches, downloads and the log run in other threads meanwhile and rely on the working folder.
+TEST(UpdaterZip, UnpackingNeverChangesTheWorkingFolder) {
+    QTemporaryDir root;
+    std::vector<ZipEntry> many;
+    for (int i = 0; i < 400; ++i)
+        many.push_back({QStringLiteral("app/lib%1/part.dll").arg(i), QByteArray(2000, char('a' + i % 26))});
+    const QString zip = root.filePath("many.zip");
+    {
+        QFile f(zip);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(FakeReleaseService::make_zip(many));
+    }
+    QDir(root.path()).mkpath("unpack");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::atomic<bool> done{false};
+    std::atomic<int> changed{0};
+    std::thread watcher([&] {
+        while (!done.load()) {
+            std::error_code ec;
+            if (std::filesystem::current_path(ec) != before) ++changed;
+        }
+    });
+    updater::extract_zip(zip, root.filePath("unpack"));
+    done = true;
+    watcher.join();
+    EXPECT_EQ(changed.load(), 0) << "another thread saw the working folder change";
+    EXPECT_EQ(QFile(root.filePath("unpack/app/lib399/part.dll")).size(), 2000);
+
+    // A temporary folder reached through a link (as a profile folder moved elsewhere is) still unpacks.
+    QDir(root.path()).mkpath("real");
+    ASSERT_TRUE(QFile::link(root.filePath("real"), root.filePath("linked")));
+    updater::extract_zip(zip, root.filePath("linked"));
+    EXPECT_EQ(QFile(root.filePath("real/app/lib0/part.dll")).size(), 2000);
+}
+
 TEST(UpdaterZip, AMaliciousArchiveStaysInsideAndCreatesNoLink) {
     QTemporaryDir root;
     QDir(root.path()).mkpath("unpack");
@@ -154,9 +193,7 @@ TEST(UpdaterZip, AMaliciousArchiveStaysInsideAndCreatesNoLink) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(FakeReleaseService::make_zip(FakeReleaseService::malicious_entries()));
     }
-    const QString cwd = QDir::currentPath();
     updater::extract_zip(zip, root.filePath("unpack"));
-    EXPECT_EQ(QDir::currentPath(), cwd) << "the working folder is given back";
     EXPECT_EQ(entries(root.path()), (QStringList{"evil.zip", "outside", "unpack"}));
     EXPECT_EQ(entries(root.filePath("outside")), QStringList());
     const QStringList unpacked = tree(root.filePath("unpack"));
