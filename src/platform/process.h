@@ -1,6 +1,6 @@
 #pragma once
 // Starting other programs: the self-update's copy scripts, the elevated PowerShell, the silent
-// installer, the robocopy tool and the browser, plus the installation folder's write probe.
+// installer and the browser, plus the installation folder's write probe.
 //
 // Every program is given an argument vector, never a command string for a shell to split; on
 // Windows the vector is quoted into one command line by the rules the C runtime uses to split it
@@ -8,7 +8,7 @@
 //
 // POSIX stand-ins (the application updates itself only on Windows; these keep the same calls
 // working here): a batch file runs under /bin/sh, the elevated start goes through pkexec with pwsh,
-// robocopy is a recursive copy, and a web address opens with xdg-open.
+// and a web address opens with xdg-open.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -35,10 +35,6 @@ long start_powershell_elevated(const std::vector<std::string>& arguments);
 // Starts a program detached, without a window and without inheriting any handle; it outlives this
 // process. Throws orb::ServiceError when it cannot be started.
 void start_detached(const std::filesystem::path& program, const std::vector<std::string>& arguments);
-
-// Copies the folder `from` over `to` with robocopy_switches() and waits for it. Returns the tool's
-// exit code: below 8 is success (POSIX: 0 on success, 16 on failure, as robocopy's fatal code).
-int run_robocopy(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Opens an http or https address in the user's default browser. Anything else (a file path,
 // another scheme, blanks or control characters) is refused without starting anything.

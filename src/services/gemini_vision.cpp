@@ -11,10 +11,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <stdexcept>
-#include <thread>
 
 #include "services/http.h"
 
@@ -155,7 +155,11 @@ double jitter_seconds() {
     return std::uniform_real_distribution<double>(0.0, 3.0)(engine);
 }
 
-void sleep_seconds(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+// The wait between attempts; false when it was cut short because the application is ending.
+bool wait_seconds(double seconds) {
+    return http::wait_for(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::duration<double>(seconds)));
+}
 
 // --- Dump ---
 
@@ -200,23 +204,34 @@ PreparedImage _prepare_image(const QString& image_path, int max_side, int jpeg_q
     if (data.isEmpty()) throw InputError(QStringLiteral("Plik zdjęcia %1 jest pusty.").arg(name));
 
     try {
+        // The header alone tells whether the photograph needs shrinking.
         vips::VImage image = vips::VImage::new_from_buffer(
             data.constData(), static_cast<size_t>(data.size()), "",
             vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail", true));
-        image = as_rgb(image);
         const int width = image.width();
         const int height = image.height();
         const auto [new_width, new_height] = _scaled_size(width, height, max_side);
         if (new_width != width || new_height != height) {
-            image = image.resize(static_cast<double>(new_width) / width,
-                                 vips::VImage::option()
-                                     ->set("vscale", static_cast<double>(new_height) / height)
-                                     ->set("kernel", VIPS_KERNEL_LANCZOS3));
+            // Shrink-on-load: a JPEG is decoded at a fraction of its size where the format allows,
+            // then resampled (Lanczos) to exactly the size computed above. The photograph is taken
+            // as stored, as the unshrunk path takes it: no turning by its orientation tag.
+            VipsBlob* blob = vips_blob_new(nullptr, data.constData(), static_cast<size_t>(data.size()));
+            const std::unique_ptr<VipsBlob, void (*)(VipsBlob*)> blob_ref(
+                blob, [](VipsBlob* b) { vips_area_unref(VIPS_AREA(b)); });
+            image = vips::VImage::thumbnail_buffer(blob, new_width,
+                                                   vips::VImage::option()
+                                                       ->set("height", new_height)
+                                                       ->set("size", VIPS_SIZE_FORCE)
+                                                       ->set("no_rotate", true)
+                                                       ->set("option_string", "fail=true"));
+            image = as_rgb(image);
             // The resampler rounds its output size; the size sent is the one computed above.
             if (image.width() != new_width || image.height() != new_height) {
                 image = image.embed(0, 0, new_width, new_height,
                                     vips::VImage::option()->set("extend", VIPS_EXTEND_COPY));
             }
+        } else {
+            image = as_rgb(image);
         }
         void* buffer = nullptr;
         size_t size = 0;
@@ -376,8 +391,9 @@ BackcoverText extract_backcover_text(const QString& image_path, const GeminiConf
                                .arg(GEMINI_MAX_RETRIES));
             if (config.sleep) {
                 config.sleep(wait);
-            } else {
-                sleep_seconds(wait);
+            } else if (!wait_seconds(wait)) {
+                throw GeminiError(
+                    QStringLiteral("Gemini request failed: %1").arg(http::TransferCancelled().message()));
             }
             report(status, QStringLiteral("Gemini: ponawiam…"));
         }

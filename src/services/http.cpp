@@ -4,13 +4,33 @@
 
 #include <QUrl>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <set>
 
 namespace orb::http {
 
 namespace {
+
+// What cancel_all() reaches: the flag, the waits and the transfers running now. Never destroyed:
+// a thread still unwinding a stopped transfer may touch it while the process ends.
+struct CancelState {
+    std::atomic<bool> cancelled{false};
+    std::mutex mutex;  // guards `transfers`; `cancelled` changes under it too, for the waits
+    std::condition_variable waits;
+    std::set<CURLM*> transfers;
+};
+
+CancelState& cancel_state() {
+    static CancelState* const state = new CancelState;
+    return *state;
+}
+
+// How long a transfer waits for its sockets before it looks again; cancel_all() wakes it at once.
+constexpr int POLL_MS = 1000;
 
 struct Transfer {
     const Request* request;
@@ -37,7 +57,7 @@ size_t on_body(char* data, size_t size, size_t nmemb, void* user) {
         return 0;  // aborts with CURLE_WRITE_ERROR
     }
     if (t->request->sink) {
-        if (!t->request->sink(data, static_cast<qsizetype>(n))) {
+        if (!t->request->sink(data, static_cast<qsizetype>(n), *t->response)) {
             t->aborted_by_sink = true;
             return 0;
         }
@@ -55,6 +75,7 @@ size_t on_header(char* data, size_t size, size_t nmemb, void* user) {
         t->response->headers.clear();  // a new response (after a 100-continue)
         const QList<QByteArray> words = line.simplified().split(' ');
         const long status = words.size() > 1 ? words[1].toLong() : 0;
+        t->response->status = status;
         t->discard_body = t->request->follow_redirects && is_redirect(status);
         return n;
     }
@@ -64,6 +85,7 @@ size_t on_header(char* data, size_t size, size_t nmemb, void* user) {
 }
 
 int on_progress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t) {
+    if (cancel_state().cancelled.load()) return 1;
     auto* t = static_cast<Transfer*>(user);
     if (!t->request->progress) return 0;
     return t->request->progress(static_cast<qint64>(dlnow), static_cast<qint64>(dltotal)) ? 0 : 1;
@@ -82,6 +104,78 @@ struct MimeDeleter {
 struct UrlDeleter {
     void operator()(CURLU* u) const { curl_url_cleanup(u); }
 };
+struct MultiDeleter {
+    void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+};
+
+// A transfer that cancel_all() can reach, for as long as it runs.
+class CancellableTransfer {
+  public:
+    explicit CancellableTransfer(CURLM* multi) : multi_(multi) {
+        CancelState& state = cancel_state();
+        std::lock_guard lock(state.mutex);
+        if (state.cancelled.load()) throw TransferCancelled();
+        state.transfers.insert(multi_);
+    }
+    ~CancellableTransfer() {
+        CancelState& state = cancel_state();
+        std::lock_guard lock(state.mutex);
+        state.transfers.erase(multi_);
+    }
+    CancellableTransfer(const CancellableTransfer&) = delete;
+    CancellableTransfer& operator=(const CancellableTransfer&) = delete;
+
+  private:
+    CURLM* multi_;
+};
+
+// Runs the prepared easy handle to its end, looking at the cancel flag whenever curl comes back.
+CURLcode run_transfer(CURL* c) {
+    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    if (!multi) throw TransportError(QStringLiteral("Brak pamięci na żądanie HTTP."));
+    if (curl_multi_add_handle(multi.get(), c) != CURLM_OK)
+        throw TransportError(QStringLiteral("Brak pamięci na żądanie HTTP."));
+    struct Detach {
+        CURLM* multi;
+        CURL* easy;
+        ~Detach() { curl_multi_remove_handle(multi, easy); }
+    } detach{multi.get(), c};
+    const CancellableTransfer cancellable(multi.get());
+    for (;;) {
+        if (cancel_state().cancelled.load()) throw TransferCancelled();
+        int running = 0;
+        CURLMcode mc = curl_multi_perform(multi.get(), &running);
+        if (mc == CURLM_OK && running == 0) break;
+        if (mc == CURLM_OK) mc = curl_multi_poll(multi.get(), nullptr, 0, POLL_MS, nullptr);
+        if (mc != CURLM_OK)
+            throw TransportError(
+                QStringLiteral("Błąd połączenia: %1").arg(QString::fromUtf8(curl_multi_strerror(mc))));
+    }
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi.get(), &left)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == c) return message->data.result;
+    }
+    return CURLE_RECV_ERROR;
+}
+
+// Which limit ended a transfer that timed out.
+enum class Limit { Whole, Connect, Silence };
+
+Limit limit_reached(CURL* c, const Request& request, long timeout_ms) {
+    curl_off_t connected_us = 0;
+    curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &connected_us);
+    if (connected_us == 0 && request.connect_timeout_ms > 0) return Limit::Connect;
+    if (request.silence_limit_s > 0) {
+        curl_off_t total_us = 0;
+        curl_easy_getinfo(c, CURLINFO_TOTAL_TIME_T, &total_us);
+        if (timeout_ms <= 0 || total_us / 1000 < timeout_ms) return Limit::Silence;
+    }
+    return Limit::Whole;
+}
+
+QString seconds_or_ms(int ms) {
+    return ms % 1000 == 0 ? QStringLiteral("%1 s").arg(ms / 1000) : QStringLiteral("%1 ms").arg(ms);
+}
 
 struct Address {
     bool loopback = false;
@@ -126,8 +220,8 @@ void check_header(const QByteArray& name, const QByteArray& value) {
 
 // The transport's failure in the user's words, curl's own text kept for the details. The address
 // (which may hold a key in its query) is cut out of curl's text should it ever appear there.
-QString transport_message(CURLcode rc, const char* errbuf, const QByteArray& full_url,
-                          const Request& request) {
+QString transport_message(CURLcode rc, const char* errbuf, const QByteArray& full_url, const Request& request,
+                          Limit limit = Limit::Whole) {
     QString detail = QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(rc)).trimmed();
     if (!full_url.isEmpty()) detail.replace(QString::fromUtf8(full_url), QStringLiteral("…"));
     const qsizetype q = full_url.indexOf('?');
@@ -135,11 +229,19 @@ QString transport_message(CURLcode rc, const char* errbuf, const QByteArray& ful
         detail.replace(QString::fromUtf8(full_url.mid(q + 1)), QStringLiteral("…"));
     switch (rc) {
         case CURLE_OPERATION_TIMEDOUT:
-            return request.timeout_ms % 1000 == 0
-                       ? QStringLiteral("Przekroczono czas oczekiwania na odpowiedź serwera (%1 s).")
-                             .arg(request.timeout_ms / 1000)
-                       : QStringLiteral("Przekroczono czas oczekiwania na odpowiedź serwera (%1 ms).")
-                             .arg(request.timeout_ms);
+            switch (limit) {
+                case Limit::Connect:
+                    return QStringLiteral("Przekroczono czas łączenia z serwerem (%1).")
+                        .arg(seconds_or_ms(request.connect_timeout_ms));
+                case Limit::Silence:
+                    return QStringLiteral(
+                               "Przekroczono czas oczekiwania na dane z serwera (%1 s bez danych).")
+                        .arg(request.silence_limit_s);
+                case Limit::Whole:
+                    break;
+            }
+            return QStringLiteral("Przekroczono czas oczekiwania na odpowiedź serwera (%1).")
+                .arg(seconds_or_ms(request.timeout_ms));
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_RESOLVE_PROXY:
             return QStringLiteral("Nie znaleziono serwera (%1).").arg(detail);
@@ -159,6 +261,27 @@ QString transport_message(CURLcode rc, const char* errbuf, const QByteArray& ful
 }
 
 }  // namespace
+
+TransferCancelled::TransferCancelled()
+    : TransportError(QStringLiteral("Przerwano: aplikacja kończy pracę.")) {}
+
+void cancel_all() {
+    CancelState& state = cancel_state();
+    {
+        std::lock_guard lock(state.mutex);
+        state.cancelled.store(true);
+        for (CURLM* multi : state.transfers) curl_multi_wakeup(multi);
+    }
+    state.waits.notify_all();
+}
+
+bool cancelled() { return cancel_state().cancelled.load(); }
+
+bool wait_for(std::chrono::milliseconds duration) {
+    CancelState& state = cancel_state();
+    std::unique_lock lock(state.mutex);
+    return !state.waits.wait_for(lock, duration, [&state] { return state.cancelled.load(); });
+}
 
 QByteArray Response::header(const QByteArray& name) const {
     QByteArray value;
@@ -232,6 +355,17 @@ Response perform_hop(const Request& request, const QByteArray& url_bytes, long t
     // Redirects are followed by perform(), one checked address at a time.
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, timeout_ms);
+    if (request.connect_timeout_ms > 0)
+        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout_ms));
+    if (request.silence_limit_s > 0) {
+        curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.silence_limit_s));
+    }
+#if LIBCURL_VERSION_NUM >= 0x075700
+    // A name lookup still running when the transfer is stopped is left to end on its own instead of
+    // being waited for.
+    curl_easy_setopt(c, CURLOPT_QUICK_EXIT, 1L);
+#endif
     if (request.max_response_bytes > 0) {
         // Refused at once when the announced length is already too large.
         curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_response_bytes));
@@ -241,11 +375,10 @@ Response perform_hop(const Request& request, const QByteArray& url_bytes, long t
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
-    if (request.progress) {
-        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
-        curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
-    }
+    // Always on: the transfer callback is where a cancelled transfer stops while data flows.
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
 
     curl_slist* raw_headers = nullptr;
     for (const Header& h : request.headers) {
@@ -279,13 +412,17 @@ Response perform_hop(const Request& request, const QByteArray& url_bytes, long t
         if (method != "POST") curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method.constData());
     }
 
-    const CURLcode rc = curl_easy_perform(c);
+    const CURLcode rc = run_transfer(c);
+    if (rc != CURLE_OK && cancel_state().cancelled.load()) throw TransferCancelled();
     if (transfer.too_large || rc == CURLE_FILESIZE_EXCEEDED) {
         throw TransportError(QStringLiteral("Odpowiedź serwera jest za duża (ponad %1 bajtów).")
                                  .arg(request.max_response_bytes));
     }
     if (transfer.aborted_by_sink) throw TransportError(QStringLiteral("Pobieranie przerwane."));
-    if (rc != CURLE_OK) throw TransportError(transport_message(rc, errbuf, url_bytes, request));
+    if (rc != CURLE_OK)
+        throw TransportError(transport_message(
+            rc, errbuf, url_bytes, request,
+            rc == CURLE_OPERATION_TIMEDOUT ? limit_reached(c, request, timeout_ms) : Limit::Whole));
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
     char* location = nullptr;
     if (is_redirect(response.status) && curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &location) == CURLE_OK &&
@@ -306,7 +443,7 @@ Response perform(const Request& request) {
     QString first_origin;
     for (int redirects = 0;; ++redirects) {
         long remaining = request.timeout_ms;
-        if (redirects > 0) {
+        if (redirects > 0 && request.timeout_ms > 0) {
             remaining = static_cast<long>(
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count());
             if (remaining <= 0)

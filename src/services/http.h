@@ -9,11 +9,16 @@
 // Redirects, when asked for, are followed one checked address at a time (at most 5, within the one
 // time-out); the request's own headers go only to its first origin, and a 301/302/303 after
 // anything but GET fetches the target with GET. Header lines holding a line break are refused.
+//
+// When the application ends, cancel_all() stops every transfer at once, wherever it is (resolving,
+// connecting, waiting for the answer, receiving it), refuses every request made after it and ends
+// every wait_for(): no request can keep the ending application alive.
 #include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 
 #include "platform/errors.h"
@@ -35,6 +40,8 @@ struct MultipartPart {
     QByteArray content_type;
 };
 
+struct Response;
+
 struct Request {
     QByteArray method = "GET";
     QString url;  // without the query
@@ -43,14 +50,19 @@ struct Request {
     QByteArray body;  // sent as is, with content_type
     QByteArray content_type;
     QList<MultipartPart> multipart;  // non-empty: a multipart/form-data body instead of `body`
-    int timeout_ms = 20000;
+    int timeout_ms = 20000;          // the whole request, redirects included; 0: no limit on the whole
+    // 0: connecting counts against timeout_ms only.
+    int connect_timeout_ms = 0;
+    // A limit on silence in place of one on the whole transfer: an answer that brings (almost) no
+    // data for this many seconds ends it, however long the transfer as a whole takes. 0: none.
+    int silence_limit_s = 0;
     bool follow_redirects = false;
     qint64 max_response_bytes = 64LL * 1024 * 1024;  // also for streamed downloads; 0: no cap
     // Called while the answer arrives (received, expected total or 0); false aborts the transfer.
     std::function<bool(qint64, qint64)> progress;
-    // Streamed download: every chunk of the body goes here and Response::body stays empty;
-    // false aborts the transfer.
-    std::function<bool(const char*, qsizetype)> sink;
+    // Streamed download: every chunk of the body goes here with the answer's head (its status and
+    // headers; no body) and Response::body stays empty; false aborts the transfer.
+    std::function<bool(const char*, qsizetype, const Response& head)> sink;
 };
 
 struct Response {
@@ -70,6 +82,24 @@ class TransportError : public ServiceError {
     using ServiceError::ServiceError;
 };
 
+// A transfer stopped, or refused before it began, because the application is ending.
+class TransferCancelled : public TransportError {
+  public:
+    TransferCancelled();
+};
+
+// Stops every transfer in progress in every thread and refuses every later one with
+// TransferCancelled; ends every wait_for() early. For the end of the application: it cannot be
+// undone. Safe from any thread.
+void cancel_all();
+
+// True once cancel_all() was called.
+bool cancelled();
+
+// Sleeps for `duration` unless cancel_all() comes first. False when it was cut short (or had
+// been called before).
+bool wait_for(std::chrono::milliseconds duration);
+
 // Once per process, before the first request (also done lazily by perform).
 void global_init();
 
@@ -80,7 +110,8 @@ QString build_url(const QString& url, const Query& query);
 // True for the hosts plain http is allowed to: 127.0.0.0/8, localhost, ::1.
 bool is_loopback_host(const QString& host);
 
-// Performs the request; an HTTP error status is a Response, not an exception.
+// Performs the request; an HTTP error status is a Response, not an exception. Throws
+// TransportError, TransferCancelled once cancel_all() was called.
 Response perform(const Request& request);
 
 Response get(const QString& url, const Query& query = {}, const QList<Header>& headers = {},

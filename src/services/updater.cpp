@@ -212,38 +212,6 @@ struct ArchiveWriter {
     ~ArchiveWriter() { archive_write_free(a); }
 };
 
-// libarchive writes relative to the working folder (the secure options refuse absolute paths):
-// for one extraction the working folder is the unpack folder. Extractions take turns.
-class WorkingFolder {
-  public:
-    explicit WorkingFolder(const std::filesystem::path& folder) : lock_(mutex()) {
-        std::error_code ec;
-        previous_ = std::filesystem::current_path(ec);
-        if (ec)
-            throw ServiceError(
-                QStringLiteral("Nie udało się rozpakować aktualizacji: brak folderu roboczego"));
-        std::filesystem::current_path(folder, ec);
-        if (ec) {
-            throw ServiceError(QStringLiteral("Nie udało się rozpakować aktualizacji: %1")
-                                   .arg(QString::fromStdString(ec.message())));
-        }
-    }
-    ~WorkingFolder() {
-        std::error_code ec;
-        std::filesystem::current_path(previous_, ec);
-    }
-    WorkingFolder(const WorkingFolder&) = delete;
-    WorkingFolder& operator=(const WorkingFolder&) = delete;
-
-  private:
-    static std::mutex& mutex() {
-        static std::mutex m;
-        return m;
-    }
-    std::lock_guard<std::mutex> lock_;
-    std::filesystem::path previous_;
-};
-
 [[noreturn]] void _unpack_failed(const QString& detail) {
     throw ServiceError(QStringLiteral("Nie udało się rozpakować aktualizacji: %1").arg(detail));
 }
@@ -331,7 +299,7 @@ bool is_newer_version(const QString& remote, const QString& local) {
 }
 
 void download_file(const QString& url, const QString& destination, const ProgressCallback& progress,
-                   int timeout_ms) {
+                   int silence_limit_s) {
     const QString shown = _shown_address(url);
     QSaveFile file(destination);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -340,7 +308,7 @@ void download_file(const QString& url, const QString& destination, const Progres
     QByteArray piece;
     piece.reserve(DOWNLOAD_PIECE_BYTES);
     qint64 written = 0;
-    qint64 reported = 0;
+    qint64 total = -1;  // from the answer's Content-Length once its body begins
     QString write_error;
     auto flush = [&] {
         if (piece.isEmpty()) return true;
@@ -350,22 +318,27 @@ void download_file(const QString& url, const QString& destination, const Progres
         }
         written += piece.size();
         piece.clear();
+        if (progress) progress(written, total);
         return true;
-    };
-    auto report = [&](qint64 total) {
-        if (progress && written > reported) {
-            reported = written;
-            progress(written, total);
-        }
     };
 
     http::Request request;
     request.url = url;
     request.headers = _headers();
-    request.timeout_ms = timeout_ms;
+    // A large package on a slow line takes as long as it takes: only silence ends it.
+    request.timeout_ms = 0;
+    request.connect_timeout_ms = silence_limit_s * 1000;
+    request.silence_limit_s = silence_limit_s;
     request.follow_redirects = true;
     request.max_response_bytes = MAX_DOWNLOAD_BYTES;
-    request.sink = [&](const char* data, qsizetype size) {
+    request.sink = [&](const char* data, qsizetype size, const http::Response& head) {
+        // An error page is not the package: nothing of it is written.
+        if (head.status < 200 || head.status >= 300) return true;
+        if (total < 0) {
+            bool has_length = false;
+            const qint64 length = head.header("Content-Length").trimmed().toLongLong(&has_length);
+            total = has_length && length > 0 ? length : 0;
+        }
         while (size > 0) {
             const qsizetype take = std::min<qsizetype>(size, DOWNLOAD_PIECE_BYTES - piece.size());
             piece.append(data, take);
@@ -373,12 +346,6 @@ void download_file(const QString& url, const QString& destination, const Progres
             size -= take;
             if (piece.size() == DOWNLOAD_PIECE_BYTES && !flush()) return false;
         }
-        return true;
-    };
-    // The transfer's own progress knows the announced total from the first moment; the report
-    // itself counts what is written.
-    request.progress = [&](qint64, qint64 total) {
-        report(total);
         return true;
     };
 
@@ -403,9 +370,6 @@ void download_file(const QString& url, const QString& destination, const Progres
         file.cancelWriting();
         throw ServiceError(QStringLiteral("Błąd zapisu pliku: %1").arg(write_error));
     }
-    bool has_length = false;
-    const qint64 length = response.header("Content-Length").trimmed().toLongLong(&has_length);
-    report(has_length && length > 0 ? length : 0);
     if (!file.commit()) throw ServiceError(QStringLiteral("Błąd zapisu pliku: %1").arg(file.errorString()));
 }
 
@@ -484,7 +448,12 @@ QString safe_entry_path(const QString& entry_name) {
 }
 
 void extract_zip(const QString& zip_path, const QString& target_dir) {
-    const QString root = QDir::cleanPath(QFileInfo(target_dir).absoluteFilePath());
+    // Every entry is written under its full path inside the folder, as the folder really is (no
+    // link on the way, which the secure write would refuse); the working folder is never changed,
+    // as other threads rely on it.
+    const QString root = QFileInfo(target_dir).canonicalFilePath();
+    if (root.isEmpty() || !QFileInfo(root).isDir())
+        _unpack_failed(QStringLiteral("brak folderu %1").arg(target_dir));
     ArchiveReader in;
     ArchiveWriter out;
     if (!in.a || !out.a) _unpack_failed(QStringLiteral("brak pamięci"));
@@ -496,10 +465,8 @@ void extract_zip(const QString& zip_path, const QString& target_dir) {
     const int opened = archive_read_open_filename(in.a, QFile::encodeName(zip_path).constData(), 65536);
 #endif
     if (opened != ARCHIVE_OK) _unpack_failed(_archive_error(in.a));
-    const WorkingFolder working_folder(_path(root));
-    archive_write_disk_set_options(out.a, ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
-                                              ARCHIVE_EXTRACT_SECURE_NODOTDOT |
-                                              ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS);
+    archive_write_disk_set_options(
+        out.a, ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT);
     for (;;) {
         archive_entry* entry = nullptr;
         const int rc = archive_read_next_header(in.a, &entry);
@@ -519,7 +486,11 @@ void extract_zip(const QString& zip_path, const QString& target_dir) {
         if (!full.startsWith(root + QLatin1Char('/'))) {
             _unpack_failed(QStringLiteral("wpis %1 wskazuje poza folder aktualizacji").arg(name));
         }
-        archive_entry_set_pathname_utf8(entry, relative.toUtf8().constData());
+#ifdef _WIN32
+        archive_entry_copy_pathname_w(entry, reinterpret_cast<const wchar_t*>(full.utf16()));
+#else
+        archive_entry_copy_pathname(entry, QFile::encodeName(full).constData());
+#endif
         archive_entry_set_hardlink(entry, nullptr);
         const bool executable = (archive_entry_perm(entry) & 0111) != 0;
         archive_entry_set_perm(entry, type == AE_IFDIR || executable ? 0755 : 0644);
@@ -662,23 +633,6 @@ void apply_installer_update(const QString& installer_path, const QString& new_ve
     host.end_application(0);
 }
 
-void apply_verified_update(const json& release, const QString& package_path, UpdateHost& host) {
-    const QString digest = release_text(release, "sha256");
-    if (digest.trimmed().isEmpty()) {
-        throw ServiceError(QStringLiteral(
-            "Wydanie nie podaje sumy kontrolnej SHA-256 pakietu – aktualizacja nie została zainstalowana."));
-    }
-    if (!verify_sha256(package_path, digest)) {
-        throw ServiceError(QStringLiteral(
-            "Suma kontrolna SHA-256 pobranego pakietu nie zgadza się z wydaniem – aktualizacja nie została "
-            "zainstalowana."));
-    }
-    if (!release_text(release, "installer_url").trimmed().isEmpty())
-        apply_installer_update(package_path, release_text(release, "version"), host);
-    else
-        apply_update_and_restart(package_path, host);
-}
-
 void open_download_page(const QString& url, UpdateHost& host) {
     try {
         const QString trimmed = url.trimmed();
@@ -695,19 +649,6 @@ void open_download_page(const QString& url, UpdateHost& host) {
 
 QString update_marker_path(const UpdateHost& host) {
     return QDir(host.temp_dir()).filePath(QString::fromLatin1(MARKER_NAME));
-}
-
-std::optional<QString> take_update_marker(const UpdateHost& host) {
-    const QString path = update_marker_path(host);
-    QFile file(path);
-    if (!file.exists()) return std::nullopt;
-    QString version;
-    if (file.open(QIODevice::ReadOnly)) {
-        version = QString::fromUtf8(file.read(1024)).trimmed();
-        file.close();
-    }
-    QFile::remove(path);
-    return version.isEmpty() ? QStringLiteral("?") : version;
 }
 
 }  // namespace orb::updater

@@ -26,8 +26,10 @@ namespace orb::updater {
 
 using json = nlohmann::ordered_json;
 
-inline constexpr int REQUEST_TIMEOUT_MS = 6000;     // release check
-inline constexpr int DOWNLOAD_TIMEOUT_MS = 120000;  // package download
+inline constexpr int REQUEST_TIMEOUT_MS = 6000;  // release check
+// The package download ends when no data came for this long (connecting included), never
+// because the whole transfer takes long.
+inline constexpr int DOWNLOAD_SILENCE_LIMIT_S = 120;
 inline constexpr const char* USER_AGENT = "OrbiscaFostra-Updater/1.0";
 inline constexpr const char* PRODUCT = "OrbiscaFostra";
 inline constexpr const char* MARKER_NAME = "orbfostra_just_updated.txt";
@@ -61,12 +63,14 @@ using ProgressCallback = std::function<void(qint64, qint64)>;
 
 // Downloads the address into `destination`, which appears only complete: the body goes to a new
 // file beside it that replaces it at the end, and a failed download leaves no file behind (a file
-// that was there before stays as it was). Progress is reported as 65536-byte pieces are written.
+// that was there before stays as it was). Progress is reported after each 65536-byte piece (and
+// the last, shorter one) is written. Connecting, and any stretch without data, may take at most
+// `silence_limit_s` seconds; the transfer as a whole has no limit.
 // Throws orb::ServiceError: "HTTP {code} {reason}\n{url}", "Błąd połączenia: {reason}\n{url}",
 // "Błąd zapisu pliku: {error}", or "Błąd pobierania: {error}\n{url}" for anything else. The address
 // is shown without its query and user part, which may carry a key.
 void download_file(const QString& url, const QString& destination, const ProgressCallback& progress = {},
-                   int timeout_ms = DOWNLOAD_TIMEOUT_MS);
+                   int silence_limit_s = DOWNLOAD_SILENCE_LIMIT_S);
 
 // True only when `expected`, trimmed, is not empty and equals the file's SHA-256 in hexadecimal
 // (any case). Throws orb::ServiceError when the file cannot be read.
@@ -110,28 +114,18 @@ void apply_update_and_restart(const QString& zip_path, UpdateHost& host = system
 void apply_installer_update(const QString& installer_path, const QString& new_version = {},
                             UpdateHost& host = system_update_host());
 
-// The one way from a downloaded package to its installation: the package is installed only when
-// its SHA-256 equals the release's `sha256` (a release without one installs nothing), as the
-// installer when the release names one (`installer_url`), else as the ZIP package. Throws
-// orb::ServiceError, the digest check's failure included.
-void apply_verified_update(const json& release, const QString& package_path,
-                           UpdateHost& host = system_update_host());
-
 // Opens an http(s) address in the default browser; anything else, and every failure, is ignored.
 void open_download_page(const QString& url, UpdateHost& host = system_update_host());
 
 // The marker file in the temporary folder.
 QString update_marker_path(const UpdateHost& host = system_update_host());
 
-// The version the marker announces ("?" when it was not known), the marker being deleted; nothing
-// when there is no marker.
-std::optional<QString> take_update_marker(const UpdateHost& host = system_update_host());
-
 // ---- parts of the installation, open for tests ----
 
 // Unpacks every regular file and folder of the ZIP archive inside `target_dir` (links and other
 // entry kinds are skipped). Drive letters, leading separators, "." and ".." parts of entry names are
-// dropped, and every entry is checked to resolve inside the folder. Throws orb::ServiceError.
+// dropped, and every entry is checked to resolve inside the folder. The process's working folder is
+// left alone (other threads use it meanwhile). Throws orb::ServiceError.
 void extract_zip(const QString& zip_path, const QString& target_dir);
 
 // The part of an entry name kept inside the unpack folder ("/" separated, empty: nothing to unpack).

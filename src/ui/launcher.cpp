@@ -30,6 +30,7 @@
 #include "services/config_store.h"
 #include "services/updater.h"
 #include "ui/app.h"
+#include "ui/background.h"
 #include "ui/message_boxes.h"
 
 namespace orb::launcher {
@@ -154,17 +155,10 @@ class DownloadWindow : public QDialog {
         activateWindow();
         exec();
         poll_.stop();
-        {
-            std::lock_guard lock(state_->mutex);
-            if (!state_->done) {
-                // Closed by its close button while downloading: the thread finishes on its own and
-                // removes what it wrote.
-                state_->abandoned = true;
-                thread_.detach();
-                return ended_;
-            }
-        }
-        if (thread_.joinable()) thread_.join();
+        std::lock_guard lock(state_->mutex);
+        // Closed by its close button while downloading: the download goes on in the background
+        // and removes what it wrote; the end of the application stops it.
+        if (!state_->done) state_->abandoned = true;
         return ended_;
     }
 
@@ -205,8 +199,10 @@ class DownloadWindow : public QDialog {
 
         state_ = std::make_shared<DownloadState>();
         const QPointer<DownloadWindow> guard(this);
-        thread_ = std::thread([state = state_, url = url_, path = path_,
-                               sha = updater::release_text(release_, "sha256"), guard] {
+        // On the background helper's pool, so that the end of the application stops it like any
+        // other background work.
+        background_pool()->start([state = state_, url = url_, path = path_,
+                                  sha = updater::release_text(release_, "sha256"), guard] {
             bool ok = false;
             QString error;
             try {
@@ -271,9 +267,13 @@ class DownloadWindow : public QDialog {
                                : QStringLiteral("Stosowanie aktualizacji…"));
         repaint();
         try {
-            // Checks the digest once more against the release and installs; the running system
-            // ends the application here. Coming back means the host kept it running (tests).
-            updater::apply_verified_update(release_, path_, host_of(env_));
+            // The download thread has checked the digest. The running system ends the application
+            // here; coming back means the host kept it running (tests).
+            if (installer_)
+                updater::apply_installer_update(path_, updater::release_text(release_, "version"),
+                                                host_of(env_));
+            else
+                updater::apply_update_and_restart(path_, host_of(env_));
             ended_ = true;
         } catch (const UserError& e) {
             QFile::remove(path_);
@@ -294,7 +294,6 @@ class DownloadWindow : public QDialog {
     QLabel* status_ = nullptr;
     QTimer poll_;
     std::shared_ptr<DownloadState> state_;
-    std::thread thread_;
     bool handling_ = false;
     bool ended_ = false;
 };

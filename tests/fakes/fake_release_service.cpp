@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 
@@ -59,7 +60,26 @@ FakeReleaseService::FakeReleaseService() : server_(std::make_unique<httplib::Ser
         if (package.delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(package.delay_ms));
         out.status = package.status;
         const auto body = std::make_shared<std::string>(package.body.toStdString());
-        if (package.drop_after >= 0) {
+        if (package.stall_after >= 0 || package.trickle_ms > 0) {
+            const size_t stall =
+                package.stall_after >= 0 ? static_cast<size_t>(package.stall_after) : body->size();
+            const size_t piece = static_cast<size_t>(std::max<qint64>(1, package.trickle_bytes));
+            const int pause_ms = package.trickle_ms;
+            const auto stopping = stopping_;
+            out.set_content_provider(
+                body->size(), "application/octet-stream",
+                [body, stall, piece, pause_ms, stopping](size_t offset, size_t, httplib::DataSink& sink) {
+                    if (offset >= stall) {
+                        // Silent, the connection held open, until the service stops.
+                        while (!stopping->load()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                        return false;
+                    }
+                    if (pause_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
+                    const size_t end = pause_ms > 0 ? std::min(offset + piece, stall) : stall;
+                    sink.write(body->data() + offset, std::min(end, body->size()) - offset);
+                    return true;
+                });
+        } else if (package.drop_after >= 0) {
             const size_t cut = static_cast<size_t>(package.drop_after);
             out.set_content_provider(body->size(), "application/octet-stream",
                                      [body, cut](size_t offset, size_t, httplib::DataSink& sink) {
@@ -89,6 +109,7 @@ FakeReleaseService::FakeReleaseService() : server_(std::make_unique<httplib::Ser
 }
 
 FakeReleaseService::~FakeReleaseService() {
+    stopping_->store(true);
     server_->stop();
     if (thread_.joinable()) thread_.join();
 }

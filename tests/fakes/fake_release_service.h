@@ -14,6 +14,7 @@
 #include <QPair>
 #include <QString>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -40,6 +41,10 @@ struct PackageAnswer {
     bool chunked = false;    // no Content-Length, the body in chunks
     qint64 drop_after = -1;  // >= 0: announce the whole body, send this many bytes, close
     int delay_ms = 0;        // wait before answering
+    // > 0: the body trickles in, `trickle_bytes` at a time with this pause before each piece.
+    int trickle_ms = 0;
+    qint64 trickle_bytes = 1024;
+    qint64 stall_after = -1;  // >= 0: announce the whole body, send this many bytes, then fall silent
 };
 
 struct ReleaseRequest {
@@ -84,6 +89,7 @@ class FakeReleaseService {
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
     int port_ = 0;
+    std::shared_ptr<std::atomic<bool>> stopping_ = std::make_shared<std::atomic<bool>>(false);
     mutable std::mutex mutex_;
     QByteArray release_body_;
     int release_status_ = 404;

@@ -163,31 +163,6 @@ TEST(WriteProbe, TellsWritableFoldersAndNeverStaysBehind) {
     EXPECT_FALSE(is_dir_writable(fs_path(file.fileName()), probe));
 }
 
-TEST(Robocopy, CopiesTheTreeOverTheTarget) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    QDir(dir.path()).mkpath("from/sub/empty");
-    QDir(dir.path()).mkpath("to");
-    auto write = [](const QString& path, const QByteArray& text) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    };
-    write(dir.filePath("from/app.exe"), "new");
-    write(dir.filePath("from/sub/lib.dll"), "lib");
-    write(dir.filePath("to/app.exe"), "old");
-    write(dir.filePath("to/config.json"), "kept");
-    EXPECT_LT(run_robocopy(fs_path(dir.filePath("from")), fs_path(dir.filePath("to"))), 8);
-    auto read = [](const QString& path) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
-    };
-    EXPECT_EQ(read(dir.filePath("to/app.exe")), "new");
-    EXPECT_EQ(read(dir.filePath("to/sub/lib.dll")), "lib");
-    EXPECT_EQ(read(dir.filePath("to/config.json")), "kept");
-    EXPECT_TRUE(QFileInfo(dir.filePath("to/sub/empty")).isDir());
-}
-
 TEST(ExecutablePath, NamesThisTestProgram) {
     const std::filesystem::path exe = executable_path();
     EXPECT_EQ(exe.filename().string(), "test_platform");

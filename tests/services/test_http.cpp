@@ -1,10 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "fakes/fake_http_server.h"
+#include "fakes/fake_release_service.h"
 #include "services/http.h"
 
 using namespace orb;
@@ -122,7 +131,7 @@ TEST(Http, StreamedDownloadReportsProgress) {
     req.url = server.base_url() + "/file";
     QByteArray got;
     qint64 last_seen = 0;
-    req.sink = [&](const char* d, qsizetype n) {
+    req.sink = [&](const char* d, qsizetype n, const http::Response&) {
         got.append(d, n);
         return true;
     };
@@ -194,7 +203,7 @@ TEST(Http, AnAnswerTooLargeIsRefused) {
 
     http::Request streamed = announced;  // a streamed download is capped the same way
     qint64 written = 0;
-    streamed.sink = [&](const char*, qsizetype n) {
+    streamed.sink = [&](const char*, qsizetype n, const http::Response&) {
         written += n;
         return true;
     };
@@ -212,7 +221,7 @@ TEST(Http, ADownloadCanBeStopped) {
     server.route("GET", "/file", FakeResponse::text(QByteArray(300000, 'z'), 200, "application/zip"));
     http::Request by_sink;
     by_sink.url = server.base_url() + "/file";
-    by_sink.sink = [](const char*, qsizetype) { return false; };
+    by_sink.sink = [](const char*, qsizetype, const http::Response&) { return false; };
     http::Request by_progress;
     by_progress.url = by_sink.url;
     by_progress.progress = [](qint64 now, qint64) { return now == 0; };
@@ -310,4 +319,93 @@ TEST(Http, BlockingCallsFromSeveralThreads) {
     }
     for (auto& t : threads) t.join();
     EXPECT_EQ(right.load(), 8);
+}
+
+// The end of the application: cancel_all() stops a request waiting for its answer, a download in
+// the middle of its body and a wait, each at once, and refuses whatever comes after it. The cancel
+// cannot be undone, so it runs in a child process of its own.
+namespace {
+
+// Runs in the child: three jobs under way, then cancel_all(); exits 0 when all went as it should.
+[[noreturn]] void cancel_everything_and_report() {
+    std::mutex mutex;
+    std::condition_variable never;
+    FakeHttpServer server;
+    fakes::FakeReleaseService packages;
+    fakes::PackageAnswer trickle{QByteArray(1 << 20, 'x')};
+    trickle.trickle_ms = 100;
+    trickle.trickle_bytes = 1000;
+    packages.add_package("/download/trickle.zip", trickle);
+    std::atomic<int> asked{0};
+    server.route("GET", "/late", [&](const fakes::RecordedRequest&) {
+        ++asked;
+        std::unique_lock lock(mutex);
+        never.wait_for(lock, std::chrono::seconds(60));
+        return FakeResponse::text("late");
+    });
+    struct Outcome {
+        std::atomic<bool> done{false};
+        QString message;
+        qint64 ended_ms = -1;
+    };
+    Outcome waiting, receiving, sleeping;
+    std::atomic<qint64> received{0};
+    QElapsedTimer clock;
+    auto run = [&clock](Outcome& out, const std::function<void()>& job) {
+        return std::thread([&out, &clock, job] {
+            try {
+                job();
+            } catch (const http::TransportError& e) {
+                out.message = e.message();
+            }
+            out.ended_ms = clock.elapsed();
+            out.done = true;
+        });
+    };
+    std::vector<std::thread> threads;
+    threads.push_back(run(waiting, [&] { http::get(server.base_url() + "/late", {}, {}, 60000); }));
+    threads.push_back(run(receiving, [&] {
+        // A body that keeps coming, slowly: the transfer is stopped between its pieces.
+        http::Request r;
+        r.url = packages.url("/download/trickle.zip");
+        r.timeout_ms = 60000;
+        r.sink = [&](const char*, qsizetype n, const http::Response&) {
+            received += n;
+            return true;
+        };
+        http::perform(r);
+    }));
+    threads.push_back(run(sleeping, [&] {
+        if (!http::wait_for(std::chrono::minutes(10))) throw http::TransferCancelled();
+    }));
+    // Every job under way: the late answer asked for, the trickle begun.
+    while (asked.load() == 0 || received.load() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    clock.start();
+    http::cancel_all();
+    for (std::thread& t : threads) t.join();
+    int verdict = 0;
+    for (Outcome* out : {&waiting, &receiving, &sleeping}) {
+        if (out->message != http::TransferCancelled().message() || out->ended_ms > 300) {
+            std::fprintf(stderr, "ended after %lld ms with \"%s\"\n", static_cast<long long>(out->ended_ms),
+                         out->message.toUtf8().constData());
+            verdict = 1;
+        }
+    }
+    const int asked_before = asked.load();
+    try {
+        http::get(server.base_url() + "/late");
+        verdict = 1;
+    } catch (const http::TransferCancelled&) {
+    }
+    if (asked.load() != asked_before || http::wait_for(std::chrono::seconds(5))) verdict = 1;
+    std::fflush(nullptr);
+    std::_Exit(verdict);
+}
+
+}  // namespace
+
+TEST(HttpCancel, StopsEveryTransferAndWaitAtOnceAndRefusesLaterOnes) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(cancel_everything_and_report(), ::testing::ExitedWithCode(0), "");
 }

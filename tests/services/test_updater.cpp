@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -26,9 +27,9 @@ QByteArray pattern_bytes(qsizetype size) {
     return b;
 }
 
-QString download_error(const QString& url, const QString& destination, int timeout_ms = 10000) {
+QString download_error(const QString& url, const QString& destination, int silence_limit_s = 10) {
     try {
-        updater::download_file(url, destination, {}, timeout_ms);
+        updater::download_file(url, destination, {}, silence_limit_s);
     } catch (const ServiceError& e) {
         return e.message();
     }
@@ -141,15 +142,10 @@ TEST(UpdaterDownload, WritesTheFileAndReportsProgressInPieces) {
     updater::download_file(svc.url("/download/u.zip"), dest,
                            [&](qint64 done, qint64 total) { reports.emplace_back(done, total); });
     EXPECT_EQ(read_all(dest), body);
-    ASSERT_FALSE(reports.empty());
-    qint64 previous = 0;
-    for (const auto& [done, total] : reports) {
-        EXPECT_EQ(total, 300000);
-        EXPECT_GT(done, previous) << "every report follows a newly written piece";
-        EXPECT_TRUE(done % updater::DOWNLOAD_PIECE_BYTES == 0 || done == 300000) << done;
-        previous = done;
-    }
-    EXPECT_EQ(reports.back().first, 300000);
+    // One report after each piece written, the last (shorter) one included.
+    const std::vector<std::pair<qint64, qint64>> expected = {
+        {65536, 300000}, {131072, 300000}, {196608, 300000}, {262144, 300000}, {300000, 300000}};
+    EXPECT_EQ(reports, expected);
     EXPECT_EQ(svc.requests().back().header("User-Agent"), "OrbiscaFostra-Updater/1.0");
 }
 
@@ -219,16 +215,57 @@ TEST(UpdaterDownload, AFileThereBeforeStaysAsItWasWhenTheDownloadFails) {
               QStringList{"u.zip"});
 }
 
-TEST(UpdaterDownload, NoAnswerInTimeIsAConnectionFailure) {
+TEST(UpdaterDownload, NoAnswerWithinTheSilenceLimitIsAConnectionFailure) {
     FakeReleaseService svc;
     PackageAnswer slow{"late"};
-    slow.delay_ms = 1500;
+    slow.delay_ms = 3000;
     svc.add_package("/download/u.zip", slow);
     QTemporaryDir dir;
     const QString dest = dir.filePath("u.zip");
-    const QString message = download_error(svc.url("/download/u.zip"), dest, 200);
-    EXPECT_TRUE(message.startsWith("Błąd połączenia: Przekroczono czas")) << message.toStdString();
+    const QString url = svc.url("/download/u.zip");
+    EXPECT_EQ(download_error(url, dest, 1),
+              "Błąd połączenia: Przekroczono czas oczekiwania na dane z serwera (1 s bez danych).\n" + url);
     EXPECT_FALSE(QFile::exists(dest));
+}
+
+// The limit is on silence, not on the whole transfer: a package that keeps coming, however slowly,
+// arrives; one that stops coming fails once the line has been silent for the limit.
+TEST(UpdaterDownload, ALimitOnSilenceNotOnTheWholeTransfer) {
+    FakeReleaseService svc;
+    const QByteArray body = pattern_bytes(200000);
+    PackageAnswer trickling{body};
+    trickling.trickle_ms = 200;  // 16 pieces: over three seconds in all, never a second without data
+    trickling.trickle_bytes = 12500;
+    svc.add_package("/download/slow.zip", trickling);
+    PackageAnswer stalling{body};
+    stalling.stall_after = 70000;
+    svc.add_package("/download/stalled.zip", stalling);
+    QTemporaryDir dir;
+
+    const QString slow = dir.filePath("slow.zip");
+    std::vector<qint64> written;
+    QElapsedTimer clock;
+    clock.start();
+    updater::download_file(
+        svc.url("/download/slow.zip"), slow, [&](qint64 done, qint64) { written.push_back(done); }, 1);
+    EXPECT_GT(clock.elapsed(), 3000) << "the transfer took longer than the limit";
+    EXPECT_EQ(read_all(slow), body);
+    EXPECT_EQ(written, (std::vector<qint64>{65536, 131072, 196608, 200000}));
+
+    const QString stalled = dir.filePath("stalled.zip");
+    const QString url = svc.url("/download/stalled.zip");
+    written.clear();
+    QString message;
+    try {
+        updater::download_file(
+            url, stalled, [&](qint64 done, qint64) { written.push_back(done); }, 1);
+    } catch (const ServiceError& e) {
+        message = e.message();
+    }
+    EXPECT_EQ(message,
+              "Błąd połączenia: Przekroczono czas oczekiwania na dane z serwera (1 s bez danych).\n" + url);
+    EXPECT_EQ(written, std::vector<qint64>{65536}) << "what came before the silence was written";
+    EXPECT_FALSE(QFile::exists(stalled));
 }
 
 TEST(UpdaterDownload, ADestinationThatCannotBeCreatedIsAWriteFailure) {

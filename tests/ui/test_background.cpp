@@ -2,17 +2,29 @@
 // receiver or generation is gone.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 
+#include "fakes/fake_gemini_service.h"
+#include "fakes/fake_http_server.h"
 #include "platform/errors.h"
 #include "ui/background.h"
 #include "ui_test_support.h"
 
 using namespace orb;
+using orb::fakes::FakeGeminiService;
+using orb::fakes::FakeHttpServer;
+using orb::fakes::FakeResponse;
+using orb::fakes::RecordedRequest;
 using orb::testing::wait_until;
 
 namespace {
@@ -24,7 +36,125 @@ struct Gate {
     std::atomic<bool> finished{false};
 };
 
+// A service that takes every request on its path and answers only once the test is over.
+class LateService {
+  public:
+    explicit LateService(const QString& path) {
+        server_.route("*", path, [this](const RecordedRequest&) {
+            std::unique_lock lock(mutex_);
+            ++arrived_;
+            released_cv_.wait(lock, [this] { return released_; });
+            return FakeResponse::json("{}");
+        });
+    }
+    ~LateService() {
+        {
+            std::lock_guard lock(mutex_);
+            released_ = true;
+        }
+        released_cv_.notify_all();
+    }
+
+    QString base_url() const { return server_.base_url(); }
+    int arrived() const {
+        std::lock_guard lock(mutex_);
+        return arrived_;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::condition_variable released_cv_;
+    int arrived_ = 0;
+    bool released_ = false;
+    FakeHttpServer server_;  // last: stopped (its handler released) before the state above goes
+};
+
+// The services of every kind of job, all of them slow.
+struct SlowServices {
+    LateService bibs{QStringLiteral("/api/networks/bibs.marc")};
+    LateService authorities{QStringLiteral("/api/institutions/authorities.json")};
+    LateService suggest{QStringLiteral("/khw/suggest")};
+    FakeGeminiService gemini;
+    QTemporaryDir dir;
+    QString photo = dir.filePath(QStringLiteral("okladka.png"));
+
+    SlowServices() {
+        // The service asks to wait ten minutes before the next attempt.
+        gemini.set_default(FakeGeminiService::rate_limited(600));
+        fakes::write_test_png(photo, 800, 600);
+    }
+};
+
+struct ExitCase {
+    const char* kind;
+    std::function<QStringList(SlowServices&)> arguments;
+    // The job is under way: its request is with the service (or, for Gemini, it waits out the limit).
+    std::function<bool(SlowServices&, const QString& output)> under_way;
+};
+
+void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.kind; }
+
+const ExitCase EXIT_CASES[] = {
+    {"search", [](SlowServices& s) { return QStringList{s.bibs.base_url()}; },
+     [](SlowServices& s, const QString&) { return s.bibs.arrived() > 0; }},
+    {"authority", [](SlowServices& s) { return QStringList{s.authorities.base_url()}; },
+     [](SlowServices& s, const QString&) { return s.authorities.arrived() > 0; }},
+    {"verification",
+     [](SlowServices& s) {
+         return QStringList{s.authorities.base_url(), s.suggest.base_url()};
+     },
+     [](SlowServices& s, const QString&) { return s.authorities.arrived() + s.suggest.arrived() > 0; }},
+    {"gemini",
+     [](SlowServices& s) {
+         return QStringList{s.gemini.base_url(), s.photo};
+     },
+     [](SlowServices&, const QString& output) { return output.contains(QStringLiteral("czekam")); }},
+};
+
 }  // namespace
+
+class BackgroundExit : public ::testing::TestWithParam<ExitCase> {};
+
+// The application is ended while the job waits on its service: the process is gone within about
+// a second, the job's outcome never reaches its window, and the job itself stopped (its transfer
+// or its wait was cut short) instead of being left behind.
+TEST_P(BackgroundExit, EndingTheApplicationStopsTheJobAndDropsItsOutcome) {
+    const ExitCase& c = GetParam();
+    SlowServices services;
+    QProcess child;
+    child.setProgram(QStringLiteral(ORB_BACKGROUND_EXIT_CHILD));
+    child.setArguments(QStringList{QString::fromLatin1(c.kind)} + c.arguments(services));
+    child.start();
+    ASSERT_TRUE(child.waitForStarted(10000)) << child.errorString().toStdString();
+    QString output;
+    const bool started = wait_until([&] {
+        output += QString::fromUtf8(child.readAllStandardOutput());
+        return c.under_way(services, output);
+    });
+    if (!started) {
+        child.kill();
+        child.waitForFinished();
+        FAIL() << "the job did not get under way\n"
+               << output.toStdString() << child.readAllStandardError().toStdString();
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    child.write("quit\n");
+    ASSERT_TRUE(child.waitForFinished(15000)) << "the process outlived its windows";
+    const qint64 exit_ms = clock.elapsed();
+    output += QString::fromUtf8(child.readAllStandardOutput());
+    const std::string errors = child.readAllStandardError().toStdString();
+
+    EXPECT_LT(exit_ms, 1000) << "the process took " << exit_ms << " ms to end";
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << errors;
+    EXPECT_EQ(child.exitCode(), 0) << errors;
+    EXPECT_FALSE(output.contains(QStringLiteral("APPLIED"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("UNWOUND"))) << output.toStdString() << errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKindOfJob, BackgroundExit, ::testing::ValuesIn(EXIT_CASES),
+                         [](const auto& info) { return std::string(info.param.kind); });
 
 TEST(Background, ValueIsComputedOffTheUiThreadAndDeliveredOnIt) {
     QObject receiver;

@@ -122,16 +122,6 @@ void start_detached(const std::filesystem::path& program, const std::vector<std:
     _start_or_throw(program.string(), arguments);
 }
 
-int run_robocopy(const std::filesystem::path& from, const std::filesystem::path& to) {
-    std::error_code ec;
-    std::filesystem::create_directories(to, ec);
-    if (ec) return 16;
-    std::filesystem::copy(
-        from, to,
-        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, ec);
-    return ec ? 16 : 0;
-}
-
 bool open_url(const std::string& url) {
     if (!is_openable_url(url)) return false;
     return _spawn_detached("xdg-open", {url}) == 0;

@@ -118,20 +118,6 @@ void start_detached(const std::filesystem::path& program, const std::vector<std:
                     DETACHED_PROCESS | CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP);
 }
 
-int run_robocopy(const std::filesystem::path& from, const std::filesystem::path& to) {
-    const std::filesystem::path robocopy = _system_tool(L"robocopy.exe");
-    std::vector<std::string> args = {_utf8(from), _utf8(to)};
-    args.insert(args.end(), robocopy_switches().begin(), robocopy_switches().end());
-    DWORD error = 0;
-    HANDLE process = _create_process(robocopy, _command_line(robocopy, args), CREATE_NO_WINDOW, &error);
-    if (!process) return 16;
-    WaitForSingleObject(process, INFINITE);
-    DWORD code = 16;
-    if (!GetExitCodeProcess(process, &code)) code = 16;
-    CloseHandle(process);
-    return static_cast<int>(code);
-}
-
 bool open_url(const std::string& url) {
     if (!is_openable_url(url)) return false;
     const std::wstring wide = _to_wide(url);
