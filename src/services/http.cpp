@@ -183,8 +183,8 @@ struct Address {
 };
 
 // Parses the address with curl's own parser, so the host checked is the host curl connects to,
-// and refuses anything but https (plain http only to this computer).
-Address check_address(CURLU* parsed, const QByteArray& full_url) {
+// and refuses anything but https (plain http only to this computer, unless the request allows it).
+Address check_address(CURLU* parsed, const QByteArray& full_url, bool allow_plain_http) {
     if (curl_url_set(parsed, CURLUPART_URL, full_url.constData(), 0) != CURLUE_OK) {
         throw TransportError(QStringLiteral("Nieprawidłowy adres usługi."));
     }
@@ -206,7 +206,8 @@ Address check_address(CURLU* parsed, const QByteArray& full_url) {
     const Address address{is_loopback_host(host),
                           scheme + QLatin1String("://") + host + QLatin1Char(':') + port};
     if (scheme == QLatin1String("https") && !host.isEmpty()) return address;
-    if (scheme == QLatin1String("http") && address.loopback) return address;
+    if (scheme == QLatin1String("http") && !host.isEmpty() && (address.loopback || allow_plain_http))
+        return address;
     throw TransportError(QStringLiteral("Adres usługi jest niedozwolony (wymagane połączenie https)."));
 }
 
@@ -330,7 +331,7 @@ Response perform_hop(const Request& request, const QByteArray& url_bytes, long t
                      QByteArray* redirect_to) {
     std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
     if (!parsed) throw TransportError(QStringLiteral("Brak pamięci na żądanie HTTP."));
-    *address = check_address(parsed.get(), url_bytes);
+    *address = check_address(parsed.get(), url_bytes, request.allow_plain_http);
     const bool loopback = address->loopback;
     for (const Header& h : request.headers) check_header(h.name, h.value);
     if (!request.content_type.isEmpty()) check_header("Content-Type", request.content_type);
@@ -349,7 +350,7 @@ Response perform_hop(const Request& request, const QByteArray& url_bytes, long t
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https,http");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, request.allow_plain_http ? "https,http" : "https");
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     // Redirects are followed by perform(), one checked address at a time.
@@ -466,7 +467,7 @@ Response perform(const Request& request) {
         {
             std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
             if (!parsed) throw TransportError(QStringLiteral("Brak pamięci na żądanie HTTP."));
-            target = check_address(parsed.get(), next);
+            target = check_address(parsed.get(), next, request.allow_plain_http);
         }
         if (target.origin != first_origin) hop.headers.clear();
         hop.query.clear();

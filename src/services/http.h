@@ -57,6 +57,9 @@ struct Request {
     // data for this many seconds ends it, however long the transfer as a whole takes. 0: none.
     int silence_limit_s = 0;
     bool follow_redirects = false;
+    // Plain http to any host (and redirects to it): only for public files fetched without
+    // credentials, such as a cover picture a record links to.
+    bool allow_plain_http = false;
     qint64 max_response_bytes = 64LL * 1024 * 1024;  // also for streamed downloads; 0: no cap
     // Called while the answer arrives (received, expected total or 0); false aborts the transfer.
     std::function<bool(qint64, qint64)> progress;

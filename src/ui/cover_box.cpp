@@ -123,6 +123,7 @@ QString download_cover(const CoverDownloadRequest& request) {
     get.headers = {{"User-Agent", COVER_USER_AGENT}};
     get.timeout_ms = COVER_DOWNLOAD_TIMEOUT_MS;
     get.follow_redirects = true;
+    get.allow_plain_http = true;  // a public picture, fetched without any credentials
     get.max_response_bytes = COVER_MAX_BYTES;
     const http::Response response = http::perform(get);
     if (response.status >= 400) throw ServiceError(QStringLiteral("HTTP %1").arg(response.status));

@@ -115,6 +115,29 @@ TEST(Http, FailuresAreTransportErrorsWithoutTheUrl) {
     expect_fail(plain);
 }
 
+TEST(Http, PlainHttpOffThisComputerOnlyWhenTheRequestAllowsIt) {
+    // 0.0.0.0 is not a loopback name, yet connecting to it fails at once here: the refusal of the
+    // address and a failed connection tell the two cases apart without leaving the machine.
+    http::Request req;
+    req.url = "http://0.0.0.0:9/cover.jpg";
+    req.timeout_ms = 3000;
+    auto message = [&req] {
+        try {
+            http::perform(req);
+        } catch (const http::TransportError& e) {
+            return QString::fromUtf8(e.what());
+        }
+        return QString();
+    };
+    EXPECT_TRUE(message().contains(QStringLiteral("wymagane połączenie https")));
+    req.allow_plain_http = true;
+    const QString allowed = message();
+    EXPECT_FALSE(allowed.isEmpty());
+    EXPECT_FALSE(allowed.contains(QStringLiteral("wymagane połączenie https"))) << allowed.toStdString();
+    req.url = "ftp://0.0.0.0:9/cover.jpg";  // other schemes stay refused
+    EXPECT_TRUE(message().contains(QStringLiteral("wymagane połączenie https")));
+}
+
 TEST(Http, ErrorStatusIsAResponse) {
     FakeHttpServer server;
     server.route("GET", "/gone", FakeResponse::text("nie ma", 404));
