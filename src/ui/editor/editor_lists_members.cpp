@@ -388,12 +388,6 @@ ListMember member_910() {
                           },
                       .line = _910_format_item,
                       .has_data = [](const Marc910Item& i) { return !i.a.isEmpty(); }});
-    // Whatever the picker shows, chosen or typed, is the descriptor.
-    m.extras = [](EditorContext& ctx, const ListMember&) {
-        EditorForm* form = &ctx.form;
-        QObject::connect(&form->var(u"_910_a_pick_var"), &TextVar::changed, form,
-                         [form](const QString& text) { form->set(u"_910_a_var", text.trimmed()); });
-    };
     return m;
 }
 

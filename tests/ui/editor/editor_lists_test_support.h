@@ -1,10 +1,8 @@
 #pragma once
-// An editor context with the list editors' controls: a list box per member under its name, a
-// button per handler, wired the way the editor window wires them (a button calls the handler of
-// its name, a list box's selection change calls its select handler).
+// The editor window for the list editors' tests: buttons are pressed and list rows selected on the
+// window's own controls, found by the names the window gives them.
 #include <gtest/gtest.h>
 
-#include <QDialog>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -13,6 +11,7 @@
 #include "editor_test_support.h"
 #include "ui/editor/editor_lists.h"
 #include "ui/editor/editor_parts.h"
+#include "ui/editor/marc_editor.h"
 #include "ui/ui_test_support.h"
 
 namespace orb::editor::lists_test {
@@ -23,45 +22,28 @@ using orb::testing::wait_until;
 
 class ListsHarness {
   public:
-    explicit ListsHarness(EditorServices services = {})
-        : ctx(std::make_unique<EditorContext>(NewRecordPolicy{}, services)),
-          window(std::make_unique<QDialog>()) {
-        ctx->window = window.get();
-        for (const auto* members : {&entry_list_members(), &heading_list_members(), &series_list_members()}) {
-            for (const ListMember& m : *members) {
-                auto* box = new QListWidget(window.get());
-                box->setObjectName(m.list_box);
-                ctx->widgets.add(m.list_box, box);
-                const QString select = m.names.select;
-                EditorContext* c = ctx.get();
-                if (!select.isEmpty())
-                    QObject::connect(box, &QListWidget::itemSelectionChanged, box,
-                                     [c, select] { c->handlers.call(select); });
-            }
-        }
-        register_list_handlers(*ctx);
-        redraw_all_lists(*ctx);
+    explicit ListsHarness(EditorServices services = {}) {
+        MarcEditorArgs args;
+        args.mode = QStringLiteral("create");
+        args.services = std::move(services);
+        window = std::make_unique<MarcEditorDialog>(nullptr, std::move(args));
+        ctx = &window->context();
     }
 
     EditorForm& form() { return ctx->form; }
     void set(const QString& var, const QString& value) { ctx->form.set(var, value); }
     QString value(const QString& var) { return ctx->form.value(var); }
 
-    // Presses the button that calls the handler (one button per handler, made when first pressed).
+    // Clicks the window's button that calls the handler; it must be there and enabled.
     void press(const QString& handler) {
-        QPushButton*& button = buttons_[handler];
-        if (!button) {
-            button = new QPushButton(handler, window.get());
-            EXPECT_TRUE(ctx->handlers.has(handler)) << handler.toStdString();
-            EditorContext* c = ctx.get();
-            QObject::connect(button, &QPushButton::clicked, button,
-                             [c, handler] { c->handlers.call(handler); });
-        }
+        QPushButton* button = ctx->widgets.get<QPushButton>(handler);
+        ASSERT_TRUE(button) << "no button " << handler.toStdString();
+        ASSERT_TRUE(button->isEnabled()) << "disabled " << handler.toStdString();
         button->click();
     }
 
     QListWidget* box(const QString& name) { return ctx->widgets.get<QListWidget>(name); }
-    // Selects the row as a click would (the selection event runs).
+    // Selects the row as a click would: the window's selection event runs.
     void select(const QString& box_name, int row) { box(box_name)->setCurrentRow(row); }
     QStringList rows(const QString& box_name) {
         QStringList out;
@@ -70,12 +52,8 @@ class ListsHarness {
     }
     int selected(const QString& box_name) { return _selected_index(box(box_name)).value_or(-1); }
 
-    // The window goes first, as the editor's controls go before its model.
-    std::unique_ptr<EditorContext> ctx;
-    std::unique_ptr<QDialog> window;
-
-  private:
-    QHash<QString, QPushButton*> buttons_;
+    std::unique_ptr<MarcEditorDialog> window;
+    EditorContext* ctx = nullptr;  // the window's
 };
 
 inline QString q(const char* text) { return QString::fromUtf8(text); }

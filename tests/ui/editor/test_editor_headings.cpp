@@ -307,8 +307,8 @@ TEST_F(HeadingVerification, AnEditorGoneWhileAWindowIsOpenTakesItsWindowsWithIt)
     put("650", {h650("Koty"), h650("Psy")});
     QPointer<HeadingVerifyDialog> w = open("650");
     ASSERT_TRUE(w);
-    // The model goes first; the window must not outlive it with callbacks into it.
-    h().ctx.reset();
+    // The verification window must not outlive the editor with callbacks into it.
+    harness.reset();
     EXPECT_TRUE(w.isNull());
 }
 

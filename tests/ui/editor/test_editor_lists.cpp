@@ -2,6 +2,8 @@
 // the one engine that runs them, headings and series included.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include "editor_lists_test_support.h"
 #include "ui/editor/editor_list_builders.h"
 
@@ -485,14 +487,14 @@ TEST(EditorLists080, HiddenSubfieldsTravelThroughUpdateAndAddAfterASelection) {
     h.select(q("_080_list"), 0);
     h.press(q("_080_add"));
     EXPECT_EQ(h.ctx->form._080_items[1], h.ctx->form._080_items[0]);
-    // Clearing empties the hidden values too: an update with an empty $a changes nothing.
-    h.press(q("_080_clear_form"));
-    h.select(q("_080_list"), 0);
+    // "Dodaj" cleared the hidden values too: an entry of $a alone, selected and emptied, stays.
+    EXPECT_EQ(h.value(q("_080_x_var")), QString());
+    h.set(q("_080_a_var"), q("94"));
+    h.press(q("_080_add"));
+    h.select(q("_080_list"), 2);
     h.set(q("_080_a_var"), QString());
-    h.set(q("_080_x_var"), QString());
-    h.set(q("_080_2_var"), QString());
     h.press(q("_080_update"));
-    EXPECT_EQ(h.ctx->form._080_items[0].a, q("82-3"));
+    EXPECT_EQ(h.ctx->form._080_items[2], (Marc080Item{q("0"), q("94"), {}, {}}));
 }
 
 TEST(EditorLists336, LabelsListTwiceAndTheTrackedLabelIsTheFirst) {
@@ -551,6 +553,43 @@ TEST(EditorListsEngine, ListBoxesFollowTheirListsAndRedrawAll) {
     h.ctx->form._700_items.removeFirst();
     h.ctx->form.notify_list_changed(q("_700_items"));
     EXPECT_EQ(h.rows(q("_700_list")), QStringList{q("Kot, Ewa")});
+}
+
+}  // namespace
+}  // namespace orb::editor::lists_test
+
+namespace orb::editor::lists_test {
+namespace {
+
+// The window's list buttons all reach a handler, and every member's buttons and list box are in
+// the window under the names the engine registers.
+TEST(EditorListsWindow, EveryListControlOfTheWindowIsWired) {
+    ListsHarness h;
+    static const QRegularExpression ours(
+        QStringLiteral("^_(\\d{3}_|rda336_|series_|open_|sanitize_series|490_to_800|clear_\\d{3}_)"));
+    int buttons = 0;
+    for (const QString& name : h.ctx->widgets.names()) {
+        auto* button = h.ctx->widgets.get<QPushButton>(name);
+        if (!button || !ours.match(name).hasMatch()) continue;
+        ++buttons;
+        EXPECT_TRUE(button->isEnabled()) << name.toStdString();
+    }
+    EXPECT_GT(buttons, 0);
+    for (const auto* members : {&entry_list_members(), &heading_list_members(), &series_list_members()}) {
+        for (const ListMember& m : *members) {
+            SCOPED_TRACE(m.tag.toStdString());
+            ASSERT_TRUE(h.box(m.list_box));
+            for (const QString& handler : {m.names.add, m.names.remove}) {
+                EXPECT_TRUE(h.ctx->widgets.get<QPushButton>(handler)) << handler.toStdString();
+            }
+            if (!m.names.update.isEmpty()) {
+                EXPECT_TRUE(h.ctx->widgets.get<QPushButton>(m.names.update));
+            }
+            if (!m.names.select.isEmpty()) {
+                EXPECT_EQ(h.box(m.list_box)->property("orb_select_handler"), m.names.select);
+            }
+        }
+    }
 }
 
 }  // namespace
