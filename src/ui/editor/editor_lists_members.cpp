@@ -137,27 +137,6 @@ static void _380_add_from_kind(EditorContext& ctx, const ListMember& member) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// 490, 910
-// ---------------------------------------------------------------------------------------------
-
-Marc490Item _current_490_item(EditorForm& form) {
-    return _normalized_490_item(
-        {val(form, "_490_a_var"), val(form, "_490_v_var"), val(form, "_490_ind1_var")});
-}
-
-QString _490_format_item(const Marc490Item& item) {
-    QString line = item.a.isEmpty() ? QStringLiteral("(bez nazwy)") : item.a;
-    if (!item.v.isEmpty()) line += QStringLiteral(" - v:") + item.v;
-    return line + QStringLiteral(" [ind1=%1]").arg(item.ind1);
-}
-
-Marc910Item _current_910_item(EditorForm& form) { return _normalized_910_item({val(form, "_910_a_var")}); }
-
-QString _910_format_item(const Marc910Item& item) {
-    return item.a.isEmpty() ? QStringLiteral("(bez deskryptora)") : item.a;
-}
-
-// ---------------------------------------------------------------------------------------------
 // 045
 // ---------------------------------------------------------------------------------------------
 
@@ -191,13 +170,155 @@ QString _045_format_item(const Marc045Item& item) {
 QString _045_sf_choice(const QString& code) { return code == u"b" ? SF_B_CHOICE : SF_C_CHOICE; }
 
 // ---------------------------------------------------------------------------------------------
-// 700, 080
+// The entries that are plain records of texts (490, 910, 700, 080, 710, 711, 730): one table of
+// fields each, from which the form is read, shown, cleared and tested for data.
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+
+QString trim(const QString& text) { return text.trimmed(); }
+QString as_is(const QString& text) { return text; }
+QString blank_indicator(const QString& text) { return _norm_indicator(text); }
+// 080 entries made by the form hold "0" or "1".
+QString ind_080(const QString& text) {
+    const QString ind = _norm_indicator(text);
+    return (ind == u"0" || ind == u"1") ? ind : QStringLiteral("0");
+}
+
+// One value of an entry and the form value behind it.
+template <class T>
+struct ItemField {
+    const char16_t* var;
+    QString T::*member;
+    // An indicator is shown with a blank as empty, is kept by clearing and is no data.
+    bool indicator = false;
+    QString (*norm)(const QString&) = trim;
+    const char16_t* cleared_to = u"";
+};
+
+template <class T>
+using ItemFields = std::vector<ItemField<T>>;
+
+template <class T>
+T read_item(EditorForm& form, const ItemFields<T>& fields) {
+    T item{};
+    for (const ItemField<T>& f : fields) item.*f.member = f.norm(form.value(f.var));
+    return item;
+}
+
+template <class T>
+void show_item(EditorForm& form, const T& item, const ItemFields<T>& fields) {
+    for (const ItemField<T>& f : fields)
+        form.set(f.var, f.indicator ? _ui_indicator_value(item.*f.member) : item.*f.member);
+}
+
+template <class T>
+bool has_item_data(const T& item, const ItemFields<T>& fields) {
+    for (const ItemField<T>& f : fields) {
+        if (!f.indicator && !(item.*f.member).isEmpty()) return true;
+    }
+    return false;
+}
+
+const ItemFields<Marc490Item>& fields_490() {
+    static const ItemFields<Marc490Item> f{{u"_490_a_var", &Marc490Item::a},
+                                           {u"_490_v_var", &Marc490Item::v},
+                                           {u"_490_ind1_var", &Marc490Item::ind1, true, as_is}};
+    return f;
+}
+
+// The picker shows the descriptor too; the entry's own value is read last and wins.
+const ItemFields<Marc910Item>& fields_910() {
+    static const ItemFields<Marc910Item> f{{u"_910_a_pick_var", &Marc910Item::a},
+                                           {u"_910_a_var", &Marc910Item::a}};
+    return f;
+}
+
+const ItemFields<Marc700Item>& fields_700() {
+    static const ItemFields<Marc700Item> f{{u"_700_a_var", &Marc700Item::a}, {u"_700_b_var", &Marc700Item::b},
+                                           {u"_700_c_var", &Marc700Item::c}, {u"_700_d_var", &Marc700Item::d},
+                                           {u"_700_e_var", &Marc700Item::e}, {u"_700_t_var", &Marc700Item::t},
+                                           {u"_700_n_var", &Marc700Item::n}, {u"_700_p_var", &Marc700Item::p},
+                                           {u"_700_1_var", &Marc700Item::k1}};
+    return f;
+}
+
+// $x and $2 have no controls: selecting sets them, so an update keeps them.
+const ItemFields<Marc080Item>& fields_080() {
+    static const ItemFields<Marc080Item> f{{u"_080_ind1_var", &Marc080Item::ind1, true, ind_080},
+                                           {u"_080_a_var", &Marc080Item::a},
+                                           {u"_080_x_var", &Marc080Item::x},
+                                           {u"_080_2_var", &Marc080Item::k2}};
+    return f;
+}
+
+// The second indicator has no control: selecting an entry sets it.
+const ItemFields<Marc710Item>& fields_710() {
+    static const ItemFields<Marc710Item> f{{u"_710_ind1_var", &Marc710Item::ind1, true, blank_indicator},
+                                           {u"_710_ind2_var", &Marc710Item::ind2, true, blank_indicator},
+                                           {u"_710_a_var", &Marc710Item::a},
+                                           {u"_710_b_var", &Marc710Item::b},
+                                           {u"_710_t_var", &Marc710Item::t},
+                                           {u"_710_4_var", &Marc710Item::k4, false, trim, u"pbl"},
+                                           {u"_710_e_var", &Marc710Item::e},
+                                           {u"_710_1_var", &Marc710Item::k1}};
+    return f;
+}
+
+const ItemFields<Marc711Item>& fields_711() {
+    static const ItemFields<Marc711Item> f{{u"_711_ind1_var", &Marc711Item::ind1, true, ind_as_empty},
+                                           {u"_711_ind2_var", &Marc711Item::ind2, true, ind_as_empty},
+                                           {u"_711_a_var", &Marc711Item::a},
+                                           {u"_711_n_var", &Marc711Item::n},
+                                           {u"_711_d_var", &Marc711Item::d},
+                                           {u"_711_c_var", &Marc711Item::c},
+                                           {u"_711_e_var", &Marc711Item::e},
+                                           {u"_711_1_var", &Marc711Item::k1}};
+    return f;
+}
+
+const ItemFields<Marc730Item>& fields_730() {
+    static const ItemFields<Marc730Item> f{{u"_730_ind1_var", &Marc730Item::ind1, true, ind_as_empty},
+                                           {u"_730_ind2_var", &Marc730Item::ind2, true, ind_as_empty},
+                                           {u"_730_a_var", &Marc730Item::a},
+                                           {u"_730_n_var", &Marc730Item::n},
+                                           {u"_730_p_var", &Marc730Item::p},
+                                           {u"_730_l_var", &Marc730Item::l},
+                                           {u"_730_f_var", &Marc730Item::f},
+                                           {u"_730_k_var", &Marc730Item::k},
+                                           {u"_730_1_var", &Marc730Item::k1}};
+    return f;
+}
+
+}  // namespace
+
+Marc490Item _current_490_item(EditorForm& form) {
+    return _normalized_490_item(read_item(form, fields_490()));
+}
+Marc910Item _current_910_item(EditorForm& form) {
+    return _normalized_910_item(read_item(form, fields_910()));
+}
 Marc700Item _current_700_item(EditorForm& form) {
-    return _normalized_700_item({val(form, "_700_a_var"), val(form, "_700_b_var"), val(form, "_700_c_var"),
-                                 val(form, "_700_d_var"), val(form, "_700_e_var"), val(form, "_700_t_var"),
-                                 val(form, "_700_n_var"), val(form, "_700_p_var"), val(form, "_700_1_var")});
+    return _normalized_700_item(read_item(form, fields_700()));
+}
+Marc080Item _080_current_item(EditorForm& form) { return read_item(form, fields_080()); }
+bool _has_any_080_data(const Marc080Item& item) { return has_item_data(item, fields_080()); }
+Marc710Item _current_710_item(EditorForm& form) {
+    return _normalized_710_item(read_item(form, fields_710()));
+}
+Marc711Item _current_711_item(EditorForm& form) { return read_item(form, fields_711()); }
+bool _has_any_711_data(const Marc711Item& item) { return has_item_data(item, fields_711()); }
+Marc730Item _current_730_item(EditorForm& form) { return read_item(form, fields_730()); }
+bool _has_any_730_data(const Marc730Item& item) { return has_item_data(item, fields_730()); }
+
+QString _490_format_item(const Marc490Item& item) {
+    QString line = item.a.isEmpty() ? QStringLiteral("(bez nazwy)") : item.a;
+    if (!item.v.isEmpty()) line += QStringLiteral(" - v:") + item.v;
+    return line + QStringLiteral(" [ind1=%1]").arg(item.ind1);
+}
+
+QString _910_format_item(const Marc910Item& item) {
+    return item.a.isEmpty() ? QStringLiteral("(bez deskryptora)") : item.a;
 }
 
 QString _700_format_item(const Marc700Item& item) {
@@ -212,32 +333,12 @@ QString _700_format_item(const Marc700Item& item) {
     return line;
 }
 
-Marc080Item _080_current_item(EditorForm& form) {
-    const QString ind = _norm_indicator(val(form, "_080_ind1_var"));
-    return {(ind == u"0" || ind == u"1") ? ind : QStringLiteral("0"), trimmed(form, "_080_a_var"),
-            trimmed(form, "_080_x_var"), trimmed(form, "_080_2_var")};
-}
-
-bool _has_any_080_data(const Marc080Item& item) {
-    return !item.a.isEmpty() || !item.x.isEmpty() || !item.k2.isEmpty();
-}
-
 QString _080_format_item(const Marc080Item& item) {
     QString line = item.a.isEmpty() ? QStringLiteral("(bez 080$a)") : item.a;
     if (!item.x.isEmpty()) line += QStringLiteral(" | $x ") + item.x;
     if (!item.k2.isEmpty()) line += QStringLiteral(" | $2 ") + item.k2;
     const QString ind = item.ind1.trimmed().isEmpty() ? QStringLiteral("0") : item.ind1;
     return line + QStringLiteral(" [ind1=%1]").arg(ind);
-}
-
-// ---------------------------------------------------------------------------------------------
-// 710, 711, 730
-// ---------------------------------------------------------------------------------------------
-
-Marc710Item _current_710_item(EditorForm& form) {
-    return _normalized_710_item({val(form, "_710_ind1_var"), val(form, "_710_ind2_var"),
-                                 val(form, "_710_a_var"), val(form, "_710_b_var"), val(form, "_710_t_var"),
-                                 val(form, "_710_4_var"), val(form, "_710_e_var"), val(form, "_710_1_var")});
 }
 
 QString _710_format_item(const Marc710Item& item) {
@@ -252,38 +353,11 @@ QString _710_format_item(const Marc710Item& item) {
     return line + inds_suffix(item.ind1, item.ind2);
 }
 
-Marc711Item _current_711_item(EditorForm& form) {
-    return {ind_as_empty(val(form, "_711_ind1_var")),
-            ind_as_empty(val(form, "_711_ind2_var")),
-            trimmed(form, "_711_a_var"),
-            trimmed(form, "_711_n_var"),
-            trimmed(form, "_711_d_var"),
-            trimmed(form, "_711_c_var"),
-            trimmed(form, "_711_e_var"),
-            trimmed(form, "_711_1_var")};
-}
-
-bool _has_any_711_data(const Marc711Item& i) { return !(i.a + i.n + i.d + i.c + i.e + i.k1).isEmpty(); }
-
 QString _711_format_item(const Marc711Item& i) {
     const QString head = i.a.isEmpty() ? QStringLiteral("(bez nazwy)") : i.a;
     return head + coded_parts({{'n', i.n}, {'d', i.d}, {'c', i.c}, {'e', i.e}, {'1', i.k1}}) +
            inds_suffix(i.ind1, i.ind2);
 }
-
-Marc730Item _current_730_item(EditorForm& form) {
-    return {ind_as_empty(val(form, "_730_ind1_var")),
-            ind_as_empty(val(form, "_730_ind2_var")),
-            trimmed(form, "_730_a_var"),
-            trimmed(form, "_730_n_var"),
-            trimmed(form, "_730_p_var"),
-            trimmed(form, "_730_l_var"),
-            trimmed(form, "_730_f_var"),
-            trimmed(form, "_730_k_var"),
-            trimmed(form, "_730_1_var")};
-}
-
-bool _has_any_730_data(const Marc730Item& i) { return !(i.a + i.n + i.p + i.l + i.f + i.k + i.k1).isEmpty(); }
 
 QString _730_format_item(const Marc730Item& i) {
     const QString head = i.a.isEmpty() ? QStringLiteral("(bez tytułu)") : i.a;
@@ -297,18 +371,43 @@ QString _730_format_item(const Marc730Item& i) {
 
 namespace {
 
-// Shows an item's values in the form: (variable, value) pairs.
-void show_values(EditorForm& form, std::initializer_list<std::pair<const char16_t*, QString>> values) {
-    for (const auto& [name, value] : values) form.set(QStringView(name), value);
+// The handlers of a tag that follow the common names: "_on_{tag}_select", "_{tag}_add", ...
+ListHandlerNames names_of(const char* tag, const char* redraw, const char* clear) {
+    const QString t = QLatin1String(tag);
+    auto name = [&t](const char* pattern) {
+        return pattern ? QString::fromLatin1(pattern).arg(t) : QString();
+    };
+    return {name(redraw),       name("_on_%1_select"), name("_%1_add"),
+            name("_%1_update"), name("_%1_remove"),    name(clear)};
+}
+
+// A member whose entries are plain records of texts, read from and shown in the form by its table.
+template <class T>
+ListMember record_member(const char* tag, ListHandlerNames names, ListRules rules, QList<T> EditorForm::*list,
+                         const ItemFields<T>& fields, T (*current)(EditorForm&), QString (*line)(const T&)) {
+    ListMember m{.tag = QLatin1String(tag),
+                 .list_name = QStringLiteral("_%1_items").arg(QLatin1String(tag)),
+                 .list_box = QStringLiteral("_%1_list").arg(QLatin1String(tag)),
+                 .names = std::move(names),
+                 .rules = rules};
+    for (const ItemField<T>& f : fields) {
+        if (!f.indicator) m.cleared.push_back({QString::fromUtf16(f.var), QString::fromUtf16(f.cleared_to)});
+    }
+    const ItemFields<T>* table = &fields;
+    m.ops = list_ops<T>(
+        m.list_name, {.list = list,
+                      .make = [current](EditorContext& c) { return current(c.form); },
+                      .show = [table](EditorContext& c, const T& item) { show_item(c.form, item, *table); },
+                      .line = line,
+                      .has_data = [table](const T& item) { return has_item_data(item, *table); }});
+    return m;
 }
 
 ListMember member_246() {
     ListMember m{.tag = QStringLiteral("246"),
                  .list_name = QStringLiteral("_246_items"),
                  .list_box = QStringLiteral("_246_list"),
-                 .names = {QStringLiteral("_render_246_list"), QStringLiteral("_on_246_select"),
-                           QStringLiteral("_246_add"), QStringLiteral("_246_update"),
-                           QStringLiteral("_246_remove"), QString()},
+                 .names = names_of("246", "_render_%1_list", nullptr),
                  .rules = {.clear_after_add = false, .clear_after_remove = false}};
     m.ops = list_ops<MarcField>(m.list_name,
                                 {.list = &EditorForm::_246_items,
@@ -322,9 +421,7 @@ ListMember member_380() {
     ListMember m{.tag = QStringLiteral("380"),
                  .list_name = QStringLiteral("_380_items"),
                  .list_box = QStringLiteral("_380_list"),
-                 .names = {QStringLiteral("_380_refresh_list"), QStringLiteral("_on_380_select"),
-                           QStringLiteral("_380_add"), QStringLiteral("_380_update"),
-                           QStringLiteral("_380_remove"), QStringLiteral("_380_clear_form")},
+                 .names = names_of("380", "_%1_refresh_list", "_%1_clear_form"),
                  .rules = {.clear_after_add = false,
                            .reselect_after_update = true,
                            .select_added = true,
@@ -344,50 +441,6 @@ ListMember member_380() {
         set_guarded_handler(ctx, QStringLiteral("_380_add_from_kind"),
                             [c, s] { _380_add_from_kind(*c, *s); });
     };
-    return m;
-}
-
-ListMember member_490() {
-    ListMember m{.tag = QStringLiteral("490"),
-                 .list_name = QStringLiteral("_490_items"),
-                 .list_box = QStringLiteral("_490_list"),
-                 .names = {QStringLiteral("_render_490_list"), QStringLiteral("_on_490_select"),
-                           QStringLiteral("_490_add"), QStringLiteral("_490_update"),
-                           QStringLiteral("_490_remove"), QStringLiteral("_clear_490_form")},
-                 .rules = {.update_takes_empty = true},
-                 .cleared = emptied({"_490_a_var", "_490_v_var"})};
-    m.ops = list_ops<Marc490Item>(
-        m.list_name, {.list = &EditorForm::_490_items,
-                      .make = [](EditorContext& c) { return _current_490_item(c.form); },
-                      .show =
-                          [](EditorContext& c, const Marc490Item& i) {
-                              show_values(c.form, {{u"_490_a_var", i.a},
-                                                   {u"_490_v_var", i.v},
-                                                   {u"_490_ind1_var", _ui_indicator_value(i.ind1)}});
-                          },
-                      .line = _490_format_item,
-                      .has_data = _has_any_490_data});
-    return m;
-}
-
-ListMember member_910() {
-    ListMember m{.tag = QStringLiteral("910"),
-                 .list_name = QStringLiteral("_910_items"),
-                 .list_box = QStringLiteral("_910_list"),
-                 .names = {QStringLiteral("_render_910_list"), QStringLiteral("_on_910_select"),
-                           QStringLiteral("_910_add"), QStringLiteral("_910_update"),
-                           QStringLiteral("_910_remove"), QStringLiteral("_910_clear_form")},
-                 .rules = {.update_takes_empty = true},
-                 .cleared = emptied({"_910_a_pick_var", "_910_a_var"})};
-    m.ops = list_ops<Marc910Item>(
-        m.list_name, {.list = &EditorForm::_910_items,
-                      .make = [](EditorContext& c) { return _current_910_item(c.form); },
-                      .show =
-                          [](EditorContext& c, const Marc910Item& i) {
-                              show_values(c.form, {{u"_910_a_pick_var", i.a}, {u"_910_a_var", i.a}});
-                          },
-                      .line = _910_format_item,
-                      .has_data = [](const Marc910Item& i) { return !i.a.isEmpty(); }});
     return m;
 }
 
@@ -417,9 +470,7 @@ ListMember member_045() {
         .tag = QStringLiteral("045"),
         .list_name = QStringLiteral("_045_items"),
         .list_box = QStringLiteral("_045_list"),
-        .names = {QStringLiteral("_render_045_list"), QStringLiteral("_on_045_select"),
-                  QStringLiteral("_045_add"), QStringLiteral("_045_update"), QStringLiteral("_045_remove"),
-                  QStringLiteral("_045_clear_form")},
+        .names = names_of("045", "_render_%1_list", "_%1_clear_form"),
         .cleared = {{QStringLiteral("_045_b_var"), QString()}, {QStringLiteral("_045_sf_var"), SF_B_CHOICE}}};
     m.ops = list_ops<Marc045Item>(
         m.list_name,
@@ -429,160 +480,44 @@ ListMember member_045() {
          },
          .show =
              [](EditorContext& c, const Marc045Item& i) {
-                 show_values(c.form, {{u"_045_b_var", i.year}, {u"_045_sf_var", _045_sf_choice(i.code)}});
+                 c.form.set(u"_045_b_var", i.year);
+                 c.form.set(u"_045_sf_var", _045_sf_choice(i.code));
              },
          .line = _045_format_item});
-    return m;
-}
-
-ListMember member_700() {
-    ListMember m{.tag = QStringLiteral("700"),
-                 .list_name = QStringLiteral("_700_items"),
-                 .list_box = QStringLiteral("_700_list"),
-                 .names = {QStringLiteral("_render_700_list"), QStringLiteral("_on_700_select"),
-                           QStringLiteral("_700_add"), QStringLiteral("_700_update"),
-                           QStringLiteral("_700_remove"), QStringLiteral("_clear_700_form")},
-                 .rules = {.update_takes_empty = true},
-                 .cleared = emptied({"_700_a_var", "_700_b_var", "_700_c_var", "_700_d_var", "_700_e_var",
-                                     "_700_t_var", "_700_n_var", "_700_p_var", "_700_1_var"})};
-    m.ops = list_ops<Marc700Item>(m.list_name,
-                                  {.list = &EditorForm::_700_items,
-                                   .make = [](EditorContext& c) { return _current_700_item(c.form); },
-                                   .show =
-                                       [](EditorContext& c, const Marc700Item& i) {
-                                           show_values(c.form, {{u"_700_a_var", i.a},
-                                                                {u"_700_b_var", i.b},
-                                                                {u"_700_c_var", i.c},
-                                                                {u"_700_d_var", i.d},
-                                                                {u"_700_e_var", i.e},
-                                                                {u"_700_t_var", i.t},
-                                                                {u"_700_n_var", i.n},
-                                                                {u"_700_p_var", i.p},
-                                                                {u"_700_1_var", i.k1}});
-                                       },
-                                   .line = _700_format_item,
-                                   .has_data = _has_any_700_data});
-    return m;
-}
-
-ListMember member_080() {
-    ListMember m{.tag = QStringLiteral("080"),
-                 .list_name = QStringLiteral("_080_items"),
-                 .list_box = QStringLiteral("_080_list"),
-                 .names = {QStringLiteral("_render_080_list"), QStringLiteral("_on_080_select"),
-                           QStringLiteral("_080_add"), QStringLiteral("_080_update"),
-                           QStringLiteral("_080_remove"), QStringLiteral("_080_clear_form")},
-                 .rules = {.clear_deselects = true},
-                 .cleared = emptied({"_080_a_var", "_080_x_var", "_080_2_var"})};
-    m.ops = list_ops<Marc080Item>(
-        m.list_name, {.list = &EditorForm::_080_items,
-                      .make = [](EditorContext& c) { return _080_current_item(c.form); },
-                      .show =
-                          [](EditorContext& c, const Marc080Item& i) {
-                              show_values(c.form, {{u"_080_ind1_var", _ui_indicator_value(i.ind1)},
-                                                   {u"_080_a_var", i.a},
-                                                   {u"_080_x_var", i.x},
-                                                   {u"_080_2_var", i.k2}});
-                          },
-                      .line = _080_format_item,
-                      .has_data = _has_any_080_data});
-    return m;
-}
-
-ListMember member_710() {
-    ListMember m{.tag = QStringLiteral("710"),
-                 .list_name = QStringLiteral("_710_items"),
-                 .list_box = QStringLiteral("_710_list"),
-                 .names = {QStringLiteral("_render_710_list"), QStringLiteral("_on_710_select"),
-                           QStringLiteral("_710_add"), QStringLiteral("_710_update"),
-                           QStringLiteral("_710_remove"), QStringLiteral("_710_clear_form")},
-                 .rules = {.update_takes_empty = true, .clear_deselects = true},
-                 .cleared = emptied({"_710_a_var", "_710_b_var", "_710_t_var", "_710_e_var", "_710_1_var"})};
-    m.cleared.push_back({QStringLiteral("_710_4_var"), QStringLiteral("pbl")});
-    m.ops = list_ops<Marc710Item>(
-        m.list_name, {.list = &EditorForm::_710_items,
-                      .make = [](EditorContext& c) { return _current_710_item(c.form); },
-                      .show =
-                          [](EditorContext& c, const Marc710Item& i) {
-                              show_values(c.form, {{u"_710_ind1_var", _ui_indicator_value(i.ind1)},
-                                                   {u"_710_ind2_var", _ui_indicator_value(i.ind2)},
-                                                   {u"_710_a_var", i.a},
-                                                   {u"_710_b_var", i.b},
-                                                   {u"_710_t_var", i.t},
-                                                   {u"_710_4_var", i.k4},
-                                                   {u"_710_e_var", i.e},
-                                                   {u"_710_1_var", i.k1}});
-                          },
-                      .line = _710_format_item,
-                      .has_data = _has_any_710_data});
-    return m;
-}
-
-ListMember member_711() {
-    ListMember m{.tag = QStringLiteral("711"),
-                 .list_name = QStringLiteral("_711_items"),
-                 .list_box = QStringLiteral("_711_list"),
-                 .names = {QStringLiteral("_render_711_list"), QStringLiteral("_on_711_select"),
-                           QStringLiteral("_711_add"), QStringLiteral("_711_update"),
-                           QStringLiteral("_711_remove"), QStringLiteral("_clear_711_form")},
-                 .rules = {.update_takes_empty = true},
-                 .cleared = emptied(
-                     {"_711_a_var", "_711_n_var", "_711_d_var", "_711_c_var", "_711_e_var", "_711_1_var"})};
-    m.ops = list_ops<Marc711Item>(
-        m.list_name, {.list = &EditorForm::_711_items,
-                      .make = [](EditorContext& c) { return _current_711_item(c.form); },
-                      .show =
-                          [](EditorContext& c, const Marc711Item& i) {
-                              show_values(c.form, {{u"_711_ind1_var", _ui_indicator_value(i.ind1)},
-                                                   {u"_711_ind2_var", _ui_indicator_value(i.ind2)},
-                                                   {u"_711_a_var", i.a},
-                                                   {u"_711_n_var", i.n},
-                                                   {u"_711_d_var", i.d},
-                                                   {u"_711_c_var", i.c},
-                                                   {u"_711_e_var", i.e},
-                                                   {u"_711_1_var", i.k1}});
-                          },
-                      .line = _711_format_item,
-                      .has_data = _has_any_711_data});
-    return m;
-}
-
-ListMember member_730() {
-    ListMember m{.tag = QStringLiteral("730"),
-                 .list_name = QStringLiteral("_730_items"),
-                 .list_box = QStringLiteral("_730_list"),
-                 .names = {QStringLiteral("_render_730_list"), QStringLiteral("_on_730_select"),
-                           QStringLiteral("_730_add"), QStringLiteral("_730_update"),
-                           QStringLiteral("_730_remove"), QStringLiteral("_clear_730_form")},
-                 .rules = {.update_takes_empty = true},
-                 .cleared = emptied({"_730_a_var", "_730_n_var", "_730_p_var", "_730_l_var", "_730_f_var",
-                                     "_730_k_var", "_730_1_var"})};
-    m.ops = list_ops<Marc730Item>(
-        m.list_name, {.list = &EditorForm::_730_items,
-                      .make = [](EditorContext& c) { return _current_730_item(c.form); },
-                      .show =
-                          [](EditorContext& c, const Marc730Item& i) {
-                              show_values(c.form, {{u"_730_ind1_var", _ui_indicator_value(i.ind1)},
-                                                   {u"_730_ind2_var", _ui_indicator_value(i.ind2)},
-                                                   {u"_730_a_var", i.a},
-                                                   {u"_730_n_var", i.n},
-                                                   {u"_730_p_var", i.p},
-                                                   {u"_730_l_var", i.l},
-                                                   {u"_730_f_var", i.f},
-                                                   {u"_730_k_var", i.k},
-                                                   {u"_730_1_var", i.k1}});
-                          },
-                      .line = _730_format_item,
-                      .has_data = _has_any_730_data});
     return m;
 }
 
 }  // namespace
 
 const std::vector<ListMember>& entry_list_members() {
-    static const std::vector<ListMember> members{member_246(), member_380(), member_490(), member_910(),
-                                                 member_336(), member_045(), member_700(), member_080(),
-                                                 member_710(), member_711(), member_730()};
+    static const std::vector<ListMember> members{
+        member_246(),
+        member_380(),
+        record_member<Marc490Item>("490", names_of("490", "_render_%1_list", "_clear_%1_form"),
+                                   {.update_takes_empty = true}, &EditorForm::_490_items, fields_490(),
+                                   _current_490_item, _490_format_item),
+        record_member<Marc910Item>("910", names_of("910", "_render_%1_list", "_%1_clear_form"),
+                                   {.update_takes_empty = true}, &EditorForm::_910_items, fields_910(),
+                                   _current_910_item, _910_format_item),
+        member_336(),
+        member_045(),
+        record_member<Marc700Item>("700", names_of("700", "_render_%1_list", "_clear_%1_form"),
+                                   {.update_takes_empty = true}, &EditorForm::_700_items, fields_700(),
+                                   _current_700_item, _700_format_item),
+        record_member<Marc080Item>("080", names_of("080", "_render_%1_list", "_%1_clear_form"),
+                                   {.clear_deselects = true}, &EditorForm::_080_items, fields_080(),
+                                   _080_current_item, _080_format_item),
+        record_member<Marc710Item>("710", names_of("710", "_render_%1_list", "_%1_clear_form"),
+                                   {.update_takes_empty = true, .clear_deselects = true},
+                                   &EditorForm::_710_items, fields_710(), _current_710_item,
+                                   _710_format_item),
+        record_member<Marc711Item>("711", names_of("711", "_render_%1_list", "_clear_%1_form"),
+                                   {.update_takes_empty = true}, &EditorForm::_711_items, fields_711(),
+                                   _current_711_item, _711_format_item),
+        record_member<Marc730Item>("730", names_of("730", "_render_%1_list", "_clear_%1_form"),
+                                   {.update_takes_empty = true}, &EditorForm::_730_items, fields_730(),
+                                   _current_730_item, _730_format_item),
+    };
     return members;
 }
 
