@@ -25,6 +25,7 @@
 #include "services/api/bn_client.h"
 #include "services/api/fostra_client.h"
 #include "services/http.h"
+#include "ui/editor/marc_editor.h"
 #include "ui/message_boxes.h"
 #include "ui/record_view.h"
 #include "ui/settings.h"
@@ -53,7 +54,7 @@ constexpr int WIDE_GAP = 24;
 const ControlSpec TOOL_CONTROLS[] = {
     {Control::SaveMrc, "Zapisz .mrc", "save_mrc_button", false, 0, nullptr},
     {Control::LoadMrc, "Wczytaj .mrc", "load_mrc_button", true, 0, nullptr},
-    {Control::EditMarc, "Edytuj MARC21", "edit_marc_button", true, 0, nullptr},
+    {Control::EditMarc, "Edytuj MARC21", "edit_marc_button", true, 0, &App::on_edit_marc},
     {Control::SendToFostra, "Wyślij do Katalogu Fostry", "send_button", true, 0, nullptr},
     {Control::RecordReview, "Weryfikacja rekordów", "record_review_button", true, 0,
      &App::on_open_record_verification},
@@ -715,6 +716,17 @@ App::EditorStart App::_editor_start() const {
         }
     }
     return start;
+}
+
+void App::on_edit_marc() {
+    EditorStart start = _editor_start();
+    editor::MarcEditorArgs args;
+    args.record = std::move(start.record);
+    args.mode = start.mode;
+    args.isbn_prefill = start.isbn_prefill;
+    args.services.endpoints = endpoints_;
+    const std::optional<editor::EditorResult> result = editor::run_marc_editor(this, std::move(args));
+    if (result) _accept_editor_result(result->record, result->bytes);
 }
 
 void App::_accept_editor_result(const MarcRecord& record, const QByteArray& bytes) {

@@ -144,6 +144,9 @@ class App : public QMainWindow {
         QString isbn_prefill;
     };
     EditorStart _editor_start() const;
+    // "Edytuj MARC21": the editor over the starting record, waited for; a saved result becomes the
+    // output record.
+    void on_edit_marc();
     // An edited record handed back by the editor becomes the output record (manual mode).
     void _accept_editor_result(const MarcRecord& record, const QByteArray& bytes);
     // An identifier and ISBN found by the bibliographic lookup fill the entries and run a search.

@@ -89,7 +89,7 @@ TEST_F(MainWindow, EveryControlIsThereWithItsTextAndStartingState) {
         {"Wyczyść dane", true, true},
         {"Zapisz .mrc", false, false},
         {"Wczytaj .mrc", false, true},
-        {"Edytuj MARC21", false, true},
+        {"Edytuj MARC21", true, true},
         {"Wyślij do Katalogu Fostry", false, true},
         {"Weryfikacja rekordów", true, true},
         {"Ustawienia", true, true},

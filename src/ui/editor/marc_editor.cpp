@@ -26,7 +26,8 @@ void ensure_001(MarcRecord& record, const NewRecordPolicy& policy) {
 
 MarcEditorDialog::MarcEditorDialog(QWidget* parent, MarcEditorArgs args) : QDialog(parent), mode_(args.mode) {
     setWindowTitle(args.title);
-    setModal(true);
+    // Modal over the whole application: the main window takes no input while the editor is open.
+    setWindowModality(Qt::ApplicationModal);
     resize(EDITOR_WIDTH, EDITOR_HEIGHT);
     setMinimumSize(EDITOR_MIN_WIDTH, EDITOR_MIN_HEIGHT);
     setAttribute(Qt::WA_DeleteOnClose, false);
