@@ -210,12 +210,6 @@ void register_cleanup_handlers(EditorContext& ctx) {
         auto* notebook = c->widgets.get<QTabWidget>(QStringLiteral("notebook"));
         _on_nb_tab_changed(*c, notebook ? notebook->currentIndex() : -1);
     });
-    if (auto* notebook = ctx.widgets.get<QTabWidget>(QStringLiteral("notebook"))) {
-        QObject::connect(notebook, &QTabWidget::currentChanged, notebook,
-                         [c](int index) { _on_nb_tab_changed(*c, index); });
-    }
-    // The list is shown once when the window opens; afterwards on its tab and after each change.
-    _junk_refresh_list(ctx);
 }
 
 }  // namespace orb::editor

@@ -21,6 +21,26 @@ using orb::testing::WindowCatcher;
 
 namespace {
 
+// Every required row filled: the forms, and the lists behind the record-backed rows.
+void fill_required(EditorForm& f) {
+    f.set(u"isbn_var", "9788324012345");
+    f.set(u"author_100_a", "Lis, Adam");
+    f.set(u"author_100_e", "autor");
+    f.set(u"title_var", "Koty");
+    f.set(u"resp_var", "Adam Lis");
+    f.set(u"phys300_a_var", "216 s.");
+    f.set(u"phys300_c_var", "24 cm");
+    f._rda336_items = {"Tekst"};
+    f.set(u"_rda336_label", "Tekst");
+    f.set(u"_rda337_label", "Bez urządzenia pośredniczącego");
+    f.set(u"_rda338_label", "Wolumin");
+    f._380_items = {data_field("380", "  ", {sub('a', "Książki")})};
+    f._650_items = {data_field("650", " 7", {sub('a', "Koty"), sub('2', "DBN")})};
+    f._655_items = {data_field("655", " 7", {sub('a', "Powieść"), sub('2', "DBN")})};
+    f._710_items = {Marc710Item{"2", "", "Wydawnictwo Kot", "", "", "pbl", "", ""}};
+    f._080_items = {Marc080Item{"1", "821.162.1-3", "", ""}};
+}
+
 struct EditorSave : ::testing::Test {
     EditorSave() {
         ctx.thinker = MarcThinker(
@@ -29,7 +49,7 @@ struct EditorSave : ::testing::Test {
         ctx.rec.append_field(MarcField::control("001", "VKR1"));
         ctx.rec.append_field(data_field("245", "10", {sub('a', "Koty.")}));
         ctx.rec.append_field(data_field("590", "  ", {sub('a', "Lokalna")}));
-        ctx.form.set(u"title_var", "Koty");
+        fill_required(ctx.form);
         ctx.close = [this] { ++closed; };
         register_apply_handlers(ctx);
     }
@@ -172,4 +192,46 @@ TEST_F(EditorSave, DescriptionDialogTextIsTrimmedAndRebuilt) {
     EXPECT_EQ(dialogs.count(), 2);
     EXPECT_EQ(ctx.form.value(u"desc_text"), "Nowy opis");
     EXPECT_EQ(ctx.rec, before);
+}
+
+TEST_F(EditorSave, RefusedWhileARequiredRowIsMissing) {
+    // Removing the last 650 from its list: the save judges the rebuilt record, not the one opened.
+    ctx.rec.append_field(data_field("650", " 7", {sub('a', "Psy"), sub('2', "DBN")}));
+    ctx.form._650_items.clear();
+    MessageBoxCatcher boxes;
+    ctx.handlers.call("_on_save");
+    ASSERT_EQ(boxes.seen().size(), 1u);
+    EXPECT_EQ(boxes.seen()[0].title, "Brak wymaganych pól");
+    EXPECT_EQ(boxes.seen()[0].text, "Nie można zapisać rekordu. Uzupełnij wymagane pola:\n- 650");
+    EXPECT_FALSE(ctx.result.has_value());
+    EXPECT_EQ(closed, 0);
+    EXPECT_FALSE(ctx.rec.has_field("650"));  // the rebuilt record stays
+
+    // Adding one to the list and saving at once is enough: no "Odśwież podgląd" needed first.
+    ctx.form._650_items = {data_field("650", " 7", {sub('a', "Koty")})};
+    ctx.handlers.call("_on_save");
+    EXPECT_EQ(boxes.seen().size(), 1u);
+    ASSERT_TRUE(ctx.result.has_value());
+    EXPECT_EQ(ctx.result->record.first_field("650")->first_value('2'), "DBN");
+}
+
+// A uniform title as the main entry drops the 100, yet its name and role are still asked for.
+TEST_F(EditorSave, UniformTitleMainEntryStillNeedsTheAuthorRows) {
+    ctx.rec.append_field(data_field("130", "0 ", {sub('a', "Biblia.")}));
+    ctx.form.set(u"utitle_130_a", "Biblia");
+    ctx.form.set(u"author_100_a", "");
+    ctx.form.set(u"author_100_e", " ");
+    MessageBoxCatcher boxes;
+    ctx.handlers.call("_on_save");
+    ASSERT_EQ(boxes.seen().size(), 1u);
+    EXPECT_EQ(boxes.seen()[0].text, "Nie można zapisać rekordu. Uzupełnij wymagane pola:\n- 100$a\n- 100$e");
+    EXPECT_FALSE(ctx.result.has_value());
+
+    ctx.form.set(u"author_100_a", "Lis, Adam");
+    ctx.form.set(u"author_100_e", "autor");
+    ctx.handlers.call("_on_save");
+    EXPECT_EQ(boxes.seen().size(), 1u);
+    ASSERT_TRUE(ctx.result.has_value());
+    EXPECT_TRUE(ctx.result->record.has_field("130"));
+    EXPECT_FALSE(ctx.result->record.has_field("100"));
 }
