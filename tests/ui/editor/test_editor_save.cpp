@@ -10,36 +10,18 @@
 #include "ui/editor/editor_apply.h"
 #include "ui/editor/editor_parts.h"
 #include "ui/editor/editor_test_support.h"
+#include "ui/editor/test_editor_apply_support.h"
 #include "ui/ui_test_support.h"
 
 using namespace orb;
 using namespace orb::editor;
+using orb::editor::testing::fill_required;
 using orb::testing::data_field;
 using orb::testing::MessageBoxCatcher;
 using orb::testing::sub;
 using orb::testing::WindowCatcher;
 
 namespace {
-
-// Every required row filled: the forms, and the lists behind the record-backed rows.
-void fill_required(EditorForm& f) {
-    f.set(u"isbn_var", "9788324012345");
-    f.set(u"author_100_a", "Lis, Adam");
-    f.set(u"author_100_e", "autor");
-    f.set(u"title_var", "Koty");
-    f.set(u"resp_var", "Adam Lis");
-    f.set(u"phys300_a_var", "216 s.");
-    f.set(u"phys300_c_var", "24 cm");
-    f._rda336_items = {"Tekst"};
-    f.set(u"_rda336_label", "Tekst");
-    f.set(u"_rda337_label", "Bez urządzenia pośredniczącego");
-    f.set(u"_rda338_label", "Wolumin");
-    f._380_items = {data_field("380", "  ", {sub('a', "Książki")})};
-    f._650_items = {data_field("650", " 7", {sub('a', "Koty"), sub('2', "DBN")})};
-    f._655_items = {data_field("655", " 7", {sub('a', "Powieść"), sub('2', "DBN")})};
-    f._710_items = {Marc710Item{"2", "", "Wydawnictwo Kot", "", "", "pbl", "", ""}};
-    f._080_items = {Marc080Item{"1", "821.162.1-3", "", ""}};
-}
 
 struct EditorSave : ::testing::Test {
     EditorSave() {
