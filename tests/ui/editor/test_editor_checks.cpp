@@ -1,0 +1,263 @@
+// The tracked rows, the required rows and the preview, on contexts loaded without a window (the
+// preview boxes are plain text edits registered under their names).
+#include <gtest/gtest.h>
+
+#include <QSet>
+#include <QTextBlock>
+#include <QTextEdit>
+
+#include "ui/editor/editor_checks.h"
+#include "ui/editor/test_editor_load_support.h"
+
+namespace orb::editor {
+namespace {
+
+using namespace orb::editor::testing;
+
+QString qs(std::u16string_view text) { return QString::fromUtf16(text.data(), qsizetype(text.size())); }
+
+MarcRecord polish(int index) { return records_of(POLISH_FILE).value(index); }
+
+QStringList labels(const QList<TrackedRow>& rows) {
+    QStringList out;
+    for (const TrackedRow& row : rows) out.append(row.label);
+    return out;
+}
+
+TEST(EditorChecks, TheTrackedRowsAreOneTableOf99) {
+    ASSERT_EQ(TRACKED_ROWS.size(), 99u);
+    const EditorForm form;
+    QSet<QString> seen;
+    QStringList required;
+    int form_backed = 0;
+    for (const TrackedRowSpec& row : TRACKED_ROWS) {
+        const QString label = qs(row.label);
+        EXPECT_FALSE(seen.contains(label)) << label.toStdString();
+        seen.insert(label);
+        if (row.required) required.append(label);
+        if (row.backing.is_form()) {
+            ++form_backed;
+            EXPECT_TRUE(form.has_var(row.backing.form_var)) << label.toStdString();
+        } else {
+            EXPECT_EQ(row.backing.record_tag.size(), 3u) << label.toStdString();
+        }
+        EXPECT_FALSE(row.description.empty()) << label.toStdString();
+    }
+    EXPECT_EQ(form_backed, 27);
+    EXPECT_EQ(required, (QStringList{"020$a", "100$a", "100$e", "245$a", "245$c", "300$a", "300$c", "336$a",
+                                     "337$a", "338$a", "380", "650", "655", "710", "080"}));
+    EXPECT_EQ(qs(TRACKED_ROWS[26].backing.form_var), "desc_text");
+    EXPECT_EQ(qs(TRACKED_ROWS[74].description), "Uwaga „zawiera z” (Zakładka Uwagi)");
+    EXPECT_EQ(qs(TRACKED_ROWS[82].description), "Hasło przedmiotowe – temat ogólny (Zakładka Hasła)");
+}
+
+TEST(EditorChecks, RecordBackedValuesFollowTheirRule) {
+    struct Case {
+        const char* what;
+        QList<MarcField> fields;
+        const char* tag;
+        std::optional<QChar> code;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"no field of the tag", {field("245", "00", {sf('a', "T")})}, "650", std::nullopt, ""},
+        {"presence, even without $a", {field("650", " 7", {sf('x', "historia")})}, "650", std::nullopt, "1"},
+        {"every value of every field, trimmed, joined",
+         {field("500", "  ", {sf('a', " Uwaga 1 "), sf('a', "")}), field("500", "  ", {sf('a', "Uwaga 2")})},
+         "500",
+         QChar(u'a'),
+         "Uwaga 1 | Uwaga 2"},
+        {"only empty values", {field("044", "  ", {sf('a', ""), sf('a', "  ")})}, "044", QChar(u'a'), ""},
+        {"the code is missing", {field("246", "1 ", {sf('a', "Tytuł")})}, "246", QChar(u'i'), ""},
+    };
+    for (const Case& c : cases) {
+        MarcRecord record;
+        for (const MarcField& f : c.fields) record.append_field(f);
+        EXPECT_EQ(_record_tracked_value(record, QString::fromLatin1(c.tag), c.code),
+                  QString::fromUtf8(c.expected))
+            << c.what;
+    }
+}
+
+// A record without 650, 655, 710, 380 and 080 lists them as missing and required.
+TEST(EditorChecks, MissingRowsOfAPolishRecord) {
+    MarcRecord record = polish(0);
+    for (const char* tag : {"650", "655", "710", "380", "080"})
+        record.remove_fields(QString::fromLatin1(tag));
+    auto ctx = loaded(record);
+    EXPECT_EQ(labels(_get_missing_required_subfields(*ctx)),
+              (QStringList{"100$e", "336$a", "337$a", "338$a", "380", "650", "655", "710", "080"}));
+    const QStringList missing = labels(_get_missing_tracked_subfields(*ctx));
+    for (const char* present :
+         {"020$a", "041$a", "100$a", "245$a", "245$c", "300$a", "300$c", "246$a", "500$a", "700"})
+        EXPECT_FALSE(missing.contains(QString::fromLatin1(present))) << present;
+    for (const char* absent : {"520$a", "044$a", "110$a", "980", "970"})
+        EXPECT_TRUE(missing.contains(QString::fromLatin1(absent))) << absent;
+
+    // Evaluations read the record as it is now, and the form as the user left it.
+    ctx->rec.append_field(field("650", " 7", {sf('x', "bez $a")}));
+    ctx->form.set(u"author_100_e", QStringLiteral("autor"));
+    EXPECT_EQ(labels(_get_missing_required_subfields(*ctx)),
+              (QStringList{"336$a", "337$a", "338$a", "380", "655", "710", "080"}));
+}
+
+TEST(EditorChecks, The520RowReadsTheDescriptionBox) {
+    MarcRecord record = polish(0);
+    record.append_field(field("520", "  ", {sf('a', "Opis")}));
+    auto ctx = loaded(record);
+    EXPECT_FALSE(labels(_get_missing_tracked_subfields(*ctx)).contains("520$a"));
+    ctx->form.set(u"desc_text", QStringLiteral(" \n "));
+    EXPECT_TRUE(labels(_get_missing_tracked_subfields(*ctx)).contains("520$a"));
+}
+
+TEST(EditorChecks, RecordBackedVariablesKeepTheValueOfTheirLastSync) {
+    auto ctx = loaded(polish(0));
+    const TrackedRowSpec* row_650 = nullptr;
+    for (const TrackedRowSpec& row : TRACKED_ROWS)
+        if (qs(row.label) == u"650") row_650 = &row;
+    ASSERT_NE(row_650, nullptr);
+    _RecordBackedStringVar* var = _record_backed_var(*ctx, *row_650);
+    ASSERT_NE(var, nullptr);
+    EXPECT_EQ(var->record_tag(), "650");
+    EXPECT_FALSE(var->record_code().has_value());
+    EXPECT_EQ(var->get(), "1");
+    ctx->rec.remove_fields(QStringLiteral("650"));
+    EXPECT_EQ(var->get(), "1");
+    _sync_record_tracked_subfields(*ctx);
+    EXPECT_EQ(var->get(), "");
+    EXPECT_EQ(_record_backed_var(*ctx, *row_650), var);
+}
+
+struct PreviewBoxes {
+    QTextEdit warn;
+    QTextEdit raw;
+    explicit PreviewBoxes(EditorContext& ctx) {
+        ctx.widgets.add(QStringLiteral("warn_text"), &warn);
+        ctx.widgets.add(QStringLiteral("raw_text"), &raw);
+    }
+    QStringList underlined_lines() const {
+        QStringList out;
+        for (QTextBlock block = warn.document()->begin(); block.isValid(); block = block.next()) {
+            bool underlined = !block.text().isEmpty();
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                underlined &= it.fragment().charFormat().fontUnderline();
+            if (underlined) out.append(block.text());
+        }
+        return out;
+    }
+};
+
+TEST(EditorChecks, ThePreviewListsMissingRowsUnderlinesRequiredOnesAndWarns) {
+    MarcRecord record = polish(1);  // a 40-character 008 and no 490: no warnings
+    for (const char* tag : {"650", "080"}) record.remove_fields(QString::fromLatin1(tag));
+    auto ctx = loaded(record);
+    PreviewBoxes boxes(*ctx);
+    _refresh_preview(*ctx);
+
+    const QString text = boxes.warn.toPlainText();
+    EXPECT_TRUE(
+        text.startsWith("Brak nieuzupełnionych pól:\n- 100$b - Numeracja [autor] (Zakładka Autorzy)\n"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("\n- 650 - Hasło przedmiotowe – temat ogólny (Zakładka Hasła)\n"));
+    EXPECT_TRUE(text.contains("\n- 520$a - Streszczenie/adnotacja (Zakładka Uwagi)\n"));
+    EXPECT_TRUE(text.contains("\n- 490$a - Nazwa serii (Zakładka Serie)\n"));
+    EXPECT_FALSE(text.contains("- 246$a"));
+    // Every line of the list ends in a line break; no warning follows.
+    EXPECT_TRUE(text.endsWith("- 980 - Sygnatura UKD (Zakładka Lokalne)\n")) << text.toStdString();
+    EXPECT_EQ(
+        boxes.underlined_lines(),
+        (QStringList{
+            "- 100$e - Określenie roli [autor] (Zakładka Autorzy)",
+            "- 336$a - Typ treści: termin (Zakładka RDA)", "- 337$a - Typ medium: termin (Zakładka RDA)",
+            "- 338$a - Typ nośnika: termin (Zakładka RDA)", "- 380 - Forma dzieła (Zakładka Dodatkowe)",
+            "- 650 - Hasło przedmiotowe – temat ogólny (Zakładka Hasła)",
+            "- 655 - Hasło przedmiotowe – forma/gatunek (Zakładka Hasła)",
+            "- 710 - Hasło dodatkowe – ciało zbiorowe (Zakładka Autorzy)",
+            "- 080 - Sygnatura UKD (Zakładka Dodatkowe)"}));
+    EXPECT_EQ(boxes.raw.toPlainText(), ctx->thinker.to_mnemonic(ctx->rec));
+    EXPECT_TRUE(boxes.raw.toPlainText().contains("=245  10 $aRozważna i romantyczna /"));
+}
+
+TEST(EditorChecks, WarningsFollowTheMissingList) {
+    const QString series = QStringLiteral(
+        "490 ma serię, ale brak 800/830 (hasło wzorcowe serii). Jeśli seria ma autora: 800; jeśli nie: 830.");
+    const QString length = QStringLiteral("008 ma niepoprawną długość (musi być 40 znaków).");
+    struct Case {
+        const char* what;
+        QStringList remove;
+        QList<MarcField> add;
+        bool series_warning;
+    };
+    const Case cases[] = {
+        {"490 with 830", {}, {}, false},
+        {"490 without 800 or 830", {"830"}, {}, true},
+        {"490 with an 810 only", {"830"}, {field("810", "2 ", {sf('a', "PWN")})}, true},
+        {"490 with an 800", {"830"}, {field("800", "1 ", {sf('a', "Lis, Adam")})}, false},
+    };
+    for (const Case& c : cases) {
+        MarcRecord record = polish(3);  // a 490, an 830
+        record.first_field(QStringLiteral("008"))
+            ->set_data(polish(6).first_field(QStringLiteral("008"))->data());
+        for (const QString& tag : c.remove) record.remove_fields(tag);
+        for (const MarcField& f : c.add) record.append_field(f);
+        auto ctx = loaded(record);
+        const QString text = _completeness_text(*ctx).text;
+        EXPECT_EQ(text.endsWith(QStringLiteral("\n\n") + series), c.series_warning) << c.what;
+        EXPECT_FALSE(text.contains(length)) << c.what;
+    }
+
+    // A 38-character 008 warns once, then the entry shows the record's 008 again; a 39-character
+    // entry typed by the user warns and gives way to the record's 008 too.
+    auto ctx = loaded(polish(0));
+    PreviewBoxes boxes(*ctx);
+    _refresh_preview(*ctx);
+    EXPECT_TRUE(boxes.warn.toPlainText().endsWith(QStringLiteral("\n\n") + length));
+    ctx->rec.first_field(QStringLiteral("008"))
+        ->set_data(QStringLiteral("060117s2006    pl      r    |000 f pol  "));
+    ctx->form.set(u"_008_full_var", QStringLiteral("060117s2006    pl      r    |000 f pol "));
+    _refresh_preview(*ctx);
+    EXPECT_TRUE(boxes.warn.toPlainText().endsWith(QStringLiteral("\n\n") + length));
+    EXPECT_EQ(ctx->form.value(u"_008_full_var"), "060117s2006    pl      r    |000 f pol  ");
+    _refresh_preview(*ctx);
+    EXPECT_FALSE(boxes.warn.toPlainText().contains(length));
+    EXPECT_EQ(ctx->form.value(u"auto_008"), "060117s2006    pl      r    |000 f pol  ");
+}
+
+// Every row filled: the completeness box is empty.
+TEST(EditorChecks, NothingMissingAndNoWarningLeavesTheBoxEmpty) {
+    auto ctx = loaded(polish(1));  // a 40-character 008, no 490
+    for (const TrackedRowSpec& row : TRACKED_ROWS) {
+        if (row.backing.is_form()) {
+            ctx->form.set(row.backing.form_var, QStringLiteral("x"));
+        } else {
+            const QChar code = row.backing.record_code ? QChar(row.backing.record_code) : QChar(u'a');
+            if (qs(row.backing.record_tag) != u"490")
+                ctx->rec.append_field(
+                    MarcField::data_field(qs(row.backing.record_tag), u' ', u' ', {{code, "x"}}));
+        }
+    }
+    ctx->rec.append_field(field("490", "1 ", {sf('a', "Seria"), sf('v', "1")}));
+    PreviewBoxes boxes(*ctx);
+    boxes.warn.setPlainText(QStringLiteral("stare"));
+    _refresh_preview(*ctx);
+    EXPECT_EQ(boxes.warn.toPlainText(), "");
+    EXPECT_TRUE(_get_missing_required_subfields(*ctx).isEmpty());
+}
+
+TEST(EditorChecks, ThePreviewSetsTheControlValuesFromTheRecord) {
+    auto ctx = loaded(polish(7));
+    ctx->rec.first_field(QStringLiteral("001"))->set_data(QStringLiteral("VKR1"));
+    ctx->rec.set_leader(QStringLiteral("00000nam a2200000 i 4500"));
+    _refresh_preview(*ctx);  // no preview boxes: the values are set all the same
+    EXPECT_EQ(ctx->form.value(u"auto_ldr"), "00000nam a2200000 i 4500");
+    EXPECT_EQ(ctx->form.value(u"auto_001"), "VKR1");
+    EXPECT_EQ(ctx->form.value(u"auto_005"), "20021114231404.0");
+    EXPECT_EQ(ctx->form.value(u"auto_008"), "971113s1997    xx                  pol");
+    ctx->rec.remove_fields(QStringLiteral("008"));
+    _refresh_preview(*ctx);
+    EXPECT_EQ(ctx->form.value(u"auto_008"), "");
+    EXPECT_EQ(ctx->form.value(u"_008_full_var"), "");
+}
+
+}  // namespace
+}  // namespace orb::editor

@@ -1,0 +1,484 @@
+// The forms as the editor opens them: the initial values from the record and the load, checked on
+// the Polish National Library records of the shared test data and on records made to show one rule.
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QSignalSpy>
+
+#include "ui/editor/editor_load.h"
+#include "ui/editor/test_editor_load_support.h"
+#include "ui/ui_test_support.h"
+
+namespace orb::editor {
+namespace {
+
+using namespace orb::editor::testing;
+
+MarcRecord polish(int index) {
+    static const QList<MarcRecord> records = records_of(POLISH_FILE);
+    EXPECT_EQ(records.size(), 10);
+    return records.value(index);
+}
+
+struct VarCase {
+    int record;
+    const char* var;
+    const char* expected;
+};
+
+TEST(EditorLoad, PolishNationalLibraryRecordsFillTheForms) {
+    const VarCase cases[] = {
+        {0, "isbn_var", "8324700889"},
+        {0, "isbn920_var", "83-247-0088-9 :"},
+        {0, "lang_a_var", "pol"},
+        {0, "lang_h_var", "eng"},
+        {0, "ind041_1_var", "1"},
+        {0, "title_var", "Duma i uprzedzenie"},
+        {0, "resp_var", "Jane Austen ; z ang. przeł. Anna Przedpełska-Trzeciakowska."},
+        {0, "ind245_1_var", "1"},
+        {0, "ind245_2_var", "0"},
+        {0, "subtitle_sep_245_var", ":"},
+        {0, "place_var", "Warszawa"},
+        {0, "publisher_var", "Świat Książki - Bertelsmann Media"},
+        {0, "year_var", "2006"},
+        {0, "author_100_a", "Austen, Jane"},
+        {0, "author_100_d", "(1775-1817)"},
+        {0, "author_100_e", ""},
+        {0, "author_100_ind1", "1"},
+        {0, "phys300_a_var", "367, [1] s. ;"},
+        {0, "phys300_b_var", ""},
+        {0, "phys300_c_var", "21 cm"},
+        {0, "_note_500_text", "Publ. klubu \"Świat Książki\" nr 5374."},
+        {0, "_080_ind1_var", ""},  // a blank indicator is shown as empty
+        {0, "ind650_1_var", ""},
+        {0, "ind650_2_var", "9"},
+        {0, "ind600_1_var", "1"},  // no 600: the form's own values stay
+        {0, "ind600_2_var", "7"},
+        {0, "_386_country_var", "Literatura polska"},
+        {0, "ind388_1_var", "0"},
+        {0, "time388_2_var", "DBN"},
+        {0, "_045_sf_var", "b  (nasza era, n.e.)"},
+        {0, "desc_text", ""},
+        {0, "_008_full_var", "060117s2006    pl      r    |000 f pol"},
+        {0, "_008_type_date", "s"},  // 38 characters: the controls keep their defaults
+        {0, "_008_lang", "|||"},
+        {0, "auto_ldr", "00888nam a2200241 i 4500"},
+        {0, "auto_001", ""},
+        {0, "auto_008", "060117s2006    pl      r    |000 f pol"},
+        {0, "corp_110_ind1", "2"},
+        {0, "meet_111_ind1", "2"},
+        {0, "utitle_130_ind1", "0"},
+        {0, "ind240_1_var", "0"},
+        {0, "ind240_2_var", ""},
+        {0, "_ind_defaults:800:1", "1"},
+        {0, "_ind_defaults:505:1", ""},
+        {1, "_note_500_text", "Tyt. oryg.: \"Sense and sensibility\"."},
+        {1, "publisher_var", "Prószyński i S-ka"},
+        {3, "place_var", "Kraków"},
+        {3, "publisher_var", "\"Zielona Sowa\""},
+        {3, "_extra_text:830", "$a Arcydzieła Literatury Światowej - Zielona Sowa."},
+        {3, "_ind_defaults:830:1", ""},
+        {3, "_ind_defaults:830:2", "0"},
+        {4, "year_var", "cop. 2004"},
+        {4, "phys300_c_var", "22 cm"},
+        {6, "ed250_a", "[Wyd. 1 w tej ed.]."},
+        {6, "year_var", "1992"},
+        {7, "auto_001", "ocn8386868406"},
+        {7, "auto_005", "20021114231404.0"},
+        {7, "isbn_var", "83-86868-40-6 (nid.)"},
+        {7, "lang_h_var", "(eng)"},
+        {7, "_note_546_text", "puola."},
+        {7, "ind650_2_var", "4"},
+        {7, "ind651_2_var", "4"},
+        {7, "author_100_a", "Austen, Jane"},
+        {7, "phys300_a_var", "350 s"},
+        {9, "isbn920_var", "83-921322-2-X"},
+    };
+    for (const VarCase& c : cases) {
+        auto ctx = loaded(polish(c.record));
+        EXPECT_EQ(ctx->form.value(QString::fromUtf8(c.var)), QString::fromUtf8(c.expected))
+            << "record " << c.record << " " << c.var;
+    }
+
+    auto first = loaded(polish(0));
+    ASSERT_EQ(first->form._700_items.size(), 1);
+    EXPECT_EQ(first->form._700_items[0],
+              (Marc700Item{"Przedpełska-Trzeciakowska, Anna", "", "", "(1927- )", "Tł", "", "", "", ""}));
+    EXPECT_EQ(first->form._080_items, (QList<Marc080Item>{{"", "821.111-3", "", ""}}));
+    EXPECT_EQ(first->form._246_items.size(), 1);
+    EXPECT_EQ(first->form._650_items.size(), 1);
+    EXPECT_TRUE(first->form._490_items.isEmpty());
+
+    auto series = loaded(polish(3));
+    EXPECT_EQ(series->form._490_items, (QList<Marc490Item>{{"Arcydzieła Literatury Światowej.", "", "1"}}));
+    auto finnish = loaded(polish(7));
+    EXPECT_EQ(finnish->form._650_items.size(), 6);
+    EXPECT_EQ(finnish->form._651_items.size(), 1);
+}
+
+TEST(EditorLoad, ThePrefillTakesThePlaceOfTheRecordsIsbn) {
+    EXPECT_EQ(loaded(polish(0), QStringLiteral("  978-83-1  "))->form.value(u"isbn_var"), "978-83-1");
+    EXPECT_EQ(loaded(polish(0), QStringLiteral("   "))->form.value(u"isbn_var"), "8324700889");
+}
+
+struct RuleCase {
+    const char* what;
+    QStringList remove;
+    QList<MarcField> add;
+    QList<std::pair<const char*, const char*>> expected;
+};
+
+// Each case changes the first Polish record and checks the form values its rule gives.
+TEST(EditorLoad, EachRowOfTheLoadTableReadsItsField) {
+    const RuleCase cases[] = {
+        {"110: every $b joined, only the last period gone",
+         {},
+         {field("110", "2 ",
+                {sf('a', "Uniwersytet Warszawski."), sf('b', "Wydział Historyczny."), sf('b', ""),
+                 sf('b', "Instytut Historii."), sf('n', "12 :"), sf('1', "a123 ")})},
+         {{"corp_110_a", "Uniwersytet Warszawski"},
+          {"corp_110_b", "Wydział Historyczny. ; Instytut Historii"},
+          {"corp_110_n", "12"},
+          {"corp_110_1", "a123 "},
+          {"corp_110_ind1", "2"}}},
+        {"110 first indicator as held",
+         {},
+         {field("110", "1 ", {sf('a', "Sejm")})},
+         {{"corp_110_ind1", "1"}}},
+        {"111: punctuation of the builder stripped, indicator always 2",
+         {},
+         {field("111", "1 ",
+                {sf('a', "Kongres Polonistów."), sf('n', "(5 ;"), sf('d', "2010 ;"), sf('c', "Warszawa)"),
+                 sf('e', "Sekcja,")})},
+         {{"meet_111_ind1", "2"},
+          {"meet_111_a", "Kongres Polonistów"},
+          {"meet_111_n", "5"},
+          {"meet_111_d", "2010"},
+          {"meet_111_c", "Warszawa"},
+          {"meet_111_e", "Sekcja"}}},
+        {"130: periods and commas stripped",
+         {},
+         {field("130", "4 ", {sf('a', "Biblia."), sf('l', "Polski,"), sf('f', "1999.")})},
+         {{"utitle_130_ind1", "4"},
+          {"utitle_130_a", "Biblia"},
+          {"utitle_130_l", "Polski"},
+          {"utitle_130_f", "1999"}}},
+        {"300: $a keeps its colon, $b $c $e lose the punctuation before and the final period",
+         {"300"},
+         {field("300", "  ",
+                {sf('a', "216 s. :"), sf('b', "il. ;"), sf('c', "24 cm."), sf('e', "+ płyta CD.")})},
+         {{"phys300_a_var", "216 s. :"},
+          {"phys300_b_var", "il. ;"},
+          {"phys300_c_var", "24 cm"},
+          {"phys300_e_var", "płyta CD"}}},
+        {"300: one final period only, repeated $b joined",
+         {"300"},
+         {field("300", "  ", {sf('a', "XII, 345 s.."), sf('b', ": il."), sf('b', "mapy")})},
+         {{"phys300_a_var", "XII, 345 s."}, {"phys300_b_var", "il. ; mapy"}}},
+        {"044: every $a of every 044, periods stripped",
+         {},
+         {field("044", "  ", {sf('a', "pl.")}), field("044", "  ", {sf('a', " "), sf('a', "de")})},
+         {{"_044_var", "pl, de"}}},
+        {"240: first values as stored, $n joined",
+         {},
+         {field("240", "10", {sf('a', "Pride and prejudice."), sf('n', "1"), sf('n', "2"), sf('l', "pol")})},
+         {{"t240_a", "Pride and prejudice."},
+          {"t240_n", "1 ; 2"},
+          {"t240_l", "pol"},
+          {"ind240_1_var", "1"},
+          {"ind240_2_var", "0"}}},
+        {"245 with a parallel title",
+         {"245"},
+         {field("245", "00", {sf('a', "Tytuł ="), sf('b', "Title")})},
+         {{"subtitle_sep_245_var", "="}, {"title_var", "Tytuł"}, {"subtitle_var", "Title"}}},
+        {"337 by code, 338 by term in other letter case",
+         {},
+         {field("337", "  ", {sf('a', "x"), sf('b', "n")}), field("338", "  ", {sf('a', "WOLUMIN")})},
+         {{"_rda337_label", "Bez urządzenia pośredniczącego"}, {"_rda338_label", "Wolumin"}}},
+        {"045 first indicator", {}, {field("045", "2 ", {sf('b', "d1914")})}, {{"ind045_1_var", "2"}}},
+        {"045 first indicator outside 0-2",
+         {},
+         {field("045", "5 ", {sf('b', "d1914")})},
+         {{"ind045_1_var", "0"}}},
+        {"046 $k as stored", {}, {field("046", "  ", {sf('k', "1813 ")})}, {{"date046_k_var", "1813 "}}},
+        {"386 trimmed",
+         {},
+         {field("386", "  ", {sf('a', " Literatura angielska ")})},
+         {{"_386_country_var", "Literatura angielska"}}},
+        {"386 with an empty $a",
+         {},
+         {field("386", "  ", {sf('a', "")})},
+         {{"_386_country_var", "Literatura polska"}}},
+        {"388 without $2",
+         {},
+         {field("388", "1 ", {sf('a', "1801-1900")})},
+         {{"ind388_1_var", "1"}, {"time388_a_var", "1801-1900"}, {"time388_2_var", ""}}},
+        {"388 with a letter indicator",
+         {},
+         {field("388", "x ", {sf('a', "XX w.")})},
+         {{"ind388_1_var", "0"}}},
+        {"658: first domain and first life sphere, exact matches only",
+         {},
+         {field("658", " 7", {sf('a', "historia")}), field("658", " 7", {sf('a', "Historia")}),
+          field("658", " 7", {sf('a', "Psychologia")}), field("658", " 7", {sf('a', " Kulinaria ")})},
+         {{"_658_domain_var", "Historia"}, {"_658_life_var", "Kulinaria"}}},
+        {"970 into the description box when the 520 $a is empty",
+         {},
+         {field("520", "  ", {sf('a', "")}),
+          field("970", "  ", {sf('a', "Opis z okładki "), sf('b', "Od wydawcy")})},
+         {{"desc_var", "Opis z okładki"},
+          {"desc_text", "Opis z okładki"},
+          {"_local_970_a_text", "Opis z okładki "},
+          {"_local_970_b_text", "Od wydawcy"}}},
+        {"520 with its first indicator",
+         {},
+         {field("520", "8 ", {sf('a', " Powieść o miłości. ")})},
+         {{"desc_text", "Powieść o miłości."}, {"_ind_defaults:520:1", "8"}, {"_ind_defaults:520:2", ""}}},
+        {"notes: one line per field, empty ones left out",
+         {},
+         {field("505", "0 ", {sf('a', "Cz. 1")}), field("505", "0 ", {sf('a', " ")}),
+          field("505", "0 ", {sf('a', " Cz. 2 ")})},
+         {{"_note_505_text", "Cz. 1\nCz. 2"}, {"_ind_defaults:505:1", "0"}}},
+        {"385 and 800 as subfield lines",
+         {},
+         {field("385", "  ", {sf('a', "dzieci"), sf('m', "grupa wiekowa")}), field("385", "  ", {}),
+          field("800", "1 ", {sf('a', "Lis, Adam."), sf('t', "Seria"), sf('v', "3")}),
+          field("800", "0 ", {sf('a', "Nowak, Anna.")})},
+         {{"_extra_text:385", "$a dzieci $m grupa wiekowa"},
+          {"_extra_text:800", "$a Lis, Adam. $t Seria $v 3\n$a Nowak, Anna."},
+          {"_ind_defaults:800:1", "1"}}},
+        {"700, 710, 711, 730 form indicators from the first field",
+         {"700"},
+         {field("700", "02", {sf('a', "Lis, Adam")}), field("710", " 2", {sf('a', "PWN")}),
+          field("711", "  ", {sf('a', "Zjazd")}), field("730", "3 ", {sf('a', "Biblia")})},
+         {{"_700_ind1_var", "0"},
+          {"_700_ind2_var", "2"},
+          {"_710_ind1_var", ""},
+          {"_710_ind2_var", "2"},
+          {"_711_ind1_var", ""},
+          {"_711_ind2_var", ""},
+          {"_730_ind1_var", "3"}}},
+        {"080 first indicator", {"080"}, {field("080", "1 ", {sf('a', "94")})}, {{"_080_ind1_var", "1"}}},
+        {"no 080", {"080"}, {}, {{"_080_ind1_var", "0"}}},
+    };
+    for (const RuleCase& c : cases) {
+        MarcRecord record = polish(0);
+        for (const QString& tag : c.remove) record.remove_fields(tag);
+        for (const MarcField& f : c.add) record.append_field(f);
+        auto ctx = loaded(record);
+        for (const auto& [var, value] : c.expected)
+            EXPECT_EQ(ctx->form.value(QString::fromUtf8(var)), QString::fromUtf8(value))
+                << c.what << ": " << var;
+    }
+}
+
+TEST(EditorLoad, ListsHoldTheRecordsEntries) {
+    MarcRecord record = polish(0);
+    record.append_field(field("045", "0 ",
+                              {sf('b', "d1914"), sf('c', "b0300"), sf('b', "1500"), sf('b', "d900"),
+                               sf('b', "x1234"), sf('c', " 0044 ")}));
+    record.append_field(field("045", "0 ", {sf('b', "d2000")}));  // only the first 045 counts
+    record.append_field(field("336", "  ", {sf('a', "tekst"), sf('b', "txt")}));
+    record.append_field(field("336", "  ", {sf('a', "TEKST")}));
+    record.append_field(field("336", "  ", {sf('a', "nic"), sf('b', "qqq")}));
+    record.append_field(field("336", "  ", {sf('b', "ntv.")}));
+    record.append_field(field("490", "3 ", {sf('a', "Seria "), sf('v', "t. 2")}));
+    record.append_field(field("490", "0 ", {sf('x', "1234-5678")}));  // no $a and no $v: left out
+    record.append_field(field("710", "2 ", {sf('a', "PWN"), sf('b', "A"), sf('b', "B"), sf('4', "pbl")}));
+    record.append_field(
+        field("711", "2 ", {sf('a', "Zjazd"), sf('n', "(5 ;"), sf('d', "2010 ;"), sf('c', "Warszawa)")}));
+    record.append_field(field("730", "0 ", {sf('a', "Biblia."), sf('l', "pol")}));
+    record.append_field(field("080", "  ", {sf('a', "94(438)"), sf('x', "(075)"), sf('2', "1991")}));
+    record.append_field(field("910", "  ", {sf('a', " Miłość ")}));
+    record.append_field(field("910", "  ", {sf('a', " ")}));
+    record.append_field(field("380", "  ", {sf('a', "Książka")}));
+    record.append_field(field("655", " 7", {sf('a', "Powieść"), sf('2', "DBN")}));
+    record.append_field(field("600", "14", {sf('a', "Darcy, Fitzwilliam")}));
+
+    auto ctx = loaded(record);
+    const EditorForm& form = ctx->form;
+    EXPECT_EQ(form._045_items,
+              (QList<Marc045Item>{{"b", "1914"}, {"b", "1500"}, {"c", "0300"}, {"c", "0044"}}));
+    EXPECT_EQ(form._rda336_items, (QStringList{"Tekst", "Tekst", "Dotykowy zapis ruchu"}));
+    EXPECT_EQ(form.value(u"_rda336_label"), "Tekst");
+    EXPECT_EQ(form._490_items, (QList<Marc490Item>{{"Seria", "t. 2", "1"}}));
+    EXPECT_EQ(form._710_items, (QList<Marc710Item>{{"2", " ", "PWN", "A ; B", "", "pbl", "", ""}}));
+    EXPECT_EQ(form._711_items,
+              (QList<Marc711Item>{{"2", "", "Zjazd", "(5 ;", "2010 ;", "Warszawa)", "", ""}}));
+    EXPECT_EQ(form._730_items, (QList<Marc730Item>{{"0", "", "Biblia.", "", "", "pol", "", "", ""}}));
+    EXPECT_EQ(form._080_items,
+              (QList<Marc080Item>{{"", "821.111-3", "", ""}, {"", "94(438)", "(075)", "1991"}}));
+    EXPECT_EQ(form._910_items, (QList<Marc910Item>{{"Miłość"}}));
+    EXPECT_EQ(form._380_items.size(), 1);
+    EXPECT_EQ(form.value(u"ind600_1_var"), "1");
+    EXPECT_EQ(form.value(u"ind600_2_var"), "4");
+    EXPECT_EQ(form.value(u"ind655_1_var"), "");
+
+    // Headings and the other field lists hold copies with identities of their own.
+    const QList<std::pair<QList<MarcField>, const char*>> lists = {
+        {form._600_items, "600"}, {form._650_items, "650"}, {form._655_items, "655"},
+        {form._246_items, "246"}, {form._380_items, "380"},
+    };
+    for (const auto& [items, tag] : lists) {
+        const QList<MarcField> in_record = ctx->rec.fields_of(QString::fromLatin1(tag));
+        ASSERT_EQ(items.size(), in_record.size()) << tag;
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            EXPECT_TRUE(items[i].same_content(in_record[i])) << tag;
+            EXPECT_EQ(ctx->rec.field_by_id(items[i].id()), nullptr) << tag;
+        }
+    }
+}
+
+TEST(EditorLoad, EveryFilledListIsAnnounced) {
+    EditorContext ctx;
+    ctx.rec = polish(0);
+    QSignalSpy spy(&ctx.form, &EditorForm::list_changed);
+    init_form(ctx, {});
+    load_record_into_form(ctx);
+    QStringList announced;
+    for (const QList<QVariant>& args : spy) announced.append(args.at(0).toString());
+    for (std::u16string_view list : FORM_LISTS) {
+        const QString name = QString::fromUtf16(list.data(), qsizetype(list.size()));
+        if (name == u"_junk_fields") continue;  // the clean-up tab lists those itself
+        EXPECT_TRUE(announced.contains(name)) << name.toStdString();
+    }
+}
+
+// "@" for a blank in the one-character controls; the 24-27 control and the multi-position ones as
+// stored.
+TEST(EditorLoad, A40Character008FillsTheControlsA39CharacterOneLeavesThem) {
+    auto full = loaded(polish(6));
+    ASSERT_EQ(full->form.value(u"_008_full_var"), "970513s1992    PL            a     pol d");
+    const std::pair<const char*, const char*> expected[] = {
+        {"_008_type_date", "s"}, {"_008_date1", "1992"}, {"_008_date2", "    "},  {"_008_place", "PL "},
+        {"_008_illus", "@"},     {"_008_audience", "@"}, {"_008_form_item", "@"}, {"_008_nature", "    "},
+        {"_008_conf", "a"},      {"_008_fest", "@"},     {"_008_index", "@"},     {"_008_lit", "@"},
+        {"_008_bio", "@"},       {"_008_lang", "pol"},   {"_008_translit", "@"},  {"_008_source", "d"},
+    };
+    for (const auto& [var, value] : expected)
+        EXPECT_EQ(full->form.value(QString::fromUtf8(var)), QString::fromUtf8(value)) << var;
+
+    MarcRecord short_008 = polish(6);
+    short_008.first_field(QStringLiteral("008"))
+        ->set_data(QStringLiteral("970513s1992    PL            a     pold"));
+    auto shorter = loaded(short_008);
+    EXPECT_EQ(shorter->form.value(u"_008_full_var").size(), 39);
+    const EditorForm defaults;
+    for (const Control008Spec& spec : CONTROLS_008)
+        EXPECT_EQ(shorter->form.value(spec.var), defaults.value(spec.var)) << spec.position;
+}
+
+TEST(EditorLoad, Building008FromTheControlsKeepsTheirBlanks) {
+    // Blanks at every position whose control shows "@" for one.
+    const QString with_blanks = QStringLiteral("010113 2000    PL       abcd|      pol  ");
+    ASSERT_EQ(with_blanks.size(), 40);
+    MarcRecord record = polish(0);
+    record.first_field(QStringLiteral("008"))->set_data(with_blanks);
+    auto ctx = loaded(record);
+    EXPECT_EQ(ctx->form.value(u"_008_type_date"), "@");
+    EXPECT_EQ(ctx->form.value(u"_008_source"), "@");
+    ASSERT_TRUE(ctx->handlers.call(QStringLiteral("_build_008_from_controls")));
+    const QString built = ctx->form.value(u"_008_full_var");
+    ASSERT_EQ(built.size(), 40);
+    EXPECT_EQ(built.left(6), ctx->thinker._now_yymmdd());
+    // Only the date and position 28 ("|" always) change; 19-21 and 32 are blanks anyway.
+    EXPECT_EQ(built.mid(6, 22), with_blanks.mid(6, 22));
+    EXPECT_EQ(built.at(28), u'|');
+    EXPECT_EQ(built.mid(29), with_blanks.mid(29));
+    // The record is not touched until the 008 is applied.
+    EXPECT_EQ(ctx->rec.first_field(QStringLiteral("008"))->data(), with_blanks);
+
+    // An unchanged 40-character record gives its own 008 back but for the date and 28.
+    auto unchanged = loaded(polish(6));
+    unchanged->handlers.call(QStringLiteral("_build_008_from_controls"));
+    QString expected = unchanged->rec.first_field(QStringLiteral("008"))->data();
+    expected.replace(0, 6, unchanged->thinker._now_yymmdd());
+    expected[28] = u'|';
+    EXPECT_EQ(unchanged->form.value(u"_008_full_var"), expected);
+
+    // "@" typed into the 24-27 control is a blank as well.
+    unchanged->form.set(u"_008_nature", QStringLiteral("a@b"));
+    unchanged->handlers.call(QStringLiteral("_build_008_from_controls"));
+    EXPECT_EQ(unchanged->form.value(u"_008_full_var").mid(24, 4), "a b ");
+}
+
+TEST(EditorLoad, ApplyingATyped008NeedsFortyCharacters) {
+    orb::testing::MessageBoxCatcher boxes;
+    auto ctx = loaded(polish(0));
+    const QString before = ctx->rec.first_field(QStringLiteral("008"))->data();
+    ctx->form.set(u"_008_full_var", QString(41, u'x'));
+    ASSERT_TRUE(ctx->handlers.call(QStringLiteral("_apply_full_008")));
+    ASSERT_EQ(boxes.seen().size(), 1u);
+    EXPECT_EQ(boxes.seen()[0].title, "008");
+    EXPECT_EQ(boxes.seen()[0].text, "008 musi mieć dokładnie 40 znaków.");
+    EXPECT_EQ(boxes.seen()[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(ctx->rec.first_field(QStringLiteral("008"))->data(), before);
+
+    const QString typed = QStringLiteral("060117s2006    pl      r    |000 f pol d");
+    ctx->form.set(u"_008_full_var", typed);
+    ctx->handlers.call(QStringLiteral("_apply_full_008"));
+    EXPECT_EQ(boxes.seen().size(), 1u);
+    EXPECT_EQ(ctx->rec.fields_of(QStringLiteral("008")).size(), 1);
+    EXPECT_EQ(ctx->rec.first_field(QStringLiteral("008"))->data(), typed);
+    EXPECT_EQ(ctx->form.value(u"auto_008"), typed);
+}
+
+TEST(EditorLoad, CopyButtonsReplaceTheirTarget) {
+    auto ctx = loaded(polish(0));
+    EditorForm& form = ctx->form;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+
+    form.set(u"isbn920_var", QStringLiteral("stare"));
+    form.set(u"isbn_var", QStringLiteral("   "));
+    ctx->handlers.call(QStringLiteral("_copy_020_to_920"));
+    EXPECT_EQ(form.value(u"isbn920_var"), "stare");
+    form.set(u"isbn_var", QStringLiteral(" 978-83-1 "));
+    ctx->handlers.call(QStringLiteral("_copy_020_to_920"));
+    EXPECT_EQ(form.value(u"isbn920_var"), "978-83-1");
+
+    const std::pair<const char*, const char*> clipboard_buttons[] = {
+        {"_copy_clipboard_to_520", "desc_text"},
+        {"_copy_clipboard_to_970", "_local_970_a_text"},
+        {"_copy_clipboard_to_970b", "_local_970_b_text"},
+    };
+    for (const auto& [handler, target] : clipboard_buttons) {
+        const QString name = QString::fromUtf8(target);
+        form.set(name, QStringLiteral("było"));
+        clipboard->clear();
+        ctx->handlers.call(QString::fromUtf8(handler));
+        EXPECT_EQ(form.value(name), "było") << handler << " with an empty clipboard";
+        clipboard->setText(QStringLiteral("  \n  "));
+        ctx->handlers.call(QString::fromUtf8(handler));
+        EXPECT_EQ(form.value(name), "było") << handler << " with blanks only";
+        clipboard->setText(QStringLiteral("  Tekst ze schowka\n"));
+        ctx->handlers.call(QString::fromUtf8(handler));
+        EXPECT_EQ(form.value(name), "Tekst ze schowka") << handler;
+    }
+
+    form.set(u"desc_text", QStringLiteral("  Opis  "));
+    ctx->handlers.call(QStringLiteral("_copy_520_to_970"));
+    EXPECT_EQ(form.value(u"_local_970_a_text"), "Opis");
+    form.set(u"desc_text", QStringLiteral(" "));
+    ctx->handlers.call(QStringLiteral("_copy_520_to_970"));
+    EXPECT_EQ(form.value(u"_local_970_a_text"), "");
+}
+
+// Every readable record of the shared test data, from many libraries and tools and some broken on
+// purpose, opens: the initial values, the load, a 008 built from the controls and the preview.
+TEST(EditorLoad, EveryReadableRecordOfTheTestDataLoads) {
+    int opened = 0;
+    for (const QString& rel : iso2709_files()) {
+        for (const MarcRecord& record : records_of(rel)) {
+            auto ctx = loaded(record);
+            ctx->handlers.call(QStringLiteral("_build_008_from_controls"));
+            _refresh_preview(*ctx);
+            EXPECT_EQ(ctx->form.value(u"auto_ldr"), record.leader()) << rel.toStdString();
+            ++opened;
+        }
+    }
+    EXPECT_GT(opened, 700);
+}
+
+}  // namespace
+}  // namespace orb::editor
