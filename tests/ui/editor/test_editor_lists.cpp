@@ -548,7 +548,7 @@ TEST(EditorListsEngine, ListBoxesFollowTheirListsAndRedrawAll) {
     h.ctx->form._490_items = {Marc490Item{q("Seria"), {}, q("1")}};
     EXPECT_TRUE(h.rows(q("_700_list")).isEmpty());  // nobody said so yet
     redraw_all_lists(*h.ctx);
-    EXPECT_EQ(h.rows(q("_700_list")), (QStringList{q("Lis, Adam"), q("Kot, Ewa")}));
+    EXPECT_EQ(h.rows(q("_700_list")), (QStringList{q("Lis, Adam."), q("Kot, Ewa.")}));
     EXPECT_EQ(h.rows(q("_490_list")), QStringList{q("Seria [ind1=1]")});
     h.ctx->form._700_items.removeFirst();
     h.ctx->form.notify_list_changed(q("_700_items"));
@@ -590,6 +590,46 @@ TEST(EditorListsWindow, EveryListControlOfTheWindowIsWired) {
             }
         }
     }
+}
+
+}  // namespace
+}  // namespace orb::editor::lists_test
+
+namespace orb::editor::lists_test {
+namespace {
+
+QStringList first_a_of(const MarcRecord& record, const char* tag) {
+    QStringList out;
+    for (const MarcField& f : record.fields()) {
+        if (f.tag() == q(tag)) out.append(f.first_value(QLatin1Char('a')));
+    }
+    return out;
+}
+
+TEST(EditorListsWindow, TheRebuildWritesTheListsInListOrder) {
+    ListsHarness h;
+    for (const char* a : {"Psy", "Koty", "Ryby"}) {
+        h.set(q("_650_a_var"), q(a));
+        h.press(q("_650_add"));
+    }
+    h.select(q("_650_list"), 0);
+    h.press(q("_650_remove"));
+    h.select(q("_650_list"), 1);
+    h.set(q("_650_a_var"), q("Ptaki"));
+    h.press(q("_650_update"));
+    for (const char* a : {"Lis, Adam", "Kot, Ewa"}) {
+        h.set(q("_700_a_var"), q(a));
+        h.press(q("_700_add"));
+    }
+    for (const char* a : {"Nowak, Jan", "Lis, Adam"}) {
+        h.set(q("_series_form_vars:800:a"), q(a));
+        h.set(q("_series_form_vars:800:t"), q("Seria"));
+        h.press(q("_series_add:800"));
+    }
+    h.press(q("_apply_and_refresh"));
+    EXPECT_EQ(first_a_of(h.ctx->rec, "650"), (QStringList{q("Koty."), q("Ptaki.")}));
+    EXPECT_EQ(first_a_of(h.ctx->rec, "700"), (QStringList{q("Lis, Adam."), q("Kot, Ewa.")}));
+    EXPECT_EQ(first_a_of(h.ctx->rec, "800"), (QStringList{q("Nowak, Jan"), q("Lis, Adam")}));
 }
 
 }  // namespace
