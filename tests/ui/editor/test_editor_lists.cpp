@@ -548,7 +548,7 @@ TEST(EditorListsEngine, ListBoxesFollowTheirListsAndRedrawAll) {
     h.ctx->form._490_items = {Marc490Item{q("Seria"), {}, q("1")}};
     EXPECT_TRUE(h.rows(q("_700_list")).isEmpty());  // nobody said so yet
     redraw_all_lists(*h.ctx);
-    EXPECT_EQ(h.rows(q("_700_list")), (QStringList{q("Lis, Adam."), q("Kot, Ewa.")}));
+    EXPECT_EQ(h.rows(q("_700_list")), (QStringList{q("Lis, Adam"), q("Kot, Ewa")}));
     EXPECT_EQ(h.rows(q("_490_list")), QStringList{q("Seria [ind1=1]")});
     h.ctx->form._700_items.removeFirst();
     h.ctx->form.notify_list_changed(q("_700_items"));
