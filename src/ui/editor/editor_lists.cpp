@@ -1,9 +1,184 @@
+#include "ui/editor/editor_lists.h"
+
+#include <QListWidget>
+#include <QSignalBlocker>
+
+#include "platform/errors.h"
 #include "ui/editor/editor_parts.h"
+#include "ui/editor/editor_search.h"
+#include "ui/message_boxes.h"
 
 namespace orb::editor {
 
-void register_list_handlers(EditorContext&) {}
+namespace {
 
-void redraw_all_lists(EditorContext&) {}
+QListWidget* list_box_of(EditorContext& ctx, const ListMember& member) {
+    return ctx.widgets.get<QListWidget>(member.list_box);
+}
+
+// The row within the entries that the list box has selected, or nothing.
+std::optional<int> selected_entry(EditorContext& ctx, const ListMember& member) {
+    const std::optional<int> row = _selected_index(list_box_of(ctx, member));
+    if (!row || *row >= member.ops.count(ctx)) return std::nullopt;
+    return row;
+}
+
+// Selects the row without raising the list box's selection event.
+void select_quietly(EditorContext& ctx, const ListMember& member, int row, bool scroll) {
+    QListWidget* box = list_box_of(ctx, member);
+    if (!box || row < 0 || row >= box->count()) return;
+    const QSignalBlocker blocker(box);
+    box->clearSelection();
+    box->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+    if (scroll) box->scrollToItem(box->item(row));
+    box->viewport()->update();
+}
+
+void changed(EditorContext& ctx, const ListMember& member) {
+    if (member.after_change) member.after_change(ctx);
+}
+
+void register_member(EditorContext& ctx, const ListMember& member) {
+    const ListMember* m = &member;  // the tables live as long as the program
+    EditorContext* c = &ctx;
+    const std::pair<QString, std::function<void()>> handlers[] = {
+        {member.names.redraw, [c, m] { list_redraw(*c, *m); }},
+        {member.names.select, [c, m] { list_select(*c, *m); }},
+        {member.names.add, [c, m] { list_add(*c, *m); }},
+        {member.names.update, [c, m] { list_update(*c, *m); }},
+        {member.names.remove, [c, m] { list_remove(*c, *m); }},
+        {member.names.clear, [c, m] { list_clear_form(*c, *m); }},
+    };
+    for (const auto& [name, handler] : handlers) {
+        if (!name.isEmpty()) set_guarded_handler(ctx, name, handler);
+    }
+    // The list box follows its entries whoever changes them (the load, the rebuild, the
+    // verifications, the buttons).
+    if (!member.list_name.isEmpty()) {
+        QObject::connect(&ctx.form, &EditorForm::list_changed, &ctx.form, [c, m](const QString& name) {
+            if (name == m->list_name) list_redraw(*c, *m);
+        });
+    } else if (!member.text_var.isEmpty()) {
+        QObject::connect(&ctx.form.var(member.text_var), &TextVar::changed, &ctx.form,
+                         [c, m] { list_redraw(*c, *m); });
+    }
+    if (member.extras) member.extras(ctx, member);
+}
+
+template <class F>
+void for_each_member(F&& f) {
+    for (const auto* members : {&entry_list_members(), &heading_list_members(), &series_list_members()}) {
+        for (const ListMember& member : *members) f(member);
+    }
+}
+
+}  // namespace
+
+std::optional<int> _selected_index(const QListWidget* list_box) {
+    if (!list_box) return std::nullopt;
+    int first = -1;
+    for (int row = 0; row < list_box->count(); ++row) {
+        if (list_box->item(row)->isSelected()) {
+            first = row;
+            break;
+        }
+    }
+    if (first < 0) return std::nullopt;
+    return first;
+}
+
+void set_guarded_handler(EditorContext& ctx, const QString& name, std::function<void()> handler) {
+    EditorContext* c = &ctx;
+    ctx.handlers.set(name, [c, handler = std::move(handler)] {
+        try {
+            handler();
+        } catch (const UserError& e) {
+            show_error(c->window, QStringLiteral("Błąd"), e.message());
+        }
+    });
+}
+
+QString rstrip_chars(const QString& text, const QString& chars) {
+    const bool blanks = chars.contains(QLatin1Char(' '));
+    qsizetype end = text.size();
+    while (end > 0 && ((blanks && text.at(end - 1).isSpace()) || chars.contains(text.at(end - 1)))) --end;
+    return text.left(end);
+}
+
+bool is_terminal(const QString& text) {
+    return !text.isEmpty() && QStringLiteral(".!?)").contains(text.back());
+}
+
+QString close_value(const QString& text) { return is_terminal(text) ? text : text + QLatin1Char('.'); }
+
+const ListMember* find_list_member(const QString& tag) {
+    const ListMember* found = nullptr;
+    for_each_member([&](const ListMember& member) {
+        if (!found && member.tag == tag) found = &member;
+    });
+    return found;
+}
+
+void list_add(EditorContext& ctx, const ListMember& member) {
+    std::optional<ListEntry> entry = member.ops.make(ctx);
+    if (!entry || !member.ops.has_data(*entry) || !member.ops.addable(ctx, *entry)) return;
+    member.ops.append(ctx, std::move(*entry));
+    changed(ctx, member);
+    if (member.rules.select_added) select_quietly(ctx, member, member.ops.count(ctx) - 1, true);
+    if (member.rules.clear_after_add) list_clear_form(ctx, member);
+}
+
+void list_update(EditorContext& ctx, const ListMember& member) {
+    const std::optional<int> row = selected_entry(ctx, member);
+    if (!row) return;
+    std::optional<ListEntry> entry = member.ops.make(ctx);
+    if (!entry) return;
+    if (!member.ops.has_data(*entry) && !member.rules.update_takes_empty) return;
+    member.ops.replace(ctx, *row, std::move(*entry));
+    changed(ctx, member);
+    if (member.rules.reselect_after_update) select_quietly(ctx, member, *row, false);
+    if (member.rules.show_after_update) member.ops.show(ctx, *row);
+}
+
+void list_remove(EditorContext& ctx, const ListMember& member) {
+    const std::optional<int> row = selected_entry(ctx, member);
+    if (!row) return;
+    member.ops.remove(ctx, *row);
+    changed(ctx, member);
+    if (member.rules.clear_after_remove) list_clear_form(ctx, member);
+}
+
+void list_clear_form(EditorContext& ctx, const ListMember& member) {
+    for (const FormReset& reset : member.cleared) ctx.form.set(reset.var, reset.value);
+    if (!member.rules.clear_deselects) return;
+    if (QListWidget* box = list_box_of(ctx, member)) {
+        const QSignalBlocker blocker(box);
+        box->clearSelection();
+    }
+}
+
+void list_select(EditorContext& ctx, const ListMember& member) {
+    if (const std::optional<int> row = selected_entry(ctx, member)) member.ops.show(ctx, *row);
+}
+
+void list_redraw(EditorContext& ctx, const ListMember& member) {
+    QListWidget* box = list_box_of(ctx, member);
+    if (!box) return;
+    QStringList lines;
+    const int count = member.ops.count(ctx);
+    for (int row = 0; row < count; ++row) lines.append(member.ops.line(ctx, row));
+    const QSignalBlocker blocker(box);
+    box->clear();
+    box->addItems(lines);
+}
+
+void register_list_handlers(EditorContext& ctx) {
+    for_each_member([&](const ListMember& member) { register_member(ctx, member); });
+    register_search_handlers(ctx);
+}
+
+void redraw_all_lists(EditorContext& ctx) {
+    for_each_member([&](const ListMember& member) { list_redraw(ctx, member); });
+}
 
 }  // namespace orb::editor

@@ -267,17 +267,51 @@ QStringList _lines_from_repeatable(const MarcRecord& record, const QString& tag)
     return lines;
 }
 
+namespace {
+
+// Whether a subfield token starts at `i`: a "$" at the start or after white space, then a code
+// character, then white space or the end. That is the form every line we write has, so a "$" that
+// a loaded value holds ("Ca$h", "Dzieci $ młodzież") stays in its value.
+bool is_token_start(const QString& text, qsizetype i) {
+    if (text.at(i) != DOLLAR) return false;
+    if (i > 0 && !text.at(i - 1).isSpace()) return false;
+    if (i + 1 >= text.size()) return false;
+    const QChar code = text.at(i + 1);
+    if (code.isSpace() || code == DOLLAR) return false;
+    return i + 2 == text.size() || text.at(i + 2).isSpace();
+}
+
+qsizetype next_token_start(const QString& text, qsizetype from) {
+    for (qsizetype i = from; i < text.size(); ++i) {
+        if (is_token_start(text, i)) return i;
+    }
+    return -1;
+}
+
+// A piece of a line read as a code and its value: the first character is the code, the rest,
+// trimmed, the value; nothing when the value is empty.
+void append_piece(QList<SubfieldPair>& pairs, const QString& raw_piece) {
+    const QString piece = raw_piece.trimmed();
+    if (piece.isEmpty()) return;
+    const QString value = piece.mid(1).trimmed();
+    if (!value.isEmpty()) pairs.append(SubfieldPair{piece.at(0), value});
+}
+
+}  // namespace
+
 QList<SubfieldPair> _parse_subfield_line(const QString& line) {
     const QString text = line.trimmed();
     if (text.isEmpty()) return {};
-    if (!text.contains(DOLLAR)) return {SubfieldPair{QLatin1Char('a'), text}};
+    qsizetype start = next_token_start(text, 0);
+    if (start < 0) return {SubfieldPair{QLatin1Char('a'), text}};
     QList<SubfieldPair> pairs;
-    for (const QString& raw_piece : text.split(DOLLAR)) {
-        const QString piece = raw_piece.trimmed();
-        if (piece.isEmpty()) continue;
-        const QString value = piece.mid(1).trimmed();
-        if (value.isEmpty()) continue;
-        pairs.append(SubfieldPair{piece.at(0), value});
+    // Text before the first token is read like a token of its own ("ab $x c": $a "b").
+    append_piece(pairs, text.left(start));
+    while (start >= 0) {
+        const qsizetype next = next_token_start(text, start + 2);
+        const qsizetype end = next < 0 ? text.size() : next;
+        append_piece(pairs, text.mid(start + 1, end - start - 1));
+        start = next;
     }
     return pairs;
 }
@@ -291,8 +325,8 @@ SubfieldLine _parse_subfield_line_with_ind(const QString& line) {
 
     SubfieldLine result;
     if (text.trimmed().isEmpty()) return result;
-    const qsizetype first_dollar = text.indexOf(DOLLAR);
-    if (text.size() >= 4 && text.at(2).isSpace() && first_dollar >= 3) {
+    const qsizetype first_token = next_token_start(text, 0);
+    if (text.size() >= 4 && text.at(2).isSpace() && first_token >= 3) {
         result.ind1 = prefix_indicator(text.at(0));
         result.ind2 = prefix_indicator(text.at(1));
         qsizetype rest = 2;

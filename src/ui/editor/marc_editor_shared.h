@@ -578,7 +578,9 @@ Marc910Item _normalized_910_item(const Marc910Item& item);
 
 // ---------------------------------------------------------------------------------------------
 // Subfield lines: optional indicator prefix ("10 ", "## "), then tokens "$a value $x value".
-// A "$" always begins a new token, so a value cannot hold one.
+// A "$" begins a token only at the start of the line or after white space, and only when a code
+// character and then white space or the end of the line follow it, as in every line we write; any
+// other "$" belongs to its value ("Ca$h", "Dzieci $ młodzież", "$aAla" is one $a).
 // ---------------------------------------------------------------------------------------------
 
 struct SubfieldLine {
@@ -595,10 +597,11 @@ QString _format_subfield_line(const QList<SubfieldPair>& pairs);
 QString _format_subfield_line_with_ind(QChar ind1, QChar ind2, const QList<SubfieldPair>& pairs);
 // One line per data field of the tag, in record order; fields without subfields give no line.
 QStringList _lines_from_repeatable(const MarcRecord& record, const QString& tag);
-// The pairs of a line read without indicators; a line without "$" is one $a. Pairs with empty
-// values are dropped. Never fails: a malformed line gives what can be read from it.
+// The pairs of a line read without indicators; a line without a token is one $a. Text before the
+// first token is read as a token ("ab $x c" gives $a "b"). Pairs with empty values are dropped.
+// Never fails: a malformed line gives what can be read from it.
 QList<SubfieldPair> _parse_subfield_line(const QString& line);
-// A line that may start with two indicator characters and white space before its first "$".
+// A line that may start with two indicator characters and white space before its first token.
 SubfieldLine _parse_subfield_line_with_ind(const QString& line);
 
 }  // namespace orb::editor

@@ -178,17 +178,23 @@ TEST(EditorSubfieldLines, ReadingWithoutIndicators) {
     };
     const std::vector<Case> cases = {
         {"tokens", "$a Ala $x Koty", {sub('a', "Ala"), sub('x', "Koty")}},
-        {"value right after the code", "$aAla$xKoty", {sub('a', "Ala"), sub('x', "Koty")}},
+        {"a value glued to its code is text", "$aAla$xKoty", {sub('a', "$aAla$xKoty")}},
         {"no dollar is one $a", "  Lis, Adam  ", {sub('a', "Lis, Adam")}},
         {"empty line", "   ", {}},
         {"empty value dropped", "$a   $x Koty", {sub('x', "Koty")}},
         {"code alone gives nothing", "$a", {}},
         {"text before the first dollar is a piece", "ab $x c", {sub('a', "b"), sub('x', "c")}},
-        {"a dollar always starts a token",
+        {"a code between blanks is a token",
          "$a Cena $5 $x z",
          {sub('a', "Cena"), sub('5', ""), sub('x', "z")}},
-        {"missing code takes the value's first letter", "$ Ala", {sub('A', "la")}},
-        {"doubled dollar", "$$a Ala", {sub('a', "Ala")}},
+        {"a dollar without a code is text", "$ Ala", {sub('a', "$ Ala")}},
+        {"doubled dollar is text", "$$a Ala", {sub('a', "$$a Ala")}},
+        {"dollar inside a word", "$a Ca$h $x Koty", {sub('a', "Ca$h"), sub('x', "Koty")}},
+        {"dollar between blanks", "$a Dzieci $ młodzież", {sub('a', "Dzieci $ młodzież")}},
+        {"dollar before two characters", "$a Cena $10 zł", {sub('a', "Cena $10 zł")}},
+        {"dollar at the end", "$a Cena 5 $", {sub('a', "Cena 5 $")}},
+        {"a word with a dollar and no token", "Ca$h", {sub('a', "Ca$h")}},
+        {"token after a tab", "$a Ala\t$x Koty", {sub('a', "Ala"), sub('x', "Koty")}},
         {"Polish letters", "$a Żółć gęślą $x Łódź", {sub('a', "Żółć gęślą"), sub('x', "Łódź")}},
         {"punctuation stays", "$a Seria ; $v 3", {sub('a', "Seria ;"), sub('v', "3")}},
     };
@@ -226,8 +232,14 @@ TEST(EditorSubfieldLines, ReadingWithIndicators) {
         {"blank-only line", " \n ", BLANK, BLANK, {}},
         {"prefix without pairs", "10 ", BLANK, BLANK, {sub('a', "10")}},
         {"prefix and an empty token", "10 $a ", one, zero, {}},
-        {"too short for a prefix", "1 $", BLANK, BLANK, {sub('1', "")}},
-        {"no blank after two characters", "10$a Seria", BLANK, BLANK, {sub('1', "0"), sub('a', "Seria")}},
+        {"too short for a prefix", "1 $", BLANK, BLANK, {sub('a', "1 $")}},
+        {"no blank after two characters", "10$a Seria", BLANK, BLANK, {sub('a', "10$a Seria")}},
+        {"no token, no prefix", "10 Ca$h", BLANK, BLANK, {sub('a', "10 Ca$h")}},
+        {"dollar in a value after a prefix",
+         "1# $a Ca$h $v 3",
+         one,
+         BLANK,
+         {sub('a', "Ca$h"), sub('v', "3")}},
         {"Polish letters",
          "#0 $a Żeromski, Stefan $t Przedwiośnie",
          BLANK,
@@ -257,13 +269,15 @@ TEST(EditorSubfieldLines, WrittenFormRoundTrips) {
     };
     const std::vector<Case> cases = {
         {"tidy line", "10 $a Lis, Adam $t Dzieła", "10 $a Lis, Adam $t Dzieła"},
-        {"values glued to codes", "1# $aLis$tDzieła", "1# $a Lis $t Dzieła"},
+        {"values glued to codes are text", "1# $aLis$tDzieła", "## $a 1# $aLis$tDzieła"},
         {"blank indicators shown as hash", "__   $a  Seria   $v 3 ", "## $a Seria $v 3"},
         {"no prefix", "$a Seria ; $v 3", "## $a Seria ; $v 3"},
         {"empty values vanish", "0# $a $x Koty $y", "0# $x Koty"},
-        {"dollar inside a value splits it", "## $a Cena $10 zł", "## $a Cena $1 0 zł"},
+        {"dollar inside a value stays", "## $a Cena $10 zł", "## $a Cena $10 zł"},
+        {"dollar inside a word stays", "0# $a Ca$h $v 3", "0# $a Ca$h $v 3"},
+        {"dollar between blanks stays", "$a Dzieci $ młodzież", "## $a Dzieci $ młodzież"},
         {"plain text", "Żółta łódź", "## $a Żółta łódź"},
-        {"missing code", "## $ Ala", "## $A la"},
+        {"missing code", "## $ Ala", "## $a ## $ Ala"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -292,4 +306,15 @@ TEST(EditorSubfieldLines, FieldsRoundTripThroughLines) {
     EXPECT_EQ(read.ind1, QLatin1Char('1'));
     EXPECT_EQ(read.ind2, BLANK);
     EXPECT_EQ(read.pairs, field.subfields());
+}
+
+// Loaded values that hold a "$" come back from their line as they were.
+TEST(EditorSubfieldLines, DollarInLoadedValuesSurvivesTheLine) {
+    const MarcField field = data_field(
+        "385", "  ",
+        {sub('a', "Ca$h"), sub('a', "Dzieci $ młodzież"), sub('b', "US$ 5"), sub('m', "cena $10")});
+    const QStringList lines = _lines_from_repeatable(record_of({field}), "385");
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(_parse_subfield_line(lines.first()), field.subfields());
+    EXPECT_EQ(_parse_subfield_line_with_ind(lines.first()).pairs, field.subfields());
 }

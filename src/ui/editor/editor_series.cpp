@@ -1,0 +1,217 @@
+// The series added entries as members of the list engine: their entries are the lines of the
+// tag's hidden text, so the text, the list box and the rebuild always agree.
+#include "ui/editor/editor_series.h"
+
+#include <QListWidget>
+#include <QRegularExpression>
+
+#include "ui/editor/editor_lists.h"
+#include "ui/message_boxes.h"
+
+namespace orb::editor {
+
+namespace {
+
+const QChar BLANK = QLatin1Char(' ');
+
+QString text_var_of(const QString& tag) { return QStringLiteral("_extra_text:%1").arg(tag); }
+
+// The form's line when the user chose its values: each code's value split at ";" into repeats.
+QList<SubfieldPair> form_pairs(EditorForm& form, const QString& tag) {
+    static const QRegularExpression semicolon(QStringLiteral("\\s*;\\s*"));
+    QList<SubfieldPair> pairs;
+    for (QChar code : _series_allowed_codes(tag)) {
+        const QString value = form.series_var(tag, code).get().trimmed();
+        if (value.isEmpty()) continue;
+        for (const QString& part : value.split(semicolon)) {
+            if (!part.trimmed().isEmpty()) pairs.append({code, part.trimmed()});
+        }
+    }
+    return pairs;
+}
+
+void clear_series_form(EditorForm& form, const QString& tag) {
+    for (QChar code : _series_allowed_codes(tag)) form.series_var(tag, code).set(QString());
+}
+
+ListMember series_member(const QString& tag) {
+    auto handler = [&tag](const char* name) { return QStringLiteral("%1:%2").arg(QLatin1String(name), tag); };
+    ListMember m{
+        .tag = tag,
+        .text_var = text_var_of(tag),
+        .list_box = QStringLiteral("_series_listboxes:%1").arg(tag),
+        .names = {handler("_series_refresh_list"), handler("_series_on_select"), handler("_series_add"),
+                  handler("_series_update"), handler("_series_remove"), handler("_series_clear_form")},
+        .rules = {.reselect_after_update = true, .show_after_update = true}};
+    for (QChar code : _series_allowed_codes(tag))
+        m.cleared.push_back({QStringLiteral("_series_form_vars:%1:%2").arg(tag, code), QString()});
+
+    auto lines = [tag](EditorContext& c) { return _series_get_lines(c.form, tag); };
+    auto write = [tag](EditorContext& c, const QStringList& l) { _series_set_lines(c.form, tag, l); };
+    m.ops.count = [lines](EditorContext& c) { return int(lines(c).size()); };
+    m.ops.line = [lines](EditorContext& c, int row) { return lines(c).at(row); };
+    m.ops.show = [lines, tag](EditorContext& c, int row) {
+        _series_fill_form_from_line(c.form, tag, lines(c).at(row));
+    };
+    m.ops.make = [tag](EditorContext& c) -> std::optional<ListEntry> {
+        const QString line = _series_form_to_line(c.form, tag);
+        if (line.isEmpty()) return std::nullopt;
+        return ListEntry(line);
+    };
+    m.ops.has_data = [](const ListEntry&) { return true; };
+    m.ops.addable = [](EditorContext&, const ListEntry&) { return true; };
+    m.ops.append = [lines, write](EditorContext& c, ListEntry e) {
+        write(c, lines(c) << std::any_cast<const QString&>(e));
+    };
+    m.ops.replace = [lines, write](EditorContext& c, int row, ListEntry e) {
+        QStringList l = lines(c);
+        l[row] = std::any_cast<const QString&>(e);
+        write(c, l);
+    };
+    m.ops.remove = [lines, write](EditorContext& c, int row) {
+        QStringList l = lines(c);
+        l.removeAt(row);
+        write(c, l);
+    };
+    m.extras = [](EditorContext& ctx, const ListMember& self) {
+        EditorContext* c = &ctx;
+        const QString t = self.tag;
+        set_guarded_handler(ctx, QStringLiteral("_sanitize_series_text_widget:%1").arg(t),
+                            [c, t] { _sanitize_series_text_widget(*c, t); });
+        if (t == u"800")
+            set_guarded_handler(ctx, QStringLiteral("_490_to_800_template"),
+                                [c] { _490_to_800_template(*c); });
+    };
+    return m;
+}
+
+}  // namespace
+
+QString _series_allowed_codes(const QString& tag) {
+    for (const SeriesFormSpec& spec : SERIES_FORMS) {
+        if (QStringView(spec.tag) == tag) return to_qstring(spec.codes);
+    }
+    return QStringLiteral("atv");
+}
+
+QStringList _series_get_lines(EditorForm& form, const QString& tag) {
+    QStringList out;
+    for (const QString& line : form.extra_text(tag).get().split(QLatin1Char('\n'))) {
+        if (!line.trimmed().isEmpty()) out.append(line.trimmed());
+    }
+    return out;
+}
+
+void _series_set_lines(EditorForm& form, const QString& tag, const QStringList& lines) {
+    form.extra_text(tag).set(lines.join(QLatin1Char('\n')));
+}
+
+bool _series_first_indicator_only(const QString& tag) {
+    return tag == u"800" || tag == u"810" || tag == u"811" || tag == u"830";
+}
+
+std::pair<QChar, QChar> _series_normalize_indicators(const QString& tag, QChar ind1, QChar ind2) {
+    if (!_series_first_indicator_only(tag)) return {ind1, ind2};
+    return {(ind1 == u'0' || ind1 == u'1') ? ind1 : QLatin1Char('0'), BLANK};
+}
+
+QString _series_form_to_line(EditorForm& form, const QString& tag) {
+    const QList<SubfieldPair> pairs = form_pairs(form, tag);
+    if (pairs.isEmpty()) return {};
+    const QChar ind1 = _norm_indicator(form.ind_default(tag, 1).get()).at(0);
+    const auto [i1, i2] = _series_normalize_indicators(tag, ind1, BLANK);
+    return _format_subfield_line_with_ind(i1, i2, pairs);
+}
+
+void _series_fill_form_from_line(EditorForm& form, const QString& tag, const QString& line) {
+    const SubfieldLine parsed = _parse_subfield_line_with_ind(line);
+    if (parsed.ind1 != BLANK || parsed.ind2 != BLANK) {
+        form.ind_default(tag, 1).set(_ui_indicator_value(parsed.ind1));
+        form.ind_default(tag, 2).set(_ui_indicator_value(parsed.ind2));
+    }
+    for (QChar code : _series_allowed_codes(tag)) {
+        QStringList values;
+        for (const SubfieldPair& p : parsed.pairs) {
+            if (p.code == code && !p.value.trimmed().isEmpty()) values.append(p.value.trimmed());
+        }
+        form.series_var(tag, code).set(values.join(QStringLiteral(" ; ")));
+    }
+}
+
+std::optional<QString> _series_sanitize_line(const QString& tag, const QString& line) {
+    const SubfieldLine parsed = _parse_subfield_line_with_ind(line);
+    const QString allowed = _series_allowed_codes(tag);
+    QList<SubfieldPair> kept;
+    for (const SubfieldPair& p : parsed.pairs) {
+        if (allowed.contains(p.code) && !p.value.trimmed().isEmpty())
+            kept.append({p.code, p.value.trimmed()});
+    }
+    if (kept.isEmpty()) return std::nullopt;
+    if (parsed.ind1 == BLANK && parsed.ind2 == BLANK) return _format_subfield_line(kept);
+    const auto [i1, i2] = _series_normalize_indicators(tag, parsed.ind1, parsed.ind2);
+    return _format_subfield_line_with_ind(i1, i2, kept);
+}
+
+void _sanitize_series_text_widget(EditorContext& ctx, const QString& tag) {
+    QStringList lines;
+    for (const QString& line : _series_get_lines(ctx.form, tag)) {
+        if (const std::optional<QString> clean = _series_sanitize_line(tag, line)) lines.append(*clean);
+    }
+    _series_set_lines(ctx.form, tag, lines);
+}
+
+void _490_to_800_template(EditorContext& ctx) {
+    EditorForm& form = ctx.form;
+    QString a = form.value(u"_490_a_var").trimmed();
+    QString v = form.value(u"_490_v_var").trimmed();
+    const std::optional<int> row = _selected_index(ctx.widgets.get<QListWidget>(QStringLiteral("_490_list")));
+    if (row && *row < form._490_items.size()) {
+        a = form._490_items.at(*row).a.trimmed();
+        v = form._490_items.at(*row).v.trimmed();
+    }
+    const QString title_800 = QStringLiteral("800");
+    if (a.isEmpty() && v.isEmpty()) {
+        show_info(ctx.window, title_800, QStringLiteral("Brak danych 490 do przepisania."));
+        return;
+    }
+
+    const QString trailing = QStringLiteral(" ,;:");
+    QString series_title = rstrip_chars(a, trailing);
+    QString author;
+    if (const qsizetype slash = a.indexOf(QLatin1Char('/')); slash >= 0) {
+        series_title = rstrip_chars(a.left(slash).trimmed(), trailing);
+        static const QRegularExpression space(QStringLiteral("\\s+"));
+        QStringList words =
+            rstrip_chars(a.mid(slash + 1).trimmed(), trailing).split(space, Qt::SkipEmptyParts);
+        if (words.size() >= 2) {
+            const QString surname = rstrip_chars(words.takeLast(), QStringLiteral(","));
+            author = surname + QStringLiteral(", ") + words.join(QLatin1Char(' '));
+        } else if (words.size() == 1) {
+            author = words.first();
+        }
+    }
+
+    const QString tag = QStringLiteral("800");
+    clear_series_form(form, tag);
+    if (!author.isEmpty()) form.series_var(tag, QLatin1Char('a')).set(author);
+    if (!series_title.isEmpty()) form.series_var(tag, QLatin1Char('t')).set(series_title);
+    if (!v.isEmpty()) form.series_var(tag, QLatin1Char('v')).set(v);
+    const QString line = _series_form_to_line(form, tag);
+    if (!line.isEmpty()) _series_set_lines(form, tag, _series_get_lines(form, tag) << line);
+    clear_series_form(form, tag);
+    show_info(
+        ctx.window, title_800,
+        QStringLiteral("Dodałem wpis 800 ($a + $t + $v). Sprawdź formę wzorcową autora ($a) i uzupełnij "
+                       "ewentualnie $1."));
+}
+
+const std::vector<ListMember>& series_list_members() {
+    static const std::vector<ListMember> members = [] {
+        std::vector<ListMember> out;
+        for (const SeriesFormSpec& spec : SERIES_FORMS) out.push_back(series_member(to_qstring(spec.tag)));
+        return out;
+    }();
+    return members;
+}
+
+}  // namespace orb::editor

@@ -1,0 +1,306 @@
+// What a cataloguer must never lose: every real record opened in the editor and rebuilt without an
+// edit keeps every field the forms do not manage, byte for byte and in order (but for the safe
+// completions), keeps its leader, 001, 003, 006, 007 and the 020 fields after the first, and writes
+// bytes that read back to the same record, that two other MARC 21 implementations read the same way,
+// and that a second rebuild, or a rebuild after reopening the result, gives again.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include "marc/iso2709.h"
+#include "ui/editor/editor_apply.h"
+#include "ui/editor/editor_form.h"
+#include "ui/editor/marc_editor.h"
+#include "ui/editor/test_editor_apply_support.h"
+#include "ui/editor/test_editor_load_support.h"
+#include "ui/ui_test_support.h"
+
+using namespace orb;
+using namespace orb::editor;
+using orb::editor::testing::iso2709_files;
+using orb::editor::testing::POLISH_FILE;
+using orb::editor::testing::records_of;
+
+namespace {
+
+constexpr int PEER_TIMEOUT_MS = 120000;
+
+QDateTime fixed_now() { return QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9), QTimeZone::utc()); }
+
+// The context of an editor opened on the record, as its constructor leaves it, with a fixed clock
+// so that two rebuilds can be compared byte for byte.
+std::unique_ptr<EditorContext> opened(const MarcRecord& record) {
+    auto ctx = std::make_unique<EditorContext>();
+    ctx->thinker = MarcThinker(ctx->policy, fixed_now);
+    ctx->rec = record;
+    init_form(*ctx, {});
+    load_record_into_form(*ctx);
+    register_load_handlers(*ctx);
+    register_apply_handlers(*ctx);
+    return ctx;
+}
+
+QList<MarcField> unmanaged(const MarcRecord& record) {
+    QList<MarcField> out;
+    for (const MarcField& field : record.fields()) {
+        if (!is_form_managed_tag(field.tag())) out.append(field);
+    }
+    return out;
+}
+
+QString leader_as_held(const MarcRecord& r) { return r.leader().mid(5, 7) + r.leader().mid(17); }
+
+std::string dump(const QList<MarcField>& fields) {
+    QStringList lines;
+    for (const MarcField& f : fields) lines.append(_junk_row_text(f));
+    return lines.join('\n').toStdString();
+}
+
+struct Opened {
+    std::string where;
+    QByteArray bytes;
+    MarcRecord rebuilt;
+};
+
+// The checks for one record; the bytes of its rebuild, or nothing when they could not be written.
+std::optional<Opened> check_record(const MarcRecord& original, const std::string& where) {
+    SCOPED_TRACE(where);
+    auto ctx = opened(original);
+    const MarcRecord before = ctx->rec;
+    // What the fields outside the forms must become: the same fields, completed and sorted.
+    MarcRecord completed = before;
+    ctx->thinker.apply_safe_completions(completed);
+    _sort_record_fields_numeric(completed);
+
+    _apply_to_record(*ctx);
+    const MarcRecord rebuilt = ctx->rec;
+    EXPECT_EQ(rebuilt.leader(), before.leader());
+    EXPECT_EQ(unmanaged(rebuilt), unmanaged(completed)) << "rebuilt:\n"
+                                                        << dump(unmanaged(rebuilt)) << "\nexpected:\n"
+                                                        << dump(unmanaged(completed));
+    for (const char* tag : {"001", "003", "006", "007"})
+        EXPECT_EQ(rebuilt.fields_of(tag), before.fields_of(tag)) << tag;
+    EXPECT_EQ(rebuilt.fields_of("020").mid(1), completed.fields_of("020").mid(1));
+
+    QByteArray bytes;
+    try {
+        bytes = iso2709::write(rebuilt);
+    } catch (const InputError& error) {
+        ADD_FAILURE() << "the rebuilt record cannot be written: " << error.what();
+        return std::nullopt;
+    }
+    const MarcRecord read_back = iso2709::read_first(bytes);
+    EXPECT_EQ(leader_as_held(read_back), leader_as_held(rebuilt));
+    EXPECT_EQ(read_back.fields(), rebuilt.fields());
+
+    _apply_to_record(*ctx);
+    EXPECT_EQ(iso2709::write(ctx->rec), bytes) << "a second rebuild changed the record:\n"
+                                               << dump(ctx->rec.fields()) << "\nfirst:\n"
+                                               << dump(rebuilt.fields());
+
+    auto reopened = opened(read_back);
+    _apply_to_record(*reopened);
+    EXPECT_EQ(iso2709::write(reopened->rec), bytes) << "reopened and rebuilt:\n"
+                                                    << dump(reopened->rec.fields()) << "\nfirst:\n"
+                                                    << dump(rebuilt.fields());
+    return Opened{where, bytes, rebuilt};
+}
+
+QList<Opened>& all_rebuilt() {
+    static QList<Opened> rebuilt;
+    return rebuilt;
+}
+
+QString require_program(const QString& name, const char* package) {
+    const QString path = QStandardPaths::findExecutable(name);
+    if (path.isEmpty())
+        ADD_FAILURE() << name.toStdString() << " not found: install the Debian package " << package;
+    return path;
+}
+
+QByteArray run(const QString& program, const QStringList& args) {
+    QProcess process;
+    process.start(program, args);
+    EXPECT_TRUE(process.waitForFinished(PEER_TIMEOUT_MS)) << program.toStdString();
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    return process.readAllStandardOutput();
+}
+
+// One line a field as MARC::Record reads it: tag, then the data or the indicators and "code=value"
+// pairs, tab-separated; END after each record.
+const char* PERL_DUMP = R"PERL(
+use strict; use warnings;
+use MARC::File::USMARC; use Encode ();
+binmode STDOUT, ':raw';
+sub b { my $v = shift; return Encode::is_utf8($v) ? Encode::encode('UTF-8', $v) : $v; }
+my $file = MARC::File::USMARC->in($ARGV[0]) or die "cannot open $ARGV[0]\n";
+while (my $r = $file->next()) {
+    print "LDR\t", b($r->leader()), "\n";
+    for my $f ($r->fields()) {
+        if ($f->is_control_field()) { print b($f->tag()), "\t", b($f->data()), "\n"; next; }
+        print b($f->tag()), "\t", b($f->indicator(1)), b($f->indicator(2));
+        print "\t", b($_->[0]), "=", b($_->[1]) for $f->subfields();
+        print "\n";
+    }
+    print "END\n";
+}
+)PERL";
+
+QList<MarcRecord> from_perl_dump(const QByteArray& out) {
+    QList<MarcRecord> records;
+    MarcRecord current;
+    QList<MarcField> fields;
+    for (const QByteArray& raw : out.split('\n')) {
+        const QString line = QString::fromUtf8(raw);
+        if (line.isEmpty()) continue;
+        const QStringList parts = line.split('\t');
+        if (parts[0] == "LDR") {
+            current = MarcRecord();
+            fields.clear();
+            current.set_leader(parts.value(1));
+        } else if (parts[0] == "END") {
+            current.set_fields(fields);
+            records.append(current);
+        } else if (MarcField::is_control_tag(parts[0])) {
+            fields.append(MarcField::control(parts[0], parts.value(1)));
+        } else {
+            const QString ind = parts.value(1);
+            MarcField f = MarcField::data_field(parts[0], ind.at(0), ind.at(1));
+            for (qsizetype i = 2; i < parts.size(); ++i) f.append_subfield(parts[i].at(0), parts[i].mid(2));
+            fields.append(f);
+        }
+    }
+    return records;
+}
+
+bool is_ascii_alnum(QChar c) { return c.unicode() < 0x80 && c.isLetterOrNumber(); }
+
+// A field as MARC 21 writes it: a tag of three letters or digits, indicators of a letter, a digit or
+// a blank, subfield codes of printable ASCII.
+bool is_plain_marc21(const MarcField& f) {
+    if (f.tag().size() != 3 || !std::all_of(f.tag().begin(), f.tag().end(), is_ascii_alnum)) return false;
+    if (f.is_control()) return true;
+    for (QChar ind : {f.indicator1(), f.indicator2()}) {
+        if (ind != QLatin1Char(' ') && !is_ascii_alnum(ind)) return false;
+    }
+    return std::all_of(f.subfields().begin(), f.subfields().end(), [](const SubfieldPair& p) {
+        return p.code.unicode() > 0x20 && p.code.unicode() < 0x7F;
+    });
+}
+
+}  // namespace
+
+TEST(EditorRebuildFidelity, EveryReadableRecordSurvivesOpeningAndRebuilding) {
+    int records = 0;
+    for (const QString& file : iso2709_files()) {
+        const QList<MarcRecord> list = records_of(file);
+        for (int i = 0; i < list.size(); ++i) {
+            const std::string where = file.toStdString() + " #" + std::to_string(i);
+            if (auto opened_record = check_record(list[i], where)) all_rebuilt().append(*opened_record);
+            ++records;
+        }
+    }
+    EXPECT_GT(records, 100);
+}
+
+// The bytes of every rebuilt record, read by yaz-marcdump and by Perl's MARC::Record.
+TEST(EditorRebuildFidelity, OtherImplementationsReadTheRebuiltRecords) {
+    if (all_rebuilt().isEmpty()) GTEST_SKIP() << "runs after EveryReadableRecordSurvivesOpeningAndRebuilding";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto write_file = [](const QString& path, const QByteArray& bytes) {
+        QFile out(path);
+        return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+    };
+    QByteArray all_bytes;
+    QByteArray perl_bytes;
+    QList<const Opened*> perl_records;
+    for (const Opened& o : all_rebuilt()) {
+        all_bytes += o.bytes;
+        // MARC::Record refuses a whole file at a tag that is not three letters or digits and reads
+        // other indicators and codes than MARC 21 allows its own way; some source records carry
+        // them and the editor keeps them as it found them (yaz above reads those too).
+        const bool tags_ok =
+            std::all_of(o.rebuilt.fields().begin(), o.rebuilt.fields().end(), is_plain_marc21);
+        if (tags_ok) {
+            perl_bytes += o.bytes;
+            perl_records.append(&o);
+        }
+    }
+    const QString mrc = dir.filePath("rebuilt.mrc");
+    ASSERT_TRUE(write_file(mrc, all_bytes));
+
+    const QString yaz = require_program("yaz-marcdump", "yaz");
+    ASSERT_FALSE(yaz.isEmpty());
+    // yaz reads each record and writes it again with the same lengths, directory and data; of the
+    // leader it rewrites only the fixed structure positions (10-11 and 20-23).
+    const QByteArray theirs = run(yaz, {"-f", "utf-8", "-t", "utf-8", "-i", "marc", "-o", "marc", mrc});
+    ASSERT_EQ(theirs.size(), all_bytes.size());
+    qsizetype offset = 0;
+    for (const Opened& o : all_rebuilt()) {
+        SCOPED_TRACE(o.where);
+        const QByteArray yaz_record = theirs.mid(offset, o.bytes.size());
+        offset += o.bytes.size();
+        EXPECT_EQ(yaz_record.mid(MarcRecord::LEADER_LENGTH), o.bytes.mid(MarcRecord::LEADER_LENGTH));
+        EXPECT_EQ(yaz_record.left(10) + yaz_record.mid(12, 8), o.bytes.left(10) + o.bytes.mid(12, 8));
+    }
+
+    const QString perl = require_program("perl", "perl");
+    ASSERT_FALSE(perl.isEmpty());
+    const QString perl_mrc = dir.filePath("rebuilt_perl.mrc");
+    const QString script = dir.filePath("dump.pl");
+    ASSERT_TRUE(write_file(perl_mrc, perl_bytes));
+    ASSERT_TRUE(write_file(script, PERL_DUMP));
+    const QList<MarcRecord> seen = from_perl_dump(run(perl, {script, perl_mrc}));
+    ASSERT_EQ(seen.size(), perl_records.size());
+    EXPECT_GT(perl_records.size(), all_rebuilt().size() / 2);
+    for (int i = 0; i < seen.size(); ++i) {
+        const Opened& o = *perl_records[i];
+        SCOPED_TRACE(o.where);
+        // MARC::Record holds no data field without subfields; every other field must be as written.
+        QList<MarcField> expected;
+        for (const MarcField& f : o.rebuilt.fields()) {
+            if (f.is_control() || !f.subfields().isEmpty()) expected.append(f);
+        }
+        EXPECT_EQ(seen[i].leader(), QString::fromLatin1(o.bytes.left(MarcRecord::LEADER_LENGTH)));
+        EXPECT_EQ(seen[i].fields(), expected);
+    }
+}
+
+// The real window: "Odśwież podgląd" on the Polish records gives what the rebuild gives, and
+// "Zapisz (zamknij)" hands back the same record with its bytes once the required rows are there.
+TEST(EditorRebuildFidelity, WindowRefreshAndSaveOnThePolishRecords) {
+    const QList<MarcRecord> list = records_of(POLISH_FILE);
+    ASSERT_FALSE(list.isEmpty());
+    for (int i = 0; i < list.size(); ++i) {
+        SCOPED_TRACE(i);
+        MarcEditorArgs args;
+        args.record = list[i];
+        MarcEditorDialog dialog(nullptr, args);
+        dialog.context().thinker = MarcThinker(dialog.context().policy, fixed_now);
+        auto model = opened(dialog.rec());
+        _apply_to_record(*model);
+
+        auto* refresh = dialog.context().widgets.get<QPushButton>("_apply_and_refresh");
+        ASSERT_NE(refresh, nullptr);
+        ASSERT_TRUE(refresh->isEnabled());
+        refresh->click();
+        EXPECT_EQ(dialog.rec(), model->rec);
+
+        const MarcRecord caller = list[i];
+        orb::editor::testing::fill_required(dialog.context().form);
+        orb::editor::testing::fill_required(model->form);
+        _apply_to_record(*model);
+        orb::testing::MessageBoxCatcher boxes;
+        dialog.context().widgets.get<QPushButton>("_on_save")->click();
+        EXPECT_TRUE(boxes.seen().empty());
+        ASSERT_TRUE(dialog.result().has_value());
+        EXPECT_EQ(dialog.result()->record, model->rec);
+        EXPECT_EQ(dialog.result()->bytes, iso2709::write(model->rec));
+        EXPECT_EQ(list[i], caller);
+    }
+}

@@ -1,0 +1,358 @@
+// The subject heading lists: builders, lines, selection, identities, the verification windows'
+// corrections and moves, and the 650 direct insert.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QTreeWidget>
+
+#include "editor_lists_test_support.h"
+#include "fakes/fake_authority_lookup_service.h"
+#include "fakes/fake_authority_service.h"
+#include "ui/background.h"
+#include "ui/editor/editor_list_builders.h"
+#include "ui/lookup/dbn_lookups.h"
+#include "ui/lookup/heading_verify_dialog.h"
+
+namespace orb::editor::lists_test {
+namespace {
+
+using fakes::FakeAuthorityLookupService;
+using fakes::FakeAuthorityService;
+using testing::WindowCatcher;
+using Values = std::vector<std::pair<const char*, const char*>>;
+
+MarcField heading(const char* tag, char ind1, char ind2, QList<SubfieldPair> pairs) {
+    return MarcField::data_field(q(tag), QLatin1Char(ind1), QLatin1Char(ind2), std::move(pairs));
+}
+SubfieldPair dbn() { return sub('2', q("DBN")); }
+
+struct BuildCase {
+    const char* what;
+    const char* tag;
+    Values form;
+    std::optional<MarcField> expected;
+};
+
+TEST(EditorHeadings, BuildersPunctuateAndEndWithKhwThenDbn) {
+    const std::vector<BuildCase> cases = {
+        {"600 name parts joined by commas, the last closed",
+         "600",
+         {{"_600_a_var", "Lis"}, {"_600_b_var", "II."}, {"_600_d_var", "1900-1980"}},
+         heading("600", '1', '7',
+                 {sub('a', q("Lis,")), sub('b', q("II,")), sub('d', q("1900-1980.")), dbn()})},
+        {"600 name and topic both closed, $1 before $2",
+         "600",
+         {{"_600_a_var", "Lis, Adam,"}, {"_600_x_var", "w literaturze"}, {"_600_1_var", " k1 "}},
+         heading("600", '1', '7',
+                 {sub('a', q("Lis, Adam.")), sub('x', q("w literaturze.")), sub('1', q("k1")), dbn()})},
+        {"600 a terminal part stays",
+         "600",
+         {{"_600_a_var", "Lis"}, {"_600_c_var", "(postać fikcyjna)"}},
+         heading("600", '1', '7', {sub('a', q("Lis,")), sub('c', q("(postać fikcyjna)")), dbn()})},
+        {"648 period of the table gets no period",
+         "648",
+         {{"_648_a_var", "1939-1945"}, {"_648_z_var", " Polska "}},
+         heading("648", ' ', '7', {sub('a', q("1939-1945")), sub('z', q("Polska")), dbn()})},
+        {"650 with only $x",
+         "650",
+         {{"_650_x_var", "historia."}, {"_650_1_var", "a1"}},
+         heading("650", ' ', '7', {sub('x', q("historia.")), sub('1', q("a1")), dbn()})},
+        {"650 with $a and $x: only $x closed",
+         "650",
+         {{"_650_a_var", "Koty."}, {"_650_x_var", "psychologia"}},
+         heading("650", ' ', '7', {sub('a', q("Koty")), sub('x', q("psychologia.")), dbn()})},
+        {"651 only the last closed",
+         "651",
+         {{"_651_a_var", "Polska."}, {"_651_y_var", "1939-1945"}},
+         heading("651", ' ', '7', {sub('a', q("Polska")), sub('y', q("1939-1945.")), dbn()})},
+        {"655 with form-wide indicators",
+         "655",
+         {{"ind655_1_var", "4"}, {"ind655_2_var", "#"}, {"_655_a_var", "Powieść"}, {"_655_v_var", "Komiks!"}},
+         heading("655", '4', ' ', {sub('a', q("Powieść")), sub('v', q("Komiks!")), dbn()})},
+        {"600 indicators: empty gives the default",
+         "600",
+         {{"ind600_1_var", ""}, {"ind600_2_var", ""}, {"_600_a_var", "Lis"}},
+         heading("600", '1', '7', {sub('a', q("Lis.")), dbn()})},
+        {"an empty form makes no heading", "650", {{"_650_a_var", " . "}}, std::nullopt},
+    };
+    for (const BuildCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditorForm form;
+        for (const auto& [name, value] : c.form) form.set(q(name), q(value));
+        const std::optional<MarcField> made = make_heading_from_form(q(c.tag), form);
+        ASSERT_EQ(made.has_value(), c.expected.has_value());
+        if (made) {
+            EXPECT_TRUE(made->same_content(*c.expected))
+                << made->indicator1().toLatin1() << made->indicator2().toLatin1() << " "
+                << _format_subfield_line(made->subfields()).toStdString();
+        }
+    }
+}
+
+TEST(EditorHeadings, LinesSkipTheSourceCode) {
+    EXPECT_EQ(_6xx_format_item(
+                  heading("650", ' ', '7', {sub('a', q("Koty")), sub('x', q("")), sub('1', q("a1")), dbn()})),
+              q("$a Koty $1 a1"));
+    EXPECT_EQ(_6xx_format_item(heading("650", ' ', '7', {dbn()})), q("(puste 650)"));
+    EXPECT_EQ(_6xx_format_item(heading("655", ' ', '7', {})), q("(puste 655)"));
+}
+
+TEST(EditorHeadings, SelectingFillsTheFormAndLeavesIndicators) {
+    ListsHarness h;
+    h.ctx->form._600_items = {heading("600", '0', '4',
+                                      {sub('a', q("Lis, Adam,")), sub('d', q("1900-1980.")),
+                                       sub('x', q("Ala, kot.")), sub('1', q("k1.")), dbn()})};
+    h.ctx->form._650_items = {heading("650", ' ', '7', {sub('a', q("Koty. ")), sub('1', q("a1.")), dbn()})};
+    h.ctx->form.notify_list_changed(q("_600_items"));
+    h.ctx->form.notify_list_changed(q("_650_items"));
+    h.set(q("_600_t_var"), q("stary tytuł"));
+    h.select(q("_600_list"), 0);
+    EXPECT_EQ(h.value(q("_600_a_var")), q("Lis, Adam"));
+    EXPECT_EQ(h.value(q("_600_d_var")), q("1900-1980"));
+    EXPECT_EQ(h.value(q("_600_x_var")), q("Ala, kot"));
+    EXPECT_EQ(h.value(q("_600_1_var")), q("k1"));
+    EXPECT_EQ(h.value(q("_600_t_var")), QString());
+    EXPECT_EQ(h.value(q("ind600_1_var")), q("1"));
+    h.select(q("_650_list"), 0);
+    EXPECT_EQ(h.value(q("_650_a_var")), q("Koty"));
+    EXPECT_EQ(h.value(q("_650_1_var")), q("a1."));
+}
+
+TEST(EditorHeadings, EveryHeadingEnteringAListGetsAnIdentityOfItsOwn) {
+    ListsHarness h;
+    std::set<FieldId> seen;
+    for (const char* a : {"Koty", "Psy"}) {
+        h.set(q("_650_a_var"), q(a));
+        h.press(q("_650_add"));
+    }
+    h.set(q("_651_a_var"), q("Polska"));
+    h.press(q("_651_add"));
+    for (const MarcField& f : h.ctx->form._650_items) seen.insert(f.id());
+    seen.insert(h.ctx->form._651_items[0].id());
+    const FieldId before = h.ctx->form._650_items[0].id();
+    h.select(q("_650_list"), 0);
+    h.press(q("_650_update"));  // the same values: still a new heading
+    seen.insert(h.ctx->form._650_items[0].id());
+    EXPECT_NE(h.ctx->form._650_items[0].id(), before);
+    EXPECT_EQ(seen.size(), 4u);
+    EXPECT_EQ(h.rows(q("_650_list")), (QStringList{q("$a Koty."), q("$a Psy.")}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Verification
+// ---------------------------------------------------------------------------------------------
+
+class HeadingVerification : public ::testing::Test {
+  protected:
+    ~HeadingVerification() override {
+        harness.reset();
+        background_pool()->waitForDone();  // no check outlives the fake it asks
+    }
+
+    EditorServices services() const {
+        EditorServices s;
+        s.endpoints.bn_base_url = svc.authority_base_url();
+        s.endpoints.dbn_base_url = svc.suggest_base_url();
+        return s;
+    }
+    ListsHarness& h() {
+        if (!harness) harness = std::make_unique<ListsHarness>(services());
+        return *harness;
+    }
+    void put(const char* tag, QList<MarcField> headings) {
+        *h().ctx->form.heading_list(q(tag)) = headings;
+        h().ctx->form.notify_list_changed(QStringLiteral("_%1_items").arg(q(tag)));
+    }
+    QList<HeadingVerifyDialog*> windows() { return h().window->findChildren<HeadingVerifyDialog*>(); }
+    HeadingVerifyDialog* open(const char* tag) {
+        const int before = int(windows().size());
+        h().press(QStringLiteral("_open_%1_verify").arg(q(tag)));
+        if (windows().size() != before + 1) return nullptr;
+        HeadingVerifyDialog* w = windows().last();
+        EXPECT_TRUE(wait_until([w] { return w->check_ended(); }));
+        return w;
+    }
+    static void press(HeadingVerifyDialog* w, const char* button) {
+        w->findChild<QPushButton*>(q(button))->click();
+    }
+
+    FakeAuthorityService svc;
+    std::unique_ptr<ListsHarness> harness;
+};
+
+MarcField h650(const char* a, const char* khw = nullptr) {
+    QList<SubfieldPair> pairs{sub('a', q(a))};
+    if (khw) pairs.append(sub('1', q(khw)));
+    pairs.append(dbn());
+    return heading("650", ' ', '7', pairs);
+}
+
+TEST_F(HeadingVerification, CorrectionsReachTheirHeadingsByIdentityAndSkipThoseRemovedOrReplaced) {
+    svc.add_authority(q("a1"), q("150"), {sub('a', q("Zamki"))});
+    svc.add_authority(q("a3"), q("150"), {sub('a', q("Psy domowe."))});
+    svc.add_authority(q("a4"), q("150"), {sub('a', q("Ryby słodkowodne"))});
+    svc.set_suggests(q("Koty"),
+                     {{"subject_descriptor", {FakeAuthorityService::descriptor(q("Koty"), q("a2"))}}});
+    put("650", {h650("Zamek", "a1"), h650("Koty"), h650("Psy", "a3"), h650("Ryby", "a4")});
+    const QList<MarcField> loaded = h().ctx->form._650_items;
+
+    HeadingVerifyDialog* w = open("650");
+    ASSERT_TRUE(w);
+    // Meanwhile the cataloguer removes the first heading and replaces the last.
+    h().select(q("_650_list"), 0);
+    h().press(q("_650_remove"));
+    h().select(q("_650_list"), 2);
+    h().set(q("_650_a_var"), q("Ryby morskie"));
+    h().press(q("_650_update"));
+    const MarcField replaced = h().ctx->form._650_items[2];
+
+    QPointer<HeadingVerifyDialog> guard(w);
+    press(w, "apply_button");
+    const QList<MarcField>& now = h().ctx->form._650_items;
+    ASSERT_EQ(now.size(), 3);
+    EXPECT_EQ(now[0].id(), loaded[1].id());
+    EXPECT_TRUE(now[0].same_content(h650("Koty", "a2")));
+    EXPECT_EQ(now[1].id(), loaded[2].id());
+    EXPECT_TRUE(now[1].same_content(h650("Psy domowe", "a3")));
+    EXPECT_EQ(now[2].id(), replaced.id());
+    EXPECT_TRUE(now[2].same_content(replaced));
+    EXPECT_EQ(h().rows(q("_650_list")),
+              (QStringList{q("$a Koty $1 a2"), q("$a Psy domowe $1 a3"), q("$a Ryby morskie. $1 a4")}));
+    EXPECT_TRUE(wait_until([&] { return guard.isNull(); }));  // the window closed itself
+}
+
+TEST_F(HeadingVerification, TwoWindowsAtOnceMoveFromTheirOwnLists) {
+    svc.set_suggests(q("Powieść"),
+                     {{"genre_descriptor", {FakeAuthorityService::descriptor(q("Powieść"), q("g1"))}}});
+    svc.set_suggests(q("Znak"),
+                     {{"corporate_descriptor", {FakeAuthorityService::descriptor(q("Znak"), q("c1"))}}});
+    svc.set_suggests(q("Koty"),
+                     {{"subject_descriptor", {FakeAuthorityService::descriptor(q("Koty"), q("s1"))}}});
+    put("650", {h650("Powieść"), h650("Znak")});
+    MarcField koty = heading("651", '1', '7', {sub('a', q("Koty")), sub('x', q("w literaturze")), dbn()});
+    put("651", {koty});
+    koty = h().ctx->form._651_items[0];
+    const QList<MarcField> loaded_650 = h().ctx->form._650_items;
+
+    HeadingVerifyDialog* w650 = open("650");
+    HeadingVerifyDialog* w651 = open("651");
+    ASSERT_TRUE(w650 && w651);
+    EXPECT_TRUE(w650->isVisible() && w651->isVisible());
+
+    press(w650, "move_button");
+    // To 655 with the same indicators and subfields under a new identity; the 610 stays.
+    ASSERT_EQ(h().ctx->form._655_items.size(), 1);
+    const MarcField moved = h().ctx->form._655_items[0];
+    EXPECT_EQ(moved.tag(), q("655"));
+    EXPECT_EQ(moved.indicator2(), QLatin1Char('7'));
+    EXPECT_EQ(moved.subfields(), loaded_650[0].subfields());
+    EXPECT_NE(moved.id(), loaded_650[0].id());
+    ASSERT_EQ(h().ctx->form._650_items.size(), 1);
+    EXPECT_EQ(h().ctx->form._650_items[0].id(), loaded_650[1].id());
+
+    press(w651, "move_button");
+    EXPECT_TRUE(h().ctx->form._651_items.isEmpty());
+    ASSERT_EQ(h().ctx->form._650_items.size(), 2);
+    const MarcField arrived = h().ctx->form._650_items[1];
+    EXPECT_EQ(arrived.tag(), q("650"));
+    EXPECT_EQ(arrived.indicator1(), QLatin1Char('1'));
+    EXPECT_EQ(arrived.subfields(), koty.subfields());
+    EXPECT_EQ(h().rows(q("_650_list")), (QStringList{q("$a Znak"), q("$a Koty $x w literaturze")}));
+    EXPECT_EQ(h().rows(q("_655_list")), QStringList{q("$a Powieść")});
+    EXPECT_TRUE(h().rows(q("_651_list")).isEmpty());
+}
+
+TEST_F(HeadingVerification, AMoveForAHeadingNoLongerInItsListIsSkipped) {
+    svc.set_suggests(q("Powieść"),
+                     {{"genre_descriptor", {FakeAuthorityService::descriptor(q("Powieść"), q("g1"))}}});
+    put("650", {h650("Powieść")});
+    HeadingVerifyDialog* w = open("650");
+    ASSERT_TRUE(w);
+    h().select(q("_650_list"), 0);
+    h().press(q("_650_remove"));
+    press(w, "move_button");
+    EXPECT_TRUE(h().ctx->form._650_items.isEmpty());
+    EXPECT_TRUE(h().ctx->form._655_items.isEmpty());
+}
+
+TEST_F(HeadingVerification, AnEmptyListSaysSoAndOpensNothing) {
+    MessageBoxCatcher boxes;
+    for (const char* tag : {"600", "650", "651", "655"}) {
+        h().press(QStringLiteral("_open_%1_verify").arg(q(tag)));
+    }
+    ASSERT_TRUE(boxes.wait_for(4));
+    const char* expected[] = {"Brak haseł 600 do weryfikacji.", "Brak haseł 650 do weryfikacji.",
+                              "Brak haseł 651 do weryfikacji.", "Brak haseł 655 do weryfikacji."};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(boxes.seen()[i].title, q("Weryfikacja"));
+        EXPECT_EQ(boxes.seen()[i].text, q(expected[i]));
+    }
+    EXPECT_TRUE(windows().isEmpty());
+    EXPECT_FALSE(h().ctx->handlers.has(q("_open_648_verify")));
+}
+
+TEST_F(HeadingVerification, ClosingTheEditorClosesItsWindows) {
+    svc.set_suggests(q("Koty"),
+                     {{"subject_descriptor", {FakeAuthorityService::descriptor(q("Koty"), q("s1"))}}});
+    put("650", {h650("Koty")});
+    put("651", {heading("651", ' ', '7', {sub('a', q("Polska")), dbn()})});
+    QPointer<HeadingVerifyDialog> a = open("650");
+    QPointer<HeadingVerifyDialog> b = open("651");
+    ASSERT_TRUE(a && b);
+    h().window->done(QDialog::Rejected);
+    EXPECT_TRUE(wait_until([&] { return a.isNull() && b.isNull(); }));
+}
+
+TEST_F(HeadingVerification, AnEditorGoneWhileAWindowIsOpenTakesItsWindowsWithIt) {
+    put("650", {h650("Koty"), h650("Psy")});
+    QPointer<HeadingVerifyDialog> w = open("650");
+    ASSERT_TRUE(w);
+    // The verification window must not outlive the editor with callbacks into it.
+    harness.reset();
+    EXPECT_TRUE(w.isNull());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The 650 direct insert
+// ---------------------------------------------------------------------------------------------
+
+TEST(EditorHeadingsSearch, DirectInsertAddsWhileTheLookupStaysOpen) {
+    FakeAuthorityLookupService lookup;
+    lookup.add(q("subject"), q("Zamki"),
+               FakeAuthorityLookupService::item(
+                   q("d1"), {{q("150"), {sub('a', q("Zamki")), sub('x', q("historia"))}}}));
+    EditorServices services;
+    services.endpoints.bn_base_url = lookup.base_url();
+    ListsHarness h(services);
+    h.set(q("ind650_2_var"), q("4"));
+    h.set(q("_650_a_var"), q(" Zamki "));
+    h.set(q("_650_x_var"), q("stare"));
+    h.set(q("_650_1_var"), q("old"));
+
+    bool checked = false;
+    WindowCatcher<DbnDescriptorLookupDialog> catcher([&](DbnDescriptorLookupDialog* d) {
+        EXPECT_EQ(d->windowTitle(), q("Wyszukaj Deskryptor BN (650)"));
+        EXPECT_EQ(d->query_entry(0)->text(), q("Zamki"));
+        ASSERT_TRUE(wait_until(
+            [d] { return d->table()->topLevelItemCount() == 1 && d->search_button()->isEnabled(); }));
+        d->table()->setCurrentItem(d->table()->topLevelItem(0));
+        QTest::mouseClick(d->direct_insert_button(), Qt::LeftButton);
+        EXPECT_TRUE(d->isVisible());
+        ASSERT_EQ(h.ctx->form._650_items.size(), 1);
+        EXPECT_TRUE(h.ctx->form._650_items[0].same_content(heading(
+            "650", ' ', '4', {sub('a', q("Zamki")), sub('x', q("historia.")), sub('1', q("d1")), dbn()})));
+        EXPECT_EQ(h.value(q("_650_a_var")), QString());
+        EXPECT_EQ(h.value(q("_650_x_var")), QString());
+        EXPECT_EQ(h.value(q("_650_1_var")), QString());
+        checked = true;
+        d->close_button()->click();
+    });
+    h.press(q("_open_650_descriptor_search"));
+    EXPECT_TRUE(checked);
+    // Closed without "Wstaw do formularza": the form stays as the insert left it.
+    EXPECT_EQ(h.value(q("_650_a_var")), QString());
+    EXPECT_EQ(h.rows(q("_650_list")), QStringList{q("$a Zamki $x historia. $1 d1")});
+}
+
+}  // namespace
+}  // namespace orb::editor::lists_test

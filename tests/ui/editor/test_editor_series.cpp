@@ -1,0 +1,184 @@
+// The series added entries: lines the forms make and show, normalisation, the hidden text and the
+// list box in step, and "Szablon 800 z 490".
+#include <gtest/gtest.h>
+
+#include "editor_lists_test_support.h"
+#include "ui/editor/editor_series.h"
+
+namespace orb::editor::lists_test {
+namespace {
+
+using Values = std::vector<std::pair<char, const char*>>;
+
+struct LineCase {
+    const char* what;
+    const char* tag;
+    const char* ind1;
+    Values form;
+    const char* line;
+};
+
+TEST(EditorSeries, FormsMakeLinesWithTheirIndicatorPrefix) {
+    const std::vector<LineCase> cases = {
+        {"two names in one value",
+         "800",
+         "1",
+         {{'a', "Lis, Adam ; Kot, Ewa"}, {'t', " Seria "}},
+         "1# $a Lis, Adam $a Kot, Ewa $t Seria"},
+        {"an empty or blank first indicator is 0", "810", "", {{'a', "Znak"}}, "0# $a Znak"},
+        {"# is a blank, so 0", "810", "#", {{'a', "Znak"}, {'v', "2"}}, "0# $a Znak $v 2"},
+        {"the authority number of 811", "811", "1", {{'a', "Zjazd"}, {'1', " k1 "}}, "1# $a Zjazd $1 k1"},
+        {"repeated codes of 830 in form order",
+         "830",
+         "0",
+         {{'n', "1;2"}, {'a', "Seria"}},
+         "0# $a Seria $n 1 $n 2"},
+        {"blanks and semicolons make no subfield",
+         "800",
+         "1",
+         {{'a', " ; ; "}, {'t', "Seria"}},
+         "1# $t Seria"},
+        {"nothing at all makes no line", "800", "1", {{'a', " ; "}}, ""},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditorForm form;
+        const QString tag = q(c.tag);
+        form.ind_default(tag, 1).set(q(c.ind1));
+        for (const auto& [code, value] : c.form) form.series_var(tag, QLatin1Char(code)).set(q(value));
+        EXPECT_EQ(_series_form_to_line(form, tag), q(c.line));
+    }
+}
+
+TEST(EditorSeries, ShowingALineFillsTheAllowedCodesAndItsOwnIndicators) {
+    EditorForm form;
+    const QString tag = q("800");
+    form.series_var(tag, 'p').set(q("stare"));
+    _series_fill_form_from_line(form, tag, q("$a Lis, Adam $a Kot, Ewa $x obce $t Seria"));
+    EXPECT_EQ(form.series_var(tag, 'a').get(), q("Lis, Adam ; Kot, Ewa"));
+    EXPECT_EQ(form.series_var(tag, 't').get(), q("Seria"));
+    EXPECT_EQ(form.series_var(tag, 'p').get(), QString());
+    EXPECT_EQ(form.ind_default(tag, 1).get(), q("1"));  // no prefix: the indicator stays
+    _series_fill_form_from_line(form, tag, q("0# $a Lis"));
+    EXPECT_EQ(form.ind_default(tag, 1).get(), q("0"));
+    EXPECT_EQ(form.ind_default(tag, 2).get(), QString());
+}
+
+TEST(EditorSeries, NormalisationKeepsAllowedCodesAndPrefixesOnlyLinesWithTheirOwn) {
+    const std::vector<std::tuple<const char*, const char*, std::optional<const char*>>> cases = {
+        {"811", "$x Coś", std::nullopt},
+        {"811", "$a Zjazd $x Coś $v 3", "$a Zjazd $v 3"},
+        {"811", "1# $a Zjazd $x y", "1# $a Zjazd"},
+        {"811", "7# $a Zjazd", "0# $a Zjazd"},
+        {"830", "## $a Seria", "$a Seria"},
+        {"800", "10 $a Lis $t Seria", "1# $a Lis $t Seria"},
+        {"800", "$a   $t Seria", "$t Seria"},
+    };
+    for (const auto& [tag, line, expected] : cases) {
+        SCOPED_TRACE(line);
+        const std::optional<QString> clean = _series_sanitize_line(q(tag), q(line));
+        ASSERT_EQ(clean.has_value(), expected.has_value());
+        if (clean) {
+            EXPECT_EQ(*clean, q(*expected));
+        }
+    }
+}
+
+TEST(EditorSeries, TextAndListBoxStayInStepThroughTheButtons) {
+    ListsHarness h;
+    const QString box = q("_series_listboxes:800");
+    // As the load writes them: lines without a prefix.
+    h.ctx->form.extra_text(q("800")).set(q("$a Lis, Adam $t Seria\n\n  $a Kot, Ewa $t Inna  \n"));
+    EXPECT_EQ(h.rows(box), (QStringList{q("$a Lis, Adam $t Seria"), q("$a Kot, Ewa $t Inna")}));
+
+    h.select(box, 1);
+    EXPECT_EQ(h.value(q("_series_form_vars:800:a")), q("Kot, Ewa"));
+    EXPECT_EQ(h.value(q("_ind_defaults:800:1")), q("1"));
+    h.set(q("_series_form_vars:800:v"), q("3"));
+    h.press(q("_series_update:800"));
+    EXPECT_EQ(h.ctx->form.extra_text(q("800")).get(),
+              q("$a Lis, Adam $t Seria\n1# $a Kot, Ewa $t Inna $v 3"));
+    EXPECT_EQ(h.rows(box).last(), q("1# $a Kot, Ewa $t Inna $v 3"));
+    EXPECT_EQ(h.selected(box), 1);
+    EXPECT_EQ(h.value(q("_series_form_vars:800:v")), q("3"));
+
+    h.press(q("_series_clear_form:800"));
+    EXPECT_EQ(h.value(q("_series_form_vars:800:a")), QString());
+    h.set(q("_ind_defaults:800:1"), q("0"));
+    h.set(q("_series_form_vars:800:a"), q("Nowak, Jan"));
+    h.press(q("_series_add:800"));
+    EXPECT_EQ(h.rows(box).last(), q("0# $a Nowak, Jan"));
+    EXPECT_EQ(h.value(q("_series_form_vars:800:a")), QString());
+
+    h.select(box, 0);
+    h.press(q("_series_remove:800"));
+    EXPECT_EQ(h.rows(box), (QStringList{q("1# $a Kot, Ewa $t Inna $v 3"), q("0# $a Nowak, Jan")}));
+    EXPECT_EQ(h.value(q("_series_form_vars:800:a")), QString());
+}
+
+TEST(EditorSeries, NormaliseButtonAndTheRebuildsCallRewriteTheTextAndTheBox) {
+    ListsHarness h;
+    h.ctx->form.extra_text(q("811")).set(q("$x tylko\n$a Zjazd $x Coś\n7# $a Sejm $1 k1"));
+    h.press(q("_sanitize_series_text_widget:811"));
+    EXPECT_EQ(h.ctx->form.extra_text(q("811")).get(), q("$a Zjazd\n0# $a Sejm $1 k1"));
+    EXPECT_EQ(h.rows(q("_series_listboxes:811")), (QStringList{q("$a Zjazd"), q("0# $a Sejm $1 k1")}));
+
+    // The rebuild's call works on a context without a window.
+    EditorContext bare;
+    bare.form.extra_text(q("830")).set(q("$a Seria $t obce\n$t obce"));
+    _sanitize_series_text_widget(bare, q("830"));
+    EXPECT_EQ(bare.form.extra_text(q("830")).get(), q("$a Seria"));
+}
+
+struct TemplateCase {
+    const char* what;
+    const char* a;
+    const char* v;
+    const char* line;
+};
+
+TEST(EditorSeries, TemplateMakesAn800LineFromThe490) {
+    const std::vector<TemplateCase> cases = {
+        {"title, slash, forename and surname", "Przygody Koziołka / Kornel Makuszyński ;", "3",
+         "1# $a Makuszyński, Kornel $t Przygody Koziołka $v 3"},
+        {"one word after the slash", "Seria / Makuszyński,", "", "1# $a Makuszyński $t Seria"},
+        {"no slash: the title alone", "Biblioteka Narodowa ;", "", "1# $t Biblioteka Narodowa"},
+        {"a volume alone", "", "12", "1# $v 12"},
+    };
+    for (const TemplateCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ListsHarness h;
+        MessageBoxCatcher boxes;
+        h.set(q("_490_a_var"), q(c.a));
+        h.set(q("_490_v_var"), q(c.v));
+        h.set(q("_series_form_vars:800:p"), q("stare"));
+        h.press(q("_490_to_800_template"));
+        EXPECT_EQ(h.rows(q("_series_listboxes:800")), QStringList{q(c.line)});
+        EXPECT_EQ(h.value(q("_series_form_vars:800:p")), QString());
+        EXPECT_EQ(h.value(q("_490_a_var")), q(c.a));  // the 490 form stays
+        ASSERT_TRUE(boxes.wait_for(1));
+        EXPECT_EQ(boxes.seen()[0].title, q("800"));
+        EXPECT_EQ(boxes.seen()[0].text, q("Dodałem wpis 800 ($a + $t + $v). Sprawdź formę wzorcową autora "
+                                          "($a) i uzupełnij ewentualnie $1."));
+    }
+}
+
+TEST(EditorSeries, TemplateTakesTheSelected490RowFirstAndRefusesNothing) {
+    ListsHarness h;
+    MessageBoxCatcher boxes;
+    h.press(q("_490_to_800_template"));
+    ASSERT_TRUE(boxes.wait_for(1));
+    EXPECT_EQ(boxes.seen()[0].text, q("Brak danych 490 do przepisania."));
+    EXPECT_TRUE(h.rows(q("_series_listboxes:800")).isEmpty());
+
+    h.ctx->form._490_items = {Marc490Item{q("Z listy / Jan Nowak"), q("7"), q("1")}};
+    h.ctx->form.notify_list_changed(q("_490_items"));
+    h.set(q("_490_a_var"), q("Z formularza"));
+    h.select(q("_490_list"), 0);
+    h.set(q("_490_a_var"), q("Z formularza"));
+    h.press(q("_490_to_800_template"));
+    EXPECT_EQ(h.rows(q("_series_listboxes:800")), QStringList{q("1# $a Nowak, Jan $t Z listy $v 7")});
+}
+
+}  // namespace
+}  // namespace orb::editor::lists_test
