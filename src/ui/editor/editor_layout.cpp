@@ -145,7 +145,14 @@ using namespace layout;
 // Whether the item takes the spare width of its row: list and text boxes always do.
 bool stretches(const Item& item) {
     return (item.flags & STRETCH) || item.kind == Kind::List || item.kind == Kind::Text ||
-           item.kind == Kind::View;
+           item.kind == Kind::View || (item.kind == Kind::Label && item.wrap > 0);
+}
+
+// A row of buttons only: in a grid it stands as one line under the cells, not spread over them.
+bool only_buttons(const Row& row) {
+    return std::all_of(row.items.begin(), row.items.end(), [](const Item& item) {
+        return item.kind == Kind::Button || item.kind == Kind::Spring;
+    });
 }
 
 // Where a button and a list box keep the name of the handler they call.
@@ -224,6 +231,7 @@ class Builder {
     void add_blocks(QVBoxLayout* into, QWidget* parent, const std::vector<Block>& blocks);
     QLayout* column_layout(QWidget* parent, const Column& column, bool grid);
     void add_row(QBoxLayout* into, QWidget* parent, const Row& row);
+    QHBoxLayout* row_layout(QWidget* parent, const Row& row, bool& grows);
     // The label of a labelled item, or nothing.
     QLabel* item_label(QWidget* parent, const Item& item);
     QWidget* make_control(QWidget* parent, const Item& item);
@@ -391,9 +399,15 @@ QLabel* Builder::item_label(QWidget* parent, const Item& item) {
 }
 
 void Builder::add_row(QBoxLayout* into, QWidget* parent, const Row& row) {
+    bool grows = false;
+    QHBoxLayout* line = row_layout(parent, row, grows);
+    into->addLayout(line, grows ? 1 : 0);
+}
+
+QHBoxLayout* Builder::row_layout(QWidget* parent, const Row& row, bool& grows) {
     auto* line = new QHBoxLayout;
     bool any_stretch = false;
-    bool grows = false;
+    grows = false;
     for (const Item& item : row.items) {
         if (item.kind == Kind::Spring) {
             line->addStretch(1);
@@ -416,9 +430,11 @@ void Builder::add_row(QBoxLayout* into, QWidget* parent, const Row& row) {
         }
         if (label) line->addWidget(label);
         line->addWidget(control, stretch ? 1 : 0);
+        // A wrapped label fills the row up to its wrap width, from the left edge.
+        if (item.kind == Kind::Label && item.wrap > 0) line->addStretch(0);
     }
     if (!any_stretch) line->addStretch(1);
-    into->addLayout(line, grows ? 1 : 0);
+    return line;
 }
 
 QLayout* Builder::column_layout(QWidget* parent, const Column& column, bool grid) {
@@ -432,6 +448,11 @@ QLayout* Builder::column_layout(QWidget* parent, const Column& column, bool grid
     int last_column = 0;
     for (int r = 0; r < int(column.size()); ++r) {
         const Row& row = column[r];
+        if (only_buttons(row)) {
+            bool grows = false;
+            cells->addLayout(row_layout(parent, row, grows), r, 0, 1, -1);
+            continue;
+        }
         for (int i = 0; i < int(row.items.size()); ++i) {
             const Item& item = row.items[i];
             if (item.kind == Kind::Spring) continue;

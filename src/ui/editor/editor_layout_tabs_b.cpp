@@ -236,6 +236,9 @@ QStringList with_empty_first(std::span<const std::u16string_view> values) {
     return out;
 }
 
+constexpr int TRAITS_LABEL_WIDTH = 46;
+constexpr int TRAITS_CHOICE_LABEL_WIDTH = 11;
+
 Tab tab_dodatkowe() {
     Tab tab{.title = S("Dodatkowe")};
     tab.sections.push_back(Section{
@@ -295,23 +298,26 @@ Tab tab_dodatkowe() {
     const QStringList groups{S("Dzieci"),    S("Młodzież"), S("Dorośli"),    S("Specjaliści"),
                              S("Uczniowie"), S("Studenci"), S("Nauczyciele")};
     const QStringList ages{S("0-5 lat"), S("6-8 lat"), S("9-13 lat"), S("14-17 lat"), S("18+")};
+    // The four rows line up by the widths of their two labels.
+    auto row_label = [](const QString& text) { return label(text, TRAITS_LABEL_WIDTH); };
+    auto choice = [](Item item) { return with_label_width(std::move(item), TRAITS_CHOICE_LABEL_WIDTH); };
     tab.sections.push_back(Section{
         .title = S("Cechy odbiorcy/twórcy/dokumentu (385/386/658)"),
-        .blocks = {{.columns = {{
-                        {{label(S("Określenie odbiorcy (385)")),
-                          edit_combo(S("grupa:"), S("_385_group_var"), groups, 18),
-                          button(S("Dodaj grupę"), S("_extra_add_385_group")),
-                          edit_combo(S("wiek:"), S("_385_age_var"), ages, 10),
-                          button(S("Dodaj wiek"), S("_extra_add_385_age"))}},
-                        {{label(S("Cechy twórcy (386)")),
-                          edit_combo(S("narodowość:"), S("_386_country_var"), LITERATURE_386_VALUES, 36)}},
-                        {{label(S("Hasło przedmiotowe: przeznaczenie dokumentu (658)")),
-                          combo(S("Dziedzina:"), S("_658_domain_var"), with_empty_first(DBN_658_DOMAINS),
-                                44)}},
-                        {{label(QString()), combo(S("Sfera życia:"), S("_658_life_var"),
-                                                  with_empty_first(DBN_658_LIFE_SPHERES), 44)}},
-                    }},
-                    .grid = true}},
+        .blocks =
+            {{.columns = {{
+                  {{row_label(S("Określenie odbiorcy (385)")),
+                    choice(edit_combo(S("grupa:"), S("_385_group_var"), groups, 18)),
+                    button(S("Dodaj grupę"), S("_extra_add_385_group")),
+                    edit_combo(S("wiek:"), S("_385_age_var"), ages, 10),
+                    button(S("Dodaj wiek"), S("_extra_add_385_age"))}},
+                  {{row_label(S("Cechy twórcy (386)")),
+                    choice(edit_combo(S("narodowość:"), S("_386_country_var"), LITERATURE_386_VALUES, 36))}},
+                  {{row_label(S("Hasło przedmiotowe: przeznaczenie dokumentu (658)")),
+                    choice(combo(S("Dziedzina:"), S("_658_domain_var"), with_empty_first(DBN_658_DOMAINS),
+                                 44))}},
+                  {{row_label(QString()), choice(combo(S("Sfera życia:"), S("_658_life_var"),
+                                                       with_empty_first(DBN_658_LIFE_SPHERES), 44))}},
+              }}}},
     });
     tab.sections.push_back(Section{
         .blocks = {{.columns = {{
