@@ -264,3 +264,26 @@ TEST(EditorSaveInTheMainWindow, MainWindowShowsTheSavedRecord) {
         EXPECT_EQ(fields->topLevelItem(i)->text(0), saved->record.fields().at(i).tag());
     EXPECT_EQ(window.findChild<QPlainTextEdit*>("raw_view")->toPlainText(), raw_view_text(saved->bytes));
 }
+
+// The buttons of the rebuild side in the real window are live and reach their handlers.
+TEST(EditorSaveInTheWindow, ButtonsAreEnabledAndTheAudienceButtonsFillTheBox) {
+    MarcEditorDialog dialog(nullptr, {});
+    EditorContext& ctx = dialog.context();
+    for (const char* handler :
+         {"_apply_and_refresh", "_on_save", "_extra_add_385_group", "_extra_add_385_age",
+          "_on_edit_description_dialog", "_junk_refresh_list", "_junk_select_all", "_junk_delete_selected",
+          "_junk_save_edit", "_junk_clear_edit"}) {
+        auto* button = ctx.widgets.get<QPushButton>(handler);
+        ASSERT_NE(button, nullptr) << handler;
+        EXPECT_TRUE(button->isEnabled()) << handler;
+    }
+    ctx.form.set(u"_385_age_var", "6-8 lat");
+    ctx.widgets.get<QPushButton>("_extra_add_385_age")->click();
+    ctx.form.set(u"_385_group_var", "Dzieci");
+    ctx.widgets.get<QPushButton>("_extra_add_385_group")->click();
+    auto* box = ctx.widgets.get<QPlainTextEdit>("_extra_text:385");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->toPlainText(), "$a 6-8 lat $m grupa wiekowa\n$a Dzieci $m grupa wiekowa");
+    ctx.widgets.get<QPushButton>("_apply_and_refresh")->click();
+    EXPECT_EQ(dialog.rec().fields_of("385").size(), 2);
+}
