@@ -63,8 +63,8 @@ void _on_edit_description_dialog(EditorContext& ctx);
 
 inline constexpr const char* JUNK_TAB_TITLE = "Czyszczenie";
 
-// What a row shows of a field: a control field's data, else the indicators ("#" for a blank), two
-// blanks and the subfield tokens.
+// What a row shows of a field: a control field's data, else the indicators ("#" for a blank), a
+// blank and the subfield tokens.
 QString _junk_field_body(const MarcField& field);
 // The whole row: the tag ("???" without one), two blanks and the body.
 QString _junk_row_text(const MarcField& field);

@@ -58,7 +58,8 @@ QString _junk_field_body(const MarcField& field) {
     QString body;
     body += shown_indicator(field.indicator1());
     body += shown_indicator(field.indicator2());
-    body += QStringLiteral("  ");
+    // One blank before the tokens, as the row "852  ## $a Czytelnia" shows them.
+    body += BLANK;
     QStringList tokens;
     for (const SubfieldPair& pair : field.subfields())
         tokens.append(QStringLiteral("$") + pair.code + BLANK + pair.value);

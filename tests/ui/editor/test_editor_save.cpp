@@ -2,15 +2,20 @@
 #include <gtest/gtest.h>
 
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTimeZone>
+#include <QTreeWidget>
 
 #include "marc/iso2709.h"
 #include "platform/errors.h"
+#include "ui/app.h"
 #include "ui/editor/description.h"
 #include "ui/editor/editor_apply.h"
 #include "ui/editor/editor_parts.h"
 #include "ui/editor/editor_test_support.h"
+#include "ui/editor/marc_editor.h"
 #include "ui/editor/test_editor_apply_support.h"
+#include "ui/record_view.h"
 #include "ui/ui_test_support.h"
 
 using namespace orb;
@@ -216,4 +221,69 @@ TEST_F(EditorSave, UniformTitleMainEntryStillNeedsTheAuthorRows) {
     ASSERT_TRUE(ctx.result.has_value());
     EXPECT_TRUE(ctx.result->record.has_field("130"));
     EXPECT_FALSE(ctx.result->record.has_field("100"));
+}
+
+// "Zapisz (zamknij)" in the editor opened by the main window: the window holds the result's record and
+// bytes in manual mode and shows them in its field list and raw view.
+TEST(EditorSaveInTheMainWindow, MainWindowShowsTheSavedRecord) {
+    ServiceEndpoints closed;
+    closed.bn_base_url = closed.fostra_api_url = closed.fostra_base_url = closed.catalog_item_base_url =
+        closed.release_url = QStringLiteral("http://127.0.0.1:9");
+    MessageBoxCatcher startup_boxes;
+    App window{closed};
+    startup_boxes.stop();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    std::optional<EditorResult> saved;
+    WindowCatcher<MarcEditorDialog> editors([&](MarcEditorDialog* editor) {
+        fill_required(editor->context().form);
+        editor->context().form.set(u"_note_500_text", "Uwaga z edytora");
+        editor->context().widgets.get<QPushButton>("_on_save")->click();
+        saved = editor->result();
+    });
+    QPushButton* edit = nullptr;
+    for (QPushButton* b : window.findChildren<QPushButton*>()) {
+        if (b->text() == "Edytuj MARC21") edit = b;
+    }
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(edit->isEnabled());
+    edit->click();
+    ASSERT_EQ(editors.count(), 1);
+    ASSERT_TRUE(saved.has_value());
+
+    EXPECT_TRUE(window.manual_override());
+    ASSERT_TRUE(window.out_record().has_value());
+    EXPECT_EQ(*window.out_record(), saved->record);
+    EXPECT_EQ(window.out_bytes(), std::optional<QByteArray>(saved->bytes));
+    EXPECT_TRUE(saved->record.has_field("500"));
+    auto* fields = window.findChild<QTreeWidget*>("field_list");
+    ASSERT_NE(fields, nullptr);
+    ASSERT_EQ(fields->topLevelItemCount(), saved->record.field_count());
+    for (int i = 0; i < saved->record.field_count(); ++i)
+        EXPECT_EQ(fields->topLevelItem(i)->text(0), saved->record.fields().at(i).tag());
+    EXPECT_EQ(window.findChild<QPlainTextEdit*>("raw_view")->toPlainText(), raw_view_text(saved->bytes));
+}
+
+// The buttons of the rebuild side in the real window are live and reach their handlers.
+TEST(EditorSaveInTheWindow, ButtonsAreEnabledAndTheAudienceButtonsFillTheBox) {
+    MarcEditorDialog dialog(nullptr, {});
+    EditorContext& ctx = dialog.context();
+    for (const char* handler :
+         {"_apply_and_refresh", "_on_save", "_extra_add_385_group", "_extra_add_385_age",
+          "_on_edit_description_dialog", "_junk_refresh_list", "_junk_select_all", "_junk_delete_selected",
+          "_junk_save_edit", "_junk_clear_edit"}) {
+        auto* button = ctx.widgets.get<QPushButton>(handler);
+        ASSERT_NE(button, nullptr) << handler;
+        EXPECT_TRUE(button->isEnabled()) << handler;
+    }
+    ctx.form.set(u"_385_age_var", "6-8 lat");
+    ctx.widgets.get<QPushButton>("_extra_add_385_age")->click();
+    ctx.form.set(u"_385_group_var", "Dzieci");
+    ctx.widgets.get<QPushButton>("_extra_add_385_group")->click();
+    auto* box = ctx.widgets.get<QPlainTextEdit>("_extra_text:385");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->toPlainText(), "$a 6-8 lat $m grupa wiekowa\n$a Dzieci $m grupa wiekowa");
+    ctx.widgets.get<QPushButton>("_apply_and_refresh")->click();
+    EXPECT_EQ(dialog.rec().fields_of("385").size(), 2);
 }

@@ -1,0 +1,269 @@
+// The "Czyszczenie" tab in the real window: listing the fields no form manages, deleting them after
+// a question, editing one with its checks, and the caller's record staying as it was on cancel.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTextEdit>
+
+#include "ui/editor/editor_apply.h"
+#include "ui/editor/editor_test_support.h"
+#include "ui/editor/marc_editor.h"
+#include "ui/ui_test_support.h"
+
+using namespace orb;
+using namespace orb::editor;
+using orb::testing::data_field;
+using orb::testing::MessageBoxCatcher;
+using orb::testing::sub;
+
+namespace {
+
+MarcRecord record_of(const QList<MarcField>& fields) {
+    MarcRecord record;
+    record.set_leader("00000nam a2200000 i 4500");
+    record.append_field(MarcField::control("001", "VKR1"));
+    record.append_field(data_field("245", "10", {sub('a', "Koty.")}));
+    for (const MarcField& field : fields) record.append_field(field);
+    return record;
+}
+
+MarcRecord three_foreign() {
+    return record_of({data_field("035", "  ", {sub('a', "(OCoLC)123")}),
+                      data_field("852", "  ", {sub('a', "Czytelnia")}),
+                      data_field("856", "41", {sub('u', "http://example.org/a"), sub('y', "Opis")})});
+}
+
+struct Editor {
+    explicit Editor(const MarcRecord& record) : dialog(nullptr, args(record)) {}
+    static MarcEditorArgs args(const MarcRecord& record) {
+        MarcEditorArgs a;
+        a.record = record;
+        return a;
+    }
+    EditorContext& ctx() { return dialog.context(); }
+    QListWidget* list() { return ctx().widgets.get<QListWidget>("_junk_list"); }
+    QStringList rows() {
+        QStringList out;
+        for (int i = 0; i < list()->count(); ++i) out.append(list()->item(i)->text());
+        return out;
+    }
+    void click(const char* handler) {
+        auto* button = ctx().widgets.get<QPushButton>(handler);
+        ASSERT_NE(button, nullptr) << handler;
+        ASSERT_TRUE(button->isEnabled()) << handler;
+        button->click();
+    }
+    void select(std::initializer_list<int> indexes) {
+        list()->clearSelection();
+        for (int i : indexes) list()->item(i)->setSelected(true);
+    }
+    void type(const char* var, const QString& text) {
+        auto* entry = ctx().widgets.get<QLineEdit>(var);
+        ASSERT_NE(entry, nullptr) << var;
+        entry->clear();
+        orb::testing::type_text(entry, text);
+    }
+    QString count() { return ctx().form.value(u"_junk_count_var"); }
+    QString raw() { return ctx().widgets.get<QTextEdit>("raw_text")->toPlainText(); }
+
+    MarcEditorDialog dialog;
+};
+
+}  // namespace
+
+TEST(EditorCleanup, ListsDeletesAfterTheQuestionAndRefreshesThePreview) {
+    const MarcRecord caller = three_foreign();
+    Editor e(caller);
+    EXPECT_EQ(e.rows(), (QStringList{"035  ## $a (OCoLC)123", "852  ## $a Czytelnia",
+                                     "856  41 $u http://example.org/a $y Opis"}));
+    EXPECT_EQ(e.count(), "Pola spoza formularzy: 3");
+    EXPECT_EQ(e.list()->selectionMode(), QAbstractItemView::ExtendedSelection);
+
+    MessageBoxCatcher boxes;
+    e.click("_junk_delete_selected");
+    ASSERT_EQ(boxes.seen().size(), 1u);
+    EXPECT_EQ(boxes.seen()[0].title, "Czyszczenie");
+    EXPECT_EQ(boxes.seen()[0].text, "Zaznacz pola do usunięcia.");
+
+    e.click("_junk_select_all");
+    EXPECT_EQ(e.list()->selectedItems().size(), 3);
+    e.click("_junk_delete_selected");  // answered "Nie"
+    ASSERT_EQ(boxes.seen().size(), 2u);
+    EXPECT_EQ(boxes.seen()[1].title, "Usunąć pola?");
+    EXPECT_EQ(boxes.seen()[1].text,
+              "Usunąć 3 pól z rekordu?\n\n035  ## $a (OCoLC)123\n852  ## $a Czytelnia\n"
+              "856  41 $u http://example.org/a $y Opis");
+    EXPECT_EQ(e.rows().size(), 3);
+    EXPECT_TRUE(e.dialog.rec().has_field("852"));
+
+    boxes.answer_questions(true);
+    e.click("_junk_delete_selected");
+    ASSERT_EQ(boxes.seen().size(), 3u);
+    EXPECT_EQ(e.rows(), QStringList{});
+    EXPECT_EQ(e.count(), "Brak pól spoza formularzy — rekord czysty.");
+    for (const char* tag : {"035", "852", "856"}) {
+        EXPECT_FALSE(e.dialog.rec().has_field(tag)) << tag;
+        EXPECT_FALSE(e.raw().contains(QString("=%1").arg(tag))) << tag;
+    }
+
+    // Cancelling after the delete hands nothing back; the caller's record never changed.
+    e.dialog._on_cancel();
+    EXPECT_FALSE(e.dialog.result().has_value());
+    EXPECT_EQ(caller, three_foreign());
+}
+
+TEST(EditorCleanup, QuestionShowsTwelveRowsAndCountsTheRest) {
+    QList<MarcField> fields;
+    for (int i = 0; i < 13; ++i)
+        fields.append(data_field("590", "  ", {sub('a', QString("Uwaga %1").arg(i))}));
+    Editor e(record_of(fields));
+    e.click("_junk_select_all");
+    MessageBoxCatcher boxes;
+    e.click("_junk_delete_selected");
+    ASSERT_EQ(boxes.seen().size(), 1u);
+    const QStringList lines = boxes.seen()[0].text.split('\n');
+    ASSERT_EQ(lines.size(), 15);
+    EXPECT_EQ(lines[0], "Usunąć 13 pól z rekordu?");
+    EXPECT_EQ(lines[1], "");
+    EXPECT_EQ(lines[2], "590  ## $a Uwaga 0");
+    EXPECT_EQ(lines[13], "590  ## $a Uwaga 11");
+    EXPECT_EQ(lines[14], "… (+1 więcej)");
+}
+
+TEST(EditorCleanup, EditingChecksTheTagAndAsksForAManagedOne) {
+    Editor e(three_foreign());
+    MessageBoxCatcher boxes;
+    e.click("_junk_save_edit");
+    ASSERT_EQ(boxes.seen().size(), 1u);
+    EXPECT_EQ(boxes.seen()[0].title, "Czyszczenie");
+    EXPECT_EQ(boxes.seen()[0].text, "Najpierw zaznacz jedno pole z listy.");
+
+    e.select({2});
+    EXPECT_EQ(e.ctx().form.value(u"_junk_tag_var"), "856");
+    EXPECT_EQ(e.ctx().form.value(u"_junk_ind_var"), "41");
+    EXPECT_EQ(e.ctx().form.value(u"_junk_body_var"), "$u http://example.org/a $y Opis");
+    e.select({0, 1});
+    EXPECT_EQ(e.ctx().form.value(u"_junk_tag_var"), "");
+
+    e.select({2});
+    for (const char* bad : {"85a", "85", "8560", "８５６"}) {
+        SCOPED_TRACE(bad);
+        e.ctx().form.set(u"_junk_tag_var", QString::fromUtf8(bad));
+        const std::size_t before = boxes.seen().size();
+        e.click("_junk_save_edit");
+        ASSERT_EQ(boxes.seen().size(), before + 1);
+        EXPECT_EQ(boxes.seen().back().title, "Czyszczenie");
+        EXPECT_EQ(boxes.seen().back().text, "Tag musi mieć 3 cyfry (np. 856).");
+        EXPECT_EQ(boxes.seen().back().icon, QMessageBox::Critical);
+    }
+    EXPECT_EQ(e.rows().size(), 3);
+
+    e.type("_junk_tag_var", "500");
+    e.click("_junk_save_edit");  // answered "Nie"
+    const QString question =
+        "Tag 500 jest obsługiwany przez inne zakładki i przy zapisie rekordu zostanie "
+        "nadpisany przez odpowiedni formularz. Zapisać mimo to?";
+    EXPECT_EQ(boxes.seen().back().title, "Uwaga");
+    EXPECT_EQ(boxes.seen().back().text, question);
+    EXPECT_FALSE(e.dialog.rec().has_field("500"));
+
+    boxes.answer_questions(true);
+    e.click("_junk_save_edit");
+    EXPECT_EQ(boxes.seen().back().text, question);
+    // In the 856's place, out of the list; the next rebuild writes the notes tab's 500s instead.
+    const int at = e.dialog.rec().index_of(e.dialog.rec().first_field("500")->id());
+    EXPECT_EQ(e.dialog.rec().fields().at(at - 1).tag(), "852");
+    EXPECT_EQ(e.dialog.rec().first_field("500")->subfields(),
+              (QList<SubfieldPair>{sub('u', "http://example.org/a"), sub('y', "Opis")}));
+    EXPECT_EQ(e.rows(), (QStringList{"035  ## $a (OCoLC)123", "852  ## $a Czytelnia"}));
+    e.click("_apply_and_refresh");
+    EXPECT_FALSE(e.dialog.rec().has_field("500"));
+}
+
+TEST(EditorCleanup, EditRowMakesTheField) {
+    struct Case {
+        const char* name;
+        QString tag, ind, body;
+        QString row;  // the field's row after the save
+    };
+    const std::vector<Case> cases = {
+        {"one indicator", "590", "1", "$a Tekst", "590  1# $a Tekst"},
+        {"underscore and hash are blanks", "590", "_4", "$a Tekst", "590  #4 $a Tekst"},
+        {"indicators cut to two", "590", "123", "$a Tekst", "590  12 $a Tekst"},
+        {"a body without a dollar is one $a", "590", "", "Tekst uwagi", "590  ## $a Tekst uwagi"},
+        {"a dollar inside a value stays", "590", "##", "$a Ca$h $b Dzieci $ młodzież",
+         "590  ## $a Ca$h $b Dzieci $ młodzież"},
+        {"a control field takes the data", "009", "", "  dane  ", "009  dane"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor e(record_of({data_field("852", "  ", {sub('a', "Czytelnia")})}));
+        e.select({0});
+        e.type("_junk_tag_var", c.tag);
+        e.type("_junk_ind_var", c.ind);
+        e.type("_junk_body_var", c.body);
+        MessageBoxCatcher boxes;
+        e.click("_junk_save_edit");
+        EXPECT_TRUE(boxes.seen().empty());
+        EXPECT_EQ(e.rows(), QStringList{c.row});
+        EXPECT_FALSE(e.dialog.rec().has_field("852"));
+    }
+}
+
+TEST(EditorCleanup, EmptyEditIsRefused) {
+    struct Case {
+        const char* name;
+        QString tag, body;
+    };
+    for (const Case& c : {Case{"empty control field", "009", "  "}, Case{"no subfield", "590", "$a   $b"}}) {
+        SCOPED_TRACE(c.name);
+        Editor e(record_of({MarcField::control("009", "stare"), data_field("590", "  ", {sub('a', "x")})}));
+        e.select({c.tag == "009" ? 0 : 1});
+        e.ctx().form.set(u"_junk_tag_var", c.tag);
+        e.ctx().form.set(u"_junk_body_var", c.body);
+        MessageBoxCatcher boxes;
+        e.click("_junk_save_edit");
+        ASSERT_EQ(boxes.seen().size(), 1u);
+        EXPECT_EQ(boxes.seen()[0].title, "Czyszczenie");
+        EXPECT_EQ(boxes.seen()[0].text, "Pole jest puste — brak danych do zapisania.");
+        EXPECT_EQ(e.rows().size(), 2);
+    }
+}
+
+TEST(EditorCleanup, ClearForgetsTheEditedFieldAndTheTabListsAgain) {
+    Editor e(three_foreign());
+    e.select({1});
+    e.click("_junk_clear_edit");
+    EXPECT_EQ(e.ctx().form.value(u"_junk_tag_var"), "");
+    EXPECT_EQ(e.ctx().form.value(u"_junk_body_var"), "");
+    EXPECT_EQ(e.ctx().form._junk_edit_index, -1);
+
+    // A rebuild drops the 035, 852 and 856 and adds a 040 (safe completions); the list shows the record as
+    // it was listed until its tab is chosen again.
+    e.click("_apply_and_refresh");
+    EXPECT_EQ(e.rows().size(), 3);
+    auto* notebook = e.ctx().widgets.get<QTabWidget>("notebook");
+    ASSERT_NE(notebook, nullptr);
+    notebook->setCurrentIndex(0);
+    for (int i = 0; i < notebook->count(); ++i) {
+        if (notebook->tabText(i) == "Czyszczenie") notebook->setCurrentIndex(i);
+    }
+    EXPECT_EQ(notebook->tabText(notebook->currentIndex()), "Czyszczenie");
+    const QStringList completed{"040  ## $a VKR $d VKR $e rda"};  // the rebuild's completion of 040
+    EXPECT_EQ(e.rows(), completed);
+
+    // A field the rebuild removed since the listing is skipped by a delete, silently.
+    Editor f(three_foreign());
+    f.click("_junk_select_all");
+    f.click("_apply_and_refresh");
+    MessageBoxCatcher boxes;
+    boxes.answer_questions(true);
+    f.click("_junk_delete_selected");
+    ASSERT_EQ(boxes.seen().size(), 1u);
+    EXPECT_EQ(boxes.seen()[0].title, "Usunąć pola?");
+    EXPECT_EQ(f.rows(), completed);
+}
