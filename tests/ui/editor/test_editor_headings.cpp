@@ -2,6 +2,8 @@
 // corrections and moves, and the 650 direct insert.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 #include <QLineEdit>
 #include <QTreeWidget>
 
@@ -163,12 +165,24 @@ class HeadingVerification : public ::testing::Test {
         *h().ctx->form.heading_list(q(tag)) = headings;
         h().ctx->form.notify_list_changed(QStringLiteral("_%1_items").arg(q(tag)));
     }
-    QList<HeadingVerifyDialog*> windows() { return h().window->findChildren<HeadingVerifyDialog*>(); }
+    // The verification windows are top-level windows of their own, not children of the editor.
+    static QList<HeadingVerifyDialog*> windows() {
+        QList<HeadingVerifyDialog*> found;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* w = qobject_cast<HeadingVerifyDialog*>(widget);
+            if (w && w->isVisible()) found.append(w);
+        }
+        return found;
+    }
     HeadingVerifyDialog* open(const char* tag) {
-        const int before = int(windows().size());
+        const QList<HeadingVerifyDialog*> before = windows();
         h().press(QStringLiteral("_open_%1_verify").arg(q(tag)));
-        if (windows().size() != before + 1) return nullptr;
-        HeadingVerifyDialog* w = windows().last();
+        QList<HeadingVerifyDialog*> opened;
+        for (HeadingVerifyDialog* w : windows()) {
+            if (!before.contains(w)) opened.append(w);
+        }
+        if (opened.size() != 1) return nullptr;
+        HeadingVerifyDialog* w = opened.first();
         EXPECT_TRUE(wait_until([w] { return w->check_ended(); }));
         return w;
     }
