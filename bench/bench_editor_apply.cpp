@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench_support.h"
 #include "marc/iso2709.h"
 #include "marc/marc_rules.h"
 #include "ui/editor/editor_parts.h"
@@ -22,29 +23,13 @@
 using namespace orb;
 using namespace orb::editor;
 
+using orb::bench::largest_polish_record;
+using orb::bench::median;
+
 namespace {
 
 constexpr int DEFAULT_RUNS = 200;
 constexpr int WARM_UPS = 5;
-
-QByteArray largest_polish_record() {
-    const QString path = qEnvironmentVariable("ORB_TESTDATA_DIR", QStringLiteral(ORB_TESTDATA_DIR)) +
-                         "/marc/marc4j-polish-extract/pride-and-prejudice-polish-records.mrc";
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "cannot open %s\n", qPrintable(path));
-        std::exit(2);
-    }
-    const QByteArray all = file.readAll();
-    QByteArray largest;
-    for (qsizetype pos = 0; pos + 5 <= all.size();) {
-        const int length = all.mid(pos, 5).toInt();
-        if (length <= 0 || pos + length > all.size()) break;
-        if (length > largest.size()) largest = all.mid(pos, length);
-        pos += length;
-    }
-    return largest;
-}
 
 // The rows a save asks for, so that it gets as far as the bytes.
 void fill_required(EditorForm& f) {
@@ -70,12 +55,6 @@ void fill_required(EditorForm& f) {
     if (f._655_items.isEmpty()) f._655_items = {field("655", '7', "Powieść")};
     if (f._710_items.isEmpty()) f._710_items = {Marc710Item{"2", "", "Wydawnictwo", "", "", "pbl", "", ""}};
     if (f._080_items.isEmpty()) f._080_items = {Marc080Item{"1", "821.111-31", "", ""}};
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 }  // namespace

@@ -18,47 +18,25 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench_support.h"
 #include "marc/iso2709.h"
 #include "ui/editor/marc_editor.h"
 
 using namespace orb;
+
+using orb::bench::largest_polish_record;
+using orb::bench::median;
 
 namespace {
 
 constexpr int DEFAULT_RUNS = 30;
 constexpr int WARM_UPS = 3;
 
-// The largest record of the file, as bytes.
-QByteArray largest_polish_record() {
-    const QString path = qEnvironmentVariable("ORB_TESTDATA_DIR", QStringLiteral(ORB_TESTDATA_DIR)) +
-                         "/marc/marc4j-polish-extract/pride-and-prejudice-polish-records.mrc";
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "cannot open %s\n", qPrintable(path));
-        std::exit(2);
-    }
-    const QByteArray all = file.readAll();
-    QByteArray largest;
-    for (qsizetype pos = 0; pos + 5 <= all.size();) {
-        const int length = all.mid(pos, 5).toInt();
-        if (length <= 0 || pos + length > all.size()) break;
-        if (length > largest.size()) largest = all.mid(pos, length);
-        pos += length;
-    }
-    return largest;
-}
-
 // Shows the window and waits until it is exposed and its first paint is done.
 void show_and_paint(QWidget& window) {
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) std::fprintf(stderr, "window not exposed\n");
     QCoreApplication::processEvents();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 double ms(const QElapsedTimer& timer) { return timer.nsecsElapsed() / 1e6; }
