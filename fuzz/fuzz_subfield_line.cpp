@@ -1,6 +1,9 @@
 // Arbitrary text as a subfield line of the editor, read with and without the indicator prefix.
-// Nothing may fail; every pair has a code and a trimmed value without "$", and what the editor
-// writes back from the pairs reads again as the same indicators and pairs.
+// Nothing may fail; every pair has a code and a trimmed value that holds no subfield mark (a "$" and
+// a code standing alone), and what the editor writes back from the pairs reads again as the same
+// indicators and pairs. A "$" inside a word ("Ca$h") or standing alone is part of the value.
+#include <QRegularExpression>
+
 #include "fuzz_support.h"
 #include "ui/editor/marc_editor_shared.h"
 
@@ -14,7 +17,9 @@ void check_pairs(const QList<orb::SubfieldPair>& pairs) {
         expect(p.code != QLatin1Char('$') && !p.code.isSpace(), "pair with an odd code", QString(p.code));
         expect(!p.value.isEmpty() && p.value == p.value.trimmed(), "pair with an empty or untrimmed value",
                p.value);
-        expect(!p.value.contains(QLatin1Char('$')), "value holding a $", p.value);
+        static const QRegularExpression mark(QStringLiteral(R"((^|\s)\$[^\s$](\s|$))"),
+                                             QRegularExpression::UseUnicodePropertiesOption);
+        expect(!mark.match(p.value).hasMatch(), "value holding a subfield mark", p.value);
     }
 }
 

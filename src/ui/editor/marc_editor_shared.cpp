@@ -291,10 +291,20 @@ qsizetype next_token_start(const QString& text, qsizetype from) {
 // A piece of a line read as a code and its value: the first character is the code, the rest,
 // trimmed, the value; nothing when the value is empty.
 void append_piece(QList<SubfieldPair>& pairs, const QString& raw_piece) {
-    const QString piece = raw_piece.trimmed();
+    QString piece = raw_piece.trimmed();
+    // Text before the first token may start with a "$" glued to its value ("$ab $x c"): the "$"
+    // marks the code, it is never a code itself.
+    while (piece.startsWith(DOLLAR)) piece = piece.mid(1).trimmed();
     if (piece.isEmpty()) return;
     const QString value = piece.mid(1).trimmed();
-    if (!value.isEmpty()) pairs.append(SubfieldPair{piece.at(0), value});
+    if (value.isEmpty()) return;
+    // "v$w K" before the first token: once the code is off, "$w K" is a token of its own, as the
+    // line would read when written back.
+    if (is_token_start(value, 0)) {
+        pairs.append(_parse_subfield_line(value));
+        return;
+    }
+    pairs.append(SubfieldPair{piece.at(0), value});
 }
 
 }  // namespace
@@ -326,7 +336,9 @@ SubfieldLine _parse_subfield_line_with_ind(const QString& line) {
     SubfieldLine result;
     if (text.trimmed().isEmpty()) return result;
     const qsizetype first_token = next_token_start(text, 0);
-    if (text.size() >= 4 && text.at(2).isSpace() && first_token >= 3) {
+    // A "$" is never an indicator: "$a $x b" has no prefix even though its first token is later.
+    if (text.size() >= 4 && text.at(2).isSpace() && first_token >= 3 && text.at(0) != DOLLAR &&
+        text.at(1) != DOLLAR) {
         result.ind1 = prefix_indicator(text.at(0));
         result.ind2 = prefix_indicator(text.at(1));
         qsizetype rest = 2;

@@ -197,6 +197,9 @@ TEST(EditorSubfieldLines, ReadingWithoutIndicators) {
         {"token after a tab", "$a Ala\t$x Koty", {sub('a', "Ala"), sub('x', "Koty")}},
         {"Polish letters", "$a Żółć gęślą $x Łódź", {sub('a', "Żółć gęślą"), sub('x', "Łódź")}},
         {"punctuation stays", "$a Seria ; $v 3", {sub('a', "Seria ;"), sub('v', "3")}},
+        // Text before the first token reads back the same once written as tokens.
+        {"a dollar glued before the first token marks the code", "$ab $x c", {sub('a', "b"), sub('x', "c")}},
+        {"a token left after the code of the first piece", "v$w K $x c", {sub('w', "K"), sub('x', "c")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -235,6 +238,7 @@ TEST(EditorSubfieldLines, ReadingWithIndicators) {
         {"too short for a prefix", "1 $", BLANK, BLANK, {sub('a', "1 $")}},
         {"no blank after two characters", "10$a Seria", BLANK, BLANK, {sub('a', "10$a Seria")}},
         {"no token, no prefix", "10 Ca$h", BLANK, BLANK, {sub('a', "10 Ca$h")}},
+        {"a dollar is never an indicator", "$  $0 x", BLANK, BLANK, {sub('0', "x")}},
         {"dollar in a value after a prefix",
          "1# $a Ca$h $v 3",
          one,
