@@ -13,13 +13,7 @@
 #include "support/marc_peers.h"
 
 using namespace orb;
-using orb::testing::from_perl_dump;
-using orb::testing::PEER_TIMEOUT_MS;
-using orb::testing::PERL_DUMP;
-using orb::testing::PerlRecord;
-using orb::testing::require_program;
-using orb::testing::run_peer;
-using orb::testing::write_file;
+using namespace orb::testing;
 
 namespace {
 
