@@ -3,21 +3,19 @@
 // a missing one fails the test with the package to install.
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include "marc/iso2709.h"
 #include "marc/marc_rules.h"
+#include "support/marc_peers.h"
 
 using namespace orb;
+using namespace orb::testing;
 
 namespace {
-
-constexpr int PEER_TIMEOUT_MS = 60000;
 
 MarcField df(const char* tag, QChar ind1, QChar ind2, QList<SubfieldPair> pairs = {}) {
     return MarcField::data_field(tag, ind1, ind2, std::move(pairs));
@@ -62,40 +60,6 @@ QList<MarcRecord> sample_records() {
     long_field.append_field(df("520", ' ', ' ', {{'a', QString(9994, 'x')}}));
     out.append(long_field);
     return out;
-}
-
-// The program's full path, or a test failure naming the Debian package that provides it.
-QString require_program(const char* program, const char* package) {
-    const QString path = QStandardPaths::findExecutable(QString::fromUtf8(program));
-    if (path.isEmpty()) ADD_FAILURE() << program << " not found: install the Debian package " << package;
-    return path;
-}
-
-// Runs a program with a fixed argument list (no shell) and gives its standard output.
-QByteArray run(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForStarted(PEER_TIMEOUT_MS)) {
-        ADD_FAILURE() << program.toStdString() << " did not start";
-        return {};
-    }
-    p.closeWriteChannel();
-    if (!p.waitForFinished(PEER_TIMEOUT_MS)) {
-        p.kill();
-        p.waitForFinished();
-        ADD_FAILURE() << program.toStdString() << " did not finish";
-        return {};
-    }
-    const QByteArray err = p.readAllStandardError();
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << program.toStdString();
-    EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << " " << args.join(' ').toStdString() << ": "
-                               << err.toStdString();
-    return p.readAllStandardOutput();
-}
-
-bool write_file(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 // Records in MARCXML (the MARC 21 slim schema).
@@ -168,62 +132,6 @@ QByteArray to_marcxml(const QList<MarcRecord>& records) {
     return xml;
 }
 
-// Prints what MARC::Record reads, one line a field: the tag, then the data of a control field or the
-// two indicators and "code=value" for each pair, tab-separated; the record's warnings; END.
-const char* PERL_DUMP = R"PERL(
-use strict; use warnings;
-use MARC::File::USMARC; use Encode ();
-binmode STDOUT, ':raw';
-sub b { my $v = shift; return Encode::is_utf8($v) ? Encode::encode('UTF-8', $v) : $v; }
-my $file = MARC::File::USMARC->in($ARGV[0]) or die "cannot open $ARGV[0]\n";
-while (my $r = $file->next()) {
-    print "LDR\t", b($r->leader()), "\n";
-    for my $f ($r->fields()) {
-        if ($f->is_control_field()) { print b($f->tag()), "\t", b($f->data()), "\n"; next; }
-        print b($f->tag()), "\t", b($f->indicator(1)), b($f->indicator(2));
-        print "\t", b($_->[0]), "=", b($_->[1]) for $f->subfields();
-        print "\n";
-    }
-    print "WARN\t", b($_), "\n" for $r->warnings();
-    print "END\n";
-}
-$file->close();
-)PERL";
-
-struct PerlRecord {
-    MarcRecord record;
-    QStringList warnings;
-};
-
-QList<PerlRecord> from_perl_dump(const QByteArray& out) {
-    QList<PerlRecord> records;
-    PerlRecord current;
-    QList<MarcField> fields;
-    for (const QByteArray& raw : out.split('\n')) {
-        const QString line = QString::fromUtf8(raw);
-        if (line.isEmpty()) continue;
-        const QStringList parts = line.split('\t');
-        if (parts[0] == "LDR") {
-            current = PerlRecord();
-            fields.clear();
-            current.record.set_leader(parts.value(1));
-        } else if (parts[0] == "WARN") {
-            current.warnings.append(parts.value(1));
-        } else if (parts[0] == "END") {
-            current.record.set_fields(fields);
-            records.append(current);
-        } else if (MarcField::is_control_tag(parts[0])) {
-            fields.append(MarcField::control(parts[0], parts.value(1)));
-        } else {
-            const QString ind = parts.value(1);
-            MarcField f = df(parts[0].toLatin1(), ind.at(0), ind.at(1));
-            for (qsizetype i = 2; i < parts.size(); ++i) f.append_subfield(parts[i].at(0), parts[i].mid(2));
-            fields.append(f);
-        }
-    }
-    return records;
-}
-
 class Interop : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -252,7 +160,7 @@ TEST_F(Interop, YazReadsOurRecordsAsWritten) {
     ASSERT_FALSE(yaz.isEmpty());
 
     const QList<MarcRecord> seen =
-        from_marcxml(run(yaz, {"-f", "utf-8", "-t", "utf-8", "-i", "marc", "-o", "marcxml", mrc}));
+        from_marcxml(run_peer(yaz, {"-f", "utf-8", "-t", "utf-8", "-i", "marc", "-o", "marcxml", mrc}));
     ASSERT_EQ(seen.size(), written.size());
     for (int i = 0; i < seen.size(); ++i) {
         EXPECT_EQ(seen[i].leader(), written[i].leader()) << "record " << i;
@@ -261,7 +169,7 @@ TEST_F(Interop, YazReadsOurRecordsAsWritten) {
 
     // Written again by yaz, our records come out byte for byte the same: lengths, base addresses
     // and the directory are what ISO 2709 asks for.
-    EXPECT_EQ(run(yaz, {"-f", "utf-8", "-t", "utf-8", "-i", "marc", "-o", "marc", mrc}), file_bytes);
+    EXPECT_EQ(run_peer(yaz, {"-f", "utf-8", "-t", "utf-8", "-i", "marc", "-o", "marc", mrc}), file_bytes);
 }
 
 TEST_F(Interop, MarcRecordPerlReadsOurRecordsAsWritten) {
@@ -275,7 +183,7 @@ TEST_F(Interop, MarcRecordPerlReadsOurRecordsAsWritten) {
 
     const QString script = dir.filePath("dump.pl");
     ASSERT_TRUE(write_file(script, PERL_DUMP));
-    const QList<PerlRecord> seen = from_perl_dump(run(perl, {script, mrc}));
+    const QList<PerlRecord> seen = from_perl_dump(run_peer(perl, {script, mrc}));
     ASSERT_EQ(seen.size(), written.size());
     for (int i = 0; i < seen.size(); ++i) {
         // MARC::Record holds no data field without subfields: it leaves such a field out and says so.
@@ -302,7 +210,8 @@ TEST_F(Interop, WeReadRecordsWrittenByYaz) {
     ASSERT_FALSE(yaz.isEmpty());
     const QString xml = dir.filePath("records.xml");
     ASSERT_TRUE(write_file(xml, to_marcxml(sample_records())));
-    const QByteArray theirs = run(yaz, {"-f", "utf-8", "-t", "utf-8", "-i", "marcxml", "-o", "marc", xml});
+    const QByteArray theirs =
+        run_peer(yaz, {"-f", "utf-8", "-t", "utf-8", "-i", "marcxml", "-o", "marc", xml});
 
     const QList<MarcRecord> models = sample_records();
     qsizetype offset = 0;

@@ -35,8 +35,6 @@ class Access : public ::testing::Test {
   public:
     void SetUp() override {
         endpoints.fostra_api_url = fostra.api_url();
-        endpoints.bn_base_url = endpoints.fostra_base_url = endpoints.catalog_item_base_url =
-            endpoints.release_url = QStringLiteral("http://127.0.0.1:9");
         review_marc =
             record_bytes({MarcField::control("001", "VKR10"), data_field("245", "00", {sub('a', "Lalka")})});
         draft_marc =
@@ -101,7 +99,7 @@ class Access : public ::testing::Test {
 
     ConfigSandbox config;
     FakeFostraService fostra;
-    ServiceEndpoints endpoints;
+    ServiceEndpoints endpoints = no_services();
     QByteArray review_marc, draft_marc;
     qint64 review_id = 0, draft_id = 0;
     std::vector<SeenBox> startup_boxes;

@@ -37,14 +37,6 @@ using orb::fakes::FakeResponse;
 
 namespace {
 
-// Every service address points at a closed loopback port: these tests must not search.
-ServiceEndpoints no_services() {
-    ServiceEndpoints e;
-    e.bn_base_url = e.fostra_api_url = e.fostra_base_url = e.catalog_item_base_url = e.release_url =
-        QStringLiteral("http://127.0.0.1:9");
-    return e;
-}
-
 class MainWindow : public ::testing::Test {
   public:
     void SetUp() override {
@@ -81,7 +73,7 @@ class MainWindow : public ::testing::Test {
     }
 
     MessageBoxCatcher startup_boxes;  // before the window: it watches the window's constructor
-    App window{no_services()};
+    App window{no_services()};        // these tests must not search
 };
 
 }  // namespace
@@ -416,11 +408,10 @@ class MainWindowRoads : public ::testing::Test {
         bn.add_record(QStringLiteral("8324700889"), QStringLiteral("b0000001234561"), records[0]);
         fostra.add_account({.login = "mod", .apikey = "k2", .user_lvl = 2});
         config.write_fostra_account(QStringLiteral("mod"), QStringLiteral("k2"));
-        ServiceEndpoints endpoints;
+        ServiceEndpoints endpoints = no_services();
         endpoints.bn_base_url = bn.base_url();
         endpoints.fostra_api_url = fostra.api_url();
         endpoints.fostra_base_url = fostra.web_url();
-        endpoints.catalog_item_base_url = endpoints.release_url = QStringLiteral("http://127.0.0.1:9");
         window = std::make_unique<App>(endpoints);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -548,8 +539,9 @@ TEST_F(MainWindowRoads, TheButtonsFollowTheRecordsRoads) {
         EXPECT_EQ(enabled(Control::ApproveRecord), s.review) << s.what;
         EXPECT_EQ(enabled(Control::RejectRecord), s.review) << s.what;
         // The rest stay usable throughout.
-        for (Control c : {Control::LoadMrc, Control::EditMarc, Control::RecordReview, Control::Settings, Control::FindIdIsbn,
-                          Control::CoverLoad, Control::CoverSaveAs, Control::CoverClear}) {
+        for (Control c :
+             {Control::LoadMrc, Control::EditMarc, Control::RecordReview, Control::Settings,
+              Control::FindIdIsbn, Control::CoverLoad, Control::CoverSaveAs, Control::CoverClear}) {
             EXPECT_TRUE(enabled(c)) << s.what << " " << static_cast<int>(c);
         }
     }

@@ -20,13 +20,6 @@ using namespace orb::testing;
 
 namespace {
 
-ServiceEndpoints no_services() {
-    ServiceEndpoints e;
-    e.bn_base_url = e.fostra_api_url = e.fostra_base_url = e.catalog_item_base_url = e.release_url =
-        QStringLiteral("http://127.0.0.1:9");
-    return e;
-}
-
 class MainWindowEditor : public ::testing::Test {
   public:
     void SetUp() override {

@@ -37,8 +37,6 @@ class LookupHandOff : public ::testing::Test {
         fostra.add_account({.login = "mod", .apikey = "k2", .user_lvl = 2, .full_name = "Anna"});
         endpoints.bn_base_url = bn.base_url();
         endpoints.fostra_api_url = fostra.api_url();
-        endpoints.fostra_base_url = endpoints.catalog_item_base_url = endpoints.release_url =
-            QStringLiteral("http://127.0.0.1:9");
     }
     void TearDown() override {
         EXPECT_TRUE(wait_until([] { return background_pool()->activeThreadCount() == 0; }));
@@ -63,7 +61,7 @@ class LookupHandOff : public ::testing::Test {
     ConfigSandbox config;
     FakeBnService bn;
     FakeFostraService fostra;
-    ServiceEndpoints endpoints;
+    ServiceEndpoints endpoints = no_services();
     std::unique_ptr<App> window;
 };
 

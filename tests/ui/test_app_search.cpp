@@ -51,8 +51,6 @@ class MainWindowSearch : public ::testing::Test {
 
         endpoints.bn_base_url = svc.base_url();
         endpoints.fostra_api_url = fostra.api_url();
-        endpoints.fostra_base_url = endpoints.catalog_item_base_url = endpoints.release_url =
-            QStringLiteral("http://127.0.0.1:9");
         window = std::make_unique<App>(endpoints);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -97,7 +95,7 @@ class MainWindowSearch : public ::testing::Test {
     ConfigSandbox config;
     FakeBnService svc;
     FakeFostraService fostra;
-    ServiceEndpoints endpoints;
+    ServiceEndpoints endpoints = no_services();
     QList<QByteArray> records;
     QByteArray no_isbn_record;
     WindowCatcher<SourceChoiceDialog> chooser{[](SourceChoiceDialog* dialog) {

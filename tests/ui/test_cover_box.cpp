@@ -45,11 +45,6 @@ QByteArray image_bytes(int width, int height, const char* format = "PNG",
     return bytes;
 }
 
-QByteArray read_file(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 CandidateMeta catalogue_meta(const QString& link, const QString& bn_id = {}, const QString& isbn = {}) {
     return {{QStringLiteral("source"), QStringLiteral("Fostra")},
             {QStringLiteral("cover_url"), link},
@@ -63,8 +58,6 @@ class CoverBox : public ::testing::Test {
         ASSERT_TRUE(dir.isValid());
         endpoints.fostra_api_url = fostra.api_url();
         endpoints.fostra_base_url = fostra.web_url();
-        endpoints.bn_base_url = endpoints.catalog_item_base_url = endpoints.release_url =
-            QStringLiteral("http://127.0.0.1:9");
         MessageBoxCatcher boxes;  // read mode says so at start
         window = std::make_unique<App>(endpoints);
         window->set_cover_cache_dir(dir.filePath(QStringLiteral("cache")));
@@ -90,7 +83,7 @@ class CoverBox : public ::testing::Test {
     ConfigSandbox config;
     FakeFostraService fostra;
     FakeHttpServer elsewhere;
-    ServiceEndpoints endpoints;
+    ServiceEndpoints endpoints = no_services();
     QTemporaryDir dir;
     FileDialogAnswers dialogs;
     std::unique_ptr<App> window;

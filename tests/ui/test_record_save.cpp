@@ -45,11 +45,6 @@ QString md5(const QByteArray& bytes) {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
 }
 
-QByteArray read_file(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 QJsonObject body_of(const RecordedRequest& request) { return QJsonDocument::fromJson(request.body).object(); }
 
 QString first_001(const QByteArray& bytes) {
@@ -63,8 +58,6 @@ class SaveAndSend : public ::testing::Test {
     void SetUp() override {
         endpoints.fostra_api_url = fostra.api_url();
         endpoints.fostra_base_url = fostra.web_url();
-        endpoints.bn_base_url = endpoints.catalog_item_base_url = endpoints.release_url =
-            QStringLiteral("http://127.0.0.1:9");
         fostra.add_account({.login = "jan", .apikey = "k1", .user_lvl = 3, .full_name = "Jan Nowak"});
         loaded = record_bytes({
             MarcField::control("001", BN_ID),
@@ -109,7 +102,7 @@ class SaveAndSend : public ::testing::Test {
 
     ConfigSandbox config;
     FakeFostraService fostra;
-    ServiceEndpoints endpoints;
+    ServiceEndpoints endpoints = no_services();
     QTemporaryDir dir;
     QByteArray loaded, edited;
     FileDialogAnswers dialogs;

@@ -88,11 +88,9 @@ class CandidateChoice : public ::testing::Test {
         second_hit = record_bytes(
             {MarcField::control("001", "VKR2"), data_field("245", "00", {sub('a', "Lalka t. 2")})});
 
-        ServiceEndpoints endpoints;
+        ServiceEndpoints endpoints = no_services();
         endpoints.bn_base_url = bn.base_url();
         endpoints.fostra_api_url = fostra.api_url();
-        endpoints.fostra_base_url = endpoints.catalog_item_base_url = endpoints.release_url =
-            QStringLiteral("http://127.0.0.1:9");
         window = std::make_unique<App>(endpoints);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));

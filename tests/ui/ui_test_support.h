@@ -2,6 +2,7 @@
 // Helpers for driving real windows under the offscreen platform.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QObject>
@@ -15,6 +16,7 @@
 
 #include "marc/iso2709.h"
 #include "marc/marc_record.h"
+#include "services/service_endpoints.h"
 
 namespace orb::testing {
 
@@ -160,5 +162,20 @@ inline MarcField data_field(const char* tag, const char* inds, QList<SubfieldPai
 }
 
 inline SubfieldPair sub(char code, const QString& value) { return SubfieldPair{QLatin1Char(code), value}; }
+
+// Every address the main window talks to points at a closed loopback port: a test sets the ones its
+// fakes serve, and anything else the window asks fails at once instead of reaching the network.
+inline ServiceEndpoints no_services() {
+    ServiceEndpoints e;
+    e.bn_base_url = e.fostra_api_url = e.fostra_base_url = e.catalog_item_base_url = e.release_url =
+        QStringLiteral("http://127.0.0.1:9");
+    return e;
+}
+
+// The whole file, or nothing when it cannot be read.
+inline QByteArray read_file(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 }  // namespace orb::testing

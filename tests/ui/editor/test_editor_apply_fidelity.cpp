@@ -5,13 +5,12 @@
 // and that a second rebuild, or a rebuild after reopening the result, gives again.
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
 #include "marc/iso2709.h"
+#include "support/marc_peers.h"
 #include "ui/editor/editor_apply.h"
 #include "ui/editor/editor_form.h"
 #include "ui/editor/marc_editor.h"
@@ -24,9 +23,16 @@ using namespace orb::editor;
 using orb::editor::testing::iso2709_files;
 using orb::editor::testing::POLISH_FILE;
 using orb::editor::testing::records_of;
+using orb::testing::from_perl_dump;
+using orb::testing::PERL_DUMP;
+using orb::testing::PerlRecord;
+using orb::testing::require_program;
+using orb::testing::run_peer;
+using orb::testing::write_file;
 
 namespace {
 
+// The peers read every rebuilt record at once: more time than for a handful.
 constexpr int PEER_TIMEOUT_MS = 120000;
 
 QDateTime fixed_now() { return QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9), QTimeZone::utc()); }
@@ -115,68 +121,6 @@ QList<Opened>& all_rebuilt() {
     return rebuilt;
 }
 
-QString require_program(const QString& name, const char* package) {
-    const QString path = QStandardPaths::findExecutable(name);
-    if (path.isEmpty())
-        ADD_FAILURE() << name.toStdString() << " not found: install the Debian package " << package;
-    return path;
-}
-
-QByteArray run(const QString& program, const QStringList& args) {
-    QProcess process;
-    process.start(program, args);
-    EXPECT_TRUE(process.waitForFinished(PEER_TIMEOUT_MS)) << program.toStdString();
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    return process.readAllStandardOutput();
-}
-
-// One line a field as MARC::Record reads it: tag, then the data or the indicators and "code=value"
-// pairs, tab-separated; END after each record.
-const char* PERL_DUMP = R"PERL(
-use strict; use warnings;
-use MARC::File::USMARC; use Encode ();
-binmode STDOUT, ':raw';
-sub b { my $v = shift; return Encode::is_utf8($v) ? Encode::encode('UTF-8', $v) : $v; }
-my $file = MARC::File::USMARC->in($ARGV[0]) or die "cannot open $ARGV[0]\n";
-while (my $r = $file->next()) {
-    print "LDR\t", b($r->leader()), "\n";
-    for my $f ($r->fields()) {
-        if ($f->is_control_field()) { print b($f->tag()), "\t", b($f->data()), "\n"; next; }
-        print b($f->tag()), "\t", b($f->indicator(1)), b($f->indicator(2));
-        print "\t", b($_->[0]), "=", b($_->[1]) for $f->subfields();
-        print "\n";
-    }
-    print "END\n";
-}
-)PERL";
-
-QList<MarcRecord> from_perl_dump(const QByteArray& out) {
-    QList<MarcRecord> records;
-    MarcRecord current;
-    QList<MarcField> fields;
-    for (const QByteArray& raw : out.split('\n')) {
-        const QString line = QString::fromUtf8(raw);
-        if (line.isEmpty()) continue;
-        const QStringList parts = line.split('\t');
-        if (parts[0] == "LDR") {
-            current = MarcRecord();
-            fields.clear();
-            current.set_leader(parts.value(1));
-        } else if (parts[0] == "END") {
-            current.set_fields(fields);
-            records.append(current);
-        } else if (MarcField::is_control_tag(parts[0])) {
-            fields.append(MarcField::control(parts[0], parts.value(1)));
-        } else {
-            const QString ind = parts.value(1);
-            MarcField f = MarcField::data_field(parts[0], ind.at(0), ind.at(1));
-            for (qsizetype i = 2; i < parts.size(); ++i) f.append_subfield(parts[i].at(0), parts[i].mid(2));
-            fields.append(f);
-        }
-    }
-    return records;
-}
-
 bool is_ascii_alnum(QChar c) { return c.unicode() < 0x80 && c.isLetterOrNumber(); }
 
 // A field as MARC 21 writes it: a tag of three letters or digits, indicators of a letter, a digit or
@@ -212,10 +156,6 @@ TEST(EditorRebuildFidelity, OtherImplementationsReadTheRebuiltRecords) {
     if (all_rebuilt().isEmpty()) GTEST_SKIP() << "runs after EveryReadableRecordSurvivesOpeningAndRebuilding";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    auto write_file = [](const QString& path, const QByteArray& bytes) {
-        QFile out(path);
-        return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
-    };
     QByteArray all_bytes;
     QByteArray perl_bytes;
     QList<const Opened*> perl_records;
@@ -238,7 +178,8 @@ TEST(EditorRebuildFidelity, OtherImplementationsReadTheRebuiltRecords) {
     ASSERT_FALSE(yaz.isEmpty());
     // yaz reads each record and writes it again with the same lengths, directory and data; of the
     // leader it rewrites only the fixed structure positions (10-11 and 20-23).
-    const QByteArray theirs = run(yaz, {"-f", "utf-8", "-t", "utf-8", "-i", "marc", "-o", "marc", mrc});
+    const QByteArray theirs =
+        run_peer(yaz, {"-f", "utf-8", "-t", "utf-8", "-i", "marc", "-o", "marc", mrc}, PEER_TIMEOUT_MS);
     ASSERT_EQ(theirs.size(), all_bytes.size());
     qsizetype offset = 0;
     for (const Opened& o : all_rebuilt()) {
@@ -255,7 +196,7 @@ TEST(EditorRebuildFidelity, OtherImplementationsReadTheRebuiltRecords) {
     const QString script = dir.filePath("dump.pl");
     ASSERT_TRUE(write_file(perl_mrc, perl_bytes));
     ASSERT_TRUE(write_file(script, PERL_DUMP));
-    const QList<MarcRecord> seen = from_perl_dump(run(perl, {script, perl_mrc}));
+    const QList<PerlRecord> seen = from_perl_dump(run_peer(perl, {script, perl_mrc}, PEER_TIMEOUT_MS));
     ASSERT_EQ(seen.size(), perl_records.size());
     EXPECT_GT(perl_records.size(), all_rebuilt().size() / 2);
     for (int i = 0; i < seen.size(); ++i) {
@@ -266,8 +207,8 @@ TEST(EditorRebuildFidelity, OtherImplementationsReadTheRebuiltRecords) {
         for (const MarcField& f : o.rebuilt.fields()) {
             if (f.is_control() || !f.subfields().isEmpty()) expected.append(f);
         }
-        EXPECT_EQ(seen[i].leader(), QString::fromLatin1(o.bytes.left(MarcRecord::LEADER_LENGTH)));
-        EXPECT_EQ(seen[i].fields(), expected);
+        EXPECT_EQ(seen[i].record.leader(), QString::fromLatin1(o.bytes.left(MarcRecord::LEADER_LENGTH)));
+        EXPECT_EQ(seen[i].record.fields(), expected);
     }
 }
 

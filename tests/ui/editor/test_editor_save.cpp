@@ -226,11 +226,8 @@ TEST_F(EditorSave, UniformTitleMainEntryStillNeedsTheAuthorRows) {
 // "Zapisz (zamknij)" in the editor opened by the main window: the window holds the result's record and
 // bytes in manual mode and shows them in its field list and raw view.
 TEST(EditorSaveInTheMainWindow, MainWindowShowsTheSavedRecord) {
-    ServiceEndpoints closed;
-    closed.bn_base_url = closed.fostra_api_url = closed.fostra_base_url = closed.catalog_item_base_url =
-        closed.release_url = QStringLiteral("http://127.0.0.1:9");
     MessageBoxCatcher startup_boxes;
-    App window{closed};
+    App window{orb::testing::no_services()};
     startup_boxes.stop();
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

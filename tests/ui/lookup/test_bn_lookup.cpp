@@ -78,8 +78,6 @@ class BnLookupDialogTest : public ::testing::Test {
         fostra.add_account({.login = "jan", .apikey = "k1", .user_lvl = 3});
         endpoints.bn_base_url = bn.base_url();
         endpoints.fostra_api_url = fostra.api_url();
-        endpoints.fostra_base_url = endpoints.catalog_item_base_url = endpoints.release_url =
-            QStringLiteral("http://127.0.0.1:9");
     }
 
     void TearDown() override {
@@ -165,7 +163,7 @@ class BnLookupDialogTest : public ::testing::Test {
 
     FakeBnService bn;
     FakeFostraService fostra;
-    ServiceEndpoints endpoints;
+    ServiceEndpoints endpoints = no_services();
     bool has_account = true;
     bool moderator = false;
     std::unique_ptr<QWidget> main_window;  // before the dialog: a child goes first
