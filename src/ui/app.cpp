@@ -733,6 +733,7 @@ void App::on_edit_marc() {
     args.mode = start.mode;
     args.isbn_prefill = start.isbn_prefill;
     args.services.endpoints = endpoints_;
+    args.services.description.endpoints = endpoints_;
     const std::optional<editor::EditorResult> result = editor::run_marc_editor(this, std::move(args));
     if (result) _accept_editor_result(result->record, result->bytes);
 }
