@@ -234,8 +234,11 @@ TEST(UpdaterDownload, ALimitOnSilenceNotOnTheWholeTransfer) {
     FakeReleaseService svc;
     const QByteArray body = pattern_bytes(200000);
     PackageAnswer trickling{body};
-    trickling.trickle_ms = 200;  // 16 pieces: over three seconds in all, never a second without data
-    trickling.trickle_bytes = 12500;
+    // 25 pieces, 250 ms apart: over six seconds in all, never more than a quarter of a second
+    // without data. Its limit is 3 s, so a loaded machine that stalls the fake for a moment does not
+    // make the line look silent.
+    trickling.trickle_ms = 250;
+    trickling.trickle_bytes = 8000;
     svc.add_package("/download/slow.zip", trickling);
     PackageAnswer stalling{body};
     stalling.stall_after = 70000;
@@ -247,8 +250,8 @@ TEST(UpdaterDownload, ALimitOnSilenceNotOnTheWholeTransfer) {
     QElapsedTimer clock;
     clock.start();
     updater::download_file(
-        svc.url("/download/slow.zip"), slow, [&](qint64 done, qint64) { written.push_back(done); }, 1);
-    EXPECT_GT(clock.elapsed(), 3000) << "the transfer took longer than the limit";
+        svc.url("/download/slow.zip"), slow, [&](qint64 done, qint64) { written.push_back(done); }, 3);
+    EXPECT_GT(clock.elapsed(), 4000) << "the transfer took longer than the limit";
     EXPECT_EQ(read_all(slow), body);
     EXPECT_EQ(written, (std::vector<qint64>{65536, 131072, 196608, 200000}));
 

@@ -146,7 +146,9 @@ TEST_P(BackgroundExit, EndingTheApplicationStopsTheJobAndDropsItsOutcome) {
     output += QString::fromUtf8(child.readAllStandardOutput());
     const std::string errors = child.readAllStandardError().toStdString();
 
-    EXPECT_LT(exit_ms, 1000) << "the process took " << exit_ms << " ms to end";
+    // About a second: the end itself waits at most half a second for stopped jobs; the rest is
+    // room for a machine busy with other tests (the sanitizer build runs them side by side).
+    EXPECT_LT(exit_ms, 1500) << "the process took " << exit_ms << " ms to end";
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << errors;
     EXPECT_EQ(child.exitCode(), 0) << errors;
     EXPECT_FALSE(output.contains(QStringLiteral("APPLIED"))) << output.toStdString();
