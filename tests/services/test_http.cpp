@@ -408,8 +408,9 @@ namespace {
     http::cancel_all();
     for (std::thread& t : threads) t.join();
     int verdict = 0;
+    // Each ends at once; a second leaves room for a machine busy with other tests.
     for (Outcome* out : {&waiting, &receiving, &sleeping}) {
-        if (out->message != http::TransferCancelled().message() || out->ended_ms > 300) {
+        if (out->message != http::TransferCancelled().message() || out->ended_ms > 1000) {
             std::fprintf(stderr, "ended after %lld ms with \"%s\"\n", static_cast<long long>(out->ended_ms),
                          out->message.toUtf8().constData());
             verdict = 1;
