@@ -149,3 +149,18 @@ TEST(MarcEditor, RunningItWaitsUntilTheWindowClosesAndGivesNothingOnCancel) {
     EXPECT_TRUE(seen_modal);
     EXPECT_FALSE(result.has_value());
 }
+
+// Every button the layout makes has its handler in the finished window: a handler registered under
+// a name the layout does not use would leave its button disabled.
+TEST(MarcEditor, EveryButtonOfTheFinishedWindowHasItsHandler) {
+    QWidget owner;
+    MarcEditorDialog dialog(&owner, editing(book_with_001(QStringLiteral("b1"))));
+    int buttons = 0;
+    for (const QString& name : dialog.context().widgets.names()) {
+        auto* button = dialog.context().widgets.get<QPushButton>(name);
+        if (!button) continue;
+        ++buttons;
+        EXPECT_TRUE(button->isEnabled()) << name.toStdString() << " (" << button->text().toStdString() << ")";
+    }
+    EXPECT_GT(buttons, 100);
+}
