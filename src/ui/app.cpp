@@ -43,7 +43,7 @@ QString app_text(const char* s) { return QString::fromUtf8(s); }
 
 // The buttons that follow the record's roads, in the order they appear in their rows. A button
 // without a handler is laid out but stays disabled until its road is part of the application.
-struct ControlSpec {
+struct ControlDef {
     Control control;
     const char* text;
     const char* object_name;
@@ -54,7 +54,7 @@ struct ControlSpec {
 
 constexpr int WIDE_GAP = 24;
 
-const ControlSpec TOOL_CONTROLS[] = {
+const ControlDef TOOL_CONTROLS[] = {
     {Control::SaveMrc, "Zapisz .mrc", "save_mrc_button", false, 0, &App::on_save},
     {Control::LoadMrc, "Wczytaj .mrc", "load_mrc_button", true, 0, &App::on_load_mrc},
     {Control::EditMarc, "Edytuj MARC21", "edit_marc_button", true, 0, &App::on_edit_marc},
@@ -65,21 +65,21 @@ const ControlSpec TOOL_CONTROLS[] = {
     {Control::FindIdIsbn, "Znajdź ID/ISBN", "bn_lookup_button", true, 0, &App::on_open_bn_lookup},
 };
 
-const ControlSpec COVER_CONTROLS[] = {
+const ControlDef COVER_CONTROLS[] = {
     {Control::CoverLoad, "Wczytaj…", "cover_load_button", true, 0, &App::on_load_cover},
     {Control::CoverSaveAs, "Zapisz na dysku…", "cover_save_button", true, 0, &App::on_save_cover_as},
     {Control::CoverClear, "Wyczyść", "cover_clear_button", true, 0, &App::on_clear_cover},
 };
 
-const ControlSpec REVIEW_CONTROLS[] = {
+const ControlDef REVIEW_CONTROLS[] = {
     {Control::ApproveRecord, "Zatwierdź rekord", "approve_button", false, 0, &App::on_approve_record},
     {Control::RejectRecord, "Odrzuć rekord", "reject_button", false, 0, &App::on_reject_record},
 };
 
-const ControlSpec* control_spec(Control control) {
-    using Table = std::span<const ControlSpec>;
+const ControlDef* control_def(Control control) {
+    using Table = std::span<const ControlDef>;
     for (Table table : {Table(TOOL_CONTROLS), Table(COVER_CONTROLS), Table(REVIEW_CONTROLS)}) {
-        for (const ControlSpec& def : table) {
+        for (const ControlDef& def : table) {
             if (def.control == control) return &def;
         }
     }
@@ -87,7 +87,7 @@ const ControlSpec* control_spec(Control control) {
 }
 
 // The two halves of the search row differ only in these data.
-struct SearchEntrySpec {
+struct SearchEntryDef {
     const char* label;
     const char* entry_name;
     int width_chars;
@@ -216,7 +216,7 @@ void App::_build_window() {
 }
 
 void App::_build_search_row(QBoxLayout* parent) {
-    static const SearchEntrySpec HALVES[] = {
+    static const SearchEntryDef HALVES[] = {
         {"ISBN:", "isbn_entry", 26, &App::_validate_isbn_chars, &App::isbn_entry_, "Szukaj", "search_button",
          &App::search_button_, &App::on_search, "Wyczyść ISBN", "clear_isbn_button", &App::on_clear_isbn},
         {"ID:", "bn_id_entry", 24, &App::_validate_bn_id_chars, &App::bn_id_entry_, "Szukaj ID",
@@ -225,7 +225,7 @@ void App::_build_search_row(QBoxLayout* parent) {
     };
     auto* row = new QHBoxLayout;
     bool first = true;
-    for (const SearchEntrySpec& half : HALVES) {
+    for (const SearchEntryDef& half : HALVES) {
         if (!first) {
             auto* separator = new QFrame;
             separator->setFrameShape(QFrame::VLine);
@@ -262,7 +262,7 @@ void App::_build_search_row(QBoxLayout* parent) {
 }
 
 QPushButton* App::_make_control(Control control) {
-    const ControlSpec* def = control_spec(control);
+    const ControlDef* def = control_def(control);
     auto* button = new QPushButton(app_text(def->text));
     button->setObjectName(app_text(def->object_name));
     if (def->handler) connect(button, &QPushButton::clicked, this, def->handler);
@@ -275,14 +275,14 @@ void App::_set_control_wanted(Control control, bool wanted) {
     // Without the lookup prepared at start-up, its button stays disabled for the whole run.
     if (control == Control::FindIdIsbn && !bn_lookup_ready_) wanted = false;
     wanted_.insert(control, wanted);
-    const ControlSpec* def = control_spec(control);
+    const ControlDef* def = control_def(control);
     if (QPushButton* button = controls_.value(control, nullptr)) button->setEnabled(wanted && def->handler);
 }
 
 void App::_build_tools(QBoxLayout* parent) {
     auto* box = new QGroupBox(QStringLiteral("Narzędzia"));
     auto* row = new QHBoxLayout(box);
-    for (const ControlSpec& def : TOOL_CONTROLS) {
+    for (const ControlDef& def : TOOL_CONTROLS) {
         if (def.gap_before) row->addSpacing(def.gap_before);
         row->addWidget(_make_control(def.control));
     }
@@ -346,7 +346,7 @@ void App::_build_record_panes(QBoxLayout* parent) {
     cover_preview_->setMinimumSize(COVER_PREVIEW_WIDTH, COVER_PREVIEW_HEIGHT);
     cover->addWidget(cover_preview_);
     auto* cover_buttons = new QHBoxLayout;
-    for (const ControlSpec& def : COVER_CONTROLS) cover_buttons->addWidget(_make_control(def.control));
+    for (const ControlDef& def : COVER_CONTROLS) cover_buttons->addWidget(_make_control(def.control));
     cover_buttons->addStretch(1);
     cover->addLayout(cover_buttons);
     right->addWidget(cover_box);
@@ -373,7 +373,7 @@ void App::_build_review_box(QBoxLayout* parent) {
     box->setObjectName(QStringLiteral("review_box"));
     review_box_ = box;
     auto* row = new QHBoxLayout(box);
-    for (const ControlSpec& def : REVIEW_CONTROLS) row->addWidget(_make_control(def.control));
+    for (const ControlDef& def : REVIEW_CONTROLS) row->addWidget(_make_control(def.control));
     row->addStretch(1);
     parent->addWidget(box);
 }

@@ -35,7 +35,7 @@ const ReviewColumn REVIEW_COLUMNS[] = {
     {"Autor", 220, &FostraRawRecordItem::author},
 };
 
-struct FilterSpec {
+struct FilterDef {
     const char* label;
     const char* name;
     int width_chars;
@@ -63,13 +63,13 @@ RecordVerificationDialog::RecordVerificationDialog(QWidget* master, FostraAuth a
 
     auto* root = new QVBoxLayout(this);
 
-    static const FilterSpec FILTERS[] = {
+    static const FilterDef FILTERS[] = {
         {"Tytuł:", "title_filter", 34, 2, &RecordVerificationDialog::title_entry_},
         {"Autor:", "author_filter", 28, 1, &RecordVerificationDialog::author_entry_},
         {"ISBN:", "isbn_filter", 22, 1, &RecordVerificationDialog::isbn_entry_},
     };
     auto* filters = new QHBoxLayout;
-    for (const FilterSpec& f : FILTERS) {
+    for (const FilterDef& f : FILTERS) {
         filters->addWidget(plain_label(QString::fromUtf8(f.label)));
         auto* entry = new QLineEdit;
         entry->setObjectName(QString::fromLatin1(f.name));

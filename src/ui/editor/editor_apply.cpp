@@ -57,7 +57,7 @@ QChar ind_among(const QString& value, QStringView allowed, QChar fallback) {
 
 bool has_ind_defaults(const QString& tag) {
     return std::any_of(IND_DEFAULTS.begin(), IND_DEFAULTS.end(),
-                       [&](const IndDefaultSpec& spec) { return QStringView(spec.tag) == tag; });
+                       [&](const IndDefaultDef& def) { return QStringView(def.tag) == tag; });
 }
 
 // The non-empty lines of a text box, trimmed.
@@ -232,7 +232,7 @@ void write_045(MarcRecord& rec, const EditorForm& form, const Form& f) {
 }
 
 void write_notes(MarcRecord& rec, EditorForm& form, const Form& f) {
-    for (const NoteBoxSpec& box : NOTE_BOXES) {
+    for (const NoteBoxDef& box : NOTE_BOXES) {
         const QString tag = qs(box.tag);
         rec.remove_fields(tag);
         const QChar ind1 = has_ind_defaults(tag) ? ind(form.ind_default(tag, 1).get()) : BLANK;
@@ -383,8 +383,8 @@ void _apply_repeatable_from_text(MarcRecord& record, EditorForm& form, const QSt
 
 QString _sanitize_series_text(const QString& tag, const QString& text) {
     QString allowed = QStringLiteral("atv");
-    for (const SeriesFormSpec& spec : SERIES_FORMS) {
-        if (QStringView(spec.tag) == tag) allowed = qs(spec.codes);
+    for (const SeriesFormDef& def : SERIES_FORMS) {
+        if (QStringView(def.tag) == tag) allowed = qs(def.codes);
     }
     QStringList lines;
     for (const QString& line : text_lines(text)) {
@@ -525,7 +525,7 @@ void _apply_forms_to(EditorContext& ctx, MarcRecord& rec) {
     // 29-30: audience and series added entries, one field a line.
     _apply_repeatable_from_text(rec, form, QStringLiteral("385"),
                                 form.extra_text(QStringLiteral("385")).get());
-    for (const SeriesFormSpec& series : SERIES_FORMS) {
+    for (const SeriesFormDef& series : SERIES_FORMS) {
         const QString tag = qs(series.tag);
         TextVar& text = form.extra_text(tag);
         // The series editor's own "Normalizuj linie" also redraws its list box; without the

@@ -16,7 +16,7 @@ constexpr TrackedBacking F(std::u16string_view var) { return {var, {}, 0}; }
 constexpr TrackedBacking R(std::u16string_view tag, char16_t code = 0) { return {{}, tag, code}; }
 
 // clang-format off
-constexpr TrackedRowSpec TRACKED_ROW_TABLE[] = {
+constexpr TrackedRowDef TRACKED_ROW_TABLE[] = {
     {u"020$a", F(u"isbn_var"), true, u"ISBN (Zakładka Opis)"},
     {u"041$a", F(u"lang_a_var"), false, u"Język wydania (Zakładka Opis)"},
     {u"041$h", F(u"lang_h_var"), false, u"Język oryginału (Zakładka Opis)"},
@@ -128,7 +128,7 @@ std::optional<QChar> code_of(const TrackedBacking& backing) {
     return QChar(backing.record_code);
 }
 
-QString var_name(const TrackedRowSpec& row) {
+QString var_name(const TrackedRowDef& row) {
     return QStringLiteral("_RecordBackedStringVar:") + qs(row.label);
 }
 
@@ -159,7 +159,7 @@ QTextDocument* document_of(QWidget* widget) {
 
 }  // namespace
 
-const std::span<const TrackedRowSpec> TRACKED_ROWS{TRACKED_ROW_TABLE};
+const std::span<const TrackedRowDef> TRACKED_ROWS{TRACKED_ROW_TABLE};
 
 QString _record_tracked_value(const MarcRecord& record, const QString& tag, std::optional<QChar> code) {
     const QList<MarcField> fields = record.fields_of(tag);
@@ -180,7 +180,7 @@ _RecordBackedStringVar::_RecordBackedStringVar(QObject* owner, const QString& ta
                                                const QString& initial)
     : TextVar(initial, owner), record_tag_(tag), record_code_(code) {}
 
-_RecordBackedStringVar* _record_backed_var(EditorContext& ctx, const TrackedRowSpec& row) {
+_RecordBackedStringVar* _record_backed_var(EditorContext& ctx, const TrackedRowDef& row) {
     if (row.backing.is_form()) return nullptr;
     const QString name = var_name(row);
     for (QObject* child : ctx.form.children()) {
@@ -195,7 +195,7 @@ _RecordBackedStringVar* _record_backed_var(EditorContext& ctx, const TrackedRowS
 }
 
 void _sync_record_tracked_subfields(EditorContext& ctx) {
-    for (const TrackedRowSpec& row : TRACKED_ROWS) {
+    for (const TrackedRowDef& row : TRACKED_ROWS) {
         if (_RecordBackedStringVar* var = _record_backed_var(ctx, row)) var->sync(ctx.rec);
     }
 }
@@ -203,7 +203,7 @@ void _sync_record_tracked_subfields(EditorContext& ctx) {
 QList<TrackedRow> _tracked_rows(EditorContext& ctx) {
     QList<TrackedRow> rows;
     rows.reserve(qsizetype(TRACKED_ROWS.size()));
-    for (const TrackedRowSpec& row : TRACKED_ROWS) {
+    for (const TrackedRowDef& row : TRACKED_ROWS) {
         const QString value = row.backing.is_form() ? ctx.form.value(row.backing.form_var)
                                                     : _record_backed_var(ctx, row)->get();
         rows.append(TrackedRow{qs(row.label), value, row.required, qs(row.description)});

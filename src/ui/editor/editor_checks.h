@@ -24,7 +24,7 @@ struct TrackedBacking {
     bool is_form() const { return !form_var.empty(); }
 };
 
-struct TrackedRowSpec {
+struct TrackedRowDef {
     std::u16string_view label;
     TrackedBacking backing;
     bool required;
@@ -32,7 +32,7 @@ struct TrackedRowSpec {
 };
 
 // _tracked_subfields, in the order the preview lists them.
-extern const std::span<const TrackedRowSpec> TRACKED_ROWS;
+extern const std::span<const TrackedRowDef> TRACKED_ROWS;
 
 // The record value of a tag and code: empty without a field of the tag; "1" for a presence row
 // (no code) with one; otherwise every value of the code in every field of the tag, trimmed, the
@@ -58,7 +58,7 @@ class _RecordBackedStringVar : public TextVar {
 
 // The record-backed variable of a row (created, owned by the form, with the record's current value
 // the first time it is asked for); nullptr for a form-backed row.
-_RecordBackedStringVar* _record_backed_var(EditorContext& ctx, const TrackedRowSpec& row);
+_RecordBackedStringVar* _record_backed_var(EditorContext& ctx, const TrackedRowDef& row);
 
 // The completeness text of the preview: the missing rows and the warnings, as plain text, and the
 // lines among them to underline (the missing required rows).

@@ -8,7 +8,7 @@ namespace orb::editor {
 namespace {
 
 // clang-format off
-constexpr FormVarSpec FORM_VAR_TABLE[] = {
+constexpr FormVarDef FORM_VAR_TABLE[] = {
     // "Opis"
     {u"isbn_var", u""}, {u"isbn920_var", u""},
     {u"lang_a_var", u""}, {u"lang_h_var", u""}, {u"ind041_1_var", u"0"},
@@ -95,7 +95,7 @@ QString qs(std::u16string_view text) {
 
 }  // namespace
 
-const std::span<const FormVarSpec> FORM_VARS{FORM_VAR_TABLE};
+const std::span<const FormVarDef> FORM_VARS{FORM_VAR_TABLE};
 
 bool is_form_managed_tag(const QString& tag) {
     return std::any_of(_FORM_MANAGED_TAGS.begin(), _FORM_MANAGED_TAGS.end(),
@@ -108,12 +108,12 @@ EditorForm::EditorForm(const NewRecordPolicy& policy, QObject* parent) : QObject
         vars_.emplace(name, std::make_unique<TextVar>(initial, this));
         order_.append(name);
     };
-    for (const FormVarSpec& spec : FORM_VARS) add(qs(spec.name), qs(spec.initial));
-    for (const SeriesFormSpec& series : SERIES_FORMS) {
+    for (const FormVarDef& def : FORM_VARS) add(qs(def.name), qs(def.initial));
+    for (const SeriesFormDef& series : SERIES_FORMS) {
         for (char16_t code : series.codes)
             add(QStringLiteral("_series_form_vars:%1:%2").arg(qs(series.tag), QChar(code)), QString());
     }
-    for (const IndDefaultSpec& ind : IND_DEFAULTS) {
+    for (const IndDefaultDef& ind : IND_DEFAULTS) {
         add(QStringLiteral("_ind_defaults:%1:1").arg(qs(ind.tag)), qs(ind.first));
         add(QStringLiteral("_ind_defaults:%1:2").arg(qs(ind.tag)), qs(ind.second));
     }

@@ -25,7 +25,7 @@ namespace orb::editor {
 
 // One variable of the model and the value the constructor gives it. Values that come from the
 // record through MarcThinker's getters start empty here and are set by the initial fill.
-struct FormVarSpec {
+struct FormVarDef {
     std::u16string_view name;
     std::u16string_view initial;
 };
@@ -34,16 +34,16 @@ struct FormVarSpec {
 // clean-up tab's entries, and the text boxes (held as text so that the rebuild needs no window).
 // Names with a ":" are made from a table: "_series_form_vars:800:a", "_ind_defaults:505:1",
 // "_extra_text:385".
-extern const std::span<const FormVarSpec> FORM_VARS;
+extern const std::span<const FormVarDef> FORM_VARS;
 
 // The tags whose indicators no list item carries, with their default first and second indicator
 // ("" is a blank).
-struct IndDefaultSpec {
+struct IndDefaultDef {
     std::u16string_view tag;
     std::u16string_view first;
     std::u16string_view second;
 };
-inline constexpr std::array<IndDefaultSpec, 10> IND_DEFAULTS{{
+inline constexpr std::array<IndDefaultDef, 10> IND_DEFAULTS{{
     {u"385", u"", u""},
     {u"386", u"", u""},
     {u"505", u"", u""},
@@ -57,11 +57,11 @@ inline constexpr std::array<IndDefaultSpec, 10> IND_DEFAULTS{{
 }};
 
 // The series added entries and the subfield codes of their forms, in form order.
-struct SeriesFormSpec {
+struct SeriesFormDef {
     std::u16string_view tag;
     std::u16string_view codes;
 };
-inline constexpr std::array<SeriesFormSpec, 4> SERIES_FORMS{{
+inline constexpr std::array<SeriesFormDef, 4> SERIES_FORMS{{
     {u"800", u"abcdtnpv1"},
     {u"810", u"abtnpv1"},
     {u"811", u"atv1"},
@@ -72,11 +72,11 @@ inline constexpr std::array<SeriesFormSpec, 4> SERIES_FORMS{{
 inline constexpr std::array<std::u16string_view, 5> EXTRA_TEXT_TAGS{u"385", u"800", u"810", u"811", u"830"};
 
 // The note text boxes (one note field a line) by tag.
-struct NoteBoxSpec {
+struct NoteBoxDef {
     std::u16string_view tag;
     std::u16string_view text_name;
 };
-inline constexpr std::array<NoteBoxSpec, 7> NOTE_BOXES{{
+inline constexpr std::array<NoteBoxDef, 7> NOTE_BOXES{{
     {u"500", u"_note_500_text"},
     {u"501", u"_note_501_text"},
     {u"504", u"_note_504_text"},

@@ -26,7 +26,7 @@ namespace {
 const QString DBN = QStringLiteral("DBN");
 
 // One heading tag: its form's codes in form order, how selecting strips them, and its window.
-struct HeadingSpec {
+struct HeadingDef {
     const char* tag;
     const char* codes;            // the form's values, in form order
     const char* show_stripped;    // codes shown stripped of trailing blanks and periods
@@ -57,7 +57,7 @@ MarcField corrected_person(const MarcField& heading, const VerificationResult& r
 }
 
 // clang-format off
-const HeadingSpec HEADING_SPECS[] = {
+const HeadingDef HEADING_DEFS[] = {
     {"600", "abcd1txzyv", "xzyv", "abcd1t", '1', open_dialog<Dbn600VerifyDialog>, corrected_person},
     {"648", "axzv", "", "", ' ', nullptr, nullptr},
     {"650", "ax1", "ax", "", ' ', open_dialog<Dbn650VerifyDialog>, corrected_term<dbn_650_verify::_rebuild_650>},
@@ -66,9 +66,9 @@ const HeadingSpec HEADING_SPECS[] = {
 };
 // clang-format on
 
-const HeadingSpec* heading_spec(const QString& tag) {
-    for (const HeadingSpec& spec : HEADING_SPECS) {
-        if (tag == QLatin1String(spec.tag)) return &spec;
+const HeadingDef* heading_def(const QString& tag) {
+    for (const HeadingDef& def : HEADING_DEFS) {
+        if (tag == QLatin1String(def.tag)) return &def;
     }
     return nullptr;
 }
@@ -89,12 +89,12 @@ QChar form_indicator(EditorForm& form, const QString& tag, int which, QChar defa
 // The heading of the form's values, each already punctuated, then $1 and $2 "DBN".
 std::optional<MarcField> heading_of(EditorForm& form, const QString& tag, QList<SubfieldPair> pairs,
                                     bool with_khw) {
-    const HeadingSpec* spec = heading_spec(tag);
+    const HeadingDef* def = heading_def(tag);
     const QString khw = with_khw ? value_of(form, tag, '1') : QString();
     if (pairs.isEmpty() && khw.isEmpty()) return std::nullopt;
     if (!khw.isEmpty()) pairs.append({QLatin1Char('1'), khw});
     pairs.append({QLatin1Char('2'), DBN});
-    return MarcField::data_field(tag, form_indicator(form, tag, 1, QLatin1Char(spec->default_ind1)),
+    return MarcField::data_field(tag, form_indicator(form, tag, 1, QLatin1Char(def->default_ind1)),
                                  form_indicator(form, tag, 2, QLatin1Char('7')), pairs);
 }
 
@@ -177,13 +177,13 @@ QString _6xx_format_item(const MarcField& heading) {
 }
 
 void show_heading_in_form(EditorForm& form, const MarcField& heading) {
-    const HeadingSpec* spec = heading_spec(heading.tag());
-    if (!spec) return;
-    for (const char* c = spec->codes; *c; ++c) {
+    const HeadingDef* def = heading_def(heading.tag());
+    if (!def) return;
+    for (const char* c = def->codes; *c; ++c) {
         QString value = heading.first_value(QLatin1Char(*c));
-        if (std::strchr(spec->show_name_parts, *c))
+        if (std::strchr(def->show_name_parts, *c))
             value = rstrip_chars(value, QStringLiteral(" ,."));
-        else if (std::strchr(spec->show_stripped, *c))
+        else if (std::strchr(def->show_stripped, *c))
             value = rstrip_chars(value, QStringLiteral(" ."));
         form.set(form_var(heading.tag(), QLatin1Char(*c)), value);
     }
@@ -246,7 +246,7 @@ class VerifyWindows : public QObject {
 };
 
 void open_verify(EditorContext& ctx, const QString& tag) {
-    const HeadingSpec* spec = heading_spec(tag);
+    const HeadingDef* def = heading_def(tag);
     QList<MarcField>* list = ctx.form.heading_list(tag);
     if (list->isEmpty()) {
         show_info(ctx.window, QStringLiteral("Weryfikacja"),
@@ -263,14 +263,14 @@ void open_verify(EditorContext& ctx, const QString& tag) {
         if (alive) _handle_6xx_moves(*c, tag, moves);
     };
     VerifyWindows* windows = VerifyWindows::of(ctx);
-    windows->add(spec->open_verify(ctx.window, *list, VerifyServices::from(ctx.services.endpoints),
-                                   std::move(on_apply), std::move(on_move)));
+    windows->add(def->open_verify(ctx.window, *list, VerifyServices::from(ctx.services.endpoints),
+                                  std::move(on_apply), std::move(on_move)));
 }
 
-ListMember heading_member(const HeadingSpec& spec) {
-    const QString tag = QString::fromLatin1(spec.tag);
+ListMember heading_member(const HeadingDef& def) {
+    const QString tag = QString::fromLatin1(def.tag);
     std::vector<FormReset> cleared;
-    for (const char* c = spec.codes; *c; ++c) cleared.push_back({form_var(tag, QLatin1Char(*c)), QString()});
+    for (const char* c = def.codes; *c; ++c) cleared.push_back({form_var(tag, QLatin1Char(*c)), QString()});
     ListMember m{
         .tag = tag,
         .list_name = list_name_of(tag),
@@ -283,7 +283,7 @@ ListMember heading_member(const HeadingSpec& spec) {
     QList<MarcField> EditorForm::*lists[] = {&EditorForm::_600_items, &EditorForm::_648_items,
                                              &EditorForm::_650_items, &EditorForm::_651_items,
                                              &EditorForm::_655_items};
-    const auto index = &spec - HEADING_SPECS;
+    const auto index = &def - HEADING_DEFS;
     m.ops = list_ops<MarcField>(
         m.list_name, {.list = lists[index],
                       .make = [tag](EditorContext& c) { return make_heading_from_form(tag, c.form); },
@@ -291,7 +291,7 @@ ListMember heading_member(const HeadingSpec& spec) {
                       .line = _6xx_format_item,
                       // A heading entering a list gets an identity of its own.
                       .into_list = [](const MarcField& h) { return h.with_new_id(); }});
-    if (spec.open_verify) {
+    if (def.open_verify) {
         m.extras = [](EditorContext& ctx, const ListMember& self) {
             EditorContext* c = &ctx;
             const QString t = self.tag;
@@ -306,13 +306,13 @@ ListMember heading_member(const HeadingSpec& spec) {
 
 void apply_heading_corrections(EditorContext& ctx, const QString& tag,
                                const std::vector<HeadingCorrection>& corrections) {
-    const HeadingSpec* spec = heading_spec(tag);
+    const HeadingDef* def = heading_def(tag);
     QList<MarcField>* list = ctx.form.heading_list(tag);
-    if (!spec || !spec->corrected || !list) return;
+    if (!def || !def->corrected || !list) return;
     for (const HeadingCorrection& correction : corrections) {
         const qsizetype at = index_of_id(*list, correction.heading_id);
         if (at < 0) continue;  // removed or replaced while the window was open
-        (*list)[at] = rewritten(list->at(at), spec->corrected(list->at(at), correction.result));
+        (*list)[at] = rewritten(list->at(at), def->corrected(list->at(at), correction.result));
     }
     ctx.form.notify_list_changed(list_name_of(tag));
 }
@@ -345,7 +345,7 @@ void _650_add_from_dict(EditorContext& ctx, const LookupResult& d) {
 const std::vector<ListMember>& heading_list_members() {
     static const std::vector<ListMember> members = [] {
         std::vector<ListMember> out;
-        for (const HeadingSpec& spec : HEADING_SPECS) out.push_back(heading_member(spec));
+        for (const HeadingDef& def : HEADING_DEFS) out.push_back(heading_member(def));
         return out;
     }();
     return members;

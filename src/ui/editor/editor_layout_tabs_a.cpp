@@ -272,7 +272,7 @@ Tab tab_autorzy() {
 // ---------------------------------------------------------------------------------------------
 // "Serie"
 
-struct SeriesSectionSpec {
+struct SeriesSectionDef {
     const char* tag;
     const char* title;
     const char* hint;
@@ -282,8 +282,8 @@ struct SeriesSectionSpec {
     const char* search_handler;
 };
 
-const std::vector<SeriesSectionSpec>& series_sections() {
-    static const std::vector<SeriesSectionSpec> specs{
+const std::vector<SeriesSectionDef>& series_sections() {
+    static const std::vector<SeriesSectionDef> defs{
         {"800",
          "Hasło dodatkowe: nazwa osobowa + tytuł serii (800)",
          "Łączy autora z serią",
@@ -332,33 +332,33 @@ const std::vector<SeriesSectionSpec>& series_sections() {
          "Wyszukaj tytul ujednolicony (DBN)",
          "_open_830_title_search"},
     };
-    return specs;
+    return defs;
 }
 
 constexpr int SERIES_LABEL_WIDTH = 34;
 constexpr int SERIES_ENTRY_WIDTH = 44;
 
-Section series_section(const SeriesSectionSpec& spec) {
-    const QString tag = S(spec.tag);
+Section series_section(const SeriesSectionDef& def) {
+    const QString tag = S(def.tag);
     auto named = [&tag](const char* stem) { return QStringLiteral("%1:%2").arg(S(stem), tag); };
     Column column{
         {{ind1_combo(QStringLiteral("_ind_defaults:%1:1").arg(tag), ZERO_ONE)}},
         {{hidden_text(QStringLiteral("_extra_text:%1").arg(tag))}},
     };
-    for (const auto& [code, text] : spec.rows) {
+    for (const auto& [code, text] : def.rows) {
         column.push_back(Row{{with_label_width(
             entry(S(text), QStringLiteral("_series_form_vars:%1:%2").arg(tag, QChar::fromLatin1(code)),
                   SERIES_ENTRY_WIDTH),
             SERIES_LABEL_WIDTH)}});
     }
-    if (spec.search_text) column.push_back(Row{{button(S(spec.search_text), S(spec.search_handler))}});
+    if (def.search_text) column.push_back(Row{{button(S(def.search_text), S(def.search_handler))}});
     column.push_back(
         Row{{button(S("Dodaj"), named("_series_add")), button(S("Aktualizuj"), named("_series_update")),
              button(S("Usuń"), named("_series_remove")), button(S("Wyczyść"), named("_series_clear_form")),
              button(S("Normalizuj linie"), named("_sanitize_series_text_widget"))}});
     return Section{
-        .title = S(spec.title),
-        .hint = S(spec.hint),
+        .title = S(def.title),
+        .hint = S(def.hint),
         .blocks = {{.columns = {std::move(column)}}},
         .list = list_box(named("_series_listboxes"), 4, named("_series_on_select")),
     };
@@ -378,7 +378,7 @@ Tab tab_serie() {
         .list = list_box(S("_490_list"), 4, S("_on_490_select"), STRETCH),
         .flags = GROW,
     });
-    for (const SeriesSectionSpec& spec : series_sections()) tab.sections.push_back(series_section(spec));
+    for (const SeriesSectionDef& def : series_sections()) tab.sections.push_back(series_section(def));
     return tab;
 }
 

@@ -41,7 +41,7 @@ struct HeadingEntry {
     bool autocomplete = false;
 };
 
-struct HeadingSectionSpec {
+struct HeadingSectionDef {
     const char* tag;
     const char* title;
     const char* hint;
@@ -53,8 +53,8 @@ struct HeadingSectionSpec {
     std::vector<std::pair<const char*, const char*>> search_row;  // text, handler
 };
 
-const std::vector<HeadingSectionSpec>& heading_sections() {
-    static const std::vector<HeadingSectionSpec> specs{
+const std::vector<HeadingSectionDef>& heading_sections() {
+    static const std::vector<HeadingSectionDef> defs{
         {"600",
          "Hasło przedmiotowe: nazwa osobowa (600)",
          "Oznaczenie bohaterów dzieła za pomocą Deskryptorów Biblioteki Narodowej",
@@ -120,37 +120,37 @@ const std::vector<HeadingSectionSpec>& heading_sections() {
           {"Numer KHW (655$1)", '1'}},
          {{"Wyszukaj forme/gatunek", "_open_655_form_search"}, {"Weryfikuj DBN", "_open_655_verify"}}},
     };
-    return specs;
+    return defs;
 }
 
-Section heading_section(const HeadingSectionSpec& spec) {
-    const QString tag = S(spec.tag);
+Section heading_section(const HeadingSectionDef& def) {
+    const QString tag = S(def.tag);
     Column column;
     Row indicators;
-    if (spec.first_indicator)
+    if (def.first_indicator)
         indicators.items.push_back(ind1_entry(QStringLiteral("ind%1_1_var").arg(tag), 4));
     indicators.items.push_back(ind2_entry(QStringLiteral("ind%1_2_var").arg(tag), 4));
     column.push_back(std::move(indicators));
-    for (const HeadingEntry& e : spec.entries) {
+    for (const HeadingEntry& e : def.entries) {
         const QString var = QStringLiteral("_%1_%2_var").arg(tag, QChar::fromLatin1(e.code));
-        const int width = e.width ? e.width : spec.entry_width;
+        const int width = e.width ? e.width : def.entry_width;
         Item item = e.autocomplete ? autocomplete(S(e.label), var, as_string_list(DBN_648_PERIODS), width)
                                    : entry(S(e.label), var, width);
-        column.push_back(Row{{with_label_width(std::move(item), spec.label_width)}});
+        column.push_back(Row{{with_label_width(std::move(item), def.label_width)}});
     }
-    if (!spec.search_row.empty()) {
+    if (!def.search_row.empty()) {
         Row search;
-        for (const auto& [text, handler] : spec.search_row)
+        for (const auto& [text, handler] : def.search_row)
             search.items.push_back(button(S(text), S(handler)));
         column.push_back(std::move(search));
     }
     column.push_back(
         edit_buttons(tag, {button(S("Wyczyść formularz"), QStringLiteral("_%1_clear_form").arg(tag))}));
     return Section{
-        .title = S(spec.title),
-        .hint = S(spec.hint),
+        .title = S(def.title),
+        .hint = S(def.hint),
         .blocks = {{.columns = {std::move(column)}}},
-        .list = list_box(QStringLiteral("_%1_list").arg(tag), spec.list_lines,
+        .list = list_box(QStringLiteral("_%1_list").arg(tag), def.list_lines,
                          QStringLiteral("_on_%1_select").arg(tag)),
     };
 }
@@ -175,7 +175,7 @@ Section section_910() {
 Tab tab_hasla() {
     Tab tab{.title = S("Hasła")};
     tab.sections.push_back(section_045());
-    for (const HeadingSectionSpec& spec : heading_sections()) tab.sections.push_back(heading_section(spec));
+    for (const HeadingSectionDef& def : heading_sections()) tab.sections.push_back(heading_section(def));
     tab.sections.push_back(section_910());
     return tab;
 }
@@ -183,13 +183,13 @@ Tab tab_hasla() {
 // ---------------------------------------------------------------------------------------------
 // "Uwagi"
 
-struct NoteSectionSpec {
+struct NoteSectionDef {
     const char* tag;
     const char* title;
     bool indicator;
 };
 
-const NoteSectionSpec NOTE_SECTIONS[] = {
+const NoteSectionDef NOTE_SECTIONS[] = {
     {"500", "Uwaga ogólna (500$a)", false},
     {"501", "Uwaga: współwydane z (501$a)", false},
     {"504", "Uwaga o bibliografii (504$a)", false},
@@ -218,7 +218,7 @@ Tab tab_uwagi() {
                         {{button(S("Kopiuj z schowka"), S("_copy_clipboard_to_520"))}},
                     }}}},
     });
-    for (const NoteSectionSpec& note : NOTE_SECTIONS) {
+    for (const NoteSectionDef& note : NOTE_SECTIONS) {
         Column column;
         if (note.indicator) column.push_back(Row{{ind_default_entry(S(note.tag))}});
         column.push_back(Row{{text_box(QStringLiteral("_note_%1_text").arg(S(note.tag)), NOTE_LINES)}});

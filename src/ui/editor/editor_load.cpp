@@ -296,7 +296,7 @@ void load_indicators(EditorContext& ctx) {
             form.set(row.second, ui_ind2(*f));
         }
     }
-    for (const IndDefaultSpec& row : IND_DEFAULTS) {
+    for (const IndDefaultDef& row : IND_DEFAULTS) {
         const QString tag = qs(row.tag);
         if (const MarcField* f = _first_field(rec, tag)) {
             form.ind_default(tag, 1).set(ui_ind1(*f));
@@ -356,7 +356,7 @@ void load_texts(EditorContext& ctx) {
 
     form.set(u"desc_text", form.value(u"desc_var"));
 
-    for (const NoteBoxSpec& box : NOTE_BOXES) {
+    for (const NoteBoxDef& box : NOTE_BOXES) {
         QStringList lines;
         for (const MarcField& f : data_fields(rec, qs(box.tag))) {
             const QString a = _sf_first(f, u'a').trimmed();

@@ -9,13 +9,13 @@
 namespace orb::editor {
 
 // One 008 position control: its variable, the first position it shows and how many.
-struct Control008Spec {
+struct Control008Def {
     std::u16string_view var;
     int position;
     int length;
 };
 // In position order. One-character controls (and 24-27) show a blank as "@".
-inline constexpr std::array<Control008Spec, 16> CONTROLS_008{{
+inline constexpr std::array<Control008Def, 16> CONTROLS_008{{
     {u"_008_type_date", 6, 1},
     {u"_008_date1", 7, 4},
     {u"_008_date2", 11, 4},

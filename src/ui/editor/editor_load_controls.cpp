@@ -15,7 +15,7 @@ const QChar BLANK(u' ');
 const QChar AT(u'@');
 
 // Controls whose "@" stands for a blank: every one-character control and 24-27.
-bool at_means_blank(const Control008Spec& spec) { return spec.length == 1 || spec.position == 24; }
+bool at_means_blank(const Control008Def& def) { return def.length == 1 || def.position == 24; }
 
 // The clipboard's text; nothing when it holds none (or only blanks, which would merely empty the
 // box the user filled).
@@ -36,20 +36,20 @@ void _load_008_controls_from_full(EditorContext& ctx) {
     // 008 positions count characters, as the 008 setter does (a character outside the BMP is one).
     const QList<uint> chars = ctx.form.value(u"_008_full_var").toUcs4();
     if (chars.size() != 40) return;
-    for (const Control008Spec& spec : CONTROLS_008) {
-        QString value = QString::fromUcs4(
-            reinterpret_cast<const char32_t*>(chars.constData() + spec.position), spec.length);
-        if (spec.length == 1 && value == BLANK) value = AT;
-        ctx.form.set(spec.var, value);
+    for (const Control008Def& def : CONTROLS_008) {
+        QString value = QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData() + def.position),
+                                          def.length);
+        if (def.length == 1 && value == BLANK) value = AT;
+        ctx.form.set(def.var, value);
     }
 }
 
 void _build_008_from_controls(EditorContext& ctx) {
     auto value = [&](int position) {
-        for (const Control008Spec& spec : CONTROLS_008) {
-            if (spec.position != position) continue;
-            QString text = ctx.form.value(spec.var);
-            if (at_means_blank(spec)) text.replace(AT, BLANK);
+        for (const Control008Def& def : CONTROLS_008) {
+            if (def.position != position) continue;
+            QString text = ctx.form.value(def.var);
+            if (at_means_blank(def)) text.replace(AT, BLANK);
             return text;
         }
         return QString();

@@ -88,8 +88,8 @@ ListMember series_member(const QString& tag) {
 }  // namespace
 
 QString _series_allowed_codes(const QString& tag) {
-    for (const SeriesFormSpec& spec : SERIES_FORMS) {
-        if (QStringView(spec.tag) == tag) return to_qstring(spec.codes);
+    for (const SeriesFormDef& def : SERIES_FORMS) {
+        if (QStringView(def.tag) == tag) return to_qstring(def.codes);
     }
     return QStringLiteral("atv");
 }
@@ -208,7 +208,7 @@ void _490_to_800_template(EditorContext& ctx) {
 const std::vector<ListMember>& series_list_members() {
     static const std::vector<ListMember> members = [] {
         std::vector<ListMember> out;
-        for (const SeriesFormSpec& spec : SERIES_FORMS) out.push_back(series_member(to_qstring(spec.tag)));
+        for (const SeriesFormDef& def : SERIES_FORMS) out.push_back(series_member(to_qstring(def.tag)));
         return out;
     }();
     return members;

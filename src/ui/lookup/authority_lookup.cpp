@@ -75,7 +75,7 @@ std::vector<json> _fetch_authorities(const QString& bn_base_url, const http::Que
     return items;
 }
 
-std::optional<LookupEntry> parse_lookup_item(const LookupSpec& def, const json& item) {
+std::optional<LookupEntry> parse_lookup_item(const LookupDef& def, const json& item) {
     try {
         const json& fields = marc_json::item_fields(item);
         if (fields.empty()) return std::nullopt;
@@ -102,7 +102,7 @@ std::optional<LookupEntry> parse_lookup_item(const LookupSpec& def, const json& 
     }
 }
 
-std::vector<LookupEntry> parse_lookup_items(const LookupSpec& def, const std::vector<json>& items) {
+std::vector<LookupEntry> parse_lookup_items(const LookupDef& def, const std::vector<json>& items) {
     std::vector<LookupEntry> kept;
     QSet<QStringList> seen;
     for (const json& item : items) {
@@ -143,11 +143,11 @@ QString format_display(DisplayForm form, const LookupResult& values) {
     return {};
 }
 
-AuthorityLookupDialog::AuthorityLookupDialog(QWidget* parent, const LookupSpec& def,
+AuthorityLookupDialog::AuthorityLookupDialog(QWidget* parent, const LookupDef& def,
                                              const ServiceEndpoints& endpoints, const QStringList& prefills,
                                              const QString& dialog_title, bool unshown_prefill)
-    : QDialog(parent), spec_(def), endpoints_(endpoints) {
-    setWindowTitle(dialog_title.isEmpty() ? QString::fromUtf8(spec_.window_title) : dialog_title);
+    : QDialog(parent), def_(def), endpoints_(endpoints) {
+    setWindowTitle(dialog_title.isEmpty() ? QString::fromUtf8(def_.window_title) : dialog_title);
     _build_ui();
     bool any_prefill = unshown_prefill;
     for (int i = 0; i < query_entries_.size(); ++i) {
@@ -165,12 +165,12 @@ void AuthorityLookupDialog::set_on_direct_insert(std::function<void(const Lookup
 }
 
 void AuthorityLookupDialog::_build_ui() {
-    resize(spec_.width, spec_.height);
+    resize(def_.width, def_.height);
     setSizeGripEnabled(true);
     auto* layout = new QVBoxLayout(this);
 
     auto* search_row = new QHBoxLayout;
-    for (const QueryEntrySpec& e : spec_.entries) {
+    for (const QueryEntryDef& e : def_.entries) {
         search_row->addWidget(new QLabel(QString::fromUtf8(e.label), this));
         auto* entry = new QLineEdit(this);
         entry->setMinimumWidth(entry->fontMetrics().averageCharWidth() * e.width_chars);
@@ -190,23 +190,23 @@ void AuthorityLookupDialog::_build_ui() {
     table_->setItemsExpandable(false);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    table_->setColumnCount(int(spec_.columns.size()));
+    table_->setColumnCount(int(def_.columns.size()));
     QStringList headings;
-    for (const ColumnSpec& c : spec_.columns) headings.append(QString::fromUtf8(c.heading));
+    for (const ColumnDef& c : def_.columns) headings.append(QString::fromUtf8(c.heading));
     table_->setHeaderLabels(headings);
-    for (int i = 0; i < int(spec_.columns.size()); ++i) {
-        table_->setColumnWidth(i, spec_.columns[std::size_t(i)].width);
+    for (int i = 0; i < int(def_.columns.size()); ++i) {
+        table_->setColumnWidth(i, def_.columns[std::size_t(i)].width);
         table_->headerItem()->setTextAlignment(i, Qt::AlignLeft | Qt::AlignVCenter);
     }
-    table_->setMinimumHeight(table_->fontMetrics().lineSpacing() * (spec_.table_rows + 1));
+    table_->setMinimumHeight(table_->fontMetrics().lineSpacing() * (def_.table_rows + 1));
     connect(table_, &QTreeWidget::itemSelectionChanged, this, [this] { _on_tv_select(); });
     connect(table_, &QTreeWidget::itemDoubleClicked, this, [this] { _on_row_activated(); });
     layout->addWidget(table_, 1);
 
-    if (spec_.detail != DetailPanel::None) {
-        auto* frame = new QGroupBox(QString::fromUtf8(spec_.detail_title), this);
+    if (def_.detail != DetailPanel::None) {
+        auto* frame = new QGroupBox(QString::fromUtf8(def_.detail_title), this);
         auto* frame_layout = new QVBoxLayout(frame);
-        if (spec_.detail == DetailPanel::Notes) {
+        if (def_.detail == DetailPanel::Notes) {
             detail_text_ = new QPlainTextEdit(frame);
             detail_text_->setReadOnly(true);
             detail_text_->setWordWrapMode(QTextOption::WordWrap);
@@ -227,12 +227,12 @@ void AuthorityLookupDialog::_build_ui() {
         layout->addWidget(frame);
     }
 
-    status_label_ = new QLabel(QString::fromUtf8(spec_.first_status), this);
+    status_label_ = new QLabel(QString::fromUtf8(def_.first_status), this);
     status_label_->setTextFormat(Qt::PlainText);
     layout->addWidget(status_label_);
 
     auto* buttons = new QHBoxLayout;
-    if (spec_.direct_insert) {
+    if (def_.direct_insert) {
         direct_insert_button_ = new QPushButton(QStringLiteral("Wstaw bezpośrednio"), this);
         direct_insert_button_->setAutoDefault(false);
         direct_insert_button_->setEnabled(false);
@@ -272,7 +272,7 @@ void AuthorityLookupDialog::_set_detail(const LookupEntry* entry) {
     }
     QStringList lines;
     for (const auto& [tag, note] : entry->notes) lines.append(tag + QStringLiteral(" $a  ") + note);
-    detail_text_->setPlainText(lines.isEmpty() ? QString::fromUtf8(spec_.no_notes_text)
+    detail_text_->setPlainText(lines.isEmpty() ? QString::fromUtf8(def_.no_notes_text)
                                                : lines.join(QLatin1Char('\n')));
 }
 
@@ -306,19 +306,19 @@ void AuthorityLookupDialog::_on_search() {
     QStringList phrases;
     for (int i = 0; i < query_entries_.size(); ++i) {
         const QString query = query_entries_[i]->text().trimmed();
-        const QString key = QString::fromLatin1(spec_.entries[std::size_t(i)].query_key);
+        const QString key = QString::fromLatin1(def_.entries[std::size_t(i)].query_key);
         phrases.append(query);
         if (!query.isEmpty()) keys.append({key, query});
-        if (!query.isEmpty() || spec_.searching_status == SearchingStatus::NamedAll)
+        if (!query.isEmpty() || def_.searching_status == SearchingStatus::NamedAll)
             named.append(key + QLatin1Char('=') + quoted(query));
     }
     if (keys.isEmpty()) {
-        show_info(this, QStringLiteral("Info"), QString::fromUtf8(spec_.empty_query_message));
+        show_info(this, QStringLiteral("Info"), QString::fromUtf8(def_.empty_query_message));
         return;
     }
     search_button_->setEnabled(false);
     _clear_results();
-    switch (spec_.searching_status) {
+    switch (def_.searching_status) {
         case SearchingStatus::Phrase:
             _set_status(QStringLiteral("Szukam: ") + quoted(phrases.value(0)) + QStringLiteral("..."));
             break;
@@ -331,7 +331,7 @@ void AuthorityLookupDialog::_on_search() {
             break;
     }
     // The work gets the queries and the address as values; the table is a static table.
-    const LookupSpec* def = &spec_;
+    const LookupDef* def = &def_;
     const QString base_url = endpoints_.bn_base_url;
     run_in_background(
         this, &generation_,
@@ -349,9 +349,9 @@ void AuthorityLookupDialog::_on_done(std::vector<LookupEntry> entries) {
     entries_ = std::move(entries);
     for (const LookupEntry& entry : entries_) {
         QStringList cells;
-        for (const ColumnSpec& c : spec_.columns) {
+        for (const ColumnDef& c : def_.columns) {
             const QString key = QString::fromLatin1(c.cell);
-            cells.append(key.isEmpty() ? format_display(spec_.display, entry.values)
+            cells.append(key.isEmpty() ? format_display(def_.display, entry.values)
                                        : entry.values.value(key));
         }
         auto* item = new QTreeWidgetItem(cells);
@@ -359,14 +359,14 @@ void AuthorityLookupDialog::_on_done(std::vector<LookupEntry> entries) {
         table_->addTopLevelItem(item);
     }
     if (entries_.empty()) {
-        _set_status(QString::fromUtf8(spec_.nothing_found_status));
+        _set_status(QString::fromUtf8(def_.nothing_found_status));
         return;
     }
     QTreeWidgetItem* first = table_->topLevelItem(0);
     table_->setCurrentItem(first);
     first->setSelected(true);
     _on_tv_select();
-    _set_status(QString::fromUtf8(spec_.found_status)
+    _set_status(QString::fromUtf8(def_.found_status)
                     .replace(QStringLiteral("{count}"), QString::number(entries_.size())));
 }
 
@@ -408,7 +408,7 @@ void AuthorityLookupDialog::_on_550_search(QListWidgetItem* item) {
 }
 
 void AuthorityLookupDialog::_on_row_activated() {
-    if (spec_.direct_insert && on_direct_insert_)
+    if (def_.direct_insert && on_direct_insert_)
         _on_direct_insert();
     else
         _on_insert();

@@ -1,8 +1,8 @@
 #pragma once
 // The authority lookups: one dialog that searches the National Library's authority data for one
 // kind of heading and hands the chosen heading back to the editor. The kinds differ only in data
-// (a LookupSpec: what is searched, what is read from each authority record, how it is shown);
-// the editor's lookups are the specs of dbn_lookups.h.
+// (a LookupDef: what is searched, what is read from each authority record, how it is shown);
+// the editor's lookups are the definitions of dbn_lookups.h.
 //
 // Dialog protocol: the dialog is modal over its parent and centred; the caller runs it and then
 // reads result(): nothing when the user closed it, otherwise the heading's values.
@@ -64,7 +64,7 @@ enum class DetailPanel {
 };
 
 // One query entry of the search row.
-struct QueryEntrySpec {
+struct QueryEntryDef {
     const char* label;
     int width_chars;
     const char* query_key;  // the request member the query is sent as (name, title, subject)
@@ -72,7 +72,7 @@ struct QueryEntrySpec {
 };
 
 // One column of the result table; `cell` is a key of the entry's values or DISPLAY.
-struct ColumnSpec {
+struct ColumnDef {
     const char* heading;
     int width;
     const char* cell;
@@ -80,13 +80,13 @@ struct ColumnSpec {
 inline constexpr const char* DISPLAY = "";
 
 // One kind of authority lookup.
-struct LookupSpec {
+struct LookupDef {
     const char* window_title;
     int width;
     int height;
-    std::vector<QueryEntrySpec> entries;
+    std::vector<QueryEntryDef> entries;
     int table_rows;
-    std::vector<ColumnSpec> columns;
+    std::vector<ColumnDef> columns;
     DisplayForm display;
 
     // What is read from each authority record: the first value of each code in the first field
@@ -129,10 +129,10 @@ std::vector<nlohmann::ordered_json> _fetch_authorities(const QString& bn_base_ur
 
 // The entry the table keeps of one item, or nothing when the item cannot be read or lacks a required
 // value. Never throws.
-std::optional<LookupEntry> parse_lookup_item(const LookupSpec& def, const nlohmann::ordered_json& item);
+std::optional<LookupEntry> parse_lookup_item(const LookupDef& def, const nlohmann::ordered_json& item);
 
 // The entries of the items in the service's order, each signature once (the first one stays).
-std::vector<LookupEntry> parse_lookup_items(const LookupSpec& def,
+std::vector<LookupEntry> parse_lookup_items(const LookupDef& def,
                                             const std::vector<nlohmann::ordered_json>& items);
 
 // The text a column of kind DISPLAY shows for the entry.
@@ -145,13 +145,13 @@ class AuthorityLookupDialog : public QDialog {
     // `prefills` fill the query entries in order; `dialog_title` empty keeps the table's title. The
     // search starts 100 ms after opening when a prefill is not empty, or when `unshown_prefill` says
     // the caller handed one that has no entry here (the person lookup's title outside title mode).
-    AuthorityLookupDialog(QWidget* parent, const LookupSpec& def, const ServiceEndpoints& endpoints,
+    AuthorityLookupDialog(QWidget* parent, const LookupDef& def, const ServiceEndpoints& endpoints,
                           const QStringList& prefills, const QString& dialog_title = {},
                           bool unshown_prefill = false);
 
     // The inserted heading; nothing when the dialog was closed without one.
     const std::optional<LookupResult>& result() const { return result_; }
-    const LookupSpec& def() const { return spec_; }
+    const LookupDef& def() const { return def_; }
 
     // Called with {a, x, 001} of the selected entry by "Wstaw bezpośrednio"; the dialog stays open.
     void set_on_direct_insert(std::function<void(const LookupResult&)> callback);
@@ -185,7 +185,7 @@ class AuthorityLookupDialog : public QDialog {
     void _on_row_activated();
     const LookupEntry* _selected_entry() const;
 
-    const LookupSpec& spec_;
+    const LookupDef& def_;
     ServiceEndpoints endpoints_;
     std::optional<LookupResult> result_;
     std::vector<LookupEntry> entries_;

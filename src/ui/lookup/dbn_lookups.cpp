@@ -18,7 +18,7 @@ const QStringList SUBJECT_SIGNATURE{QStringLiteral("a"), QStringLiteral("x")};
 
 }  // namespace
 
-const LookupSpec DBN_600_SPEC{
+const LookupDef DBN_600_DEF{
     .window_title = "Wyszukaj osobe (600) – DBN BN",
     .width = 900,
     .height = 620,
@@ -47,8 +47,8 @@ const LookupSpec DBN_600_SPEC{
 };
 
 // The person lookup for a name with the title of a work (the editor's 700).
-const LookupSpec DBN_600_TITLE_SPEC = [] {
-    LookupSpec def = DBN_600_SPEC;
+const LookupDef DBN_600_TITLE_DEF = [] {
+    LookupDef def = DBN_600_DEF;
     def.width = 960;
     def.height = 640;
     def.entries = {{"Autor/Nazwa:", 34, "name", true}, {"Tytul dziela ($t):", 34, "title", true}};
@@ -60,7 +60,7 @@ const LookupSpec DBN_600_TITLE_SPEC = [] {
     return def;
 }();
 
-const LookupSpec DBN_110_SPEC{
+const LookupDef DBN_110_DEF{
     .window_title = "Wyszukaj instytucje (110) – DBN BN",
     .width = 860,
     .height = 580,
@@ -88,7 +88,7 @@ const LookupSpec DBN_110_SPEC{
     .direct_insert = false,
 };
 
-const LookupSpec DBN_111_SPEC{
+const LookupDef DBN_111_DEF{
     .window_title = "Wyszukaj impreze (111) – DBN BN",
     .width = 900,
     .height = 580,
@@ -116,7 +116,7 @@ const LookupSpec DBN_111_SPEC{
     .direct_insert = false,
 };
 
-const LookupSpec DBN_130_SPEC{
+const LookupDef DBN_130_DEF{
     .window_title = "Wyszukaj tytul ujednolicony (130) – DBN BN",
     .width = 780,
     .height = 520,
@@ -143,7 +143,7 @@ const LookupSpec DBN_130_SPEC{
     .direct_insert = false,
 };
 
-const LookupSpec DBN_651_SPEC{
+const LookupDef DBN_651_DEF{
     .window_title = "Wyszukaj nazwe geograficzna (651) – DBN BN",
     .width = 760,
     .height = 500,
@@ -169,7 +169,7 @@ const LookupSpec DBN_651_SPEC{
     .direct_insert = false,
 };
 
-const LookupSpec DBN_655_SPEC{
+const LookupDef DBN_655_DEF{
     .window_title = "Wyszukaj forme/gatunek (655) – DBN BN",
     .width = 760,
     .height = 500,
@@ -195,7 +195,7 @@ const LookupSpec DBN_655_SPEC{
     .direct_insert = false,
 };
 
-const LookupSpec DBN_800_SPEC{
+const LookupDef DBN_800_DEF{
     .window_title = "Wyszukaj haslo osobowe + seria (800) – DBN BN",
     .width = 960,
     .height = 640,
@@ -224,7 +224,7 @@ const LookupSpec DBN_800_SPEC{
     .direct_insert = false,
 };
 
-const LookupSpec DBN_DESCRIPTOR_SPEC{
+const LookupDef DBN_DESCRIPTOR_DEF{
     .window_title = "Wyszukaj Deskryptor BN (650)",
     .width = 760,
     .height = 580,
@@ -257,38 +257,38 @@ Dbn600PersonLookupDialog::Dbn600PersonLookupDialog(QWidget* parent, const Servic
                                                    const QString& dialog_title, bool show_title_search)
     // Outside title mode there is no title entry, so a title handed in is neither shown nor sent;
     // it still starts the opening search like any prefill.
-    : AuthorityLookupDialog(parent, show_title_search ? DBN_600_TITLE_SPEC : DBN_600_SPEC, endpoints,
+    : AuthorityLookupDialog(parent, show_title_search ? DBN_600_TITLE_DEF : DBN_600_DEF, endpoints,
                             show_title_search ? QStringList{prefill, prefill_title} : QStringList{prefill},
                             dialog_title, !show_title_search && !prefill_title.isEmpty()) {}
 
 Dbn110CorpLookupDialog::Dbn110CorpLookupDialog(QWidget* parent, const ServiceEndpoints& endpoints,
                                                const QString& prefill, const QString& dialog_title)
-    : AuthorityLookupDialog(parent, DBN_110_SPEC, endpoints, {prefill}, dialog_title) {}
+    : AuthorityLookupDialog(parent, DBN_110_DEF, endpoints, {prefill}, dialog_title) {}
 
 Dbn111EventLookupDialog::Dbn111EventLookupDialog(QWidget* parent, const ServiceEndpoints& endpoints,
                                                  const QString& prefill, const QString& dialog_title)
-    : AuthorityLookupDialog(parent, DBN_111_SPEC, endpoints, {prefill}, dialog_title) {}
+    : AuthorityLookupDialog(parent, DBN_111_DEF, endpoints, {prefill}, dialog_title) {}
 
 Dbn130TitleLookupDialog::Dbn130TitleLookupDialog(QWidget* parent, const ServiceEndpoints& endpoints,
                                                  const QString& prefill, const QString& dialog_title)
-    : AuthorityLookupDialog(parent, DBN_130_SPEC, endpoints, {prefill}, dialog_title) {}
+    : AuthorityLookupDialog(parent, DBN_130_DEF, endpoints, {prefill}, dialog_title) {}
 
 Dbn651GeoLookupDialog::Dbn651GeoLookupDialog(QWidget* parent, const ServiceEndpoints& endpoints,
                                              const QString& prefill)
-    : AuthorityLookupDialog(parent, DBN_651_SPEC, endpoints, {prefill}) {}
+    : AuthorityLookupDialog(parent, DBN_651_DEF, endpoints, {prefill}) {}
 
 Dbn655FormLookupDialog::Dbn655FormLookupDialog(QWidget* parent, const ServiceEndpoints& endpoints,
                                                const QString& prefill)
-    : AuthorityLookupDialog(parent, DBN_655_SPEC, endpoints, {prefill}) {}
+    : AuthorityLookupDialog(parent, DBN_655_DEF, endpoints, {prefill}) {}
 
 Dbn800LookupDialog::Dbn800LookupDialog(QWidget* parent, const ServiceEndpoints& endpoints,
                                        const QString& prefill_name, const QString& prefill_title)
-    : AuthorityLookupDialog(parent, DBN_800_SPEC, endpoints, {prefill_name, prefill_title}) {}
+    : AuthorityLookupDialog(parent, DBN_800_DEF, endpoints, {prefill_name, prefill_title}) {}
 
 DbnDescriptorLookupDialog::DbnDescriptorLookupDialog(
     QWidget* parent, const ServiceEndpoints& endpoints, const QString& prefill,
     std::function<void(const LookupResult&)> on_direct_insert)
-    : AuthorityLookupDialog(parent, DBN_DESCRIPTOR_SPEC, endpoints, {prefill}) {
+    : AuthorityLookupDialog(parent, DBN_DESCRIPTOR_DEF, endpoints, {prefill}) {
     set_on_direct_insert(std::move(on_direct_insert));
 }
 

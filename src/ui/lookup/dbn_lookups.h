@@ -8,16 +8,16 @@
 
 namespace orb {
 
-// The specs, one per kind of heading (the person lookup has one per mode).
-extern const LookupSpec DBN_600_SPEC;
-extern const LookupSpec DBN_600_TITLE_SPEC;
-extern const LookupSpec DBN_110_SPEC;
-extern const LookupSpec DBN_111_SPEC;
-extern const LookupSpec DBN_130_SPEC;
-extern const LookupSpec DBN_651_SPEC;
-extern const LookupSpec DBN_655_SPEC;
-extern const LookupSpec DBN_800_SPEC;
-extern const LookupSpec DBN_DESCRIPTOR_SPEC;
+// The definitions, one per kind of heading (the person lookup has one per mode).
+extern const LookupDef DBN_600_DEF;
+extern const LookupDef DBN_600_TITLE_DEF;
+extern const LookupDef DBN_110_DEF;
+extern const LookupDef DBN_111_DEF;
+extern const LookupDef DBN_130_DEF;
+extern const LookupDef DBN_651_DEF;
+extern const LookupDef DBN_655_DEF;
+extern const LookupDef DBN_800_DEF;
+extern const LookupDef DBN_DESCRIPTOR_DEF;
 
 // Person, optionally with the title of a work (title mode: a second entry and a $t column).
 class Dbn600PersonLookupDialog : public AuthorityLookupDialog {

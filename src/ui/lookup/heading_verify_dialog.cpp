@@ -36,17 +36,17 @@ constexpr const char* SUBJECT_NOTE = "(koryguje $a i uzupełnia $1 dla niezgodno
 }  // namespace
 
 // clang-format off
-const HeadingVerifySpec VERIFY_600_SPEC{"600", 980, 460, "W rekordzie ($a $b $c $d)", 220,
+const HeadingVerifyDef VERIFY_600_DEF{"600", 980, 460, "W rekordzie ($a $b $c $d)", 220,
                                         "Pełna forma w BN ($a $b $c $d)", 380,
                                         "(koryguje $a/$b/$c/$d i uzupełnia $1)", &hv::ST_MISMATCH_NAME,
                                         &dbn_600_verify::_heading_a, &dbn_600_verify::_verify_one};
-const HeadingVerifySpec VERIFY_650_SPEC{"650", 960, 460, SUBJECT_A_HEADING, 300, SUBJECT_BN_A_HEADING, 300,
+const HeadingVerifyDef VERIFY_650_DEF{"650", 960, 460, SUBJECT_A_HEADING, 300, SUBJECT_BN_A_HEADING, 300,
                                         SUBJECT_NOTE, &hv::ST_MISMATCH_A,
                                         &dbn_650_verify::_heading_a, &dbn_650_verify::_verify_one};
-const HeadingVerifySpec VERIFY_651_SPEC{"651", 960, 460, SUBJECT_A_HEADING, 300, SUBJECT_BN_A_HEADING, 300,
+const HeadingVerifyDef VERIFY_651_DEF{"651", 960, 460, SUBJECT_A_HEADING, 300, SUBJECT_BN_A_HEADING, 300,
                                         SUBJECT_NOTE, &hv::ST_MISMATCH_A,
                                         &dbn_651_verify::_heading_a, &dbn_651_verify::_verify_one};
-const HeadingVerifySpec VERIFY_655_SPEC{"655", 960, 460, SUBJECT_A_HEADING, 300, SUBJECT_BN_A_HEADING, 300,
+const HeadingVerifyDef VERIFY_655_DEF{"655", 960, 460, SUBJECT_A_HEADING, 300, SUBJECT_BN_A_HEADING, 300,
                                         SUBJECT_NOTE, &hv::ST_MISMATCH_A,
                                         &dbn_655_verify::_heading_a, &dbn_655_verify::_verify_one};
 // clang-format on
@@ -60,19 +60,19 @@ const QString CHECKING = QStringLiteral("Weryfikuję hasła…");
 const QString MOVE_LABEL = QStringLiteral("Przenieś błędne pola");
 
 // Columns whose width follows the window, and the widths they start from.
-struct ColumnSpec {
+struct ColumnDef {
     bool grows;
 };
-constexpr ColumnSpec COLUMNS[COLUMN_COUNT] = {{true}, {false}, {true}, {false}};
+constexpr ColumnDef COLUMNS[COLUMN_COUNT] = {{true}, {false}, {true}, {false}};
 constexpr int KHW_ID_WIDTH = 130;
 constexpr int STATUS_WIDTH = 140;
 
-bool is_correction(const HeadingVerifySpec& def, const VerificationResult& r) {
+bool is_correction(const HeadingVerifyDef& def, const VerificationResult& r) {
     return r.status == *def.mismatch_status || r.status == hv::ST_NO_ID;
 }
 
 // A move needs a tag to move to, and moving a heading onto its own tag would move nothing.
-bool is_move(const HeadingVerifySpec& def, const VerificationResult& r) {
+bool is_move(const HeadingVerifyDef& def, const VerificationResult& r) {
     return r.status == hv::ST_WRONG_TYPE && r.correct_field && !r.correct_field->isEmpty() &&
            *r.correct_field != text(def.tag);
 }
@@ -95,7 +95,7 @@ void set_cells(QTreeWidgetItem* item, const QString& a, const QString& khw_id, c
 
 }  // namespace
 
-const RowStyle& row_style(const HeadingVerifySpec& def, const std::optional<VerificationResult>& result) {
+const RowStyle& row_style(const HeadingVerifyDef& def, const std::optional<VerificationResult>& result) {
     if (!result) return STYLE_PENDING;
     const QString& s = result->status;
     if (s == hv::ST_OK) return STYLE_OK;
@@ -106,21 +106,21 @@ const RowStyle& row_style(const HeadingVerifySpec& def, const std::optional<Veri
     return STYLE_ERROR;
 }
 
-HeadingVerifyDialog::HeadingVerifyDialog(const HeadingVerifySpec& def, QWidget* master,
-                                         QList<MarcField> items, VerifyServices services,
-                                         ApplyCallback on_apply, MoveCallback on_move)
+HeadingVerifyDialog::HeadingVerifyDialog(const HeadingVerifyDef& def, QWidget* master, QList<MarcField> items,
+                                         VerifyServices services, ApplyCallback on_apply,
+                                         MoveCallback on_move)
     // No parent: a window with one is transient for it (on Windows an owned window, always above
     // the editor), and the editor must stay usable beside it. It still goes with the editor.
     : QWidget(nullptr, Qt::Window),
-      spec_(def),
+      def_(def),
       snapshot_(std::move(items)),
       services_(std::move(services)),
       on_apply_(std::move(on_apply)),
       on_move_(std::move(on_move)),
       open_url_([](const QUrl& url) { QDesktopServices::openUrl(url); }) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Weryfikacja haseł %1 – DBN BN").arg(text(spec_.tag)));
-    resize(spec_.width, spec_.height);
+    setWindowTitle(QStringLiteral("Weryfikacja haseł %1 – DBN BN").arg(text(def_.tag)));
+    resize(def_.width, def_.height);
     _build();
     if (master) {
         setScreen(master->screen());
@@ -153,7 +153,7 @@ void HeadingVerifyDialog::_build() {
     table_ = new QTreeWidget(this);
     table_->setObjectName(QStringLiteral("table"));
     table_->setColumnCount(COLUMN_COUNT);
-    table_->setHeaderLabels({text(spec_.a_heading), QStringLiteral("$1 (KHW)"), text(spec_.bn_a_heading),
+    table_->setHeaderLabels({text(def_.a_heading), QStringLiteral("$1 (KHW)"), text(def_.bn_a_heading),
                              QStringLiteral("Status")});
     table_->setRootIsDecorated(false);
     table_->setItemsExpandable(false);
@@ -164,9 +164,9 @@ void HeadingVerifyDialog::_build() {
     table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     table_->header()->setStretchLastSection(false);
     table_->header()->setSectionsMovable(false);
-    table_->setColumnWidth(COL_A, spec_.a_width);
+    table_->setColumnWidth(COL_A, def_.a_width);
     table_->setColumnWidth(COL_KHW_ID, KHW_ID_WIDTH);
-    table_->setColumnWidth(COL_BN_A, spec_.bn_a_width);
+    table_->setColumnWidth(COL_BN_A, def_.bn_a_width);
     table_->setColumnWidth(COL_STATUS, STATUS_WIDTH);
     table_->viewport()->installEventFilter(this);
     auto* table_box = new QHBoxLayout;
@@ -180,7 +180,7 @@ void HeadingVerifyDialog::_build() {
     apply_button_ = new QPushButton(QStringLiteral("Zastosuj poprawki"), this);
     apply_button_->setObjectName(QStringLiteral("apply_button"));
     apply_button_->setEnabled(false);
-    auto* note = new QLabel(text(spec_.note), this);
+    auto* note = new QLabel(text(def_.note), this);
     note->setObjectName(QStringLiteral("note_label"));
     note->setTextFormat(Qt::PlainText);
     note->setContentsMargins(8, 0, 8, 0);
@@ -223,7 +223,7 @@ bool HeadingVerifyDialog::eventFilter(QObject* watched, QEvent* event) {
 // The two text columns share whatever the window gives beyond their starting widths; the number
 // and status columns keep theirs.
 void HeadingVerifyDialog::_fit_columns() {
-    const int base[COLUMN_COUNT] = {spec_.a_width, KHW_ID_WIDTH, spec_.bn_a_width, STATUS_WIDTH};
+    const int base[COLUMN_COUNT] = {def_.a_width, KHW_ID_WIDTH, def_.bn_a_width, STATUS_WIDTH};
     int total = 0;
     int growing = 0;
     for (int c = 0; c < COLUMN_COUNT; ++c) {
@@ -239,7 +239,7 @@ void HeadingVerifyDialog::_fit_columns() {
 void HeadingVerifyDialog::_start_verification() {
     for (const MarcField& heading : snapshot_) {
         auto* item = new QTreeWidgetItem(table_);
-        set_cells(item, spec_.waiting_a(heading), heading.first_value(QLatin1Char('1')), hv::ST_PENDING,
+        set_cells(item, def_.waiting_a(heading), heading.first_value(QLatin1Char('1')), hv::ST_PENDING,
                   hv::ST_PENDING);
         apply_style(item, STYLE_PENDING);
     }
@@ -260,7 +260,7 @@ void HeadingVerifyDialog::_start_verification() {
     // The thread gets its own values: the snapshot, the addresses and the check.
     check_ = QtConcurrent::run(
         background_pool(), [snapshot = snapshot_, services = services_,
-                            verify = spec_.verify_one](QPromise<VerificationResult>& promise) {
+                            verify = def_.verify_one](QPromise<VerificationResult>& promise) {
             for (int i = 0; i < snapshot.size(); ++i) {
                 if (promise.isCanceled()) return;
                 VerificationResult result;
@@ -287,7 +287,7 @@ void HeadingVerifyDialog::_show_row(int index) {
     const std::optional<VerificationResult>& result = results_[static_cast<std::size_t>(index)];
     if (!item || !result) return;
     const VerificationResult& r = *result;
-    const RowStyle& style = row_style(spec_, result);
+    const RowStyle& style = row_style(def_, result);
     if (&style == &STYLE_NO_ID) {
         set_cells(item, r.a, ARROW + r.new_khw_id, r.bn_a, hv::ST_NO_ID);
     } else if (&style == &STYLE_WRONG_TYPE) {
@@ -316,7 +316,7 @@ std::vector<HeadingCorrection> HeadingVerifyDialog::_corrections() const {
     std::vector<HeadingCorrection> out;
     for (std::size_t i = 0; i < results_.size(); ++i) {
         const auto& r = results_[i];
-        if (!r || !is_correction(spec_, *r)) continue;
+        if (!r || !is_correction(def_, *r)) continue;
         const int row = static_cast<int>(i);
         out.push_back({row, snapshot_.at(row).id(), *r});
     }
@@ -327,7 +327,7 @@ std::vector<HeadingMove> HeadingVerifyDialog::_moves() const {
     std::vector<HeadingMove> out;
     for (std::size_t i = 0; i < results_.size(); ++i) {
         const auto& r = results_[i];
-        if (!r || !is_move(spec_, *r)) continue;
+        if (!r || !is_move(def_, *r)) continue;
         const int row = static_cast<int>(i);
         const MarcField& heading = snapshot_.at(row);
         out.push_back({row, heading.id(), *r->correct_field, hv::_rekey_field(heading, *r->correct_field)});
@@ -373,7 +373,7 @@ QString HeadingVerifyDialog::_selected_khw_id() const {
     if (index < 0 || static_cast<std::size_t>(index) >= results_.size()) return {};
     const auto& r = results_[static_cast<std::size_t>(index)];
     // A waiting row has no number yet; an error row names nothing in the National Library.
-    if (!r || &row_style(spec_, r) == &STYLE_ERROR) return {};
+    if (!r || &row_style(def_, r) == &STYLE_ERROR) return {};
     return !r->new_khw_id.isEmpty() ? r->new_khw_id : r->khw_id;
 }
 
@@ -399,22 +399,22 @@ void HeadingVerifyDialog::_on_closing() {
 
 Dbn600VerifyDialog::Dbn600VerifyDialog(QWidget* master, QList<MarcField> items, VerifyServices services,
                                        ApplyCallback on_apply, MoveCallback on_move)
-    : HeadingVerifyDialog(VERIFY_600_SPEC, master, std::move(items), std::move(services), std::move(on_apply),
+    : HeadingVerifyDialog(VERIFY_600_DEF, master, std::move(items), std::move(services), std::move(on_apply),
                           std::move(on_move)) {}
 
 Dbn650VerifyDialog::Dbn650VerifyDialog(QWidget* master, QList<MarcField> items, VerifyServices services,
                                        ApplyCallback on_apply, MoveCallback on_move)
-    : HeadingVerifyDialog(VERIFY_650_SPEC, master, std::move(items), std::move(services), std::move(on_apply),
+    : HeadingVerifyDialog(VERIFY_650_DEF, master, std::move(items), std::move(services), std::move(on_apply),
                           std::move(on_move)) {}
 
 Dbn651VerifyDialog::Dbn651VerifyDialog(QWidget* master, QList<MarcField> items, VerifyServices services,
                                        ApplyCallback on_apply, MoveCallback on_move)
-    : HeadingVerifyDialog(VERIFY_651_SPEC, master, std::move(items), std::move(services), std::move(on_apply),
+    : HeadingVerifyDialog(VERIFY_651_DEF, master, std::move(items), std::move(services), std::move(on_apply),
                           std::move(on_move)) {}
 
 Dbn655VerifyDialog::Dbn655VerifyDialog(QWidget* master, QList<MarcField> items, VerifyServices services,
                                        ApplyCallback on_apply, MoveCallback on_move)
-    : HeadingVerifyDialog(VERIFY_655_SPEC, master, std::move(items), std::move(services), std::move(on_apply),
+    : HeadingVerifyDialog(VERIFY_655_DEF, master, std::move(items), std::move(services), std::move(on_apply),
                           std::move(on_move)) {}
 
 }  // namespace orb

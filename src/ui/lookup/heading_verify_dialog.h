@@ -8,7 +8,7 @@
 // the snapshot, which the editor's list keeps), never by where it stood. One opening hands back
 // either every correction or every move, through the callbacks, and then closes.
 //
-// The four windows differ only in data: one HeadingVerifySpec each, run by HeadingVerifyDialog;
+// The four windows differ only in data: one HeadingVerifyDef each, run by HeadingVerifyDialog;
 // Dbn600VerifyDialog and its sisters pick their table.
 #include <QFuture>
 #include <QList>
@@ -55,7 +55,7 @@ using MoveCallback = std::function<void(const std::vector<HeadingMove>& moves)>;
 using UrlOpener = std::function<void(const QUrl& url)>;
 
 // What one tag's window differs in.
-struct HeadingVerifySpec {
+struct HeadingVerifyDef {
     const char* tag;  // also in the title
     int width;
     int height;
@@ -71,10 +71,10 @@ struct HeadingVerifySpec {
     VerificationResult (*verify_one)(const MarcField& heading, const VerifyServices& services);
 };
 
-extern const HeadingVerifySpec VERIFY_600_SPEC;
-extern const HeadingVerifySpec VERIFY_650_SPEC;
-extern const HeadingVerifySpec VERIFY_651_SPEC;
-extern const HeadingVerifySpec VERIFY_655_SPEC;
+extern const HeadingVerifyDef VERIFY_600_DEF;
+extern const HeadingVerifyDef VERIFY_650_DEF;
+extern const HeadingVerifyDef VERIFY_651_DEF;
+extern const HeadingVerifyDef VERIFY_655_DEF;
 
 // Row styles: text colour and background (nothing = the window's default).
 struct RowStyle {
@@ -103,11 +103,11 @@ class HeadingVerifyDialog : public QWidget {
     Q_OBJECT
 
   public:
-    HeadingVerifyDialog(const HeadingVerifySpec& def, QWidget* master, QList<MarcField> items,
+    HeadingVerifyDialog(const HeadingVerifyDef& def, QWidget* master, QList<MarcField> items,
                         VerifyServices services, ApplyCallback on_apply = {}, MoveCallback on_move = {});
     ~HeadingVerifyDialog() override;
 
-    const HeadingVerifySpec& def() const { return spec_; }
+    const HeadingVerifyDef& def() const { return def_; }
     // Whether every heading has been checked.
     bool check_ended() const { return ended_; }
     // Replaces the browser behind "Otwórz w BN".
@@ -139,7 +139,7 @@ class HeadingVerifyDialog : public QWidget {
     std::vector<HeadingCorrection> _corrections() const;
     std::vector<HeadingMove> _moves() const;
 
-    const HeadingVerifySpec& spec_;
+    const HeadingVerifyDef& def_;
     const QList<MarcField> snapshot_;
     const VerifyServices services_;
     ApplyCallback on_apply_;
@@ -190,6 +190,6 @@ class Dbn655VerifyDialog : public HeadingVerifyDialog {
 };
 
 // The style of a row by its result (nothing = still waiting).
-const RowStyle& row_style(const HeadingVerifySpec& def, const std::optional<VerificationResult>& result);
+const RowStyle& row_style(const HeadingVerifyDef& def, const std::optional<VerificationResult>& result);
 
 }  // namespace orb

@@ -32,7 +32,7 @@ TEST(EditorChecks, TheTrackedRowsAreOneTableOf99) {
     QSet<QString> seen;
     QStringList required;
     int form_backed = 0;
-    for (const TrackedRowSpec& row : TRACKED_ROWS) {
+    for (const TrackedRowDef& row : TRACKED_ROWS) {
         const QString label = qs(row.label);
         EXPECT_FALSE(seen.contains(label)) << label.toStdString();
         seen.insert(label);
@@ -114,8 +114,8 @@ TEST(EditorChecks, The520RowReadsTheDescriptionBox) {
 
 TEST(EditorChecks, RecordBackedVariablesKeepTheValueOfTheirLastSync) {
     auto ctx = loaded(polish(0));
-    const TrackedRowSpec* row_650 = nullptr;
-    for (const TrackedRowSpec& row : TRACKED_ROWS)
+    const TrackedRowDef* row_650 = nullptr;
+    for (const TrackedRowDef& row : TRACKED_ROWS)
         if (qs(row.label) == u"650") row_650 = &row;
     ASSERT_NE(row_650, nullptr);
     _RecordBackedStringVar* var = _record_backed_var(*ctx, *row_650);
@@ -228,7 +228,7 @@ TEST(EditorChecks, WarningsFollowTheMissingList) {
 // Every row filled: the completeness box is empty.
 TEST(EditorChecks, NothingMissingAndNoWarningLeavesTheBoxEmpty) {
     auto ctx = loaded(polish(1));  // a 40-character 008, no 490
-    for (const TrackedRowSpec& row : TRACKED_ROWS) {
+    for (const TrackedRowDef& row : TRACKED_ROWS) {
         if (row.backing.is_form()) {
             ctx->form.set(row.backing.form_var, QStringLiteral("x"));
         } else {

@@ -365,8 +365,8 @@ TEST(EditorLoad, A40Character008FillsTheControlsA39CharacterOneLeavesThem) {
     auto shorter = loaded(short_008);
     EXPECT_EQ(shorter->form.value(u"_008_full_var").size(), 39);
     const EditorForm defaults;
-    for (const Control008Spec& spec : CONTROLS_008)
-        EXPECT_EQ(shorter->form.value(spec.var), defaults.value(spec.var)) << spec.position;
+    for (const Control008Def& def : CONTROLS_008)
+        EXPECT_EQ(shorter->form.value(def.var), defaults.value(def.var)) << def.position;
 }
 
 TEST(EditorLoad, Building008FromTheControlsKeepsTheirBlanks) {

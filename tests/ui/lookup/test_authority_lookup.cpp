@@ -264,7 +264,7 @@ TEST_F(AuthorityLookupTest, PersonOutsideTitleModeSendsTheNameOnlyAndShowsNotes)
 // What the parsers pass over and how equal entries collapse.
 struct ParseCase {
     const char* name;
-    const LookupSpec* def;
+    const LookupDef* def;
     std::vector<nlohmann::ordered_json> items;
     QStringList kept_a;
     QStringList kept_number;
@@ -276,37 +276,37 @@ TEST(AuthorityLookupParse, PassesOverUnreadableItemsAndKeepsTheFirstOfEqualOnes)
     const Field viaf2 = F::viaf_024(QStringLiteral("2"));
     const std::vector<ParseCase> cases{
         {"equal persons give one row, the first",
-         &DBN_600_SPEC,
+         &DBN_600_DEF,
          {F::item("p1", {{"100", {sf('a', "Nowak, Jan")}}}),
           F::item("p2", {{"100", {sf('a', "Nowak, Jan")}}}),
           F::item("p3", {{"100", {sf('a', "Nowak, Jan"), sf('d', "1900-")}}})},
          {"Nowak, Jan", "Nowak, Jan"},
          {"p1", "p3"}},
         {"a first 100 $a that is empty passes the item over",
-         &DBN_600_SPEC,
+         &DBN_600_DEF,
          {F::item("p1", {{"100", {sf('a', "")}}, {"100", {sf('a', "Later, Name")}}})},
          {},
          {}},
         {"unreadable items are passed over",
-         &DBN_600_SPEC,
+         &DBN_600_DEF,
          {nlohmann::ordered_json(42), nlohmann::ordered_json::object(), nlohmann::ordered_json{{"marc", "x"}},
           F::item("p1", {{"110", {sf('a', "Not a person")}}}), F::item("p2", {{"100", {sf('a', "Kept")}}})},
          {"Kept"},
          {"p2"}},
         {"the same title under two VIAF numbers is two rows",
-         &DBN_130_SPEC,
+         &DBN_130_DEF,
          {F::item("t1", {{"130", {sf('a', "Biblia")}}, viaf1}),
           F::item("t2", {{"130", {sf('a', "Biblia")}}, viaf2}),
           F::item("t3", {{"130", {sf('a', "Biblia")}}, viaf1})},
          {"Biblia", "Biblia"},
          {"1", "2"}},
         {"a corporate body without VIAF is kept with an empty number",
-         &DBN_110_SPEC,
+         &DBN_110_DEF,
          {F::item("c1", {{"110", {sf('a', "Sejm")}}})},
          {"Sejm"},
          {""}},
         {"the series lookup needs 100 $t",
-         &DBN_800_SPEC,
+         &DBN_800_DEF,
          {F::item("s1", {{"100", {sf('a', "Bez, Tytułu")}}}),
           F::item("s2", {{"100", {sf('a', "Z"), sf('t', "Seria")}}})},
          {"Z"},

@@ -60,7 +60,7 @@ TEST_F(VerifyDialogTest, EveryStatusShowsItsCellsAndColoursAndCorrectionsGoBackB
     QList<MarcField> items;
     for (const Case& c : cases) items.append(c.heading);
 
-    QPointer<HeadingVerifyDialog> d = open(VERIFY_650_SPEC, items);
+    QPointer<HeadingVerifyDialog> d = open(VERIFY_650_DEF, items);
     ASSERT_TRUE(wait_ended(d));
 
     for (int i = 0; i < static_cast<int>(cases.size()); ++i) {
@@ -120,7 +120,7 @@ TEST_F(VerifyDialogTest, WrongTypesMoveTogetherReTaggedUnderTheirIdentities) {
         heading("650", {sub('a', "Biblia"), sub('2', "DBN")}),
     };
 
-    QPointer<HeadingVerifyDialog> d = open(VERIFY_650_SPEC, items);
+    QPointer<HeadingVerifyDialog> d = open(VERIFY_650_DEF, items);
     ASSERT_TRUE(wait_ended(d));
     EXPECT_EQ(row_of(d, 2).status, "Błędne pole → 655");
     EXPECT_EQ(row_of(d, 3).status, "Błędne pole → 630");
@@ -154,8 +154,8 @@ TEST_F(VerifyDialogTest, NothingToCorrectSaysSoAndStaysOpen) {
     svc.add_authority("a1", "150", {sub('a', "Zamki")});
     svc.add_authority("a2", "150", {sub('a', "Pałace")});
     QPointer<HeadingVerifyDialog> d =
-        open(VERIFY_650_SPEC, {heading("650", {sub('a', "Zamki"), sub('1', "a1")}),
-                               heading("650", {sub('a', "Pałace."), sub('1', "a2")})});
+        open(VERIFY_650_DEF, {heading("650", {sub('a', "Zamki"), sub('1', "a1")}),
+                              heading("650", {sub('a', "Pałace."), sub('1', "a2")})});
     ASSERT_TRUE(wait_ended(d));
     EXPECT_FALSE(button(d, "move_button")->isEnabled());
     EXPECT_EQ(button(d, "move_button")->text(), "Przenieś błędne pola");
@@ -209,7 +209,7 @@ TEST_F(VerifyDialogTest, FailedServicesLeaveHeadingsNotFound) {
         opened.clear();
         const VerifyServices where = c.services();
         QPointer<HeadingVerifyDialog> d =
-            open(VERIFY_650_SPEC,
+            open(VERIFY_650_DEF,
                  {heading("650", {sub('a', "Zamki"), sub('1', "a1")}), heading("650", {sub('a', "Pałace")})},
                  where);
         ASSERT_TRUE(wait_ended(d));
@@ -240,7 +240,7 @@ TEST_F(VerifyDialogTest, PersonRowsJoinTheNamePartsBeforeAndAfterTheCheck) {
     const QList<MarcField> items = {
         heading("600", {sub('a', "Jan Paweł"), sub('b', "II,"), sub('d', "(1920-2005)."), sub('1', "p1")})};
 
-    QPointer<HeadingVerifyDialog> d = open(VERIFY_600_SPEC, items);
+    QPointer<HeadingVerifyDialog> d = open(VERIFY_600_DEF, items);
     // Rows are posted through the event loop, so right after opening the row still waits.
     const Row waiting = row_of(d, 0);
     EXPECT_EQ(waiting.a, "Jan Paweł II, (1920-2005).");

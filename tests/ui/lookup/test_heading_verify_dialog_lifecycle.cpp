@@ -27,7 +27,7 @@ TEST_F(VerifyDialogTest, RowsAppearOneByOneWhileTheCheckIsHeldOnAHeading) {
         heading("650", {sub('a', "Pałace")}),
         heading("650", {sub('a', "Wieże"), sub('1', "a5")}),
     };
-    QPointer<HeadingVerifyDialog> d = open(VERIFY_650_SPEC, items, where);
+    QPointer<HeadingVerifyDialog> d = open(VERIFY_650_DEF, items, where);
     // The editor's list changes while the window checks; the window keeps its snapshot.
     const FieldId held_id = items[1].id();
     items[1] = heading("650", {sub('a', "Ogrody")});
@@ -90,7 +90,7 @@ TEST_F(VerifyDialogTest, ClosingMidRunDropsWhatTheCheckStillPosts) {
         bool closed_signal = false;
 
         QPointer<HeadingVerifyDialog> d =
-            open(VERIFY_650_SPEC,
+            open(VERIFY_650_DEF,
                  {heading("650", {sub('a', "Pałace")}), heading("650", {sub('a', "Zamki"), sub('1', "a1")})},
                  where, editor);
         QObject::connect(d, &HeadingVerifyDialog::closed, [&closed_signal] { closed_signal = true; });
@@ -146,7 +146,7 @@ TEST_F(VerifyDialogTest, StandsBesideTheEditorAndClosesWithIt) {
 
     BlockWatch watch;
     QPointer<HeadingVerifyDialog> d =
-        open(VERIFY_650_SPEC, {heading("650", {sub('a', "Zamki"), sub('1', "a1")})}, std::nullopt, editor);
+        open(VERIFY_650_DEF, {heading("650", {sub('a', "Zamki"), sub('1', "a1")})}, std::nullopt, editor);
     bool closed_signal = false;
     QObject::connect(d, &HeadingVerifyDialog::closed, [&closed_signal] { closed_signal = true; });
     ASSERT_TRUE(QTest::qWaitForWindowExposed(d.data()));

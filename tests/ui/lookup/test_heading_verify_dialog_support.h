@@ -149,7 +149,7 @@ class VerifyDialogTest : public ::testing::Test {
     }
 
     // A window of the table over the headings, with recording callbacks and browser.
-    HeadingVerifyDialog* open(const HeadingVerifySpec& def, const QList<MarcField>& items,
+    HeadingVerifyDialog* open(const HeadingVerifyDef& def, const QList<MarcField>& items,
                               std::optional<VerifyServices> with = std::nullopt, QWidget* master = nullptr) {
         auto* d = new HeadingVerifyDialog(def, master, items, with ? *with : services(), record_apply(),
                                           record_move());
