@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "ui/editor/editor_parts.h"
+#include "ui/editor/editor_series.h"
 #include "ui/editor/marc_editor_shared.h"
 
 namespace orb::editor {
@@ -381,30 +382,6 @@ void _apply_repeatable_from_text(MarcRecord& record, EditorForm& form, const QSt
     }
 }
 
-QString _sanitize_series_text(const QString& tag, const QString& text) {
-    QString allowed = QStringLiteral("atv");
-    for (const SeriesFormDef& def : SERIES_FORMS) {
-        if (QStringView(def.tag) == tag) allowed = qs(def.codes);
-    }
-    QStringList lines;
-    for (const QString& line : text_lines(text)) {
-        const SubfieldLine parsed = _parse_subfield_line_with_ind(line);
-        QList<SubfieldPair> pairs;
-        for (const SubfieldPair& pair : parsed.pairs) {
-            if (allowed.contains(pair.code) && !pair.value.trimmed().isEmpty())
-                pairs.append({pair.code, pair.value.trimmed()});
-        }
-        if (pairs.isEmpty()) continue;
-        if (parsed.ind1 == BLANK && parsed.ind2 == BLANK) {
-            lines.append(_format_subfield_line(pairs));
-        } else {
-            const QChar ind1 = parsed.ind1 == QLatin1Char('1') ? parsed.ind1 : QLatin1Char('0');
-            lines.append(_format_subfield_line_with_ind(ind1, BLANK, pairs));
-        }
-    }
-    return lines.join(QLatin1Char('\n'));
-}
-
 void _sort_record_fields_numeric(MarcRecord& record) {
     auto key = [](const MarcField& field) -> std::pair<int, qlonglong> {
         const QString& tag = field.tag();
@@ -528,10 +505,10 @@ void _apply_forms_to(EditorContext& ctx, MarcRecord& rec) {
     for (const SeriesFormDef& series : SERIES_FORMS) {
         const QString tag = qs(series.tag);
         TextVar& text = form.extra_text(tag);
-        // The series editor's own "Normalizuj linie" also redraws its list box; without the
-        // window the text is normalised here by the same rules.
+        // The lines keep only the tag's own codes before they become fields: "Normalizuj linie"
+        // through its handler where the window has one, else the same sanitiser directly.
         if (!ctx.handlers.call(QStringLiteral("_sanitize_series_text_widget:") + tag))
-            text.set(_sanitize_series_text(tag, text.get()));
+            _sanitize_series_text_widget(ctx, tag);
         _apply_repeatable_from_text(rec, form, tag, text.get());
     }
     // 31-36: local description, UDC copy, countries, dates, time of creation, physical description.

@@ -31,10 +31,6 @@ QList<SubfieldPair> _isbd_uniform_title(const QList<SubfieldPair>& pairs,
 void _apply_repeatable_from_text(MarcRecord& record, EditorForm& form, const QString& tag,
                                  const QString& text);
 
-// A series text with every line normalised for its tag: only the tag's codes with values, a line's
-// own indicators made "0"/"1" and blank, lines left without a subfield dropped.
-QString _sanitize_series_text(const QString& tag, const QString& text);
-
 // Numeric tags first, in numeric order, then the others; equal tags keep their order.
 void _sort_record_fields_numeric(MarcRecord& record);
 
