@@ -276,8 +276,6 @@ void cancel_all() {
     state.waits.notify_all();
 }
 
-bool cancelled() { return cancel_state().cancelled.load(); }
-
 bool wait_for(std::chrono::milliseconds duration) {
     CancelState& state = cancel_state();
     std::unique_lock lock(state.mutex);

@@ -96,9 +96,6 @@ class TransferCancelled : public TransportError {
 // undone. Safe from any thread.
 void cancel_all();
 
-// True once cancel_all() was called.
-bool cancelled();
-
 // Sleeps for `duration` unless cancel_all() comes first. False when it was cut short (or had
 // been called before).
 bool wait_for(std::chrono::milliseconds duration);
