@@ -119,17 +119,13 @@ constexpr TrackedRowDef TRACKED_ROW_TABLE[] = {
 };
 // clang-format on
 
-QString qs(std::u16string_view text) {
-    return QString(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size()));
-}
-
 std::optional<QChar> code_of(const TrackedBacking& backing) {
     if (backing.record_code == 0) return std::nullopt;
     return QChar(backing.record_code);
 }
 
 QString var_name(const TrackedRowDef& row) {
-    return QStringLiteral("_RecordBackedStringVar:") + qs(row.label);
+    return QStringLiteral("_RecordBackedStringVar:") + to_qstring(row.label);
 }
 
 const QString MISSING_HEAD = QStringLiteral("Brak nieuzupełnionych pól:");
@@ -180,14 +176,23 @@ _RecordBackedStringVar::_RecordBackedStringVar(QObject* owner, const QString& ta
                                                const QString& initial)
     : TextVar(initial, owner), record_tag_(tag), record_code_(code) {}
 
-_RecordBackedStringVar* _record_backed_var(EditorContext& ctx, const TrackedRowDef& row) {
-    if (row.backing.is_form()) return nullptr;
-    const QString name = var_name(row);
+namespace {
+
+_RecordBackedStringVar* existing_record_backed_var(EditorContext& ctx, const QString& name) {
     for (QObject* child : ctx.form.children()) {
         if (child->objectName() != name) continue;
         if (auto* var = dynamic_cast<_RecordBackedStringVar*>(child)) return var;
     }
-    const QString tag = qs(row.backing.record_tag);
+    return nullptr;
+}
+
+}  // namespace
+
+_RecordBackedStringVar* _record_backed_var(EditorContext& ctx, const TrackedRowDef& row) {
+    if (row.backing.is_form()) return nullptr;
+    const QString name = var_name(row);
+    if (_RecordBackedStringVar* var = existing_record_backed_var(ctx, name)) return var;
+    const QString tag = to_qstring(row.backing.record_tag);
     const std::optional<QChar> code = code_of(row.backing);
     auto* var = new _RecordBackedStringVar(&ctx.form, tag, code, _record_tracked_value(ctx.rec, tag, code));
     var->setObjectName(name);
@@ -196,7 +201,12 @@ _RecordBackedStringVar* _record_backed_var(EditorContext& ctx, const TrackedRowD
 
 void _sync_record_tracked_subfields(EditorContext& ctx) {
     for (const TrackedRowDef& row : TRACKED_ROWS) {
-        if (_RecordBackedStringVar* var = _record_backed_var(ctx, row)) var->sync(ctx.rec);
+        if (row.backing.is_form()) continue;
+        // A variable made now already holds the record's value; only an older one reads it again.
+        if (_RecordBackedStringVar* var = existing_record_backed_var(ctx, var_name(row)))
+            var->sync(ctx.rec);
+        else
+            _record_backed_var(ctx, row);
     }
 }
 
@@ -206,7 +216,7 @@ QList<TrackedRow> _tracked_rows(EditorContext& ctx) {
     for (const TrackedRowDef& row : TRACKED_ROWS) {
         const QString value = row.backing.is_form() ? ctx.form.value(row.backing.form_var)
                                                     : _record_backed_var(ctx, row)->get();
-        rows.append(TrackedRow{qs(row.label), value, row.required, qs(row.description)});
+        rows.append(TrackedRow{to_qstring(row.label), value, row.required, to_qstring(row.description)});
     }
     return rows;
 }

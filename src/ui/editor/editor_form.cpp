@@ -89,10 +89,6 @@ constexpr FormVarDef FORM_VAR_TABLE[] = {
 };
 // clang-format on
 
-QString qs(std::u16string_view text) {
-    return QString(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size()));
-}
-
 }  // namespace
 
 const std::span<const FormVarDef> FORM_VARS{FORM_VAR_TABLE};
@@ -108,17 +104,18 @@ EditorForm::EditorForm(const NewRecordPolicy& policy, QObject* parent) : QObject
         vars_.emplace(name, std::make_unique<TextVar>(initial, this));
         order_.append(name);
     };
-    for (const FormVarDef& def : FORM_VARS) add(qs(def.name), qs(def.initial));
+    for (const FormVarDef& def : FORM_VARS) add(to_qstring(def.name), to_qstring(def.initial));
     for (const SeriesFormDef& series : SERIES_FORMS) {
         for (char16_t code : series.codes)
-            add(QStringLiteral("_series_form_vars:%1:%2").arg(qs(series.tag), QChar(code)), QString());
+            add(QStringLiteral("_series_form_vars:%1:%2").arg(to_qstring(series.tag), QChar(code)),
+                QString());
     }
     for (const IndDefaultDef& ind : IND_DEFAULTS) {
-        add(QStringLiteral("_ind_defaults:%1:1").arg(qs(ind.tag)), qs(ind.first));
-        add(QStringLiteral("_ind_defaults:%1:2").arg(qs(ind.tag)), qs(ind.second));
+        add(QStringLiteral("_ind_defaults:%1:1").arg(to_qstring(ind.tag)), to_qstring(ind.first));
+        add(QStringLiteral("_ind_defaults:%1:2").arg(to_qstring(ind.tag)), to_qstring(ind.second));
     }
     for (std::u16string_view tag : EXTRA_TEXT_TAGS)
-        add(QStringLiteral("_extra_text:%1").arg(qs(tag)), QString());
+        add(QStringLiteral("_extra_text:%1").arg(to_qstring(tag)), QString());
     var(u"_008_source").set(policy.cataloging_source_008_39);
 }
 

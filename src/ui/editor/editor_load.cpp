@@ -13,10 +13,6 @@ namespace orb::editor {
 
 namespace {
 
-QString qs(std::u16string_view text) {
-    return QString(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size()));
-}
-
 // --- Initial values from the getters -----------------------------------------------------------
 
 using Getter = QString (MarcThinker::*)(const MarcRecord&) const;
@@ -199,7 +195,7 @@ QList<Marc045Item> items_045(const MarcField* field) {
         const QString code_text = QString(QChar(code));
         for (QString value : field->values(QChar(code))) {
             value = value.trimmed();
-            if (value.startsWith(qs(prefix))) {
+            if (value.startsWith(to_qstring(prefix))) {
                 const QString year = value.mid(qsizetype(prefix.size()));
                 if (FOUR_DIGITS.match(year).hasMatch()) {
                     items.append({code_text, year});
@@ -291,13 +287,13 @@ void load_indicators(EditorContext& ctx) {
     const MarcRecord& rec = ctx.rec;
 
     for (const IndicatorRow& row : INDICATOR_ROWS) {
-        if (const MarcField* f = _first_field(rec, qs(row.tag))) {
+        if (const MarcField* f = _first_field(rec, to_qstring(row.tag))) {
             form.set(row.first, ui_ind1(*f));
             form.set(row.second, ui_ind2(*f));
         }
     }
     for (const IndDefaultDef& row : IND_DEFAULTS) {
-        const QString tag = qs(row.tag);
+        const QString tag = to_qstring(row.tag);
         if (const MarcField* f = _first_field(rec, tag)) {
             form.ind_default(tag, 1).set(ui_ind1(*f));
             form.ind_default(tag, 2).set(ui_ind2(*f));
@@ -329,9 +325,9 @@ void load_texts(EditorContext& ctx) {
     const MarcRecord& rec = ctx.rec;
 
     for (const SubfieldRow& row : SUBFIELD_ROWS) {
-        const MarcField* f = _first_field(rec, qs(row.tag));
+        const MarcField* f = _first_field(rec, to_qstring(row.tag));
         if (!f) {
-            form.set(row.var, qs(row.without));
+            form.set(row.var, to_qstring(row.without));
             continue;
         }
         const QChar code(row.code);
@@ -358,7 +354,7 @@ void load_texts(EditorContext& ctx) {
 
     for (const NoteBoxDef& box : NOTE_BOXES) {
         QStringList lines;
-        for (const MarcField& f : data_fields(rec, qs(box.tag))) {
+        for (const MarcField& f : data_fields(rec, to_qstring(box.tag))) {
             const QString a = _sf_first(f, u'a').trimmed();
             if (!a.isEmpty()) lines.append(a);
         }
@@ -367,10 +363,10 @@ void load_texts(EditorContext& ctx) {
 
     // 385 and the series: one subfield line per field; the series list boxes mirror their texts.
     for (std::u16string_view tag : EXTRA_TEXT_TAGS)
-        form.extra_text(qs(tag)).set(_lines_from_repeatable(rec, qs(tag)).join(LINE_BREAK));
+        form.extra_text(to_qstring(tag)).set(_lines_from_repeatable(rec, to_qstring(tag)).join(LINE_BREAK));
 
     const QString country = _sf_first(_first_field(rec, QStringLiteral("386")), u'a').trimmed();
-    form.set(u"_386_country_var", country.isEmpty() ? qs(DEFAULT_386_VALUE) : country);
+    form.set(u"_386_country_var", country.isEmpty() ? to_qstring(DEFAULT_386_VALUE) : country);
 
     form.set(u"_658_domain_var", dbn_658_choice_from_record(rec, DBN_658_DOMAINS));
     form.set(u"_658_life_var", dbn_658_choice_from_record(rec, DBN_658_LIFE_SPHERES));
@@ -395,7 +391,7 @@ void init_form(EditorContext& ctx, const QString& isbn_prefill) {
     for (const GetterRow& row : GETTER_ROWS) form.set(row.var, (ctx.thinker.*row.getter)(rec));
 
     for (const MainEntryRow& row : MAIN_ENTRY_ROWS) {
-        const MarcField* f = _first_field(rec, qs(row.tag));
+        const MarcField* f = _first_field(rec, to_qstring(row.tag));
         if (!f) continue;
         const QChar code(row.code);
         form.set(row.var, strip_main_entry(row.join ? _sf_join(*f, code) : _sf_first(*f, code), row));
@@ -406,9 +402,6 @@ void init_form(EditorContext& ctx, const QString& isbn_prefill) {
     form.set(u"meet_111_ind1", QStringLiteral("2"));
     const MarcField* f130 = _first_field(rec, QStringLiteral("130"));
     form.set(u"utitle_130_ind1", f130 ? QString(f130->indicator1()) : QStringLiteral("0"));
-
-    const MarcField* f008 = _first_field(rec, QStringLiteral("008"));
-    form.set(u"_008_full_var", f008 ? f008->data() : QString());
 
     form._700_items.clear();
     for (const Marc700Item& item : ctx.thinker.get_700_entries(rec))

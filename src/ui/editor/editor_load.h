@@ -14,7 +14,8 @@ struct Control008Def {
     int position;
     int length;
 };
-// In position order. One-character controls (and 24-27) show a blank as "@".
+// In position order. One-character controls show a blank as "@"; in them and in 24-27 an "@"
+// stands for a blank when a 008 is built.
 inline constexpr std::array<Control008Def, 16> CONTROLS_008{{
     {u"_008_type_date", 6, 1},
     {u"_008_date1", 7, 4},

@@ -5,6 +5,7 @@
 #include "platform/errors.h"
 #include "ui/editor/editor_load.h"
 #include "ui/editor/editor_parts.h"
+#include "ui/editor/marc_editor_shared.h"
 #include "ui/message_boxes.h"
 
 namespace orb::editor {
@@ -77,8 +78,7 @@ void _build_008_from_controls(EditorContext& ctx) {
 
 void _apply_full_008(EditorContext& ctx) {
     ctx.thinker.set_008(ctx.rec, ctx.form.value(u"_008_full_var"));
-    const MarcField* f008 = ctx.rec.first_field(QStringLiteral("008"));
-    ctx.form.set(u"auto_008", f008 ? f008->data() : QString());
+    ctx.form.set(u"auto_008", _get_control(ctx.rec, QStringLiteral("008")));
 }
 
 void _copy_020_to_920(EditorContext& ctx) {

@@ -1,6 +1,6 @@
 #pragma once
 // The pieces the editor window is made of, each in its own file, all working on one EditorContext.
-// The constructor runs them in this order: build_ui, init_form, load_record_into_form,
+// The constructor runs them in this order: init_form, build_ui, load_record_into_form,
 // register_*_handlers, connect_handlers, redraw_all_lists, refresh_preview.
 #include <QString>
 #include <QStringList>
