@@ -22,8 +22,6 @@ namespace {
 const QChar BLANK = QLatin1Char(' ');
 const QString BLANK_IND = QStringLiteral(" ");
 
-QString qs(std::u16string_view text) { return QStringView(text).toString(); }
-
 // Removes from the right every white space character and every character of `chars`.
 QString rstrip(const QString& text, QStringView chars) {
     qsizetype end = text.size();
@@ -223,7 +221,7 @@ void write_045(MarcRecord& rec, const EditorForm& form, const Form& f) {
             item.code.trimmed().startsWith(QLatin1Char('c')) ? QLatin1Char('c') : QLatin1Char('b');
         QString prefix;
         for (const auto& [sf, letter] : _045_SF_PREFIX) {
-            if (sf == code) prefix = qs(letter);
+            if (sf == code) prefix = to_qstring(letter);
         }
         const QString year = item.year.trimmed();
         if (year.isEmpty()) continue;
@@ -234,7 +232,7 @@ void write_045(MarcRecord& rec, const EditorForm& form, const Form& f) {
 
 void write_notes(MarcRecord& rec, EditorForm& form, const Form& f) {
     for (const NoteBoxDef& box : NOTE_BOXES) {
-        const QString tag = qs(box.tag);
+        const QString tag = to_qstring(box.tag);
         rec.remove_fields(tag);
         const QChar ind1 = has_ind_defaults(tag) ? ind(form.ind_default(tag, 1).get()) : BLANK;
         for (const QString& line : text_lines(f(box.text_name)))
@@ -334,7 +332,7 @@ QList<SubfieldPair> _meeting_subfields(const MeetingValues& v, bool trim_finishe
         const QString member = group_member(value);
         if (!member.isEmpty()) group.append({code, member});
     }
-    const QString e = rstrip(v.e.trimmed(), u",.");
+    const QString e = _rstrip_isbd_name(v.e.trimmed());
     const QString k1 = v.k1.trimmed();
 
     QList<SubfieldPair> pairs;
@@ -356,7 +354,7 @@ QList<SubfieldPair> _meeting_subfields(const MeetingValues& v, bool trim_finishe
 QList<SubfieldPair> _isbd_uniform_title(const QList<SubfieldPair>& pairs, const QString& authority_number) {
     QList<SubfieldPair> kept;
     for (const SubfieldPair& pair : pairs) {
-        const QString value = rstrip(pair.value.trimmed(), u".,");
+        const QString value = _rstrip_isbd_name(pair.value.trimmed());
         if (!value.isEmpty()) kept.append({pair.code, value});
     }
     for (qsizetype i = 0; i < kept.size(); ++i) {
@@ -396,6 +394,9 @@ void _sort_record_fields_numeric(MarcRecord& record) {
     record.set_fields(std::move(fields));
 }
 
+namespace {
+
+// The rebuild onto a given record: the working record's copy in _apply_to_record.
 void _apply_forms_to(EditorContext& ctx, MarcRecord& rec) {
     EditorForm& form = ctx.form;
     const MarcThinker& thinker = ctx.thinker;
@@ -503,7 +504,7 @@ void _apply_forms_to(EditorContext& ctx, MarcRecord& rec) {
     _apply_repeatable_from_text(rec, form, QStringLiteral("385"),
                                 form.extra_text(QStringLiteral("385")).get());
     for (const SeriesFormDef& series : SERIES_FORMS) {
-        const QString tag = qs(series.tag);
+        const QString tag = to_qstring(series.tag);
         TextVar& text = form.extra_text(tag);
         // The lines keep only the tag's own codes before they become fields: "Normalizuj linie"
         // through its handler where the window has one, else the same sanitiser directly.
@@ -533,6 +534,8 @@ void _apply_forms_to(EditorContext& ctx, MarcRecord& rec) {
     thinker._ensure_control(rec, QStringLiteral("005"), thinker._now_005());
     _sort_record_fields_numeric(rec);
 }
+
+}  // namespace
 
 void _apply_to_record(EditorContext& ctx) {
     MarcRecord work = ctx.rec;

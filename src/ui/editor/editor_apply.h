@@ -34,9 +34,6 @@ void _apply_repeatable_from_text(MarcRecord& record, EditorForm& form, const QSt
 // Numeric tags first, in numeric order, then the others; equal tags keep their order.
 void _sort_record_fields_numeric(MarcRecord& record);
 
-// The rebuild onto a given record (the working record's copy in _apply_to_record).
-void _apply_forms_to(EditorContext& ctx, MarcRecord& record);
-
 }  // namespace orb::editor
 
 namespace orb::editor {

@@ -10,6 +10,7 @@
 
 #include "ui/editor/editor_apply.h"
 #include "ui/editor/editor_parts.h"
+#include "ui/editor/marc_editor_shared.h"
 #include "ui/message_boxes.h"
 
 namespace orb::editor {
@@ -55,15 +56,10 @@ void refresh_after_change(EditorContext& ctx) {
 
 QString _junk_field_body(const MarcField& field) {
     if (field.is_control()) return field.data();
-    QString body;
-    body += shown_indicator(field.indicator1());
-    body += shown_indicator(field.indicator2());
-    // One blank before the tokens, as the row "852  ## $a Czytelnia" shows them.
-    body += BLANK;
-    QStringList tokens;
-    for (const SubfieldPair& pair : field.subfields())
-        tokens.append(QStringLiteral("$") + pair.code + BLANK + pair.value);
-    body += tokens.join(BLANK);
+    // The subfield-line form with its indicator prefix, one blank before the tokens, as the row
+    // "852  ## $a Czytelnia" shows them; a field without subfields leaves no blank behind.
+    const QString body =
+        _format_subfield_line_with_ind(field.indicator1(), field.indicator2(), field.subfields());
     qsizetype end = body.size();
     while (end > 0 && body.at(end - 1).isSpace()) --end;
     return body.left(end);

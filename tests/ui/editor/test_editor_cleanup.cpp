@@ -184,6 +184,28 @@ TEST(EditorCleanup, EditingChecksTheTagAndAsksForAManagedOne) {
     EXPECT_FALSE(e.dialog.rec().has_field("500"));
 }
 
+TEST(EditorCleanup, RowShowsTheFieldAsASubfieldLine) {
+    struct Case {
+        const char* name;
+        MarcField field;
+        QString row;
+    };
+    const std::vector<Case> cases = {
+        {"blank indicators as hashes", data_field("852", "  ", {sub('a', "Czytelnia")}),
+         "852  ## $a Czytelnia"},
+        {"tokens joined by one blank", data_field("856", "41", {sub('u', "http://x"), sub('y', "Opis")}),
+         "856  41 $u http://x $y Opis"},
+        {"trailing blanks removed", data_field("590", " 1", {sub('a', "Tekst  ")}), "590  #1 $a Tekst"},
+        {"no subfields leaves the indicators only", data_field("590", "  ", {}), "590  ##"},
+        {"a control field shows its data", MarcField::control("009", "dane"), "009  dane"},
+        {"a field without a tag", data_field("", "  ", {sub('a', "x")}), "???  ## $a x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(_junk_row_text(c.field), c.row);
+    }
+}
+
 TEST(EditorCleanup, EditRowMakesTheField) {
     struct Case {
         const char* name;
