@@ -48,8 +48,7 @@ HeadingVerifyDialog* open_dialog(QWidget* master, QList<MarcField> items, Verify
 // 650, 651, 655: the National Library's form without its final period, and the number it belongs to.
 template <MarcField (*rebuild)(const MarcField&, const QString&, const QString&)>
 MarcField corrected_term(const MarcField& heading, const VerificationResult& result) {
-    return rebuild(heading, heading_verify::strip_trailing(result.bn_a, QStringLiteral(" .")),
-                   result.new_khw_id);
+    return rebuild(heading, rstrip_chars(result.bn_a, QStringLiteral(" .")), result.new_khw_id);
 }
 
 MarcField corrected_person(const MarcField& heading, const VerificationResult& result) {
@@ -82,8 +81,7 @@ QString value_of(EditorForm& form, const QString& tag, char code) {
 // A form-wide indicator: empty gives the default, "#" a blank, only the first character counts.
 QChar form_indicator(EditorForm& form, const QString& tag, int which, QChar default_value) {
     const QString text = form.value(QStringLiteral("ind%1_%2_var").arg(tag).arg(which));
-    if (text.isEmpty()) return default_value;
-    return text.at(0) == QLatin1Char('#') ? QLatin1Char(' ') : text.at(0);
+    return _norm_indicator(text, QString(default_value)).at(0);
 }
 
 // The heading of the form's values, each already punctuated, then $1 and $2 "DBN".

@@ -105,11 +105,7 @@ QString rstrip_chars(const QString& text, const QString& chars) {
     return text.left(end);
 }
 
-bool is_terminal(const QString& text) {
-    return !text.isEmpty() && QStringLiteral(".!?)").contains(text.back());
-}
-
-QString close_value(const QString& text) { return is_terminal(text) ? text : text + QLatin1Char('.'); }
+QString close_value(const QString& text) { return _isbd_terminal(text) ? text : text + QLatin1Char('.'); }
 
 const ListMember* find_list_member(const QString& tag) {
     const ListMember* found = nullptr;

@@ -156,10 +156,8 @@ std::optional<int> _selected_index(const QListWidget* list_box);
 void set_guarded_handler(EditorContext& ctx, const QString& name, std::function<void()> handler);
 
 // Text helpers of the builders: every trailing character of `chars` removed (" " stands for any
-// white space); a value is terminal when it ends in ".", "!", "?" or ")"; closing appends "."
-// unless it is terminal.
+// white space); closing appends "." unless the value is terminal (_isbd_terminal).
 QString rstrip_chars(const QString& text, const QString& chars);
-bool is_terminal(const QString& text);
 QString close_value(const QString& text);
 
 }  // namespace orb::editor

@@ -178,7 +178,6 @@ namespace {
 
 QString trim(const QString& text) { return text.trimmed(); }
 QString as_is(const QString& text) { return text; }
-QString blank_indicator(const QString& text) { return _norm_indicator(text); }
 // 080 entries made by the form hold "0" or "1".
 QString ind_080(const QString& text) {
     const QString ind = _norm_indicator(text);
@@ -254,8 +253,8 @@ const ItemFields<Marc080Item>& fields_080() {
 
 // The second indicator has no control: selecting an entry sets it.
 const ItemFields<Marc710Item>& fields_710() {
-    static const ItemFields<Marc710Item> f{{u"_710_ind1_var", &Marc710Item::ind1, true, blank_indicator},
-                                           {u"_710_ind2_var", &Marc710Item::ind2, true, blank_indicator},
+    static const ItemFields<Marc710Item> f{{u"_710_ind1_var", &Marc710Item::ind1, true, as_is},
+                                           {u"_710_ind2_var", &Marc710Item::ind2, true, as_is},
                                            {u"_710_a_var", &Marc710Item::a},
                                            {u"_710_b_var", &Marc710Item::b},
                                            {u"_710_t_var", &Marc710Item::t},
@@ -301,6 +300,9 @@ Marc910Item _current_910_item(EditorForm& form) {
 Marc700Item _current_700_item(EditorForm& form) {
     return _normalized_700_item(read_item(form, fields_700()));
 }
+// 910 is empty without its $a.
+static bool has_910_data(const Marc910Item& item) { return !item.a.isEmpty(); }
+
 Marc080Item _080_current_item(EditorForm& form) { return read_item(form, fields_080()); }
 bool _has_any_080_data(const Marc080Item& item) { return has_item_data(item, fields_080()); }
 Marc710Item _current_710_item(EditorForm& form) {
@@ -381,10 +383,12 @@ ListHandlerNames names_of(const char* tag, const char* redraw, const char* clear
             name("_%1_update"), name("_%1_remove"),    name(clear)};
 }
 
-// A member whose entries are plain records of texts, read from and shown in the form by its table.
+// A member whose entries are plain records of texts, read from and shown in the form by its table;
+// "Dodaj" ignores an entry its emptiness test finds empty (the rebuild skips the same entries).
 template <class T>
 ListMember record_member(const char* tag, ListHandlerNames names, ListRules rules, QList<T> EditorForm::*list,
-                         const ItemFields<T>& fields, T (*current)(EditorForm&), QString (*line)(const T&)) {
+                         const ItemFields<T>& fields, T (*current)(EditorForm&), QString (*line)(const T&),
+                         bool (*has_data)(const T&)) {
     ListMember m{.tag = QLatin1String(tag),
                  .list_name = QStringLiteral("_%1_items").arg(QLatin1String(tag)),
                  .list_box = QStringLiteral("_%1_list").arg(QLatin1String(tag)),
@@ -399,7 +403,7 @@ ListMember record_member(const char* tag, ListHandlerNames names, ListRules rule
                       .make = [current](EditorContext& c) { return current(c.form); },
                       .show = [table](EditorContext& c, const T& item) { show_item(c.form, item, *table); },
                       .line = line,
-                      .has_data = [table](const T& item) { return has_item_data(item, *table); }});
+                      .has_data = has_data});
     return m;
 }
 
@@ -495,28 +499,28 @@ const std::vector<ListMember>& entry_list_members() {
         member_380(),
         record_member<Marc490Item>("490", names_of("490", "_render_%1_list", "_clear_%1_form"),
                                    {.update_takes_empty = true}, &EditorForm::_490_items, fields_490(),
-                                   _current_490_item, _490_format_item),
+                                   _current_490_item, _490_format_item, _has_any_490_data),
         record_member<Marc910Item>("910", names_of("910", "_render_%1_list", "_%1_clear_form"),
                                    {.update_takes_empty = true}, &EditorForm::_910_items, fields_910(),
-                                   _current_910_item, _910_format_item),
+                                   _current_910_item, _910_format_item, has_910_data),
         member_336(),
         member_045(),
         record_member<Marc700Item>("700", names_of("700", "_render_%1_list", "_clear_%1_form"),
                                    {.update_takes_empty = true}, &EditorForm::_700_items, fields_700(),
-                                   _current_700_item, _700_format_item),
+                                   _current_700_item, _700_format_item, _has_any_700_data),
         record_member<Marc080Item>("080", names_of("080", "_render_%1_list", "_%1_clear_form"),
                                    {.clear_deselects = true}, &EditorForm::_080_items, fields_080(),
-                                   _080_current_item, _080_format_item),
+                                   _080_current_item, _080_format_item, _has_any_080_data),
         record_member<Marc710Item>("710", names_of("710", "_render_%1_list", "_%1_clear_form"),
                                    {.update_takes_empty = true, .clear_deselects = true},
-                                   &EditorForm::_710_items, fields_710(), _current_710_item,
-                                   _710_format_item),
+                                   &EditorForm::_710_items, fields_710(), _current_710_item, _710_format_item,
+                                   _has_any_710_data),
         record_member<Marc711Item>("711", names_of("711", "_render_%1_list", "_clear_%1_form"),
                                    {.update_takes_empty = true}, &EditorForm::_711_items, fields_711(),
-                                   _current_711_item, _711_format_item),
+                                   _current_711_item, _711_format_item, _has_any_711_data),
         record_member<Marc730Item>("730", names_of("730", "_render_%1_list", "_clear_%1_form"),
                                    {.update_takes_empty = true}, &EditorForm::_730_items, fields_730(),
-                                   _current_730_item, _730_format_item),
+                                   _current_730_item, _730_format_item, _has_any_730_data),
     };
     return members;
 }
