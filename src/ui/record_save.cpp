@@ -286,6 +286,9 @@ void App::_after_save(const QString& path) {
 std::pair<MarcRecord, QByteArray> App::_prepare_record_for_save_with_hash_sync(const MarcRecord& record,
                                                                                const QByteArray& bytes) {
     if (!_can_send_to_fostra()) return {record, bytes};
+    // The questions below block the window for up to 50 s: it is drawn again first, status line
+    // included, rather than left with the hole of the save dialog that has just closed.
+    repaint();
     const FostraAuth auth = _read_fostra_auth();
     if (_hash_exists_in_fostra(auth, bytes)) return {record, bytes};
 
