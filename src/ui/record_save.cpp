@@ -200,9 +200,10 @@ void App::on_load_mrc() {
     const QString path = choose_file_to_open(this, QStringLiteral("Wczytaj rekord MARC21"), MRC_OPEN_FILTERS);
     if (path.isEmpty()) return;
     QByteArray bytes;
+    std::optional<MarcRecord> first;
     try {
         bytes = read_whole_file(path);
-        (void)parse_first_record(bytes);
+        first = parse_first_record(bytes).record;
     } catch (const UserError& e) {
         show_error(this, QStringLiteral("Błąd"),
                    QStringLiteral("Nie udało się wczytać rekordu MARC21:\n") + e.message());
@@ -218,7 +219,10 @@ void App::on_load_mrc() {
     current_bn_id_.clear();
     _set_control_wanted(Control::SaveMrc, true);
     _set_control_wanted(Control::SendToFostra, true);
-    rebuild_preview();
+    // The output record is the first record parsed above: the file's bytes are parsed once.
+    out_record_ = std::move(first);
+    out_bytes_ = marc_bytes_;
+    render_record(*out_record_, *out_bytes_);
     set_status(QStringLiteral("Wczytano rekord z pliku: %1").arg(path));
 }
 
@@ -282,6 +286,9 @@ void App::_after_save(const QString& path) {
 std::pair<MarcRecord, QByteArray> App::_prepare_record_for_save_with_hash_sync(const MarcRecord& record,
                                                                                const QByteArray& bytes) {
     if (!_can_send_to_fostra()) return {record, bytes};
+    // The questions below block the window for up to 50 s: it is drawn again first, status line
+    // included, rather than left with the hole of the save dialog that has just closed.
+    repaint();
     const FostraAuth auth = _read_fostra_auth();
     if (_hash_exists_in_fostra(auth, bytes)) return {record, bytes};
 
@@ -356,7 +363,6 @@ FostraMeta App::_best_effort_extract_metadata() const {
 }
 
 void App::on_send_to_fostra() {
-    bool sent_started = false;
     try {
         if (!out_record_ || !out_bytes_)
             throw ServiceError(QStringLiteral("Brak danych do wysyłki (najpierw pobierz/utwórz rekord)."));
@@ -375,9 +381,8 @@ void App::on_send_to_fostra() {
                               current_fostra_record_status_ == QLatin1String("draft"))) {
             replace_id = review_id;
         }
-        sent_started = true;
-        _set_control_wanted(Control::SendToFostra, false);
         set_status(QStringLiteral("Wysyłam do Katalogu Fostry..."));
+        _set_control_wanted(Control::SendToFostra, false);
         repaint();
         const FostraResult result = send_to_fostra(auth, endpoints_.fostra_api_url, meta, *out_bytes_, cover,
                                                    SEND_TIMEOUT_MS, replace_id);
@@ -400,11 +405,7 @@ void App::on_send_to_fostra() {
         set_status(QStringLiteral("Błąd wysyłki."));
         show_error(this, QStringLiteral("Błąd wysyłki"), e.message());
     }
-    if (out_record_ && out_bytes_) {
-        _set_control_wanted(Control::SendToFostra, true);
-    } else if (sent_started) {
-        _set_control_wanted(Control::SendToFostra, false);
-    }
+    if (out_record_ && out_bytes_) _set_control_wanted(Control::SendToFostra, true);
 }
 
 }  // namespace orb
