@@ -192,7 +192,8 @@ void _junk_save_edit(EditorContext& ctx) {
 
 void _on_nb_tab_changed(EditorContext& ctx, int index) {
     auto* notebook = ctx.widgets.get<QTabWidget>(QStringLiteral("notebook"));
-    if (notebook && index >= 0 && notebook->tabText(index) == TITLE) _junk_refresh_list(ctx);
+    QWidget* clean_tab = ctx.widgets.widget(QStringLiteral("_clean_tab_id"));
+    if (notebook && index >= 0 && clean_tab && notebook->widget(index) == clean_tab) _junk_refresh_list(ctx);
 }
 
 void register_cleanup_handlers(EditorContext& ctx) {
