@@ -13,6 +13,7 @@
 #include <QTemporaryFile>
 #include <QUrl>
 
+#include <climits>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -219,6 +220,27 @@ struct ArchiveWriter {
 QString _archive_error(archive* a) {
     const char* e = archive_error_string(a);
     return e ? QString::fromUtf8(e) : QStringLiteral("nieznany błąd archiwum");
+}
+
+// The longest path the system reaches directly, its terminating zero counted. Past it the archive
+// library reaches an entry by changing the process's working folder on the way, which other
+// threads rely on, and the copy script's tools on Windows cannot reach it at all.
+#ifdef _WIN32
+constexpr qsizetype LONGEST_PATH = 260;  // MAX_PATH, in UTF-16 units
+qsizetype _path_length(const QString& path) { return path.size(); }
+#else
+#ifdef PATH_MAX
+constexpr qsizetype LONGEST_PATH = PATH_MAX;  // in bytes of the file system's encoding
+#else
+constexpr qsizetype LONGEST_PATH = 4096;
+#endif
+qsizetype _path_length(const QString& path) { return QFile::encodeName(path).size(); }
+#endif
+
+// An entry name short enough for a message.
+QString _shown_entry_name(const QString& name) {
+    constexpr qsizetype SHOWN = 80;
+    return name.size() <= SHOWN ? name : name.left(SHOWN) + QStringLiteral("…");
 }
 
 // Characters Windows does not allow in a file name; ":" would also name an alternate data stream.
@@ -485,6 +507,10 @@ void extract_zip(const QString& zip_path, const QString& target_dir) {
         const QString full = QDir::cleanPath(root + QLatin1Char('/') + relative);
         if (!full.startsWith(root + QLatin1Char('/'))) {
             _unpack_failed(QStringLiteral("wpis %1 wskazuje poza folder aktualizacji").arg(name));
+        }
+        // Refused before anything of it is written: not even its folders are created.
+        if (_path_length(full) >= LONGEST_PATH) {
+            _unpack_failed(QStringLiteral("ścieżka wpisu %1 jest zbyt długa").arg(_shown_entry_name(name)));
         }
 #ifdef _WIN32
         archive_entry_copy_pathname_w(entry, reinterpret_cast<const wchar_t*>(full.utf16()));

@@ -124,8 +124,10 @@ QString update_marker_path(const UpdateHost& host = system_update_host());
 
 // Unpacks every regular file and folder of the ZIP archive inside `target_dir` (links and other
 // entry kinds are skipped). Drive letters, leading separators, "." and ".." parts of entry names are
-// dropped, and every entry is checked to resolve inside the folder. The process's working folder is
-// left alone (other threads use it meanwhile). Throws orb::ServiceError.
+// dropped, and every entry is checked to resolve inside the folder. An entry whose whole path in
+// the folder reaches the system's longest path (PATH_MAX bytes; MAX_PATH characters on Windows)
+// fails the unpacking before anything of it is written. The process's working folder is left alone
+// (other threads use it meanwhile). Throws orb::ServiceError.
 void extract_zip(const QString& zip_path, const QString& target_dir);
 
 // The part of an entry name kept inside the unpack folder ("/" separated, empty: nothing to unpack).

@@ -11,15 +11,12 @@
 #include "marc/iso2709.h"
 #include "marc/marc_rules.h"
 #include "support/marc_peers.h"
+#include "support/record_builders.h"
 
 using namespace orb;
 using namespace orb::testing;
 
 namespace {
-
-MarcField df(const char* tag, QChar ind1, QChar ind2, QList<SubfieldPair> pairs = {}) {
-    return MarcField::data_field(tag, ind1, ind2, std::move(pairs));
-}
 
 // The records handed to the peers: Polish letters in every position, empty values, a data field
 // without subfields, repeated codes, a record of many fields and one with a field at the 9999-byte
@@ -32,32 +29,33 @@ QList<MarcRecord> sample_records() {
     polish.append_field(MarcField::control("001", "b0000006543210"));
     polish.append_field(MarcField::control("005", "20240102030405.0"));
     polish.append_field(MarcField::control("008", "240102s2024    pl a          000 1 pol d"));
-    polish.append_field(df("040", ' ', ' ', {{'a', "WA N"}, {'b', "pol"}, {'c', "WA N"}, {'e', "rda"}}));
+    polish.append_field(df("040", {{'a', "WA N"}, {'b', "pol"}, {'c', "WA N"}, {'e', "rda"}}));
     polish.append_field(
-        df("100", '1', ' ', {{'a', "Żółkiewski, Stanisław"}, {'d', "(1547-1620)."}, {'e', "Autor"}}));
+        df("100", {{'a', "Żółkiewski, Stanisław"}, {'d', "(1547-1620)."}, {'e', "Autor"}}, '1'));
     polish.append_field(
-        df("245", '1', '0',
-           {{'a', "Zażółć gęślą jaźń :"}, {'b', "ŻÓŁW ĄĘĆŃŚŹ ąęćńśź /"}, {'c', "Łucja Ćwik."}}));
-    polish.append_field(df("246", '3', ' ', {{'a', ""}, {'b', ""}}));
-    polish.append_field(df("500", ' ', ' '));
+        df("245", {{'a', "Zażółć gęślą jaźń :"}, {'b', "ŻÓŁW ĄĘĆŃŚŹ ąęćńśź /"}, {'c', "Łucja Ćwik."}}, '1',
+           '0'));
+    polish.append_field(df("246", {{'a', ""}, {'b', ""}}, '3'));
+    polish.append_field(df("500"));
     polish.append_field(
-        df("650", ' ', '7', {{'a', "Koty"}, {'x', "Zachowanie"}, {'x', "Ćwiczenia"}, {'2', "DBN"}}));
-    polish.append_field(df("655", ' ', '7', {{'a', "Powieść"}, {'2', "DBN"}}));
+        df("650", {{'a', "Koty"}, {'x', "Zachowanie"}, {'x', "Ćwiczenia"}, {'2', "DBN"}}, ' ', '7'));
+    polish.append_field(df("655", {{'a', "Powieść"}, {'2', "DBN"}}, ' ', '7'));
     out.append(polish);
 
     MarcRecord many;
     many.set_leader("00000cam a2200000 i 4500");
     many.append_field(MarcField::control("001", "VKR1700000000"));
     for (int i = 0; i < 400; ++i) {
-        many.append_field(df(i % 2 ? "700" : "500", i % 3 == 0 ? '1' : ' ', ' ',
-                             {{'a', QString("Uwaga nr %1: źdźbło").arg(i)}, {'e', i % 5 ? "" : "Tł."}}));
+        many.append_field(df(i % 2 ? "700" : "500",
+                             {{'a', QString("Uwaga nr %1: źdźbło").arg(i)}, {'e', i % 5 ? "" : "Tł."}},
+                             i % 3 == 0 ? '1' : ' '));
     }
     out.append(many);
 
     MarcRecord long_field;
     long_field.set_leader("00000nam a2200000 i 4500");
-    long_field.append_field(df("520", ' ', ' ', {{'a', QString(4997, QChar(0x105))}}));
-    long_field.append_field(df("520", ' ', ' ', {{'a', QString(9994, 'x')}}));
+    long_field.append_field(df("520", {{'a', QString(4997, QChar(0x105))}}));
+    long_field.append_field(df("520", {{'a', QString(9994, 'x')}}));
     out.append(long_field);
     return out;
 }
@@ -82,8 +80,8 @@ QList<MarcRecord> from_marcxml(const QByteArray& xml) {
                 const QString tag = a.value("tag").toString();
                 fields.append(MarcField::control(tag, x.readElementText()));
             } else if (x.name() == u"datafield") {
-                fields.append(
-                    df(a.value("tag").toString().toLatin1(), a.value("ind1").at(0), a.value("ind2").at(0)));
+                fields.append(df(a.value("tag").toString().toLatin1(), {}, a.value("ind1").at(0),
+                                 a.value("ind2").at(0)));
             } else if (x.name() == u"subfield" && !fields.isEmpty()) {
                 const QChar code = a.value("code").at(0);
                 fields.last().append_subfield(code, x.readElementText());

@@ -3,23 +3,15 @@
 #include <functional>
 
 #include "marc/marc_rules.h"
+#include "support/record_builders.h"
 
 using namespace orb;
+using orb::testing::df;
+using orb::testing::record_of;
 
 namespace {
 
 using Pairs = QList<SubfieldPair>;
-
-MarcField df(const char* tag, Pairs pairs, QChar ind1 = ' ', QChar ind2 = ' ') {
-    return MarcField::data_field(tag, ind1, ind2, std::move(pairs));
-}
-
-MarcRecord record_of(QList<MarcField> fields) {
-    MarcRecord r;
-    r.set_leader("00000nam a2200000 i 4500");
-    for (auto& f : fields) r.append_field(f);
-    return r;
-}
 
 // Readable form of a record for failure messages: one field a line, "$a value" pairs.
 std::string dump(const MarcRecord& r) {

@@ -5,8 +5,11 @@
 
 #include "marc/marc_thinker.h"
 #include "platform/errors.h"
+#include "support/record_builders.h"
 
 using namespace orb;
+using orb::testing::df;
+using orb::testing::record_of;
 
 namespace {
 
@@ -22,17 +25,6 @@ QStringList lines(const MarcRecord& record) {
     QStringList all = MarcThinker().to_mnemonic(record).split(QLatin1Char('\n'));
     all.removeFirst();
     return all;
-}
-
-MarcRecord record_of(const QList<MarcField>& fields) {
-    MarcRecord r;
-    r.set_leader("00000nam a2200000 i 4500");
-    for (const MarcField& f : fields) r.append_field(f);
-    return r;
-}
-
-MarcField df(const char* tag, const QList<SubfieldPair>& pairs, char i1 = ' ', char i2 = ' ') {
-    return MarcField::data_field(tag, QLatin1Char(i1), QLatin1Char(i2), pairs);
 }
 
 }  // namespace

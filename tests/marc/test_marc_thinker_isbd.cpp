@@ -4,8 +4,11 @@
 #include <functional>
 
 #include "marc/marc_thinker.h"
+#include "support/record_builders.h"
 
 using namespace orb;
+using orb::testing::df;
+using orb::testing::record_of;
 
 namespace {
 
@@ -16,16 +19,6 @@ QStringList lines(const MarcRecord& record) {
     QStringList all = THINKER.to_mnemonic(record).split(QLatin1Char('\n'));
     all.removeFirst();
     return all;
-}
-
-MarcRecord record_of(const QList<MarcField>& fields) {
-    MarcRecord r;
-    for (const MarcField& f : fields) r.append_field(f);
-    return r;
-}
-
-MarcField df(const char* tag, const QList<SubfieldPair>& pairs, char i1 = ' ', char i2 = ' ') {
-    return MarcField::data_field(tag, QLatin1Char(i1), QLatin1Char(i2), pairs);
 }
 
 // What the editor reads back out of a 245, as set_245 arguments.

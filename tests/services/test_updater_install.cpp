@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <climits>
 #include <filesystem>
 #include <thread>
 
@@ -94,6 +95,32 @@ QStringList tree(const QString& dir) {
     return out;
 }
 
+void write_zip(const QString& path, const std::vector<ZipEntry>& zip_entries) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(FakeReleaseService::make_zip(zip_entries));
+}
+
+// An entry name of folders "d…d/" and a file "part.dll" whose whole path inside `folder` is
+// `length` bytes long.
+QString deep_entry_name(const QString& folder, qsizetype length) {
+    const QString file = QStringLiteral("part.dll");
+    const QString real = QFileInfo(folder).canonicalFilePath();
+    qsizetype left = length - QFile::encodeName(real).size() - 1 - file.size();
+    QString name;
+    while (left > 0) {
+        const qsizetype part = std::min<qsizetype>(left - 1, 200);
+        if (part <= 0) {
+            // one byte left: the file's name takes it
+            name += QLatin1Char('x');
+            break;
+        }
+        name += QString(part, QLatin1Char('d')) + QLatin1Char('/');
+        left -= part + 1;
+    }
+    return name + file;
+}
+
 class UpdaterInstall : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -155,12 +182,13 @@ TEST(UpdaterZip, UnpackingNeverChangesTheWorkingFolder) {
     for (int i = 0; i < 400; ++i)
         many.push_back({QStringLiteral("app/lib%1/part.dll").arg(i), QByteArray(2000, char('a' + i % 26))});
     const QString zip = root.filePath("many.zip");
-    {
-        QFile f(zip);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(FakeReleaseService::make_zip(many));
-    }
+    write_zip(zip, many);
     QDir(root.path()).mkpath("unpack");
+    // An entry whose whole path reaches the system's longest path: the archive library would reach
+    // it by changing the working folder while it creates the entry. The unpacking fails at it
+    // instead, every time it is tried.
+    const QString deep_zip = root.filePath("deep.zip");
+    write_zip(deep_zip, {{deep_entry_name(root.filePath("unpack"), PATH_MAX), "deep"}});
     const std::filesystem::path before = std::filesystem::current_path();
     std::atomic<bool> done{false};
     std::atomic<int> changed{0};
@@ -171,9 +199,20 @@ TEST(UpdaterZip, UnpackingNeverChangesTheWorkingFolder) {
         }
     });
     updater::extract_zip(zip, root.filePath("unpack"));
+    QStringList deep_failures;
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        try {
+            updater::extract_zip(deep_zip, root.filePath("unpack"));
+        } catch (const ServiceError& e) {
+            deep_failures.append(e.message());
+        }
+    }
     done = true;
     watcher.join();
     EXPECT_EQ(changed.load(), 0) << "another thread saw the working folder change";
+    ASSERT_EQ(deep_failures.size(), 200);
+    EXPECT_TRUE(deep_failures[0].startsWith("Nie udało się rozpakować aktualizacji: ścieżka wpisu "))
+        << deep_failures[0].toStdString();
     EXPECT_EQ(QFile(root.filePath("unpack/app/lib399/part.dll")).size(), 2000);
 
     // A temporary folder reached through a link (as a profile folder moved elsewhere is) still unpacks.
@@ -181,6 +220,46 @@ TEST(UpdaterZip, UnpackingNeverChangesTheWorkingFolder) {
     ASSERT_TRUE(QFile::link(root.filePath("real"), root.filePath("linked")));
     updater::extract_zip(zip, root.filePath("linked"));
     EXPECT_EQ(QFile(root.filePath("real/app/lib0/part.dll")).size(), 2000);
+}
+
+TEST(UpdaterZip, AnEntryReachingTheLongestPathIsRefusedBeforeAnythingOfItIsWritten) {
+    struct Case {
+        const char* shows;
+        qsizetype length;
+        bool unpacks;
+    };
+    const std::vector<Case> cases = {
+        {"one byte short of the limit", PATH_MAX - 1, true},
+        {"at the limit", PATH_MAX, false},
+        {"past the limit", PATH_MAX + 300, false},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir root;
+        QDir(root.path()).mkpath("unpack");
+        const QString unpack = root.filePath("unpack");
+        const QString name = deep_entry_name(unpack, c.length);
+        const QString zip = root.filePath("deep.zip");
+        write_zip(zip, {{"first.txt", "first"}, {name, "deep"}});
+        const QString path = QFileInfo(unpack).canonicalFilePath() + "/" + name;
+        ASSERT_EQ(QFile::encodeName(path).size(), c.length) << c.shows;
+        if (c.unpacks) {
+            updater::extract_zip(zip, unpack);
+            QFile deep(path);
+            ASSERT_TRUE(deep.open(QIODevice::ReadOnly)) << c.shows;
+            EXPECT_EQ(deep.readAll(), "deep") << c.shows;
+            continue;
+        }
+        try {
+            updater::extract_zip(zip, unpack);
+            ADD_FAILURE() << c.shows << ": no failure";
+        } catch (const ServiceError& e) {
+            EXPECT_EQ(e.message(), "Nie udało się rozpakować aktualizacji: ścieżka wpisu " + name.left(80) +
+                                       "… jest zbyt długa")
+                << c.shows;
+        }
+        // Not one of the entry's folders was created.
+        EXPECT_EQ(entries(unpack), QStringList{"first.txt"}) << c.shows;
+    }
 }
 
 TEST(UpdaterZip, AMaliciousArchiveStaysInsideAndCreatesNoLink) {
@@ -354,6 +433,23 @@ TEST_F(UpdaterInstall, ABrokenPackageFailsBeforeAnythingStarts) {
     EXPECT_TRUE(host.recorder.launches.empty());
     EXPECT_TRUE(host.exits.empty());
     EXPECT_EQ(entries(host.temp), QStringList());
+}
+
+TEST_F(UpdaterInstall, APackageWithAnEntryTooDeepFailsAndLeavesNothing) {
+    // The unpack folder's name is not known beforehand: a name far past the limit in any of them.
+    write_package({{"orbisca-fostra.exe", "MZ new"},
+                   {"lib/qt.dll", "dll"},
+                   {deep_entry_name(host.temp, PATH_MAX + 200), "deep"}});
+    try {
+        updater::apply_update_and_restart(package, host);
+        ADD_FAILURE() << "no failure";
+    } catch (const ServiceError& e) {
+        EXPECT_TRUE(e.message().startsWith("Nie udało się rozpakować aktualizacji: ścieżka wpisu "))
+            << e.message().toStdString();
+    }
+    EXPECT_TRUE(host.recorder.launches.empty());
+    EXPECT_TRUE(host.exits.empty());
+    EXPECT_EQ(entries(host.temp), QStringList()) << "neither the unpacked folder nor a script stays";
 }
 
 TEST_F(UpdaterInstall, OnlyOnWindows) {

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -263,8 +264,9 @@ TEST(Background, OutcomeOfAnOlderGenerationIsDroppedAndTheNewestDelivered) {
 }
 
 TEST(Background, SlowWorkDoesNotHoldBackOtherWork) {
-    // More jobs waiting at once than the machine has processors, as many slow network calls would.
-    const int jobs = QThread::idealThreadCount() + 3;
+    // More jobs waiting at once than the machine has processors, as many slow network calls would,
+    // as far as the pool's own limit allows (a machine may have more processors than that).
+    const int jobs = std::min(QThread::idealThreadCount() + 3, background_pool()->maxThreadCount());
     auto gate = std::make_shared<Gate>();
     auto started = std::make_shared<std::atomic<int>>(0);
     QObject receiver;

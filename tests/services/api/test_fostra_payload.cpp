@@ -9,9 +9,11 @@
 #include "marc/iso2709.h"
 #include "platform/errors.h"
 #include "services/api/fostra_payload.h"
+#include "support/record_builders.h"
 
 using namespace orb;
 using nlohmann::ordered_json;
+using orb::testing::df;
 
 namespace {
 
@@ -27,11 +29,6 @@ QByteArray nth_record(const QByteArray& bytes, int n) {
     qsizetype pos = 0;
     for (int i = 0; i < n; ++i) pos += bytes.mid(pos, 5).toInt();
     return bytes.mid(pos, bytes.mid(pos, 5).toInt());
-}
-
-MarcField df(const char* tag, QList<SubfieldPair> subfields, char ind1 = ' ') {
-    return MarcField::data_field(QString::fromLatin1(tag), QLatin1Char(ind1), QLatin1Char(' '),
-                                 std::move(subfields));
 }
 
 MarcField cf(const char* tag, const QString& data) {

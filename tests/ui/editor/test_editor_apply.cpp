@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "platform/errors.h"
+#include "support/record_builders.h"
 #include "ui/editor/editor_apply.h"
 #include "ui/editor/editor_parts.h"
 #include "ui/editor/editor_test_support.h"
@@ -25,12 +26,9 @@ void use_fixed_clock(EditorContext& ctx) {
     ctx.thinker = MarcThinker(ctx.policy, [] { return FIXED_NOW; });
 }
 
+// A record as the editor gets it: its 001, then the fields.
 MarcRecord record_of(const QList<MarcField>& fields) {
-    MarcRecord record;
-    record.set_leader("00000nam a2200000 i 4500");
-    record.append_field(MarcField::control("001", "VKR1"));
-    for (const MarcField& field : fields) record.append_field(field);
-    return record;
+    return orb::testing::record_of(QList<MarcField>{MarcField::control("001", "VKR1")} + fields);
 }
 
 // One field a line: the indicators ("#" for a blank), then each subfield with its value in braces,

@@ -116,9 +116,23 @@ std::optional<Opened> check_record(const MarcRecord& original, const std::string
     return Opened{where, bytes, rebuilt};
 }
 
-QList<Opened>& all_rebuilt() {
-    static QList<Opened> rebuilt;
-    return rebuilt;
+// Every readable record of the shared files, each opened, checked and rebuilt.
+struct Rebuilt {
+    int records = 0;  // the records read, also those whose rebuild could not be written
+    QList<Opened> opened;
+};
+
+Rebuilt rebuild_every_record() {
+    Rebuilt out;
+    for (const QString& file : iso2709_files()) {
+        const QList<MarcRecord> list = records_of(file);
+        for (int i = 0; i < list.size(); ++i) {
+            const std::string where = file.toStdString() + " #" + std::to_string(i);
+            if (auto opened_record = check_record(list[i], where)) out.opened.append(*opened_record);
+            ++out.records;
+        }
+    }
+    return out;
 }
 
 bool is_ascii_alnum(QChar c) { return c.unicode() < 0x80 && c.isLetterOrNumber(); }
@@ -139,27 +153,19 @@ bool is_plain_marc21(const MarcField& f) {
 }  // namespace
 
 TEST(EditorRebuildFidelity, EveryReadableRecordSurvivesOpeningAndRebuilding) {
-    int records = 0;
-    for (const QString& file : iso2709_files()) {
-        const QList<MarcRecord> list = records_of(file);
-        for (int i = 0; i < list.size(); ++i) {
-            const std::string where = file.toStdString() + " #" + std::to_string(i);
-            if (auto opened_record = check_record(list[i], where)) all_rebuilt().append(*opened_record);
-            ++records;
-        }
-    }
-    EXPECT_GT(records, 100);
+    EXPECT_GT(rebuild_every_record().records, 100);
 }
 
 // The bytes of every rebuilt record, read by yaz-marcdump and by Perl's MARC::Record.
 TEST(EditorRebuildFidelity, OtherImplementationsReadTheRebuiltRecords) {
-    if (all_rebuilt().isEmpty()) GTEST_SKIP() << "runs after EveryReadableRecordSurvivesOpeningAndRebuilding";
+    const Rebuilt rebuilt = rebuild_every_record();
+    ASSERT_GT(rebuilt.opened.size(), 100);
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QByteArray all_bytes;
     QByteArray perl_bytes;
     QList<const Opened*> perl_records;
-    for (const Opened& o : all_rebuilt()) {
+    for (const Opened& o : rebuilt.opened) {
         all_bytes += o.bytes;
         // MARC::Record refuses a whole file at a tag that is not three letters or digits and reads
         // other indicators and codes than MARC 21 allows its own way; some source records carry
@@ -182,7 +188,7 @@ TEST(EditorRebuildFidelity, OtherImplementationsReadTheRebuiltRecords) {
         run_peer(yaz, {"-f", "utf-8", "-t", "utf-8", "-i", "marc", "-o", "marc", mrc}, PEER_TIMEOUT_MS);
     ASSERT_EQ(theirs.size(), all_bytes.size());
     qsizetype offset = 0;
-    for (const Opened& o : all_rebuilt()) {
+    for (const Opened& o : rebuilt.opened) {
         SCOPED_TRACE(o.where);
         const QByteArray yaz_record = theirs.mid(offset, o.bytes.size());
         offset += o.bytes.size();
@@ -198,7 +204,7 @@ TEST(EditorRebuildFidelity, OtherImplementationsReadTheRebuiltRecords) {
     ASSERT_TRUE(write_file(script, PERL_DUMP));
     const QList<PerlRecord> seen = from_perl_dump(run_peer(perl, {script, perl_mrc}, PEER_TIMEOUT_MS));
     ASSERT_EQ(seen.size(), perl_records.size());
-    EXPECT_GT(perl_records.size(), all_rebuilt().size() / 2);
+    EXPECT_GT(perl_records.size(), rebuilt.opened.size() / 2);
     for (int i = 0; i < seen.size(); ++i) {
         const Opened& o = *perl_records[i];
         SCOPED_TRACE(o.where);

@@ -9,6 +9,7 @@
 #include <QTabWidget>
 #include <QTextEdit>
 
+#include "support/record_builders.h"
 #include "ui/editor/editor_apply.h"
 #include "ui/editor/editor_test_support.h"
 #include "ui/editor/marc_editor.h"
@@ -22,13 +23,11 @@ using orb::testing::sub;
 
 namespace {
 
+// A record as the editor gets it: its 001 and title, then the fields.
 MarcRecord record_of(const QList<MarcField>& fields) {
-    MarcRecord record;
-    record.set_leader("00000nam a2200000 i 4500");
-    record.append_field(MarcField::control("001", "VKR1"));
-    record.append_field(data_field("245", "10", {sub('a', "Koty.")}));
-    for (const MarcField& field : fields) record.append_field(field);
-    return record;
+    return orb::testing::record_of(
+        QList<MarcField>{MarcField::control("001", "VKR1"), data_field("245", "10", {sub('a', "Koty.")})} +
+        fields);
 }
 
 MarcRecord three_foreign() {

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "support/record_builders.h"
 #include "ui/editor/editor_test_support.h"
 #include "ui/editor/marc_editor.h"
 #include "ui/ui_test_support.h"
@@ -17,8 +18,6 @@ using namespace orb::editor;
 using namespace orb::testing;
 
 namespace {
-
-MarcRecord record_of(const QList<MarcField>& fields) { return iso2709::read_first(record_bytes(fields)); }
 
 MarcRecord book_with_001(const QString& data) {
     return record_of({MarcField::control(QStringLiteral("001"), data),

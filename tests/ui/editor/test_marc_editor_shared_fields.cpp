@@ -1,6 +1,7 @@
 // The editor's readers over the record, indicator normalising, list items and the subfield line.
 #include <gtest/gtest.h>
 
+#include "support/record_builders.h"
 #include "ui/editor/editor_test_support.h"
 #include "ui/editor/marc_editor_shared.h"
 #include "ui/ui_test_support.h"
@@ -8,18 +9,12 @@
 using namespace orb;
 using namespace orb::editor;
 using orb::testing::data_field;
+using orb::testing::record_of;
 using orb::testing::sub;
 
 namespace {
 
 const QChar BLANK = QLatin1Char(' ');
-
-MarcRecord record_of(const QList<MarcField>& fields) {
-    MarcRecord record;
-    record.set_leader("00000nam a2200000 i 4500");
-    for (const MarcField& field : fields) record.append_field(field);
-    return record;
-}
 
 std::string show(const QList<SubfieldPair>& pairs) {
     QStringList parts;
