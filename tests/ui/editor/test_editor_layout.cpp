@@ -365,3 +365,35 @@ TEST(EditorLayout, IndicatorEntriesOnTheNotesTabOnlyFor520And505And521And586) {
     ASSERT_TRUE(period);
     EXPECT_TRUE(period->window() == &ui.window);
 }
+
+// A click on a list row loads it, once, whether it was selected or not; the arrow keys load too.
+TEST(EditorLayout, EveryClickOnAListRowLoadsItOnceAndSoDoTheArrowKeys) {
+    BareLayout ui;
+    int loads = 0;
+    ui.ctx.handlers.set(QStringLiteral("_on_246_select"), [&] { ++loads; });
+    connect_handlers(ui.ctx);
+    ui.window.resize(EDITOR_WIDTH, EDITOR_HEIGHT);
+    ui.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ui.window));
+    ui.notebook()->setCurrentIndex(ui.tab_index(QStringLiteral("Opis")));
+    auto* list = ui.ctx.widgets.get<QListWidget>(QStringLiteral("_246_list"));
+    ASSERT_TRUE(list);
+    list->addItems({"a", "b", "c"});
+    QApplication::processEvents();
+    auto click = [&](int row) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(row)).center());
+    };
+    click(1);
+    EXPECT_EQ(loads, 1);  // a new row
+    EXPECT_EQ(list->currentRow(), 1);
+    click(1);
+    EXPECT_EQ(loads, 2);  // the row already selected
+    click(1);
+    EXPECT_EQ(loads, 3);
+    click(0);
+    EXPECT_EQ(loads, 4);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentRow(), 1);
+    EXPECT_EQ(loads, 5);
+}
