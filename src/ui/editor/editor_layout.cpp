@@ -524,6 +524,7 @@ void Builder::add_section(QVBoxLayout* into, QWidget* parent, const Section& sec
         add_blocks(content, holder, section.blocks);
         return;
     }
+    add_blocks(content, holder, section.head);
     auto* split = new QHBoxLayout;
     const bool list_grows = section.list->flags & (STRETCH | GROW);
     split->addWidget(make_control(holder, *section.list), 1, list_grows ? Qt::Alignment() : Qt::AlignTop);
