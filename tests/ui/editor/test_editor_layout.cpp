@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include "ui/editor/autocomplete_entry.h"
 #include "ui/editor/editor_layout.h"
 #include "ui/editor/editor_parts.h"
 #include "ui/editor/editor_test_support.h"
@@ -361,10 +362,40 @@ TEST(EditorLayout, IndicatorEntriesOnTheNotesTabOnlyFor520And505And521And586) {
         EXPECT_TRUE(ui.ctx.widgets.get<QLineEdit>(QStringLiteral("_ind_defaults:%1:1").arg(tag))) << tag;
     for (const char* tag : {"500", "501", "504", "546"})
         EXPECT_FALSE(ui.ctx.widgets.has(QStringLiteral("_ind_defaults:%1:1").arg(tag))) << tag;
-    // 648 $a is the one autocomplete entry: it keeps only a period of its list.
+}
+
+TEST(EditorLayout, The648PeriodIsTheOneAutocompleteEntry) {
+    BareLayout ui;
     auto* period = ui.ctx.widgets.get<QLineEdit>(QStringLiteral("_648_a_var"));
     ASSERT_TRUE(period);
     EXPECT_TRUE(period->window() == &ui.window);
+    // Every single-line entry of the window, those inside the editable combo boxes included.
+    const QList<QLineEdit*> entries = ui.window.findChildren<QLineEdit*>();
+    EXPECT_GT(entries.size(), 100);
+    QStringList autocomplete;
+    for (QLineEdit* entry : entries) {
+        if (is_autocomplete_entry(entry))
+            autocomplete.append(entry == period ? "_648_a_var" : "another entry");
+    }
+    EXPECT_EQ(autocomplete, QStringList{"_648_a_var"});
+
+    // And it behaves as one: a text that is no period goes when the entry is left, while the next
+    // entry of the form keeps it.
+    ui.window.resize(EDITOR_WIDTH, EDITOR_HEIGHT);
+    ui.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&ui.window));
+    ui.notebook()->setCurrentIndex(ui.tab_index(QStringLiteral("Hasła")));
+    auto* topic = ui.ctx.widgets.get<QLineEdit>(QStringLiteral("_648_x_var"));
+    ASSERT_TRUE(topic);
+    for (QLineEdit* entry : {period, topic}) {
+        entry->setFocus();
+        QTest::keyClicks(entry, QStringLiteral("1939"));
+        QTest::keyClick(entry, Qt::Key_Tab);
+    }
+    ui.notebook()->setFocus();
+    QTest::qWait(AUTOCOMPLETE_FOCUS_OUT_DELAY_MS + 80);
+    EXPECT_EQ(ui.ctx.form.value(u"_648_a_var"), QString());
+    EXPECT_EQ(ui.ctx.form.value(u"_648_x_var"), QStringLiteral("1939"));
 }
 
 // Geometry of a control within its section's frame.
