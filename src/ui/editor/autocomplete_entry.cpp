@@ -31,6 +31,7 @@ class AutocompleteEntry : public QObject {
   public:
     AutocompleteEntry(QLineEdit* entry, const QStringList& values)
         : QObject(entry), entry_(entry), all_values_(values) {
+        setObjectName(QString::fromLatin1(AUTOCOMPLETE_BEHAVIOUR_NAME));
         entry_->installEventFilter(this);
         connect(entry_, &QLineEdit::textChanged, this, [this] { _on_value_changed(); });
     }
@@ -278,6 +279,11 @@ class AutocompleteEntry : public QObject {
 void _setup_autocomplete_entry(QLineEdit* entry, const QStringList& all_values) {
     if (!entry) return;
     new AutocompleteEntry(entry, all_values);
+}
+
+bool is_autocomplete_entry(const QLineEdit* entry) {
+    return entry && entry->findChild<QObject*>(QString::fromLatin1(AUTOCOMPLETE_BEHAVIOUR_NAME),
+                                               Qt::FindDirectChildrenOnly) != nullptr;
 }
 
 }  // namespace orb::editor

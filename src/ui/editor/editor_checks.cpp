@@ -1,6 +1,7 @@
 #include "ui/editor/editor_checks.h"
 
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -153,6 +154,19 @@ QTextDocument* document_of(QWidget* widget) {
     return nullptr;
 }
 
+// A rewritten box is read from its top (the heading of the missing rows, the leader): writing the
+// document leaves the box's cursor after the new text, where the box would scroll to.
+void show_from_top(QWidget* widget) {
+    if (auto* edit = qobject_cast<QTextEdit*>(widget)) {
+        edit->moveCursor(QTextCursor::Start);
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
+        plain->moveCursor(QTextCursor::Start);
+    } else {
+        return;
+    }
+    static_cast<QAbstractScrollArea*>(widget)->verticalScrollBar()->setValue(0);
+}
+
 }  // namespace
 
 const std::span<const TrackedRowDef> TRACKED_ROWS{TRACKED_ROW_TABLE};
@@ -274,10 +288,12 @@ void _show_control_fields(EditorContext& ctx) {
 
 void _refresh_preview(EditorContext& ctx) {
     const CompletenessText completeness = _completeness_text(ctx);
-    if (QTextDocument* warn = document_of(ctx.widgets.widget(QStringLiteral("warn_text"))))
-        write_completeness(warn, completeness);
-    if (QTextDocument* raw = document_of(ctx.widgets.widget(QStringLiteral("raw_text"))))
-        raw->setPlainText(ctx.thinker.to_mnemonic(ctx.rec));
+    QWidget* warn_box = ctx.widgets.widget(QStringLiteral("warn_text"));
+    QWidget* raw_box = ctx.widgets.widget(QStringLiteral("raw_text"));
+    if (QTextDocument* warn = document_of(warn_box)) write_completeness(warn, completeness);
+    if (QTextDocument* raw = document_of(raw_box)) raw->setPlainText(ctx.thinker.to_mnemonic(ctx.rec));
+    show_from_top(warn_box);
+    show_from_top(raw_box);
     // After the warnings: an 008 entry that the rebuild did not apply gives way to the record's 008.
     _show_control_fields(ctx);
 }

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -21,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <stdexcept>
 
@@ -522,6 +524,7 @@ void Builder::add_section(QVBoxLayout* into, QWidget* parent, const Section& sec
         add_blocks(content, holder, section.blocks);
         return;
     }
+    add_blocks(content, holder, section.head);
     auto* split = new QHBoxLayout;
     const bool list_grows = section.list->flags & (STRETCH | GROW);
     split->addWidget(make_control(holder, *section.list), 1, list_grows ? Qt::Alignment() : Qt::AlignTop);
@@ -573,6 +576,39 @@ void call_handler(EditorContext& ctx, const QString& name) {
                    QStringLiteral("Nieoczekiwany błąd: %1").arg(QString::fromUtf8(error.what())));
     }
 }
+
+// Runs a list box's select handler whenever its selection changes (a click on another row, the
+// arrow keys) and also when the user clicks the row that is already selected, so that a form the
+// user has changed can be reset from its row. A click loads once: on a new row through the
+// selection change, on the selected row through the press.
+class RowLoader : public QObject {
+  public:
+    RowLoader(QListWidget* list, std::function<void()> load) : QObject(list), load_(std::move(load)) {
+        list->viewport()->installEventFilter(this);
+        connect(list, &QListWidget::itemSelectionChanged, this, [this] {
+            selection_changed_ = true;
+            load_();
+        });
+        // The view emits it after it has updated the selection for the press.
+        connect(list, &QAbstractItemView::pressed, this, [this] {
+            if (left_press_ && !selection_changed_) load_();
+        });
+    }
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+            left_press_ = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+            selection_changed_ = false;
+        }
+        return false;
+    }
+
+  private:
+    std::function<void()> load_;
+    bool left_press_ = false;
+    bool selection_changed_ = false;
+};
 
 struct BarButton {
     const char* text;
@@ -646,8 +682,7 @@ void connect_handlers(EditorContext& ctx) {
         } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
             const QString handler = list->property(SELECT_HANDLER_PROPERTY).toString();
             if (handler.isEmpty() || !ctx.handlers.has(handler)) continue;
-            QObject::connect(list, &QListWidget::itemSelectionChanged, list,
-                             [&ctx, handler] { call_handler(ctx, handler); });
+            new RowLoader(list, [&ctx, handler] { call_handler(ctx, handler); });
         }
     }
     // The clean-up list is filled once when the window is built, and again on each visit of its tab.

@@ -70,6 +70,9 @@ struct Section {
     std::vector<Block> blocks;
     // A list section: the list box at the left, the blocks in a column at its right.
     std::optional<Item> list;
+    // A list section's rows that stand across the section, between the hint and the list with its
+    // form (the series sections' "Wskaźnik 1").
+    std::vector<Block> head;
     unsigned flags = 0;  // GROW
     int hint_wrap = 0;   // pixels; 0: wrapped to the section's width
     int hint_gap = 0;    // pixels above the hint

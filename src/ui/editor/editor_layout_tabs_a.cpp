@@ -341,10 +341,7 @@ constexpr int SERIES_ENTRY_WIDTH = 44;
 Section series_section(const SeriesSectionDef& def) {
     const QString tag = S(def.tag);
     auto named = [&tag](const char* stem) { return QStringLiteral("%1:%2").arg(S(stem), tag); };
-    Column column{
-        {{ind1_combo(QStringLiteral("_ind_defaults:%1:1").arg(tag), ZERO_ONE)}},
-        {{hidden_text(QStringLiteral("_extra_text:%1").arg(tag))}},
-    };
+    Column column;
     for (const auto& [code, text] : def.rows) {
         column.push_back(Row{{with_label_width(
             entry(S(text), QStringLiteral("_series_form_vars:%1:%2").arg(tag, QChar::fromLatin1(code)),
@@ -361,6 +358,10 @@ Section series_section(const SeriesSectionDef& def) {
         .hint = S(def.hint),
         .blocks = {{.columns = {std::move(column)}}},
         .list = list_box(named("_series_listboxes"), 4, named("_series_on_select")),
+        // The tag's first indicator serves every line of the list, so it stands above the list; the
+        // series text beside it is never placed on the screen.
+        .head = {{.columns = {{{{ind1_combo(QStringLiteral("_ind_defaults:%1:1").arg(tag), ZERO_ONE),
+                                 hidden_text(QStringLiteral("_extra_text:%1").arg(tag))}}}}}},
     };
 }
 

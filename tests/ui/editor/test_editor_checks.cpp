@@ -2,8 +2,13 @@
 // preview boxes are plain text edits registered under their names).
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QSet>
+#include <QTabWidget>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
 
@@ -292,6 +297,55 @@ TEST(EditorChecksWindow, ThePreviewIsFilledAtConstruction) {
     EXPECT_TRUE(raw->toPlainText().startsWith("=LDR  00888nam a2200241 i 4500\n=008  060117s2006"));
     EXPECT_TRUE(id->text().startsWith("VKR"));
     EXPECT_EQ(id->text(), dialog.rec().first_field(QStringLiteral("001"))->data());
+}
+
+// The boxes of "Podgląd" are read from their top, the heading of the missing rows and "=LDR" first:
+// when the tab is opened, and again after each refresh, however far the user had scrolled them.
+TEST(EditorChecksWindow, ThePreviewBoxesOpenAndStayAtTheirTop) {
+    MarcRecord record = polish(0);
+    // Longer than the boxes show, so that their top is a choice.
+    for (int i = 1; i <= 40; ++i)
+        record.append_field(
+            field("500", "  ", {SubfieldPair{QLatin1Char('a'), QStringLiteral("Uwaga %1").arg(i)}}));
+    MarcEditorArgs args;
+    args.record = record;
+    MarcEditorDialog dialog(nullptr, args);
+    dialog.resize(EDITOR_WIDTH, EDITOR_HEIGHT);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto* notebook = dialog.context().widgets.get<QTabWidget>(QStringLiteral("notebook"));
+    ASSERT_TRUE(notebook);
+    for (int i = 0; i < notebook->count(); ++i) {
+        if (notebook->tabText(i) == u"Podgląd") notebook->setCurrentIndex(i);
+    }
+    ASSERT_EQ(notebook->tabText(notebook->currentIndex()), QStringLiteral("Podgląd"));
+    QApplication::processEvents();
+
+    const QStringList boxes{QStringLiteral("warn_text"), QStringLiteral("raw_text")};
+    const QStringList first_lines{QStringLiteral("Brak nieuzupełnionych pól:"), QStringLiteral("=LDR")};
+    auto expect_at_top = [&](const char* when) {
+        for (int i = 0; i < boxes.size(); ++i) {
+            auto* box = dialog.context().widgets.get<QTextEdit>(boxes[i]);
+            ASSERT_TRUE(box);
+            SCOPED_TRACE(std::string(when) + " " + boxes[i].toStdString());
+            EXPECT_GT(box->verticalScrollBar()->maximum(), 0);
+            EXPECT_EQ(box->verticalScrollBar()->value(), 0);
+            // The line at the box's top edge is the first line of its text.
+            const QTextCursor top = box->cursorForPosition(QPoint(4, 4));
+            EXPECT_TRUE(top.block().text().startsWith(first_lines[i])) << top.block().text().toStdString();
+        }
+    };
+    expect_at_top("opened");
+
+    for (const QString& name : boxes) {
+        QScrollBar* bar = dialog.context().widgets.get<QTextEdit>(name)->verticalScrollBar();
+        bar->setValue(bar->maximum());
+    }
+    auto* refresh = dialog.context().widgets.get<QPushButton>(QStringLiteral("_apply_and_refresh"));
+    ASSERT_TRUE(refresh && refresh->isEnabled());
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    QApplication::processEvents();
+    expect_at_top("refreshed");
 }
 
 }  // namespace

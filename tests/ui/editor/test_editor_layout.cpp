@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include "ui/editor/autocomplete_entry.h"
 #include "ui/editor/editor_layout.h"
 #include "ui/editor/editor_parts.h"
 #include "ui/editor/editor_test_support.h"
@@ -57,10 +58,11 @@ void for_each_named_item(F&& visit) {
     for (const layout::Tab& tab : layout::editor_tabs()) {
         for (const layout::Section& section : tab.sections) {
             if (section.list) visit(tab, *section.list);
-            for (const layout::Block& block : section.blocks)
-                for (const layout::Column& column : block.columns)
-                    for (const layout::Row& row : column)
-                        for (const layout::Item& item : row.items) visit(tab, item);
+            for (const auto* blocks : {&section.head, &section.blocks})
+                for (const layout::Block& block : *blocks)
+                    for (const layout::Column& column : block.columns)
+                        for (const layout::Row& row : column)
+                            for (const layout::Item& item : row.items) visit(tab, item);
         }
     }
 }
@@ -360,8 +362,158 @@ TEST(EditorLayout, IndicatorEntriesOnTheNotesTabOnlyFor520And505And521And586) {
         EXPECT_TRUE(ui.ctx.widgets.get<QLineEdit>(QStringLiteral("_ind_defaults:%1:1").arg(tag))) << tag;
     for (const char* tag : {"500", "501", "504", "546"})
         EXPECT_FALSE(ui.ctx.widgets.has(QStringLiteral("_ind_defaults:%1:1").arg(tag))) << tag;
-    // 648 $a is the one autocomplete entry: it keeps only a period of its list.
+}
+
+TEST(EditorLayout, The648PeriodIsTheOneAutocompleteEntry) {
+    BareLayout ui;
     auto* period = ui.ctx.widgets.get<QLineEdit>(QStringLiteral("_648_a_var"));
     ASSERT_TRUE(period);
     EXPECT_TRUE(period->window() == &ui.window);
+    // Every single-line entry of the window, those inside the editable combo boxes included.
+    const QList<QLineEdit*> entries = ui.window.findChildren<QLineEdit*>();
+    EXPECT_GT(entries.size(), 100);
+    QStringList autocomplete;
+    for (QLineEdit* entry : entries) {
+        if (is_autocomplete_entry(entry))
+            autocomplete.append(entry == period ? "_648_a_var" : "another entry");
+    }
+    EXPECT_EQ(autocomplete, QStringList{"_648_a_var"});
+
+    // And it behaves as one: a text that is no period goes when the entry is left, while the next
+    // entry of the form keeps it.
+    ui.window.resize(EDITOR_WIDTH, EDITOR_HEIGHT);
+    ui.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&ui.window));
+    ui.notebook()->setCurrentIndex(ui.tab_index(QStringLiteral("Hasła")));
+    auto* topic = ui.ctx.widgets.get<QLineEdit>(QStringLiteral("_648_x_var"));
+    ASSERT_TRUE(topic);
+    for (QLineEdit* entry : {period, topic}) {
+        entry->setFocus();
+        QTest::keyClicks(entry, QStringLiteral("1939"));
+        QTest::keyClick(entry, Qt::Key_Tab);
+    }
+    ui.notebook()->setFocus();
+    QTest::qWait(AUTOCOMPLETE_FOCUS_OUT_DELAY_MS + 80);
+    EXPECT_EQ(ui.ctx.form.value(u"_648_a_var"), QString());
+    EXPECT_EQ(ui.ctx.form.value(u"_648_x_var"), QStringLiteral("1939"));
+}
+
+// Geometry of a control within its section's frame.
+QRect within(QWidget* widget, QWidget* frame) {
+    return QRect(widget->mapTo(frame, QPoint(0, 0)), widget->size());
+}
+
+// Each series section shows, top to bottom: the hint, "Wskaźnik 1", the list box with the form
+// beside it, the search button where there is one, then the buttons.
+TEST(EditorLayout, SeriesSectionsShowHintIndicatorListAndFormThenButtonsInThisOrder) {
+    BareLayout ui;
+    ui.window.resize(EDITOR_WIDTH, EDITOR_HEIGHT);
+    ui.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ui.window));
+    ui.notebook()->setCurrentIndex(ui.tab_index(QStringLiteral("Serie")));
+    QApplication::processEvents();
+    struct SeriesCase {
+        const char* tag;
+        const char* hint;
+        const char* search;  // nullptr: none
+    };
+    const SeriesCase cases[] = {
+        {"800", "Łączy autora z serią", "_open_800_person_search"},
+        {"810", "Łączy instytucje z serią", nullptr},
+        {"811", "Łączy konferencje/zjazd/cykl imprez z serią", nullptr},
+        {"830", "Oznaczenie dzieł anonimowych o ustalonej tradycji tytułu", "_open_830_title_search"},
+    };
+    for (const SeriesCase& c : cases) {
+        SCOPED_TRACE(c.tag);
+        const QString tag = QString::fromLatin1(c.tag);
+        auto* list = ui.ctx.widgets.get<QListWidget>(QStringLiteral("_series_listboxes:%1").arg(tag));
+        ASSERT_TRUE(list);
+        auto* frame = qobject_cast<QGroupBox*>(list->parentWidget());
+        ASSERT_TRUE(frame);
+        EXPECT_TRUE(frame->title().endsWith(QStringLiteral("(%1)").arg(tag)));
+        QLabel* hint = nullptr;
+        QLabel* ind_label = nullptr;
+        for (QLabel* label : frame->findChildren<QLabel*>()) {
+            if (label->text() == QString::fromUtf8(c.hint)) hint = label;
+            if (label->text() == u"Wskaźnik 1") ind_label = label;
+        }
+        ASSERT_TRUE(hint && ind_label);
+        auto* ind = ui.ctx.widgets.get<QComboBox>(QStringLiteral("_ind_defaults:%1:1").arg(tag));
+        ASSERT_TRUE(ind);
+        EXPECT_EQ(ind->parentWidget(), frame);
+        auto form_entry = [&](const char* code) {
+            return ui.ctx.widgets.get<QLineEdit>(
+                QStringLiteral("_series_form_vars:%1:%2").arg(tag, QString::fromLatin1(code)));
+        };
+        // Every series form begins with $a and ends with $1.
+        QLineEdit* first = form_entry("a");
+        QLineEdit* last = form_entry("1");
+        ASSERT_TRUE(first && last);
+
+        const QRect r_hint = within(hint, frame), r_label = within(ind_label, frame),
+                    r_ind = within(ind, frame), r_list = within(list, frame), r_first = within(first, frame),
+                    r_last = within(last, frame);
+        // The hint, then the indicator row on its own: its label at the left, beside the box.
+        EXPECT_LE(r_hint.bottom(), r_ind.top());
+        EXPECT_LT(r_label.right(), r_ind.left());
+        EXPECT_TRUE(r_label.top() < r_ind.bottom() && r_ind.top() < r_label.bottom());
+        EXPECT_LE(r_label.left(), r_list.left() + 4);
+        // Under it the list box, and the form beside the list, both starting below the indicator.
+        EXPECT_LE(r_ind.bottom(), r_list.top());
+        EXPECT_LE(r_ind.bottom(), r_first.top());
+        EXPECT_LT(r_list.right(), r_first.left());
+        EXPECT_LT(r_first.top(), r_last.top());
+        // Then the search button, then the edit buttons from left to right.
+        int below = r_last.bottom();
+        if (c.search) {
+            auto* search = ui.ctx.widgets.get<QPushButton>(QString::fromLatin1(c.search));
+            ASSERT_TRUE(search);
+            EXPECT_EQ(search->parentWidget(), frame);
+            EXPECT_LE(below, within(search, frame).top());
+            below = within(search, frame).bottom();
+        }
+        int left = -1;
+        for (const char* stem : {"_series_add", "_series_update", "_series_remove", "_series_clear_form",
+                                 "_sanitize_series_text_widget"}) {
+            auto* b =
+                ui.ctx.widgets.get<QPushButton>(QStringLiteral("%1:%2").arg(QString::fromLatin1(stem), tag));
+            ASSERT_TRUE(b) << stem;
+            const QRect r = within(b, frame);
+            EXPECT_LE(below, r.top()) << stem;
+            EXPECT_LT(left, r.left()) << stem;
+            left = r.right();
+        }
+    }
+}
+
+// A click on a list row loads it, once, whether it was selected or not; the arrow keys load too.
+TEST(EditorLayout, EveryClickOnAListRowLoadsItOnceAndSoDoTheArrowKeys) {
+    BareLayout ui;
+    int loads = 0;
+    ui.ctx.handlers.set(QStringLiteral("_on_246_select"), [&] { ++loads; });
+    connect_handlers(ui.ctx);
+    ui.window.resize(EDITOR_WIDTH, EDITOR_HEIGHT);
+    ui.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ui.window));
+    ui.notebook()->setCurrentIndex(ui.tab_index(QStringLiteral("Opis")));
+    auto* list = ui.ctx.widgets.get<QListWidget>(QStringLiteral("_246_list"));
+    ASSERT_TRUE(list);
+    list->addItems({"a", "b", "c"});
+    QApplication::processEvents();
+    auto click = [&](int row) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(row)).center());
+    };
+    click(1);
+    EXPECT_EQ(loads, 1);  // a new row
+    EXPECT_EQ(list->currentRow(), 1);
+    click(1);
+    EXPECT_EQ(loads, 2);  // the row already selected
+    click(1);
+    EXPECT_EQ(loads, 3);
+    click(0);
+    EXPECT_EQ(loads, 4);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentRow(), 1);
+    EXPECT_EQ(loads, 5);
 }

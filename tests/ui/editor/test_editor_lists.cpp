@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <QTabWidget>
+#include <QTest>
 
 #include "editor_lists_test_support.h"
 #include "ui/editor/editor_list_builders.h"
@@ -630,6 +632,90 @@ TEST(EditorListsWindow, TheRebuildWritesTheListsInListOrder) {
     EXPECT_EQ(first_a_of(h.ctx->rec, "650"), (QStringList{q("Koty."), q("Ptaki.")}));
     EXPECT_EQ(first_a_of(h.ctx->rec, "700"), (QStringList{q("Lis, Adam."), q("Kot, Ewa.")}));
     EXPECT_EQ(first_a_of(h.ctx->rec, "800"), (QStringList{q("Nowak, Jan"), q("Lis, Adam")}));
+}
+
+}  // namespace
+}  // namespace orb::editor::lists_test
+
+namespace orb::editor::lists_test {
+namespace {
+
+// A click on the row that is already selected loads its entry again, so that a form the user has
+// changed can be reset from its row; in every list with a select handler.
+TEST(EditorListsWindow, AClickOnTheSelectedRowLoadsItsEntryAgain) {
+    struct Case {
+        const char* tag;
+        const char* tab;
+        const char* var;    // a form value the entry carries
+        const char* value;  // what the entry is made from
+    };
+    const Case cases[] = {
+        {"246", "Opis", "_246_a_var", "Lalka"},
+        {"710", "Opis", "_710_a_var", "PWN"},
+        {"700", "Autorzy", "_700_a_var", "Lis, Adam"},
+        {"711", "Autorzy", "_711_a_var", "Zjazd"},
+        {"730", "Autorzy", "_730_a_var", "Biblia"},
+        {"490", "Serie", "_490_a_var", "Seria"},
+        {"800", "Serie", "_series_form_vars:800:a", "Nowak, Jan"},
+        {"810", "Serie", "_series_form_vars:810:a", "Polska Akademia Nauk"},
+        {"811", "Serie", "_series_form_vars:811:a", "Zjazd"},
+        {"830", "Serie", "_series_form_vars:830:a", "Biblioteka Narodowa"},
+        {"045", "Hasła", "_045_b_var", "1914"},
+        {"600", "Hasła", "_600_a_var", "Mickiewicz, Adam"},
+        {"648", "Hasła", "_648_a_var", "1939-1945"},
+        {"650", "Hasła", "_650_a_var", "Koty"},
+        {"651", "Hasła", "_651_a_var", "Kraków"},
+        {"655", "Hasła", "_655_a_var", "Powieść"},
+        {"910", "Hasła", "_910_a_var", "Morze"},
+        {"080", "Dodatkowe", "_080_a_var", "821.162.1"},
+        {"380", "Dodatkowe", "_380_a_var", "Mapa"},
+    };
+    // The table holds every list that loads a row.
+    QStringList with_select;
+    for (const auto* members : {&entry_list_members(), &heading_list_members(), &series_list_members()}) {
+        for (const ListMember& m : *members) {
+            if (!m.names.select.isEmpty()) with_select.append(m.tag);
+        }
+    }
+    QStringList tags;
+    for (const Case& c : cases) tags.append(q(c.tag));
+    with_select.sort();
+    tags.sort();
+    ASSERT_EQ(tags, with_select);
+
+    ListsHarness h;
+    h.window->resize(EDITOR_WIDTH, EDITOR_HEIGHT);
+    h.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(h.window.get()));
+    auto* notebook = h.ctx->widgets.get<QTabWidget>(q("notebook"));
+    ASSERT_TRUE(notebook);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        const ListMember* member = find_list_member(q(c.tag));
+        ASSERT_TRUE(member);
+        for (int i = 0; i < notebook->count(); ++i) {
+            if (notebook->tabText(i) == q(c.tab)) notebook->setCurrentIndex(i);
+        }
+        h.set(q(c.var), q(c.value));
+        h.press(member->names.add);
+        QListWidget* list = h.box(member->list_box);
+        ASSERT_TRUE(list);
+        ASSERT_EQ(list->count(), 1);
+        QApplication::processEvents();
+        auto click_first_row = [list] {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualItemRect(list->item(0)).center());
+        };
+        click_first_row();
+        ASSERT_EQ(h.selected(member->list_box), 0);
+        const QString loaded = h.value(q(c.var));
+        EXPECT_TRUE(loaded.startsWith(q(c.value))) << loaded.toStdString();
+
+        h.set(q(c.var), q("zmieniony"));
+        click_first_row();
+        EXPECT_EQ(h.selected(member->list_box), 0);
+        EXPECT_EQ(h.value(q(c.var)), loaded);
+    }
 }
 
 }  // namespace

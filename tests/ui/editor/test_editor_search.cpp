@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMap>
 #include <QTreeWidget>
 
 #include "editor_lists_test_support.h"
@@ -134,55 +136,203 @@ void insert_first_row(AuthorityLookupDialog* d) {
     QTest::mouseClick(d->insert_button(), Qt::LeftButton);
 }
 
-TEST_F(EditorSearch, AChosenHeadingFillsOnlyTheValuesOfItsKeys) {
-    lookup.add(q("name"), q("Znak"),
-               FakeAuthorityLookupService::item(
-                   q("x1"), {{q("110"), {sub('a', q("Społeczny Instytut Wydawniczy Znak"))}},
-                             FakeAuthorityLookupService::viaf_024(q("123"))}));
-    ListsHarness h(services());
-    h.set(q("corp_110_a"), q("Znak"));
-    h.set(q("corp_110_b"), q("Dział"));
-    h.set(q("corp_110_n"), q("3"));
-    h.set(q("corp_110_d"), q("2001"));
-    h.set(q("corp_110_c"), q("Kraków"));
-    WindowCatcher<AuthorityLookupDialog> catcher(insert_first_row);
-    h.press(q("_open_110_corp_search"));
-    ASSERT_EQ(catcher.count(), 1);
-    EXPECT_EQ(h.value(q("corp_110_a")), q("Społeczny Instytut Wydawniczy Znak"));
-    EXPECT_EQ(h.value(q("corp_110_b")), QString());  // the result's empty b
-    EXPECT_EQ(h.value(q("corp_110_1")), q("123"));
-    EXPECT_EQ(h.value(q("corp_110_n")), q("3"));
-    EXPECT_EQ(h.value(q("corp_110_d")), q("2001"));
-    EXPECT_EQ(h.value(q("corp_110_c")), q("Kraków"));
+using Values = std::vector<std::pair<const char*, const char*>>;
+using Fake = FakeAuthorityLookupService;
+
+struct PickCase {
+    const char* handler;
+    Values form;  // the form before the search: its search texts and values that must stay
+    // The authority record the lookup finds, under its search key and text.
+    const char* key;
+    const char* text;
+    nlohmann::ordered_json item;
+    Values expected;  // the form values the chosen heading writes; every other value stays
+};
+
+// Every list of the editor with its number of entries, and every list box with its rows.
+QMap<QString, QStringList> lists_of(ListsHarness& h) {
+    QMap<QString, QStringList> out;
+    for (const auto* members : {&entry_list_members(), &heading_list_members(), &series_list_members()}) {
+        for (const ListMember& m : *members) out.insert(m.tag, {QString::number(m.ops.count(*h.ctx))});
+    }
+    for (const QString& name : h.ctx->widgets.names()) {
+        if (h.ctx->widgets.get<QListWidget>(name)) out.insert(name, h.rows(name));
+    }
+    return out;
 }
 
-TEST_F(EditorSearch, APersonFillsTheFormButNotTheList) {
-    lookup.add(
-        q("name"), q("Lis"),
-        FakeAuthorityLookupService::item(
-            q("k700"),
-            {{q("100"), {sub('a', q("Lis, Adam")), sub('d', q("1900-1980")), sub('t', q("Dzieła"))}}}));
-    ListsHarness h(services());
-    h.set(q("_700_a_var"), q("Lis"));
-    h.set(q("_700_e_var"), q("tłumacz"));
-    h.set(q("author_100_a"), q("Lis"));
-    h.set(q("author_100_e"), q("autor"));
-    WindowCatcher<AuthorityLookupDialog> catcher(insert_first_row);
-    h.press(q("_open_700_person_search"));
-    EXPECT_EQ(h.value(q("_700_a_var")), q("Lis, Adam"));
-    EXPECT_EQ(h.value(q("_700_d_var")), q("1900-1980"));
-    EXPECT_EQ(h.value(q("_700_t_var")), q("Dzieła"));
-    EXPECT_EQ(h.value(q("_700_1_var")), q("k700"));
-    EXPECT_EQ(h.value(q("_700_e_var")), q("tłumacz"));
-    EXPECT_TRUE(h.ctx->form._700_items.isEmpty());
-    EXPECT_TRUE(h.rows(q("_700_list")).isEmpty());
+// Choosing the found heading ("Wstaw do formularza") in each search writes the values of the
+// result's keys into its form (a key the result has no value for empties its value) and nothing
+// else: no other form value and no list changes.
+TEST_F(EditorSearch, AChosenHeadingFillsOnlyTheValuesOfItsKeys) {
+    const std::vector<PickCase> cases = {
+        {"_open_100_person_search",
+         {{"author_100_a", " Prus "}, {"author_100_b", "X"}, {"author_100_e", "autor"}},
+         "name",
+         "Prus",
+         Fake::item(q("k100"), {{q("100"),
+                                 {sub('a', q("Prus, Bolesław")), sub('c', q("pisarz")),
+                                  sub('d', q("1847-1912")), sub('t', q("Lalka"))}}}),
+         // No $b in the heading empties the numbering; the 100 search does not take the title.
+         {{"author_100_a", "Prus, Bolesław"},
+          {"author_100_b", ""},
+          {"author_100_c", "pisarz"},
+          {"author_100_d", "1847-1912"},
+          {"author_100_1", "k100"}}},
+        {"_open_700_person_search",
+         {{"_700_a_var", "Lis"},
+          {"_700_e_var", "tłumacz"},
+          {"author_100_a", "Lis"},
+          {"author_100_e", "autor"}},
+         "name",
+         "Lis",
+         Fake::item(
+             q("k700"),
+             {{q("100"), {sub('a', q("Lis, Adam")), sub('d', q("1900-1980")), sub('t', q("Dzieła"))}}}),
+         {{"_700_a_var", "Lis, Adam"},
+          {"_700_b_var", ""},
+          {"_700_c_var", ""},
+          {"_700_d_var", "1900-1980"},
+          {"_700_t_var", "Dzieła"},
+          {"_700_1_var", "k700"}}},
+        {"_open_110_corp_search",
+         {{"corp_110_a", "Znak"},
+          {"corp_110_b", "Dział"},
+          {"corp_110_n", "3"},
+          {"corp_110_d", "2001"},
+          {"corp_110_c", "Kraków"}},
+         "name",
+         "Znak",
+         Fake::item(q("x1"), {{q("110"), {sub('a', q("Społeczny Instytut Wydawniczy Znak"))}},
+                              Fake::viaf_024(q("123"))}),
+         {{"corp_110_a", "Społeczny Instytut Wydawniczy Znak"}, {"corp_110_b", ""}, {"corp_110_1", "123"}}},
+        {"_open_710_corp_search",
+         {{"_710_a_var", "PWN"}, {"_710_t_var", "Rocznik"}, {"_710_e_var", "wydawca"}},
+         "name",
+         "PWN",
+         Fake::item(
+             q("x2"),
+             {{q("110"), {sub('a', q("Państwowe Wydawnictwo Naukowe")), sub('b', q("Oddział w Łodzi"))}},
+              Fake::viaf_024(q("456"))}),
+         {{"_710_a_var", "Państwowe Wydawnictwo Naukowe"},
+          {"_710_b_var", "Oddział w Łodzi"},
+          {"_710_1_var", "456"}}},
+        {"_open_111_event_search",
+         {{"meet_111_a", "Zjazd"}, {"meet_111_e", "Sekcja"}},
+         "name",
+         "Zjazd",
+         Fake::item(q("x3"), {{q("111"),
+                               {sub('a', q("Zjazd Bibliotekarzy Polskich")), sub('n', q("7")),
+                                sub('d', q("1936")), sub('c', q("Warszawa"))}},
+                              Fake::viaf_024(q("789"))}),
+         {{"meet_111_a", "Zjazd Bibliotekarzy Polskich"},
+          {"meet_111_n", "7"},
+          {"meet_111_d", "1936"},
+          {"meet_111_c", "Warszawa"},
+          {"meet_111_1", "789"}}},
+        {"_open_711_event_search",
+         {{"_711_a_var", "Sejm"}, {"_711_e_var", "Komisja"}, {"_711_1_var", "stary numer"}},
+         "name",
+         "Sejm",
+         // Without an 024 the heading has no number: the old one goes.
+         Fake::item(q("x4"), {{q("111"),
+                               {sub('a', q("Sejm Czteroletni")), sub('n', q("1")), sub('d', q("1788-1792")),
+                                sub('c', q("Warszawa"))}}}),
+         {{"_711_a_var", "Sejm Czteroletni"},
+          {"_711_n_var", "1"},
+          {"_711_d_var", "1788-1792"},
+          {"_711_c_var", "Warszawa"},
+          {"_711_1_var", ""}}},
+        {"_open_130_title_search",
+         {{"utitle_130_a", "Biblia"}, {"utitle_130_n", "1"}},
+         "title",
+         "Biblia",
+         Fake::item(q("x5"), {{q("130"), {sub('a', q("Biblia łacińska"))}}, Fake::viaf_024(q("111"))}),
+         {{"utitle_130_a", "Biblia łacińska"}, {"utitle_130_1", "111"}}},
+        {"_open_730_title_search",
+         {{"_730_a_var", "Koran"}, {"_730_l_var", "pol"}},
+         "title",
+         "Koran",
+         Fake::item(q("x6"), {{q("130"), {sub('a', q("Koran polski"))}}, Fake::viaf_024(q("222"))}),
+         {{"_730_a_var", "Koran polski"}, {"_730_1_var", "222"}}},
+        {"_open_830_title_search",
+         {{"_series_form_vars:830:a", "Seria"}, {"_series_form_vars:830:n", "5"}},
+         "title",
+         "Seria",
+         Fake::item(q("x7"), {{q("130"), {sub('a', q("Seria Literacka"))}}, Fake::viaf_024(q("333"))}),
+         {{"_series_form_vars:830:a", "Seria Literacka"}, {"_series_form_vars:830:1", "333"}}},
+        {"_open_800_person_search",
+         {{"_series_form_vars:800:a", "Sienkiewicz"},
+          {"_series_form_vars:800:t", "Dzieła"},
+          {"_series_form_vars:800:v", "12"}},
+         "name",
+         "Sienkiewicz",
+         Fake::item(q("x8"), {{q("100"),
+                               {sub('a', q("Sienkiewicz, Henryk")), sub('c', q("pisarz")),
+                                sub('d', q("1846-1916")), sub('t', q("Dzieła wszystkie"))}},
+                              Fake::viaf_024(q("444"))}),
+         {{"_series_form_vars:800:a", "Sienkiewicz, Henryk"},
+          {"_series_form_vars:800:b", ""},
+          {"_series_form_vars:800:c", "pisarz"},
+          {"_series_form_vars:800:d", "1846-1916"},
+          {"_series_form_vars:800:t", "Dzieła wszystkie"},
+          {"_series_form_vars:800:1", "444"}}},
+        {"_open_600_person_search",
+         {{"_600_a_var", "Mickiewicz"}, {"_600_x_var", "w literaturze"}},
+         "name",
+         "Mickiewicz",
+         Fake::item(q("k600"), {{q("100"), {sub('a', q("Mickiewicz, Adam")), sub('d', q("1798-1855"))}}}),
+         {{"_600_a_var", "Mickiewicz, Adam"},
+          {"_600_b_var", ""},
+          {"_600_c_var", ""},
+          {"_600_d_var", "1798-1855"},
+          {"_600_1_var", "k600"}}},
+        {"_open_650_descriptor_search",
+         {{"_650_a_var", "Koty"}},
+         "subject",
+         "Koty",
+         Fake::item(q("k650"), {{q("150"), {sub('a', q("Koty domowe")), sub('x', q("hodowla"))}}}),
+         {{"_650_a_var", "Koty domowe"}, {"_650_x_var", "hodowla"}, {"_650_1_var", "k650"}}},
+        {"_open_651_geo_search",
+         {{"_651_a_var", "Kraków"}, {"_651_y_var", "1939-1945"}},
+         "subject",
+         "Kraków",
+         Fake::item(q("k651"), {{q("151"), {sub('a', q("Kraków-Podgórze")), sub('x', q("historia"))}}}),
+         {{"_651_a_var", "Kraków-Podgórze"}, {"_651_x_var", "historia"}, {"_651_1_var", "k651"}}},
+        {"_open_655_form_search",
+         {{"_655_a_var", "Powieść"}, {"_655_x_var", "stary"}, {"_655_v_var", "Forma"}},
+         "subject",
+         "Powieść",
+         // A heading without $x empties the form's $x.
+         Fake::item(q("k655"), {{q("155"), {sub('a', q("Powieść polska"))}}}),
+         {{"_655_a_var", "Powieść polska"}, {"_655_x_var", ""}, {"_655_1_var", "k655"}}},
+    };
+    // One row per search of the editor.
+    QStringList handlers, table;
+    for (const AuthoritySearch& search : authority_searches()) handlers.append(search.handler);
+    for (const PickCase& c : cases) table.append(q(c.handler));
+    ASSERT_EQ(table, handlers);
 
-    // The 100 search does not take the title; its role stays.
-    h.press(q("_open_100_person_search"));
-    EXPECT_EQ(h.value(q("author_100_a")), q("Lis, Adam"));
-    EXPECT_EQ(h.value(q("author_100_1")), q("k700"));
-    EXPECT_EQ(h.value(q("author_100_e")), q("autor"));
-    EXPECT_EQ(catcher.count(), 2);
+    for (const PickCase& c : cases) {
+        SCOPED_TRACE(c.handler);
+        lookup.add(q(c.key), q(c.text), c.item);
+        ListsHarness h(services());
+        for (const auto& [var, value] : c.form) h.set(q(var), q(value));
+        QMap<QString, QString> expected;
+        for (const QString& name : h.form().var_names()) expected.insert(name, h.value(name));
+        for (const auto& [var, value] : c.expected) {
+            ASSERT_TRUE(expected.contains(q(var))) << var;
+            expected[q(var)] = q(value);
+        }
+        const QMap<QString, QStringList> lists = lists_of(h);
+
+        WindowCatcher<AuthorityLookupDialog> catcher(insert_first_row);
+        h.press(q(c.handler));
+        ASSERT_EQ(catcher.count(), 1);
+        for (const QString& name : h.form().var_names())
+            EXPECT_EQ(h.value(name), expected.value(name)) << name.toStdString();
+        EXPECT_EQ(lists_of(h), lists);
+    }
 }
 
 }  // namespace
