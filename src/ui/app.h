@@ -136,6 +136,7 @@ class App : public QMainWindow {
     // lookup.bn_lookup_limit as a whole number; missing, not a whole number or below 1: 100.
     int _bn_lookup_limit() const;
 
+    // ---- Access levels and moderation (moderation.cpp) ----
     // The catalogue account of the configuration (login and key trimmed, missing ones empty).
     FostraAuth _read_fostra_auth() const;
 
@@ -240,8 +241,9 @@ class App : public QMainWindow {
     void _on_enter_in_isbn();
     void _on_enter_in_bn_id();
     void _start_search(SearchRequest request, const QString& status);
+    // moderation.cpp: the review record is let go, and its buttons disabled.
     void _forget_review_record();
-    // One status change of the review record, asked, sent and reported.
+    // moderation.cpp: one status change of the review record, asked, sent and reported.
     struct StatusChange;
     void _change_review_status(const StatusChange& change);
 
