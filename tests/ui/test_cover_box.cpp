@@ -14,14 +14,12 @@
 #include <functional>
 #include <memory>
 
-#include "fakes/fake_fostra_service.h"
 #include "fakes/fake_http_server.h"
 #include "file_dialog_support.h"
+#include "main_window_fixture.h"
 #include "ui/app.h"
 #include "ui/cover_box.h"
 #include "ui/whole_file.h"
-#include "ui_config_sandbox.h"
-#include "ui_test_support.h"
 
 using namespace orb;
 using namespace orb::testing;
@@ -52,25 +50,17 @@ CandidateMeta catalogue_meta(const QString& link, const QString& bn_id = {}, con
             {QStringLiteral("isbn"), isbn}};
 }
 
-class CoverBox : public ::testing::Test {
+class CoverBox : public MainWindowFixture {
   public:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        endpoints.fostra_api_url = fostra.api_url();
-        endpoints.fostra_base_url = fostra.web_url();
-        MessageBoxCatcher boxes;  // read mode says so at start
-        window = std::make_unique<App>(endpoints);
+        use_fakes();
+        open_window();  // read mode, said at start
         window->set_cover_cache_dir(dir.filePath(QStringLiteral("cache")));
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    }
-    void TearDown() override {
-        EXPECT_TRUE(wait_until([] { return background_pool()->activeThreadCount() == 0; }));
     }
 
-    QString cover_status() { return find_named<QLabel>(window.get(), "cover_status")->text(); }
     QSize preview_size() {
-        const QPixmap pixmap = find_named<QLabel>(window.get(), "cover_preview")->pixmap();
+        const QPixmap pixmap = named<QLabel>("cover_preview")->pixmap();
         return pixmap.isNull() ? QSize() : pixmap.size();
     }
     bool downloaded() {
@@ -80,13 +70,9 @@ class CoverBox : public ::testing::Test {
         return dir.filePath(QStringLiteral("cache/") + QString::fromUtf8(name));
     }
 
-    ConfigSandbox config;
-    FakeFostraService fostra;
     FakeHttpServer elsewhere;
-    ServiceEndpoints endpoints = no_services();
     QTemporaryDir dir;
     FileDialogAnswers dialogs;
-    std::unique_ptr<App> window;
 };
 
 }  // namespace

@@ -19,15 +19,13 @@
 #include <functional>
 #include <memory>
 
-#include "fakes/fake_fostra_service.h"
 #include "file_dialog_support.h"
+#include "main_window_fixture.h"
 #include "marc/marc_rules.h"
 #include "platform/errors.h"
 #include "ui/app.h"
 #include "ui/record_save.h"
 #include "ui/whole_file.h"
-#include "ui_config_sandbox.h"
-#include "ui_test_support.h"
 
 using namespace orb;
 using namespace orb::testing;
@@ -53,11 +51,10 @@ QString first_001(const QByteArray& bytes) {
     return f ? f->data() : QString();
 }
 
-class SaveAndSend : public ::testing::Test {
+class SaveAndSend : public MainWindowFixture {
   public:
     void SetUp() override {
-        endpoints.fostra_api_url = fostra.api_url();
-        endpoints.fostra_base_url = fostra.web_url();
+        use_fakes();
         fostra.add_account({.login = "jan", .apikey = "k1", .user_lvl = 3, .full_name = "Jan Nowak"});
         loaded = record_bytes({
             MarcField::control("001", BN_ID),
@@ -72,41 +69,26 @@ class SaveAndSend : public ::testing::Test {
             {MarcField::control("001", "edited-1"), data_field("245", "00", {sub('a', "Rekord z edytora")})});
         ASSERT_TRUE(dir.isValid());
     }
-    void TearDown() override {
-        EXPECT_TRUE(wait_until([] { return background_pool()->activeThreadCount() == 0; }));
-    }
 
     // The window as the start-up builds it; `may_send` decides between a librarian and read mode.
     void start(bool may_send = true) {
-        config.write_fostra_account(may_send ? QStringLiteral("jan") : QStringLiteral("anon"),
-                                    QStringLiteral("k1"));
-        MessageBoxCatcher boxes;  // read mode says so in a pop-up
-        window = std::make_unique<App>(endpoints);
+        open_window_as(may_send ? QStringLiteral("jan") : QStringLiteral("anon"), QStringLiteral("k1"));
         window->set_cover_cache_dir(dir.filePath(QStringLiteral("covers")));
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         fostra.clear_requests();
     }
 
     void load_as_searched(const QString& isbn = ISBN, const QString& bn_id = BN_ID) {
-        window->_on_search_done(isbn, bn_id, loaded, parse_first_record(loaded), QStringLiteral("BN"));
+        MainWindowFixture::load_as_searched(loaded, isbn, bn_id);
     }
-    void hold_edited() { window->_accept_editor_result(iso2709::read_first(edited), edited); }
+    void hold_edited() { MainWindowFixture::hold_edited(edited); }
     QString path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
-    QPushButton* button(Control c) { return window->control_button(c); }
-    void click(Control c) { QTest::mouseClick(button(c), Qt::LeftButton); }
-    QString status() { return find_named<QLabel>(window.get(), "status_text")->text(); }
     std::vector<RecordedRequest> asked(const char* action) {
         return fostra.requests(QString::fromLatin1(action));
     }
 
-    ConfigSandbox config;
-    FakeFostraService fostra;
-    ServiceEndpoints endpoints = no_services();
     QTemporaryDir dir;
     QByteArray loaded, edited;
     FileDialogAnswers dialogs;
-    std::unique_ptr<App> window;
 };
 
 }  // namespace
@@ -669,8 +651,7 @@ TEST_F(SaveAndSend, AReviewOrDraftRecordIsReplacedAndThenForgotten) {
         // Records of their own: the catalogue refuses a second record with the same digest.
         loaded = record_bytes({MarcField::control("001", "b9"), data_field("245", "00", {sub('a', c.what)})});
         fostra.add_record({.id = c.id ? c.id : 99, .title = "Stary", .status = "review"});
-        config.write_fostra_account(QStringLiteral("mod"), QStringLiteral("k2"));
-        window = std::make_unique<App>(endpoints);
+        open_window_as(QStringLiteral("mod"), QStringLiteral("k2"));
         window->_load_review_choice(ReviewRecordChoice{
             .id = c.id, .idek = "b9", .isbn = "", .title = "T", .status = c.status, .marc_bytes = loaded});
         EXPECT_EQ(window->control_wanted(Control::ApproveRecord), c.id > 0) << c.what;
