@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "file_dialog_support.h"
 #include "main_window_fixture.h"
@@ -564,56 +565,86 @@ TEST_F(SaveAndSend, ASendCarriesTheRecordItsDescriptionAndTheChosenCover) {
 
 TEST_F(SaveAndSend, EachSendOutcomeHasItsStatusAndBox) {
     const QString long_text = QString(2500, QLatin1Char('a')) + QString(2500, QLatin1Char('b'));
+    // Found by another identifier than its 001: a send that gets as far as the request sets it.
+    const QString sent_id = QStringLiteral("b0000009990001");
+    enum class Hold { Nothing, Searched, ReviewDraft };
     struct Case {
         const char* what;
         bool may_send;
-        bool with_record;
-        std::function<void(FakeFostraService&)> catalogue;
+        Hold hold;
+        // The catalogue's answer to the create; nullptr: the service's own.
+        std::function<FakeResponse()> create;
         const char* status;  // nullptr: as before
         QString title;
         QString text;  // the box's text, or its start when `starts` is set
         bool starts;
+        bool requested;  // the send reached the catalogue
     };
     const std::vector<Case> cases = {
-        {"refused with a reason", true, true,
-         [](FakeFostraService& f) {
-             f.fail_next("records.create", FakeFostraService::refusal(409, "Konflikt"));
-         },
-         "Błąd wysyłki.", "Błąd wysyłki", "HTTP 409\n\nKonflikt", false},
-        {"a long refusal is cut at 4,000 characters", true, true,
-         [&](FakeFostraService& f) {
-             f.fail_next("records.create", FakeFostraService::refusal(422, long_text));
-         },
-         "Błąd wysyłki.", "Błąd wysyłki", "HTTP 422\n\n" + long_text.left(4000), false},
-        {"a long success is cut at 2,000 characters", true, true,
-         [&](FakeFostraService& f) {
-             f.fail_next("records.create", FakeResponse::text(long_text.toUtf8(), 201));
-         },
-         "Wysłano do Fostry OK.", "OK", "Wysłano do Fostry. HTTP 201\n\n" + long_text.left(2000), false},
-        {"the service cannot be reached", true, true,
-         [](FakeFostraService& f) { f.fail_next("records.create", FakeFostraService::dropped()); },
-         "Błąd wysyłki.", "Błąd wysyłki", "Brak połączenia z API Fostra: ", true},
+        {"refused with a reason", true, Hold::Searched,
+         [] { return FakeFostraService::refusal(409, "Konflikt"); }, "Błąd wysyłki.", "Błąd wysyłki",
+         "HTTP 409\n\nKonflikt", false, true},
+        {"a long refusal is cut at 4,000 characters", true, Hold::Searched,
+         [&] { return FakeFostraService::refusal(422, long_text); }, "Błąd wysyłki.", "Błąd wysyłki",
+         "HTTP 422\n\n" + long_text.left(4000), false, true},
+        {"a long success is cut at 2,000 characters", true, Hold::Searched,
+         [&] { return FakeResponse::text(long_text.toUtf8(), 201); }, "Wysłano do Fostry OK.", "OK",
+         "Wysłano do Fostry. HTTP 201\n\n" + long_text.left(2000), false, true},
+        {"the service cannot be reached", true, Hold::Searched, [] { return FakeFostraService::dropped(); },
+         "Błąd wysyłki.", "Błąd wysyłki", "Brak połączenia z API Fostra: ", true, true},
+        {"a refused replace of a draft", true, Hold::ReviewDraft,
+         [] { return FakeFostraService::refusal(409, "Konflikt"); }, "Błąd wysyłki.", "Błąd wysyłki",
+         "HTTP 409\n\nKonflikt", false, true},
         {"no record",
          true,
-         false,
+         Hold::Nothing,
          {},
          "Błąd wysyłki.",
          "Błąd wysyłki",
          "Brak danych do wysyłki (najpierw pobierz/utwórz rekord).",
+         false,
          false},
         {"read mode",
          false,
-         true,
+         Hold::Searched,
          {},
          nullptr,
          "Fostra API",
          "Brak zweryfikowanych uprawnień. Zapis do API jest zablokowany.",
+         false,
          false},
     };
     for (const Case& c : cases) {
         start(c.may_send);
-        if (c.with_record) load_as_searched();
-        if (c.catalogue) c.catalogue(fostra);
+        switch (c.hold) {
+            case Hold::Nothing:
+                break;
+            case Hold::Searched:
+                load_as_searched(ISBN, sent_id);
+                break;
+            case Hold::ReviewDraft:
+                window->_load_review_choice(ReviewRecordChoice{.id = 7,
+                                                               .idek = sent_id,
+                                                               .isbn = ISBN,
+                                                               .title = "Szkic",
+                                                               .status = "draft",
+                                                               .marc_bytes = loaded});
+                break;
+        }
+        const bool with_record = c.hold != Hold::Nothing;
+        // What the window shows while the send blocks it, seen from the catalogue's side while the
+        // request is being answered (the window's thread waits for the answer meanwhile).
+        QLabel* status_label = find_named<QLabel>(window.get(), "status_text");
+        QPushButton* send_button = button(Control::SendToFostra);
+        std::mutex seen_mutex;
+        std::vector<std::pair<QString, bool>> while_sending;
+        fostra.set_handler(QStringLiteral("records.create"), [&](const RecordedRequest& request) {
+            {
+                std::lock_guard lock(seen_mutex);
+                while_sending.emplace_back(status_label->text(), send_button->isEnabled());
+            }
+            return c.create ? c.create() : fostra.answer(request);
+        });
         const QString status_before = status();
         MessageBoxCatcher boxes;
         window->on_send_to_fostra();
@@ -625,11 +656,40 @@ TEST_F(SaveAndSend, EachSendOutcomeHasItsStatusAndBox) {
             EXPECT_EQ(boxes.seen()[0].text, c.text) << c.what;
         }
         EXPECT_EQ(status(), c.status ? QString::fromUtf8(c.status) : status_before) << c.what;
-        EXPECT_EQ(window->control_wanted(Control::SendToFostra), c.with_record || c.may_send) << c.what;
+        EXPECT_EQ(window->control_wanted(Control::SendToFostra), with_record || c.may_send) << c.what;
         if (!c.may_send) {
             EXPECT_TRUE(asked("records.create").empty()) << c.what;
         }
+        {
+            std::lock_guard lock(seen_mutex);
+            ASSERT_EQ(while_sending.size(), c.requested ? 1u : 0u) << c.what;
+            if (c.requested) {
+                EXPECT_EQ(while_sending[0].first, QStringLiteral("Wysyłam do Katalogu Fostry...")) << c.what;
+                EXPECT_FALSE(while_sending[0].second) << c.what;
+            }
+        }
+        if (with_record) {
+            // A send that got as far as its request keeps the 001 it set, whatever the answer; one
+            // stopped before (read mode) leaves the record as loaded.
+            const QString expected_001 = c.requested ? sent_id : BN_ID;
+            EXPECT_EQ(first_001(window->out_bytes().value()), expected_001) << c.what;
+            const MarcField* f001 = window->out_record()->first_field(QStringLiteral("001"));
+            ASSERT_TRUE(f001) << c.what;
+            EXPECT_EQ(f001->data(), expected_001) << c.what;
+            EXPECT_EQ(window->marc_bytes(), std::optional<QByteArray>(loaded)) << c.what;
+        }
+        if (c.hold == Hold::ReviewDraft) {
+            // Refused: the draft is still the review record, with its buttons.
+            EXPECT_EQ(window->current_fostra_record_id(), std::optional<qint64>(7)) << c.what;
+            EXPECT_EQ(window->current_fostra_record_status(), QStringLiteral("draft")) << c.what;
+            EXPECT_TRUE(window->control_wanted(Control::ApproveRecord)) << c.what;
+            EXPECT_TRUE(window->control_wanted(Control::RejectRecord)) << c.what;
+            const auto creates = asked("records.create");
+            ASSERT_EQ(creates.size(), 1u) << c.what;
+            EXPECT_EQ(body_of(creates[0]).value("replace_id").toInteger(), 7) << c.what;
+        }
         window.reset();
+        fostra.set_handler(QStringLiteral("records.create"), {});
     }
 }
 
