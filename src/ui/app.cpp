@@ -668,7 +668,7 @@ void App::on_clear_data() {
     isbn_entry_->clear();
     bn_id_entry_->clear();
     _clear_views();
-    cover_generation_.advance();
+    _drop_cover_download();
     cover_url_.clear();
     _set_cover_preview(std::nullopt);
     _set_control_wanted(Control::SaveMrc, false);

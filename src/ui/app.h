@@ -112,6 +112,9 @@ class App : public QMainWindow {
     void _download_cover_from_url(const QString& address, const QString& stem);
     // The chosen cover when its file exists, else the placeholder when it exists, else empty.
     QString _cover_to_send() const;
+    // The cover changes hands: a download still on its way is dropped, and the box, which said it
+    // was downloading, tells of the cover it holds again.
+    void _drop_cover_download();
 
     // ---- Files and sending (record_save.cpp) ----
     void on_load_mrc();        // "Wczytaj .mrc"
@@ -270,6 +273,8 @@ class App : public QMainWindow {
     // Advanced whenever the cover changes hands (another record, cleared data, a cover chosen or
     // cleared by the user): a download still on its way for the older cover is dropped.
     Generation cover_generation_;
+    // A download of the current generation is on its way (the box says "Pobieram okładkę...").
+    bool cover_download_running_ = false;
     bool bn_lookup_ready_ = true;
 
     // Outcome of the last catalogue access check: unknown (not verified) until the check runs.

@@ -212,7 +212,7 @@ void App::on_load_mrc() {
     manual_override_ = false;
     _forget_review_record();
     // Another record: a cover download still on its way belongs to the previous one.
-    cover_generation_.advance();
+    _drop_cover_download();
     marc_bytes_ = bytes;
     loaded_from_file_ = true;
     current_isbn_.clear();

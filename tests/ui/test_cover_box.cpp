@@ -318,6 +318,45 @@ TEST_F(CoverBox, ALateDownloadIsDroppedOnceTheCoverChanged) {
     }
 }
 
+TEST_F(CoverBox, ALoadThatDropsADownloadShowsTheCoversOwnStatusAgain) {
+    fostra.add_web_file("/covers/slow.png", [] {
+        FakeResponse r = FakeResponse::text(image_bytes(10, 10), 200, "image/png");
+        r.delay_ms = 1500;
+        return r;
+    }());
+    const QString file = dir.filePath(QStringLiteral("rekord.mrc"));
+    write_whole_file(file, record_bytes({MarcField::control("001", "b9"),
+                                         data_field("245", "00", {sub('a', "Z pliku")})}));
+    struct Case {
+        const char* what;
+        bool placeholder;  // the placeholder file exists
+        QString shown;     // the box's text once the file is loaded
+    };
+    const Case cases[] = {
+        {"with the placeholder", true, PLACEHOLDER_STATUS},
+        {"without the placeholder", false,
+         QStringLiteral("(brak) – przy wysyłce użyję placeholdera (BRAK PLIKU placeholder)")},
+    };
+    const QString placeholder = window->cover_placeholder_path();
+    for (const Case& c : cases) {
+        window->set_cover_placeholder_path(c.placeholder ? placeholder
+                                                         : dir.filePath(QStringLiteral("brak.png")));
+        window->_load_cover_for_selected_record(
+            catalogue_meta(QStringLiteral("/covers/slow.png"), QStringLiteral("b1")));
+        ASSERT_EQ(cover_status(), DOWNLOADING) << c.what;
+        dialogs.plan(file);
+        QTest::mouseClick(window->control_button(Control::LoadMrc), Qt::LeftButton);
+        ASSERT_TRUE(window->loaded_from_file()) << c.what;
+        EXPECT_EQ(cover_status(), c.shown) << c.what;
+        EXPECT_EQ(preview_size().isValid(), c.placeholder) << c.what;
+        // The dropped download's answer changes nothing when it comes.
+        ASSERT_TRUE(wait_until([] { return background_pool()->activeThreadCount() == 0; })) << c.what;
+        QTest::qWait(100);
+        EXPECT_EQ(cover_status(), c.shown) << c.what;
+        EXPECT_FALSE(window->cover_path().has_value()) << c.what;
+    }
+}
+
 TEST_F(CoverBox, ClearingShowsThePlaceholderOrSaysItIsMissing) {
     EXPECT_EQ(cover_status(), PLACEHOLDER_STATUS);
     EXPECT_EQ(preview_size(), QSize(213, 320));  // the 400 x 600 placeholder
