@@ -509,6 +509,7 @@ void App::_start_search(SearchRequest request, const QString& status) {
     request.fostra_auth = _read_fostra_auth();
     manual_override_ = false;
     _forget_review_record();
+    record_came_during_search_ = false;
     _lock_ui_for_search();
     _clear_views();
     set_status(status);
@@ -589,13 +590,17 @@ void App::_on_search_done(const QString& isbn, const QString& bn_id, const std::
                           const std::optional<ParsedRecord>& parsed, const QString& source_label) {
     _unlock_ui_after_search();
     if (!data || !parsed) {
-        marc_bytes_.reset();
-        current_isbn_.clear();
-        current_bn_id_.clear();
-        out_record_.reset();
-        out_bytes_.reset();
-        loaded_from_file_ = false;
-        _set_control_wanted(Control::SaveMrc, false);
+        // Only the search found nothing: a record that came in while it ran stays whole, with its
+        // review record and buttons.
+        if (!record_came_during_search_) {
+            marc_bytes_.reset();
+            current_isbn_.clear();
+            current_bn_id_.clear();
+            out_record_.reset();
+            out_bytes_.reset();
+            loaded_from_file_ = false;
+            _set_control_wanted(Control::SaveMrc, false);
+        }
         set_status(QStringLiteral("Brak danych."));
         show_info(this, QStringLiteral("Brak danych"),
                   QStringLiteral("BN ani Fostra nie zwróciły rekordu dla podanych parametrów."));
@@ -718,6 +723,7 @@ void App::on_edit_marc() {
 void App::_accept_editor_result(const MarcRecord& record, const QByteArray& bytes) {
     out_record_ = record;
     out_bytes_ = bytes;
+    record_came_during_search_ = true;
     manual_override_ = true;
     if (bytes.isEmpty()) return;
     render_record(*out_record_, *out_bytes_);

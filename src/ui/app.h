@@ -266,6 +266,9 @@ class App : public QMainWindow {
     bool manual_override_ = false;
     std::optional<qint64> current_fostra_record_id_;
     QString current_fostra_record_status_;
+    // A record came in (a file, the review list, the editor) while the running search was on its
+    // way: the search's "Brak danych" leaves it whole.
+    bool record_came_during_search_ = false;
     std::optional<QString> cover_path_;
     QString cover_url_;
     QString cover_placeholder_path_;

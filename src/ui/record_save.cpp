@@ -213,6 +213,7 @@ void App::on_load_mrc() {
     _forget_review_record();
     // Another record: a cover download still on its way belongs to the previous one.
     _drop_cover_download();
+    record_came_during_search_ = true;
     marc_bytes_ = bytes;
     loaded_from_file_ = true;
     current_isbn_.clear();

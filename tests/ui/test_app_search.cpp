@@ -7,15 +7,18 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTreeWidget>
 
 #include <memory>
 
+#include "file_dialog_support.h"
 #include "main_window_fixture.h"
 #include "marc/marc_rules.h"
 #include "ui/app.h"
 #include "ui/source_choice.h"
+#include "ui/whole_file.h"
 
 using namespace orb;
 using namespace orb::testing;
@@ -337,6 +340,78 @@ TEST_F(MainWindowSearch, ResultForAClosedWindowIsDropped) {
     ASSERT_TRUE(wait_until([] { return background_pool()->activeThreadCount() == 0; }));
     QTest::qWait(200);
     EXPECT_TRUE(boxes.seen().empty());
+}
+
+TEST_F(MainWindowSearch, ARecordLoadedWhileTheSearchRunsStaysWholeWhenItFindsNothing) {
+    enum class Meanwhile { ReviewRecord, File, Editor };
+    struct Case {
+        const char* what;
+        Meanwhile meanwhile;
+        bool review;  // the record is the review record, with its buttons
+    };
+    const Case cases[] = {
+        {"a record from the review list", Meanwhile::ReviewRecord, true},
+        {"a .mrc file", Meanwhile::File, false},
+        {"the editor's result", Meanwhile::Editor, false},
+    };
+    const QByteArray loaded =
+        record_bytes({MarcField::control("001", "VKR10"), data_field("245", "00", {sub('a', "W tle")})});
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("rekord.mrc"));
+    write_whole_file(file, loaded);
+    FileDialogAnswers dialogs;
+    // The identifier search finds nothing, late.
+    bn.fail(FakeBnService::MarcById, FakeBnService::slow(SLOW_MS, FakeBnService::empty_body()));
+    for (const Case& c : cases) {
+        window->on_clear_data();
+        MessageBoxCatcher boxes;
+        type_and_enter(bn_id_entry(), QStringLiteral("b404"));
+        ASSERT_FALSE(search_button()->isEnabled()) << c.what;
+        switch (c.meanwhile) {
+            case Meanwhile::ReviewRecord:
+                window->_load_review_choice(ReviewRecordChoice{.id = 7,
+                                                               .idek = "b7",
+                                                               .isbn = "",
+                                                               .title = "W tle",
+                                                               .status = "raw",
+                                                               .marc_bytes = loaded});
+                break;
+            case Meanwhile::File:
+                dialogs.plan(file);
+                QTest::mouseClick(window->control_button(Control::LoadMrc), Qt::LeftButton);
+                break;
+            case Meanwhile::Editor:
+                window->_accept_editor_result(iso2709::read_first(loaded), loaded);
+                break;
+        }
+        ASSERT_EQ(window->out_bytes(), std::optional<QByteArray>(loaded)) << c.what;
+        const int rows = field_list()->topLevelItemCount();
+        ASSERT_EQ(rows, 2) << c.what;
+
+        ASSERT_TRUE(boxes.wait_for(1, SLOW_MS * 4)) << c.what;
+        EXPECT_EQ(boxes.seen()[0].title, QStringLiteral("Brak danych")) << c.what;
+        ASSERT_TRUE(wait_until([] { return background_pool()->activeThreadCount() == 0; })) << c.what;
+        QTest::qWait(100);
+        EXPECT_EQ(boxes.seen().size(), 1u) << c.what;
+        EXPECT_EQ(status(), QStringLiteral("Brak danych.")) << c.what;
+        EXPECT_TRUE(search_bn_id_button()->isEnabled()) << c.what;
+        // The record that came in meanwhile is untouched.
+        if (c.meanwhile != Meanwhile::Editor) {
+            EXPECT_EQ(window->marc_bytes(), std::optional<QByteArray>(loaded)) << c.what;
+        }
+        EXPECT_EQ(window->out_bytes(), std::optional<QByteArray>(loaded)) << c.what;
+        EXPECT_TRUE(window->out_record().has_value()) << c.what;
+        EXPECT_EQ(field_list()->topLevelItemCount(), rows) << c.what;
+        EXPECT_EQ(field_list()->topLevelItem(0)->text(2), QStringLiteral("VKR10")) << c.what;
+        EXPECT_TRUE(window->control_button(Control::SaveMrc)->isEnabled()) << c.what;
+        EXPECT_TRUE(window->control_wanted(Control::SendToFostra)) << c.what;
+        EXPECT_EQ(window->current_fostra_record_id(),
+                  c.review ? std::optional<qint64>(7) : std::optional<qint64>())
+            << c.what;
+        EXPECT_EQ(window->control_button(Control::ApproveRecord)->isEnabled(), c.review) << c.what;
+        EXPECT_EQ(window->control_button(Control::RejectRecord)->isEnabled(), c.review) << c.what;
+    }
 }
 
 TEST_F(MainWindowSearch, OnlyTheNewestSearchIsShownWhenAnOlderOneAnswersLate) {
