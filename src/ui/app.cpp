@@ -599,6 +599,7 @@ void App::_on_search_done(const QString& isbn, const QString& bn_id, const std::
             out_record_.reset();
             out_bytes_.reset();
             loaded_from_file_ = false;
+            registered_.reset();
             _set_control_wanted(Control::SaveMrc, false);
         }
         set_status(QStringLiteral("Brak danych."));
@@ -608,6 +609,7 @@ void App::_on_search_done(const QString& isbn, const QString& bn_id, const std::
     }
     // The loaded record replaces whatever the editor left as the output record.
     manual_override_ = false;
+    registered_.reset();
     marc_bytes_ = *data;
     current_isbn_ = isbn;
     current_bn_id_ = bn_id;
@@ -667,6 +669,7 @@ void App::on_clear_data() {
     marc_bytes_.reset();
     out_record_.reset();
     out_bytes_.reset();
+    registered_.reset();
     loaded_from_file_ = false;
     current_isbn_.clear();
     current_bn_id_.clear();
@@ -723,6 +726,7 @@ void App::on_edit_marc() {
 void App::_accept_editor_result(const MarcRecord& record, const QByteArray& bytes) {
     out_record_ = record;
     out_bytes_ = bytes;
+    registered_.reset();
     record_came_during_search_ = true;
     manual_override_ = true;
     if (bytes.isEmpty()) return;

@@ -26,6 +26,7 @@
 #include "platform/errors.h"
 #include "ui/app.h"
 #include "ui/record_save.h"
+#include "ui/source_choice.h"
 #include "ui/whole_file.h"
 
 using namespace orb;
@@ -201,9 +202,9 @@ TEST(WholeFile, AFailedWriteLeavesNoFileAndSaysWhy) {
 }
 
 TEST_F(SaveAndSend, SavesWriteTheRecordAndRegisterItOnlyWhenItChanged) {
-    enum class Hold { Searched, SentAfterSearch, Edited, FileWithTwoRecords };
+    enum class Hold { Searched, SentAfterSearch, RefusedSendAfterSearch, Edited, FileWithTwoRecords };
     enum class Catalogue { AsIs, HoldsTheDigest, SearchFails, CreateAnswers500, CreateUnreachable };
-    enum class Written { Loaded, Edited, Renumbered, WholeFile };
+    enum class Written { Loaded, Sent, Edited, Renumbered, WholeFile };
     struct Case {
         const char* what;
         bool may_send;
@@ -216,8 +217,10 @@ TEST_F(SaveAndSend, SavesWriteTheRecordAndRegisterItOnlyWhenItChanged) {
     const Case cases[] = {
         {"an unchanged search record asks nothing", true, Hold::Searched, Catalogue::AsIs, false,
          Written::Loaded, nullptr},
-        {"a record sent and then saved is registered as loaded, with a new 001", true, Hold::SentAfterSearch,
-         Catalogue::AsIs, true, Written::Renumbered, nullptr},
+        {"a record sent and then saved is written as it was sent, and not created again", true,
+         Hold::SentAfterSearch, Catalogue::AsIs, false, Written::Sent, nullptr},
+        {"a record whose send was refused is registered as loaded, with a new 001", true,
+         Hold::RefusedSendAfterSearch, Catalogue::AsIs, true, Written::Renumbered, nullptr},
         {"an edited record in read mode asks nothing", false, Hold::Edited, Catalogue::AsIs, false,
          Written::Edited, nullptr},
         {"an edited record whose digest is held stays as it is", true, Hold::Edited,
@@ -244,15 +247,25 @@ TEST_F(SaveAndSend, SavesWriteTheRecordAndRegisterItOnlyWhenItChanged) {
                                data_field("500", "  ", {sub('a', QString::number(n))})});
         start(c.may_send);
         MessageBoxCatcher boxes;
+        QByteArray sent;
         switch (c.hold) {
             case Hold::Searched:
                 load_as_searched();
                 break;
             case Hold::SentAfterSearch:
+            case Hold::RefusedSendAfterSearch:
                 // Found by another identifier than its 001: the send changes the 001.
                 load_as_searched(ISBN, QStringLiteral("b0000009990001"));
+                if (c.hold == Hold::RefusedSendAfterSearch) {
+                    fostra.fail_next(QStringLiteral("records.create"),
+                                     FakeFostraService::refusal(409, "Konflikt"));
+                }
                 click(Control::SendToFostra);
-                ASSERT_EQ(status(), QStringLiteral("Wysłano do Fostry OK.")) << c.what;
+                ASSERT_EQ(status(),
+                          QString::fromUtf8(c.hold == Hold::SentAfterSearch ? "Wysłano do Fostry OK."
+                                                                            : "Błąd wysyłki."))
+                    << c.what;
+                sent = window->out_bytes().value();
                 break;
             case Hold::Edited:
                 hold_edited();
@@ -306,6 +319,11 @@ TEST_F(SaveAndSend, SavesWriteTheRecordAndRegisterItOnlyWhenItChanged) {
             case Written::WholeFile:
                 EXPECT_EQ(file, two_records) << c.what;
                 break;
+            case Written::Sent:
+                EXPECT_EQ(file, sent) << c.what;
+                EXPECT_EQ(first_001(file), QStringLiteral("b0000009990001")) << c.what;
+                EXPECT_EQ(window->out_bytes(), std::optional<QByteArray>(file)) << c.what;
+                break;
             case Written::Renumbered: {
                 const QString id = first_001(file);
                 ASSERT_TRUE(id.startsWith(QStringLiteral("VKR"))) << c.what << " " << id.toStdString();
@@ -350,6 +368,86 @@ TEST_F(SaveAndSend, SavesWriteTheRecordAndRegisterItOnlyWhenItChanged) {
         auto* list = find_named<QTreeWidget>(window.get(), "field_list");
         EXPECT_EQ(list->topLevelItem(0)->text(2), first_001(file)) << c.what;
         window.reset();
+    }
+}
+
+TEST_F(SaveAndSend, ARecordIsCreatedInTheCatalogueOnceHoweverOftenItIsSaved) {
+    enum class Road { SearchedAndSent, SearchedAndSendRefused, Edited };
+    struct Case {
+        const char* what;
+        Road road;
+        std::size_t creates_by_saves;  // over both saves
+        bool renumbered;               // the file carries a registration identifier
+    };
+    const Case cases[] = {
+        {"found by identifier and sent: the saves write the sent record", Road::SearchedAndSent, 0, false},
+        {"a refused send: the first save registers, the second writes that record",
+         Road::SearchedAndSendRefused, 1, true},
+        {"an edited record: the first save registers, the second writes that record", Road::Edited, 1, true},
+    };
+    WindowCatcher<SourceChoiceDialog> chooser{[](SourceChoiceDialog* dialog) {
+        QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Return);
+    }};
+    int n = 0;
+    for (const Case& c : cases) {
+        // Records of their own: the catalogue refuses a digest it already holds.
+        const QString bn_id = QStringLiteral("b000000999010") + QString::number(n);
+        const QByteArray record =
+            record_bytes({MarcField::control("001", BN_ID), data_field("245", "00", {sub('a', "Lalka")}),
+                          data_field("500", "  ", {sub('a', c.what)})});
+        bn.add_record(QString(), bn_id, record);
+        start(true);
+        MessageBoxCatcher boxes;
+        if (c.road == Road::Edited) {
+            MainWindowFixture::hold_edited(record);
+        } else {
+            // Found under another identifier than its 001: the send changes the 001.
+            QTest::keyClicks(bn_id_entry(), bn_id);
+            QTest::keyClick(bn_id_entry(), Qt::Key_Return);
+            ASSERT_TRUE(wait_until([&] {
+                return status() == QStringLiteral("Załadowano rekord ze źródła: BN.");
+            })) << c.what
+                << " " << status().toStdString();
+            if (c.road == Road::SearchedAndSendRefused) {
+                fostra.fail_next(QStringLiteral("records.create"),
+                                 FakeFostraService::refusal(409, "Konflikt"));
+            }
+            click(Control::SendToFostra);
+            EXPECT_EQ(asked("records.create").size(), 1u) << c.what;
+            EXPECT_EQ(first_001(window->out_bytes().value()), bn_id) << c.what;
+        }
+        const QByteArray before_saves = window->out_bytes().value();
+        fostra.clear_requests();
+        QByteArray first_file;
+        for (int save = 0; save < 2; ++save) {
+            const QString target = path("raz") + QString::number(n) + QString::number(save) + ".mrc";
+            dialogs.plan(target);
+            click(Control::SaveMrc);
+            const QByteArray file = read_file(target);
+            ASSERT_FALSE(file.isEmpty()) << c.what << " save " << save;
+            EXPECT_EQ(window->out_bytes(), std::optional<QByteArray>(file)) << c.what << " save " << save;
+            if (save == 0) {
+                first_file = file;
+                EXPECT_EQ(first_001(file).startsWith(QStringLiteral("VKR")), c.renumbered) << c.what;
+                if (!c.renumbered) {
+                    EXPECT_EQ(file, before_saves) << c.what;
+                }
+            } else {
+                // The record as created the first time, its 001 included.
+                EXPECT_EQ(file, first_file) << c.what;
+            }
+        }
+        const auto creates = asked("records.create");
+        EXPECT_EQ(creates.size(), c.creates_by_saves) << c.what;
+        if (!creates.empty()) {
+            EXPECT_EQ(
+                QByteArray::fromBase64(
+                    body_of(creates[0]).value("record").toObject().value("marc_blob").toString().toLatin1()),
+                first_file)
+                << c.what;
+        }
+        window.reset();
+        ++n;
     }
 }
 
