@@ -112,6 +112,9 @@ class App : public QMainWindow {
     void _download_cover_from_url(const QString& address, const QString& stem);
     // The chosen cover when its file exists, else the placeholder when it exists, else empty.
     QString _cover_to_send() const;
+    // The cover changes hands: a download still on its way is dropped, and the box, which said it
+    // was downloading, tells of the cover it holds again.
+    void _drop_cover_download();
 
     // ---- Files and sending (record_save.cpp) ----
     void on_load_mrc();        // "Wczytaj .mrc"
@@ -136,6 +139,7 @@ class App : public QMainWindow {
     // lookup.bn_lookup_limit as a whole number; missing, not a whole number or below 1: 100.
     int _bn_lookup_limit() const;
 
+    // ---- Access levels and moderation (moderation.cpp) ----
     // The catalogue account of the configuration (login and key trimmed, missing ones empty).
     FostraAuth _read_fostra_auth() const;
 
@@ -240,8 +244,9 @@ class App : public QMainWindow {
     void _on_enter_in_isbn();
     void _on_enter_in_bn_id();
     void _start_search(SearchRequest request, const QString& status);
+    // moderation.cpp: the review record is let go, and its buttons disabled.
     void _forget_review_record();
-    // One status change of the review record, asked, sent and reported.
+    // moderation.cpp: one status change of the review record, asked, sent and reported.
     struct StatusChange;
     void _change_review_status(const StatusChange& change);
 
@@ -261,6 +266,13 @@ class App : public QMainWindow {
     bool manual_override_ = false;
     std::optional<qint64> current_fostra_record_id_;
     QString current_fostra_record_status_;
+    // The output record and bytes as this window created them in the catalogue (by a send or the
+    // save-time registration), the first time: a later save writes them again instead of creating
+    // the record once more. Forgotten when another record comes in.
+    std::optional<std::pair<MarcRecord, QByteArray>> registered_;
+    // A record came in (a file, the review list, the editor) while the running search was on its
+    // way: the search's "Brak danych" leaves it whole.
+    bool record_came_during_search_ = false;
     std::optional<QString> cover_path_;
     QString cover_url_;
     QString cover_placeholder_path_;
@@ -268,6 +280,8 @@ class App : public QMainWindow {
     // Advanced whenever the cover changes hands (another record, cleared data, a cover chosen or
     // cleared by the user): a download still on its way for the older cover is dropped.
     Generation cover_generation_;
+    // A download of the current generation is on its way (the box says "Pobieram okładkę...").
+    bool cover_download_running_ = false;
     bool bn_lookup_ready_ = true;
 
     // Outcome of the last catalogue access check: unknown (not verified) until the check runs.

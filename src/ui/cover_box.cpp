@@ -185,12 +185,12 @@ void App::_set_cover_preview(const std::optional<QString>& path) {
 void App::on_load_cover() {
     const QString path = choose_file_to_open(this, QStringLiteral("Wybierz okładkę"), COVER_OPEN_FILTERS);
     if (path.isEmpty()) return;
-    cover_generation_.advance();
+    _drop_cover_download();
     _set_cover_preview(path);
 }
 
 void App::on_clear_cover() {
-    cover_generation_.advance();
+    _drop_cover_download();
     _set_cover_preview(std::nullopt);
 }
 
@@ -221,7 +221,7 @@ QString App::_resolve_cover_url(const QString& link) const {
 
 void App::_load_cover_for_selected_record(const CandidateMeta& meta) {
     // The previous record's cover is never carried over, nor is its download.
-    cover_generation_.advance();
+    _drop_cover_download();
     cover_url_.clear();
     _set_cover_preview(std::nullopt);
     if (meta.value(QStringLiteral("source")).trimmed().toLower() != QLatin1String("fostra")) return;
@@ -234,10 +234,12 @@ void App::_load_cover_for_selected_record(const CandidateMeta& meta) {
 
 void App::_download_cover_from_url(const QString& address, const QString& stem) {
     cover_status_->setText(QStringLiteral("Pobieram okładkę z Orbisca..."));
+    cover_download_running_ = true;
     const CoverDownloadRequest request{address, stem, cover_cache_dir_};
     run_in_background(
         this, &cover_generation_, [request] { return download_cover(request); },
         [this, address](const BackgroundResult<QString>& result) {
+            cover_download_running_ = false;
             if (!result.ok()) {
                 // The record keeps no cover: the placeholder is what a send carries.
                 cover_status_->setText(
@@ -247,6 +249,13 @@ void App::_download_cover_from_url(const QString& address, const QString& stem) 
             _set_cover_preview(*result.value);
             cover_status_->setText(QStringLiteral("%1 (źródło: Orbisca)").arg(*result.value));
         });
+}
+
+void App::_drop_cover_download() {
+    cover_generation_.advance();
+    if (!cover_download_running_) return;
+    cover_download_running_ = false;
+    _set_cover_preview(cover_path_);
 }
 
 QString App::_cover_to_send() const {

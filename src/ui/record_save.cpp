@@ -212,7 +212,9 @@ void App::on_load_mrc() {
     manual_override_ = false;
     _forget_review_record();
     // Another record: a cover download still on its way belongs to the previous one.
-    cover_generation_.advance();
+    _drop_cover_download();
+    registered_.reset();
+    record_came_during_search_ = true;
     marc_bytes_ = bytes;
     loaded_from_file_ = true;
     current_isbn_.clear();
@@ -285,6 +287,9 @@ void App::_after_save(const QString& path) {
 
 std::pair<MarcRecord, QByteArray> App::_prepare_record_for_save_with_hash_sync(const MarcRecord& record,
                                                                                const QByteArray& bytes) {
+    // Created once already (by a send or an earlier save): written as it was created, so that no
+    // save makes a second catalogue record of it, whatever digest it is asked by.
+    if (registered_) return *registered_;
     if (!_can_send_to_fostra()) return {record, bytes};
     // The questions below block the window for up to 50 s: it is drawn again first, status line
     // included, rather than left with the hole of the save dialog that has just closed.
@@ -309,7 +314,9 @@ std::pair<MarcRecord, QByteArray> App::_prepare_record_for_save_with_hash_sync(c
     try {
         const FostraResult result = send_to_fostra(auth, endpoints_.fostra_api_url, meta, new_bytes,
                                                    _cover_to_send(), SEND_TIMEOUT_MS, std::nullopt);
-        if (!result.ok) {
+        if (result.ok) {
+            registered_.emplace(renumbered, new_bytes);
+        } else {
             show_warning(this, QStringLiteral("Fostra"),
                          QStringLiteral("Nie udało się zapisać nowego hash w bazie (HTTP %1).")
                              .arg(result.status_code));
@@ -389,6 +396,7 @@ void App::on_send_to_fostra() {
         if (result.ok) {
             // The review record now lives on as the new catalogue record: a second send makes another.
             if (replace_id) _forget_review_record();
+            if (!registered_) registered_.emplace(*out_record_, *out_bytes_);
             set_status(QStringLiteral("Wysłano do Fostry OK."));
             show_info(this, QStringLiteral("OK"),
                       QStringLiteral("Wysłano do Fostry. HTTP %1\n\n%2")

@@ -13,12 +13,10 @@
 #include <memory>
 #include <mutex>
 
-#include "fakes/fake_fostra_service.h"
+#include "main_window_fixture.h"
 #include "ui/app.h"
 #include "ui/record_verification.h"
 #include "ui/source_choice.h"
-#include "ui_config_sandbox.h"
-#include "ui_test_support.h"
 
 using namespace orb;
 using namespace orb::testing;
@@ -31,27 +29,18 @@ namespace {
 
 const QString READ_MODE = QStringLiteral("Tryb odczytu aktywny, zapis do Fostra zablokowany.");
 
-class Access : public ::testing::Test {
+class Access : public MainWindowFixture {
   public:
     void SetUp() override {
-        endpoints.fostra_api_url = fostra.api_url();
+        use_fakes();
         review_marc =
             record_bytes({MarcField::control("001", "VKR10"), data_field("245", "00", {sub('a', "Lalka")})});
         draft_marc =
             record_bytes({MarcField::control("001", "VKR11"), data_field("245", "00", {sub('a', "Szkic")})});
     }
-    void TearDown() override {
-        EXPECT_TRUE(wait_until([] { return background_pool()->activeThreadCount() == 0; }));
-    }
-
     // Builds the window as the start-up does; the boxes of its constructor are kept.
     void start(const QString& login = QStringLiteral("mod"), const QString& key = QStringLiteral("k2")) {
-        config.write_fostra_account(login, key);
-        MessageBoxCatcher boxes;
-        window = std::make_unique<App>(endpoints);
-        startup_boxes = boxes.seen();
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        open_window_as(login, key);
     }
     void add_moderator() {
         fostra.add_account({.login = "mod", .apikey = "k2", .user_lvl = 2, .full_name = "Anna Moderator"});
@@ -71,9 +60,7 @@ class Access : public ::testing::Test {
             {.isbn = "9788301000035", .title = "Opublikowany", .status = "published", .marc = review_marc});
     }
 
-    QString status() { return find_named<QLabel>(window.get(), "status_text")->text(); }
-    QPushButton* button(Control c) { return window->control_button(c); }
-    bool review_box_shown() { return find_named<QGroupBox>(window.get(), "review_box")->isVisible(); }
+    bool review_box_shown() { return named<QGroupBox>("review_box")->isVisible(); }
 
     // Opens the review list with a click and hands the dialog, once listed, to `act`.
     void open_review_list(const std::function<void(RecordVerificationDialog*)>& act) {
@@ -97,13 +84,8 @@ class Access : public ::testing::Test {
         open_review_list([row](RecordVerificationDialog* d) { load_row(d, row); });
     }
 
-    ConfigSandbox config;
-    FakeFostraService fostra;
-    ServiceEndpoints endpoints = no_services();
     QByteArray review_marc, draft_marc;
     qint64 review_id = 0, draft_id = 0;
-    std::vector<SeenBox> startup_boxes;
-    std::unique_ptr<App> window;
 };
 
 }  // namespace

@@ -21,13 +21,10 @@
 #include <functional>
 #include <memory>
 
-#include "fakes/fake_bn_service.h"
-#include "fakes/fake_fostra_service.h"
 #include "file_dialog_support.h"
+#include "main_window_fixture.h"
 #include "ui/app.h"
 #include "ui/source_choice.h"
-#include "ui_config_sandbox.h"
-#include "ui_test_support.h"
 
 using namespace orb;
 using namespace orb::testing;
@@ -37,18 +34,18 @@ using orb::fakes::FakeResponse;
 
 namespace {
 
-class MainWindow : public ::testing::Test {
+class MainWindow : public MainWindowFixture {
   public:
     void SetUp() override {
-        // Without a catalogue account the window starts in read mode and says so in a pop-up.
-        startup_boxes.stop();
-        ASSERT_EQ(startup_boxes.seen().size(), 1u);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        // Without a catalogue account the window starts in read mode and says so in a pop-up; no
+        // service is reachable: these tests must not search.
+        open_window();
+        ASSERT_EQ(startup_boxes.size(), 1u);
     }
 
+    using MainWindowFixture::button;
     QPushButton* button(const QString& text) {
-        for (QPushButton* b : window.findChildren<QPushButton*>()) {
+        for (QPushButton* b : window->findChildren<QPushButton*>()) {
             if (b->text() == text) return b;
         }
         ADD_FAILURE() << "no button " << text.toStdString();
@@ -56,31 +53,18 @@ class MainWindow : public ::testing::Test {
     }
     QStringList texts_of_labels() {
         QStringList out;
-        for (QLabel* l : window.findChildren<QLabel*>()) out.append(l->text());
+        for (QLabel* l : window->findChildren<QLabel*>()) out.append(l->text());
         return out;
     }
-    QLineEdit* isbn_entry() { return find_named<QLineEdit>(&window, "isbn_entry"); }
-    QLineEdit* bn_id_entry() { return find_named<QLineEdit>(&window, "bn_id_entry"); }
-    QTreeWidget* field_list() { return find_named<QTreeWidget>(&window, "field_list"); }
-    QString detail() { return find_named<QPlainTextEdit>(&window, "detail_box")->toPlainText(); }
-    QString raw() { return find_named<QPlainTextEdit>(&window, "raw_view")->toPlainText(); }
-    QString status() { return find_named<QLabel>(&window, "status_text")->text(); }
-
     // A record held as the editor hands it back (it is rendered at once).
-    void hold_edited_record(const QList<MarcField>& fields) {
-        const QByteArray bytes = record_bytes(fields);
-        window._accept_editor_result(iso2709::read_first(bytes), bytes);
-    }
-
-    MessageBoxCatcher startup_boxes;  // before the window: it watches the window's constructor
-    App window{no_services()};        // these tests must not search
+    void hold_edited_record(const QList<MarcField>& fields) { hold_edited(fields); }
 };
 
 }  // namespace
 
 TEST_F(MainWindow, EveryControlIsThereWithItsTextAndStartingState) {
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("Orbisca Fostra - Velmora (v0.14.0)"));
-    EXPECT_EQ(window.size(), QSize(1200, 1000));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Orbisca Fostra - Velmora (v0.14.0)"));
+    EXPECT_EQ(window->size(), QSize(1200, 1000));
 
     struct ButtonCase {
         const char* text;
@@ -122,10 +106,10 @@ TEST_F(MainWindow, EveryControlIsThereWithItsTextAndStartingState) {
         {Control::CoverClear, true},   {Control::ApproveRecord, false}, {Control::RejectRecord, false},
     };
     for (auto [control, on] : wanted)
-        EXPECT_EQ(window.control_wanted(control), on) << static_cast<int>(control);
+        EXPECT_EQ(window->control_wanted(control), on) << static_cast<int>(control);
 
     QStringList boxes;
-    for (QGroupBox* g : window.findChildren<QGroupBox*>()) boxes.append(g->title());
+    for (QGroupBox* g : window->findChildren<QGroupBox*>()) boxes.append(g->title());
     for (const char* title :
          {"Narzędzia", "Pola MARC21 (to co będzie zapisane) - kliknij, aby zobaczyć zawartość", "Okładka",
           "Weryfikacja rekordu", "Komunikaty"}) {
@@ -140,7 +124,7 @@ TEST_F(MainWindow, EveryControlIsThereWithItsTextAndStartingState) {
         EXPECT_TRUE(labels.contains(QString::fromUtf8(text))) << text;
     }
     // Nothing the window shows is ever read as markup.
-    for (QLabel* l : window.findChildren<QLabel*>()) {
+    for (QLabel* l : window->findChildren<QLabel*>()) {
         EXPECT_EQ(l->textFormat(), Qt::PlainText)
             << l->objectName().toStdString() << " " << l->text().toStdString();
     }
@@ -154,11 +138,11 @@ TEST_F(MainWindow, EveryControlIsThereWithItsTextAndStartingState) {
         EXPECT_EQ(list->headerItem()->text(i), headers[i]);
         EXPECT_EQ(list->columnWidth(i), widths[i]);
     }
-    EXPECT_TRUE(find_named<QPlainTextEdit>(&window, "detail_box")->isReadOnly());
+    EXPECT_TRUE(find_named<QPlainTextEdit>(window.get(), "detail_box")->isReadOnly());
 
     // The ISBN entry is the wider one and has the focus at start.
     EXPECT_GT(isbn_entry()->width(), bn_id_entry()->width());
-    EXPECT_EQ(window.focusWidget(), isbn_entry());
+    EXPECT_EQ(window->focusWidget(), isbn_entry());
 }
 
 TEST_F(MainWindow, ToolsStandLeftToRightWithTheWiderGapBeforeSettings) {
@@ -166,15 +150,15 @@ TEST_F(MainWindow, ToolsStandLeftToRightWithTheWiderGapBeforeSettings) {
         "Zapisz .mrc",          "Wczytaj .mrc", "Edytuj MARC21", "Wyślij do Katalogu Fostry",
         "Weryfikacja rekordów", "Ustawienia",   "Znajdź ID/ISBN"};
     // As a moderator sees them (read mode hides two of them).
-    window.control_button(Control::SendToFostra)->setVisible(true);
-    window.control_button(Control::RecordReview)->setVisible(true);
+    window->control_button(Control::SendToFostra)->setVisible(true);
+    window->control_button(Control::RecordReview)->setVisible(true);
     QTest::qWait(50);
     QList<int> lefts, rights;
     for (const char* text : order) {
         QPushButton* b = button(QString::fromUtf8(text));
         ASSERT_TRUE(b);
-        lefts.append(b->mapTo(&window, QPoint(0, 0)).x());
-        rights.append(b->mapTo(&window, QPoint(b->width(), 0)).x());
+        lefts.append(b->mapTo(window.get(), QPoint(0, 0)).x());
+        rights.append(b->mapTo(window.get(), QPoint(b->width(), 0)).x());
     }
     for (int i = 1; i < lefts.size(); ++i) EXPECT_GT(lefts[i], lefts[i - 1]) << order[i];
     const int normal_gap = lefts[1] - rights[0];
@@ -182,7 +166,7 @@ TEST_F(MainWindow, ToolsStandLeftToRightWithTheWiderGapBeforeSettings) {
     EXPECT_GT(settings_gap, normal_gap);
 
     // Field list on the left, cover and raw view on the right, about 2 : 3.
-    auto* split = find_named<QSplitter>(&window, "record_panes");
+    auto* split = find_named<QSplitter>(window.get(), "record_panes");
     ASSERT_TRUE(split);
     const QList<int> sizes = split->sizes();
     ASSERT_EQ(sizes.size(), 2);
@@ -192,7 +176,7 @@ TEST_F(MainWindow, ToolsStandLeftToRightWithTheWiderGapBeforeSettings) {
 TEST_F(MainWindow, KeyFiltersCheckTheWholeResultingText) {
     struct Case {
         const char* what;
-        QLineEdit* (MainWindow::*entry)();
+        QLineEdit* (MainWindowFixture::*entry)() const;
         const char* start;
         const char* typed;     // typed key by key
         const char* inserted;  // or inserted at once (a paste); nullptr when typed
@@ -291,8 +275,8 @@ TEST_F(MainWindow, RawViewHoldsTheFirst50000BytesOfALongRecord) {
     for (int i = 0; i < 6; ++i)
         fields.append(data_field("500", "  ", {sub('a', QString(9000, QLatin1Char('a' + i)))}));
     hold_edited_record(fields);
-    ASSERT_GT(window.out_bytes()->size(), 50000);
-    EXPECT_EQ(raw(), QString::fromLatin1(window.out_bytes()->left(50000)));
+    ASSERT_GT(window->out_bytes()->size(), 50000);
+    EXPECT_EQ(raw(), QString::fromLatin1(window->out_bytes()->left(50000)));
     // The long summaries are cut in the list.
     EXPECT_EQ(field_list()->topLevelItem(1)->text(2),
               QStringLiteral("$a ") + QString(114, QLatin1Char('a')) + QStringLiteral("..."));
@@ -300,49 +284,49 @@ TEST_F(MainWindow, RawViewHoldsTheFirst50000BytesOfALongRecord) {
 
 TEST_F(MainWindow, ClearingButtons) {
     hold_edited_record({MarcField::control("001", "x1"), data_field("245", "00", {sub('a', "Tytuł")})});
-    ASSERT_TRUE(window.manual_override());
+    ASSERT_TRUE(window->manual_override());
     isbn_entry()->setText(QStringLiteral("978"));
     bn_id_entry()->setText(QStringLiteral("b1"));
 
     QTest::mouseClick(button(QStringLiteral("Wyczyść ID")), Qt::LeftButton);
     EXPECT_EQ(bn_id_entry()->text(), QString());
-    EXPECT_EQ(window.focusWidget(), bn_id_entry());
+    EXPECT_EQ(window->focusWidget(), bn_id_entry());
     EXPECT_EQ(isbn_entry()->text(), QStringLiteral("978"));
-    EXPECT_TRUE(window.out_record().has_value());  // clearing an entry leaves the record
+    EXPECT_TRUE(window->out_record().has_value());  // clearing an entry leaves the record
 
     QTest::mouseClick(button(QStringLiteral("Wyczyść ISBN")), Qt::LeftButton);
     EXPECT_EQ(isbn_entry()->text(), QString());
-    EXPECT_EQ(window.focusWidget(), isbn_entry());
+    EXPECT_EQ(window->focusWidget(), isbn_entry());
 
     isbn_entry()->setText(QStringLiteral("978"));
     bn_id_entry()->setText(QStringLiteral("b1"));
     bn_id_entry()->setFocus();
     QTest::mouseClick(button(QStringLiteral("Wyczyść dane")), Qt::LeftButton);
-    EXPECT_FALSE(window.manual_override());
-    EXPECT_FALSE(window.out_record().has_value());
-    EXPECT_FALSE(window.out_bytes().has_value());
-    EXPECT_FALSE(window.marc_bytes().has_value());
+    EXPECT_FALSE(window->manual_override());
+    EXPECT_FALSE(window->out_record().has_value());
+    EXPECT_FALSE(window->out_bytes().has_value());
+    EXPECT_FALSE(window->marc_bytes().has_value());
     EXPECT_EQ(isbn_entry()->text(), QString());
     EXPECT_EQ(bn_id_entry()->text(), QString());
     EXPECT_EQ(field_list()->topLevelItemCount(), 0);
     EXPECT_EQ(raw(), QString());
     EXPECT_EQ(detail(), QString());
-    EXPECT_FALSE(window.control_wanted(Control::SaveMrc));
-    EXPECT_FALSE(window.control_wanted(Control::SendToFostra));
+    EXPECT_FALSE(window->control_wanted(Control::SaveMrc));
+    EXPECT_FALSE(window->control_wanted(Control::SendToFostra));
     EXPECT_EQ(status(), QStringLiteral("Wyczyszczono dane rekordu."));
-    EXPECT_EQ(window.focusWidget(), isbn_entry());
+    EXPECT_EQ(window->focusWidget(), isbn_entry());
 
     // A new record from the editor after clearing may be saved and sent again.
     hold_edited_record({MarcField::control("001", "x2")});
-    EXPECT_TRUE(window.control_wanted(Control::SaveMrc));
-    EXPECT_TRUE(window.control_wanted(Control::SendToFostra));
+    EXPECT_TRUE(window->control_wanted(Control::SaveMrc));
+    EXPECT_TRUE(window->control_wanted(Control::SendToFostra));
     EXPECT_EQ(status(),
               QStringLiteral("Tryb ręczny: rekord MARC21 ustawiony (automaty wyłączone dla tego rekordu)."));
 }
 
 TEST_F(MainWindow, FooterLinkOpensTheInformationBox) {
     MessageBoxCatcher boxes;
-    auto* link = find_named<QLabel>(&window, "about_link");
+    auto* link = find_named<QLabel>(window.get(), "about_link");
     ASSERT_TRUE(link);
     EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
     QTest::mouseClick(link, Qt::LeftButton);
@@ -368,17 +352,17 @@ TEST_F(MainWindow, EditorStartsFromTheOutputRecordOrANewOneWithTheIsbnPrefill) {
     };
     for (const Case& c : cases) {
         isbn_entry()->setText(QString::fromUtf8(c.isbn_text));
-        const App::EditorStart start = window._editor_start();
+        const App::EditorStart start = window->_editor_start();
         EXPECT_EQ(start.mode, QStringLiteral("create")) << c.what;
         EXPECT_FALSE(start.record.has_value()) << c.what;
         EXPECT_EQ(start.isbn_prefill, QString::fromUtf8(c.prefill)) << c.what;
     }
 
     hold_edited_record({MarcField::control("001", "x3"), data_field("245", "00", {sub('a', "Lalka")})});
-    const App::EditorStart start = window._editor_start();
+    const App::EditorStart start = window->_editor_start();
     EXPECT_EQ(start.mode, QStringLiteral("edit"));
     ASSERT_TRUE(start.record.has_value());
-    EXPECT_EQ(*start.record, *window.out_record());
+    EXPECT_EQ(*start.record, *window->out_record());
 }
 
 // The window as the program's entry point runs it: shown, then its event loop until quit.
@@ -401,46 +385,29 @@ TEST(MainWindowStart, OpensAndRunsItsEventLoopUntilQuit) {
 namespace {
 
 // The window of a moderator, who sees every control, against the fake services.
-class MainWindowRoads : public ::testing::Test {
+class MainWindowRoads : public MainWindowFixture {
   public:
     void SetUp() override {
         records = FakeBnService::polish_records();
         bn.add_record(QStringLiteral("8324700889"), QStringLiteral("b0000001234561"), records[0]);
         fostra.add_account({.login = "mod", .apikey = "k2", .user_lvl = 2});
-        config.write_fostra_account(QStringLiteral("mod"), QStringLiteral("k2"));
-        ServiceEndpoints endpoints = no_services();
-        endpoints.bn_base_url = bn.base_url();
-        endpoints.fostra_api_url = fostra.api_url();
-        endpoints.fostra_base_url = fostra.web_url();
-        window = std::make_unique<App>(endpoints);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        use_fakes();
+        open_window_as(QStringLiteral("mod"), QStringLiteral("k2"));
     }
-    void TearDown() override {
-        EXPECT_TRUE(wait_until([] { return background_pool()->activeThreadCount() == 0; }));
-    }
-    bool enabled(Control c) { return window->control_button(c)->isEnabled(); }
-    QString status() { return find_named<QLabel>(window.get(), "status_text")->text(); }
     void search(const char* isbn) {
-        auto* entry = find_named<QLineEdit>(window.get(), "isbn_entry");
-        entry->setText(QString::fromUtf8(isbn));
-        QTest::keyClick(entry, Qt::Key_Return);
+        isbn_entry()->setText(QString::fromUtf8(isbn));
+        QTest::keyClick(isbn_entry(), Qt::Key_Return);
     }
     bool search_done() {
-        return wait_until(
-            [this] { return find_named<QPushButton>(window.get(), "search_button")->isEnabled(); });
+        return wait_until([this] { return search_button()->isEnabled(); });
     }
     void load_review(qint64 id, const char* status) {
         window->_load_review_choice(ReviewRecordChoice{
             .id = id, .idek = "b5", .isbn = "", .title = "T", .status = status, .marc_bytes = records[1]});
     }
 
-    ConfigSandbox config;
-    FakeBnService bn;
-    FakeFostraService fostra;
     QList<QByteArray> records;
     QTemporaryDir dir;
-    std::unique_ptr<App> window;
 };
 
 }  // namespace

@@ -10,25 +10,21 @@
 
 #include <functional>
 
+#include "main_window_fixture.h"
 #include "marc/marc_rules.h"
 #include "ui/app.h"
 #include "ui/editor/marc_editor.h"
-#include "ui_test_support.h"
 
 using namespace orb;
 using namespace orb::testing;
 
 namespace {
 
-class MainWindowEditor : public ::testing::Test {
+class MainWindowEditor : public MainWindowFixture {
   public:
-    void SetUp() override {
-        startup_boxes.stop();
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    }
+    void SetUp() override { open_window(); }  // no service is reachable: read mode
 
-    QPushButton* edit_button() { return window.control_button(Control::EditMarc); }
+    QPushButton* edit_button() { return button(Control::EditMarc); }
 
     // Clicks "Edytuj MARC21"; while the editor is open, `inside` looks at it and then cancels it.
     // False when no editor opened.
@@ -46,9 +42,6 @@ class MainWindowEditor : public ::testing::Test {
         QTest::mouseClick(edit_button(), Qt::LeftButton);
         return opened;
     }
-
-    MessageBoxCatcher startup_boxes;
-    App window{no_services()};
 };
 
 }  // namespace
@@ -57,17 +50,17 @@ TEST_F(MainWindowEditor, OpensTheEditorModallyOverTheLoadedRecordAndCancelChange
     const QByteArray bytes =
         record_bytes({MarcField::control(QStringLiteral("001"), QStringLiteral("b0000001234567")),
                       data_field("245", "10", {sub('a', QStringLiteral("Duma i uprzedzenie"))})});
-    window._on_search_done(QString(), QStringLiteral("b0000001234567"), bytes, parse_first_record(bytes),
-                           QStringLiteral("BN"));
-    ASSERT_TRUE(window.out_record());
-    const MarcRecord before = *window.out_record();
-    const QString status_before = find_named<QLabel>(&window, "status_text")->text();
-    const int rows_before = find_named<QTreeWidget>(&window, "field_list")->topLevelItemCount();
+    window->_on_search_done(QString(), QStringLiteral("b0000001234567"), bytes, parse_first_record(bytes),
+                            QStringLiteral("BN"));
+    ASSERT_TRUE(window->out_record());
+    const MarcRecord before = *window->out_record();
+    const QString status_before = find_named<QLabel>(window.get(), "status_text")->text();
+    const int rows_before = find_named<QTreeWidget>(window.get(), "field_list")->topLevelItemCount();
     ASSERT_TRUE(edit_button()->isEnabled());
 
     const bool opened = edit_and_cancel([&](editor::MarcEditorDialog& dialog) {
         EXPECT_EQ(QApplication::activeModalWidget(), &dialog);
-        EXPECT_EQ(dialog.parentWidget(), &window);
+        EXPECT_EQ(dialog.parentWidget(), window.get());
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Edytuj MARC21"));
         EXPECT_EQ(dialog.mode(), QStringLiteral("edit"));
         const MarcField* title = dialog.rec().first_field(QStringLiteral("245"));
@@ -77,15 +70,15 @@ TEST_F(MainWindowEditor, OpensTheEditorModallyOverTheLoadedRecordAndCancelChange
     });
     ASSERT_TRUE(opened);
 
-    EXPECT_TRUE(*window.out_record() == before);
-    EXPECT_EQ(*window.out_bytes(), bytes);
-    EXPECT_FALSE(window.manual_override());
-    EXPECT_EQ(find_named<QLabel>(&window, "status_text")->text(), status_before);
-    EXPECT_EQ(find_named<QTreeWidget>(&window, "field_list")->topLevelItemCount(), rows_before);
+    EXPECT_TRUE(*window->out_record() == before);
+    EXPECT_EQ(*window->out_bytes(), bytes);
+    EXPECT_FALSE(window->manual_override());
+    EXPECT_EQ(find_named<QLabel>(window.get(), "status_text")->text(), status_before);
+    EXPECT_EQ(find_named<QTreeWidget>(window.get(), "field_list")->topLevelItemCount(), rows_before);
 }
 
 TEST_F(MainWindowEditor, WithNothingLoadedTheEditorCreatesARecordFromTheTypedIsbn) {
-    find_named<QLineEdit>(&window, "isbn_entry")->setText(QStringLiteral("83-240-1017-1"));
+    find_named<QLineEdit>(window.get(), "isbn_entry")->setText(QStringLiteral("83-240-1017-1"));
     const bool opened = edit_and_cancel([](editor::MarcEditorDialog& dialog) {
         EXPECT_EQ(dialog.mode(), QStringLiteral("create"));
         const MarcField* isbn = dialog.rec().first_field(QStringLiteral("020"));
@@ -93,6 +86,6 @@ TEST_F(MainWindowEditor, WithNothingLoadedTheEditorCreatesARecordFromTheTypedIsb
         EXPECT_EQ(isbn->first_value(QLatin1Char('a')), QStringLiteral("8324010171"));
     });
     ASSERT_TRUE(opened);
-    EXPECT_FALSE(window.out_record());
-    EXPECT_FALSE(window.control_wanted(Control::SaveMrc));
+    EXPECT_FALSE(window->out_record());
+    EXPECT_FALSE(window->control_wanted(Control::SaveMrc));
 }

@@ -11,14 +11,11 @@
 #include <memory>
 #include <stdexcept>
 
-#include "fakes/fake_bn_service.h"
-#include "fakes/fake_fostra_service.h"
+#include "main_window_fixture.h"
 #include "ui/app.h"
 #include "ui/launcher.h"
 #include "ui/lookup/bn_lookup.h"
 #include "ui/source_choice.h"
-#include "ui_config_sandbox.h"
-#include "ui_test_support.h"
 
 using namespace orb;
 using namespace orb::testing;
@@ -27,7 +24,7 @@ using orb::fakes::FakeFostraService;
 
 namespace {
 
-class LookupHandOff : public ::testing::Test {
+class LookupHandOff : public MainWindowFixture {
   public:
     void SetUp() override {
         const QList<QByteArray> records = FakeBnService::polish_records();
@@ -35,11 +32,7 @@ class LookupHandOff : public ::testing::Test {
         bn.add_record(QStringLiteral("8324700889"), QStringLiteral("b0000001234561"), records[0]);
         bn.add_record(QStringLiteral("837311530X"), QStringLiteral("b0000001234563"), records[2]);
         fostra.add_account({.login = "mod", .apikey = "k2", .user_lvl = 2, .full_name = "Anna"});
-        endpoints.bn_base_url = bn.base_url();
-        endpoints.fostra_api_url = fostra.api_url();
-    }
-    void TearDown() override {
-        EXPECT_TRUE(wait_until([] { return background_pool()->activeThreadCount() == 0; }));
+        use_fakes();
     }
 
     void start(const nlohmann::ordered_json& limit = nullptr) {
@@ -52,17 +45,9 @@ class LookupHandOff : public ::testing::Test {
             cfg["lookup"]["bn_lookup_limit"] = limit;
         }
         config.write(cfg);
-        window = std::make_unique<App>(endpoints);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        open_window();
     }
-    QPushButton* lookup_button() { return window->control_button(Control::FindIdIsbn); }
-
-    ConfigSandbox config;
-    FakeBnService bn;
-    FakeFostraService fostra;
-    ServiceEndpoints endpoints = no_services();
-    std::unique_ptr<App> window;
+    QPushButton* lookup_button() { return button(Control::FindIdIsbn); }
 };
 
 }  // namespace

@@ -7,18 +7,18 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTreeWidget>
 
 #include <memory>
 
-#include "fakes/fake_bn_service.h"
-#include "fakes/fake_fostra_service.h"
+#include "file_dialog_support.h"
+#include "main_window_fixture.h"
 #include "marc/marc_rules.h"
 #include "ui/app.h"
 #include "ui/source_choice.h"
-#include "ui_config_sandbox.h"
-#include "ui_test_support.h"
+#include "ui/whole_file.h"
 
 using namespace orb;
 using namespace orb::testing;
@@ -36,40 +36,20 @@ const QString NO_RECORD = QStringLiteral("BN ani Fostra nie zwróciły rekordu d
 // to keep the suite quick.
 constexpr int SLOW_MS = 2000;
 
-class MainWindowSearch : public ::testing::Test {
+class MainWindowSearch : public MainWindowFixture {
   protected:
     void SetUp() override {
         records = FakeBnService::polish_records();
         ASSERT_GE(records.size(), 10);
-        svc.add_record(QStringLiteral("8324700889"), QString::fromLatin1(BN_ID), records[0]);
-        svc.add_record(QStringLiteral("837311530X"), QStringLiteral("b0000001234563"), records[2]);
+        bn.add_record(QStringLiteral("8324700889"), QString::fromLatin1(BN_ID), records[0]);
+        bn.add_record(QStringLiteral("837311530X"), QStringLiteral("b0000001234563"), records[2]);
         no_isbn_record = record_bytes({data_field("245", "00", {sub('a', "Bez numeru")})});
-        svc.add_record(QString(), QString::fromLatin1(BN_ID_WITHOUT_ISBN), no_isbn_record);
+        bn.add_record(QString(), QString::fromLatin1(BN_ID_WITHOUT_ISBN), no_isbn_record);
 
         fostra.add_account({.login = "jan", .apikey = "k1", .user_lvl = 3, .full_name = "Jan Nowak"});
-        config.write_fostra_account(QStringLiteral("jan"), QStringLiteral("k1"));
-
-        endpoints.bn_base_url = svc.base_url();
-        endpoints.fostra_api_url = fostra.api_url();
-        window = std::make_unique<App>(endpoints);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        use_fakes();
+        open_window_as(QStringLiteral("jan"), QStringLiteral("k1"));
     }
-
-    void TearDown() override {
-        // No search may outlive the fake it talks to.
-        EXPECT_TRUE(wait_until([] { return background_pool()->activeThreadCount() == 0; }));
-    }
-
-    QLineEdit* isbn_entry() { return find_named<QLineEdit>(window.get(), "isbn_entry"); }
-    QLineEdit* bn_id_entry() { return find_named<QLineEdit>(window.get(), "bn_id_entry"); }
-    QPushButton* search_button() { return find_named<QPushButton>(window.get(), "search_button"); }
-    QPushButton* search_bn_id_button() {
-        return find_named<QPushButton>(window.get(), "search_bn_id_button");
-    }
-    QTreeWidget* field_list() { return find_named<QTreeWidget>(window.get(), "field_list"); }
-    QString raw() { return find_named<QPlainTextEdit>(window.get(), "raw_view")->toPlainText(); }
-    QString status() { return find_named<QLabel>(window.get(), "status_text")->text(); }
 
     void type_and_enter(QLineEdit* entry, const QString& text) {
         entry->clear();
@@ -83,25 +63,17 @@ class MainWindowSearch : public ::testing::Test {
         return wait_until([this] { return search_finished(); });
     }
 
-    void hold_edited_record() {
-        const QByteArray bytes = record_bytes({MarcField::control("001", "edited")});
-        window->_accept_editor_result(iso2709::read_first(bytes), bytes);
-    }
+    void hold_edited_record() { hold_edited({MarcField::control("001", "edited")}); }
 
     static FakeResponse marc_answer(const QByteArray& bytes) {
         return FakeResponse::text(bytes, 200, "application/marc");
     }
 
-    ConfigSandbox config;
-    FakeBnService svc;
-    FakeFostraService fostra;
-    ServiceEndpoints endpoints = no_services();
     QList<QByteArray> records;
     QByteArray no_isbn_record;
     WindowCatcher<SourceChoiceDialog> chooser{[](SourceChoiceDialog* dialog) {
         QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Return);
     }};
-    std::unique_ptr<App> window;
 };
 
 }  // namespace
@@ -221,7 +193,7 @@ TEST_F(MainWindowSearch, RejectedEntriesShowTheCleanersMessageAndChangeNothing) 
     QTest::mouseClick(search_button(), Qt::LeftButton);
     ASSERT_TRUE(boxes.wait_for(1));
     EXPECT_EQ(boxes.seen()[0].title, QStringLiteral("Błąd ISBN"));
-    EXPECT_TRUE(svc.requests().empty());
+    EXPECT_TRUE(bn.requests().empty());
 }
 
 TEST_F(MainWindowSearch, NoRecordOrAFailingServiceEndsInBrakDanychWithTheErrorLines) {
@@ -257,12 +229,12 @@ TEST_F(MainWindowSearch, NoRecordOrAFailingServiceEndsInBrakDanychWithTheErrorLi
     };
     for (const Case& c : cases) {
         // A record loaded before the search is let go when nothing is found.
-        svc.clear_failures();
+        bn.clear_failures();
         type_and_enter(bn_id_entry(), QString::fromLatin1(BN_ID));
         ASSERT_TRUE(wait_for_search()) << c.what;
         ASSERT_TRUE(window->marc_bytes().has_value()) << c.what;
 
-        c.setup(svc);
+        c.setup(bn);
         MessageBoxCatcher boxes;
         type_and_enter(c.isbn ? isbn_entry() : bn_id_entry(), QString::fromUtf8(c.typed));
         const std::size_t expected_boxes = c.error_line.isEmpty() ? 1 : 2;
@@ -300,9 +272,9 @@ TEST_F(MainWindowSearch, NoRecordOrAFailingServiceEndsInBrakDanychWithTheErrorLi
 
 TEST_F(MainWindowSearch, ReturnWhileASearchRunsStartsNothingAndChangesNothing) {
     MessageBoxCatcher boxes;
-    svc.fail(FakeBnService::MarcById, FakeBnService::slow(SLOW_MS, marc_answer(records[0])));
+    bn.fail(FakeBnService::MarcById, FakeBnService::slow(SLOW_MS, marc_answer(records[0])));
     type_and_enter(bn_id_entry(), QString::fromLatin1(BN_ID));
-    ASSERT_TRUE(wait_until([&] { return svc.requests().size() == 1; }));
+    ASSERT_TRUE(wait_until([&] { return bn.requests().size() == 1; }));
     EXPECT_FALSE(search_button()->isEnabled());
     EXPECT_FALSE(search_bn_id_button()->isEnabled());
 
@@ -320,7 +292,7 @@ TEST_F(MainWindowSearch, ReturnWhileASearchRunsStartsNothingAndChangesNothing) {
     EXPECT_EQ(bn_id_entry()->text(), QStringLiteral("b0000001234563"));
 
     ASSERT_TRUE(wait_for_search());
-    EXPECT_EQ(svc.requests().size(), 1u);
+    EXPECT_EQ(bn.requests().size(), 1u);
     EXPECT_TRUE(boxes.seen().empty());
     // The first search's record arrives and replaces the edited one.
     EXPECT_EQ(window->marc_bytes(), std::optional<QByteArray>(records[0]));
@@ -328,7 +300,7 @@ TEST_F(MainWindowSearch, ReturnWhileASearchRunsStartsNothingAndChangesNothing) {
 }
 
 TEST_F(MainWindowSearch, TheWindowStaysResponsiveWhileTheServiceIsSlow) {
-    svc.fail(FakeBnService::MarcById, FakeBnService::slow(SLOW_MS, marc_answer(records[0])));
+    bn.fail(FakeBnService::MarcById, FakeBnService::slow(SLOW_MS, marc_answer(records[0])));
     int ticks = 0;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
@@ -339,7 +311,7 @@ TEST_F(MainWindowSearch, TheWindowStaysResponsiveWhileTheServiceIsSlow) {
     EXPECT_TRUE(status().startsWith(QStringLiteral("Szukam")));
     EXPECT_FALSE(window->marc_bytes().has_value());
 
-    ASSERT_TRUE(wait_until([&] { return svc.requests().size() == 1; }));
+    ASSERT_TRUE(wait_until([&] { return bn.requests().size() == 1; }));
     const int ticks_at_request = ticks;
     // The entries still take keys while the search runs.
     QTest::keyClicks(isbn_entry(), QStringLiteral("978"));
@@ -351,30 +323,102 @@ TEST_F(MainWindowSearch, TheWindowStaysResponsiveWhileTheServiceIsSlow) {
 
 TEST_F(MainWindowSearch, ResultForAClosedWindowIsDropped) {
     MessageBoxCatcher boxes;
-    svc.fail(FakeBnService::MarcById, FakeBnService::slow(SLOW_MS / 2, marc_answer(records[0])));
+    bn.fail(FakeBnService::MarcById, FakeBnService::slow(SLOW_MS / 2, marc_answer(records[0])));
     type_and_enter(bn_id_entry(), QString::fromLatin1(BN_ID));
-    ASSERT_TRUE(wait_until([&] { return svc.requests().size() == 1; }));
+    ASSERT_TRUE(wait_until([&] { return bn.requests().size() == 1; }));
     window.reset();
     ASSERT_TRUE(wait_until([] { return background_pool()->activeThreadCount() == 0; }));
     QTest::qWait(200);
     EXPECT_TRUE(boxes.seen().empty());
 
     // The same for a failure that would show boxes.
-    svc.fail(FakeBnService::MarcById, FakeBnService::slow(SLOW_MS / 2, FakeBnService::status(500, "x")));
+    bn.fail(FakeBnService::MarcById, FakeBnService::slow(SLOW_MS / 2, FakeBnService::status(500, "x")));
     window = std::make_unique<App>(endpoints);
     type_and_enter(bn_id_entry(), QString::fromLatin1(BN_ID));
-    ASSERT_TRUE(wait_until([&] { return svc.requests().size() == 2; }));
+    ASSERT_TRUE(wait_until([&] { return bn.requests().size() == 2; }));
     window.reset();
     ASSERT_TRUE(wait_until([] { return background_pool()->activeThreadCount() == 0; }));
     QTest::qWait(200);
     EXPECT_TRUE(boxes.seen().empty());
 }
 
+TEST_F(MainWindowSearch, ARecordLoadedWhileTheSearchRunsStaysWholeWhenItFindsNothing) {
+    enum class Meanwhile { ReviewRecord, File, Editor };
+    struct Case {
+        const char* what;
+        Meanwhile meanwhile;
+        bool review;  // the record is the review record, with its buttons
+    };
+    const Case cases[] = {
+        {"a record from the review list", Meanwhile::ReviewRecord, true},
+        {"a .mrc file", Meanwhile::File, false},
+        {"the editor's result", Meanwhile::Editor, false},
+    };
+    const QByteArray loaded =
+        record_bytes({MarcField::control("001", "VKR10"), data_field("245", "00", {sub('a', "W tle")})});
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("rekord.mrc"));
+    write_whole_file(file, loaded);
+    FileDialogAnswers dialogs;
+    // The identifier search finds nothing, late.
+    bn.fail(FakeBnService::MarcById, FakeBnService::slow(SLOW_MS, FakeBnService::empty_body()));
+    for (const Case& c : cases) {
+        window->on_clear_data();
+        MessageBoxCatcher boxes;
+        type_and_enter(bn_id_entry(), QStringLiteral("b404"));
+        ASSERT_FALSE(search_button()->isEnabled()) << c.what;
+        switch (c.meanwhile) {
+            case Meanwhile::ReviewRecord:
+                window->_load_review_choice(ReviewRecordChoice{.id = 7,
+                                                               .idek = "b7",
+                                                               .isbn = "",
+                                                               .title = "W tle",
+                                                               .status = "raw",
+                                                               .marc_bytes = loaded});
+                break;
+            case Meanwhile::File:
+                dialogs.plan(file);
+                QTest::mouseClick(window->control_button(Control::LoadMrc), Qt::LeftButton);
+                break;
+            case Meanwhile::Editor:
+                window->_accept_editor_result(iso2709::read_first(loaded), loaded);
+                break;
+        }
+        ASSERT_EQ(window->out_bytes(), std::optional<QByteArray>(loaded)) << c.what;
+        const int rows = field_list()->topLevelItemCount();
+        ASSERT_EQ(rows, 2) << c.what;
+
+        ASSERT_TRUE(boxes.wait_for(1, SLOW_MS * 4)) << c.what;
+        EXPECT_EQ(boxes.seen()[0].title, QStringLiteral("Brak danych")) << c.what;
+        ASSERT_TRUE(wait_until([] { return background_pool()->activeThreadCount() == 0; })) << c.what;
+        QTest::qWait(100);
+        EXPECT_EQ(boxes.seen().size(), 1u) << c.what;
+        EXPECT_EQ(status(), QStringLiteral("Brak danych.")) << c.what;
+        EXPECT_TRUE(search_bn_id_button()->isEnabled()) << c.what;
+        // The record that came in meanwhile is untouched.
+        if (c.meanwhile != Meanwhile::Editor) {
+            EXPECT_EQ(window->marc_bytes(), std::optional<QByteArray>(loaded)) << c.what;
+        }
+        EXPECT_EQ(window->out_bytes(), std::optional<QByteArray>(loaded)) << c.what;
+        EXPECT_TRUE(window->out_record().has_value()) << c.what;
+        EXPECT_EQ(field_list()->topLevelItemCount(), rows) << c.what;
+        EXPECT_EQ(field_list()->topLevelItem(0)->text(2), QStringLiteral("VKR10")) << c.what;
+        EXPECT_TRUE(window->control_button(Control::SaveMrc)->isEnabled()) << c.what;
+        EXPECT_TRUE(window->control_wanted(Control::SendToFostra)) << c.what;
+        EXPECT_EQ(window->current_fostra_record_id(),
+                  c.review ? std::optional<qint64>(7) : std::optional<qint64>())
+            << c.what;
+        EXPECT_EQ(window->control_button(Control::ApproveRecord)->isEnabled(), c.review) << c.what;
+        EXPECT_EQ(window->control_button(Control::RejectRecord)->isEnabled(), c.review) << c.what;
+    }
+}
+
 TEST_F(MainWindowSearch, OnlyTheNewestSearchIsShownWhenAnOlderOneAnswersLate) {
     // The ISBN search answers slowly; the review list unlocking the buttons lets another start.
-    svc.fail(FakeBnService::MarcByIsbn, FakeBnService::slow(SLOW_MS, marc_answer(records[0])));
+    bn.fail(FakeBnService::MarcByIsbn, FakeBnService::slow(SLOW_MS, marc_answer(records[0])));
     type_and_enter(isbn_entry(), QStringLiteral("8324700889"));
-    ASSERT_TRUE(wait_until([&] { return svc.requests().size() == 1; }));
+    ASSERT_TRUE(wait_until([&] { return bn.requests().size() == 1; }));
     window->_unlock_ui_after_search();
     type_and_enter(bn_id_entry(), QStringLiteral("b0000001234563"));
     ASSERT_TRUE(wait_for_search());
@@ -403,7 +447,7 @@ TEST_F(MainWindowSearch, LookupResultFillsTheEntriesAndRunsTheMatchingSearch) {
         {"nothing found: nothing happens", " ", "", "keep", "keep", nullptr},
     };
     for (const Case& c : cases) {
-        svc.clear_requests();
+        bn.clear_requests();
         isbn_entry()->setText(QStringLiteral("keep"));
         bn_id_entry()->setText(QStringLiteral("keep"));
         window->_apply_bn_lookup_result(QString::fromUtf8(c.bn_id), QString::fromUtf8(c.isbn));
@@ -411,11 +455,11 @@ TEST_F(MainWindowSearch, LookupResultFillsTheEntriesAndRunsTheMatchingSearch) {
         EXPECT_EQ(bn_id_entry()->text(), QString::fromUtf8(c.bn_id_entry_after)) << c.what;
         ASSERT_TRUE(wait_for_search()) << c.what;
         if (!c.query_key) {
-            EXPECT_TRUE(svc.requests().empty()) << c.what;
+            EXPECT_TRUE(bn.requests().empty()) << c.what;
             continue;
         }
-        ASSERT_FALSE(svc.requests().empty()) << c.what;
-        EXPECT_TRUE(svc.requests().front().has_query(QString::fromUtf8(c.query_key))) << c.what;
+        ASSERT_FALSE(bn.requests().empty()) << c.what;
+        EXPECT_TRUE(bn.requests().front().has_query(QString::fromUtf8(c.query_key))) << c.what;
         EXPECT_EQ(status(), QStringLiteral("Załadowano rekord ze źródła: BN.")) << c.what;
     }
 }

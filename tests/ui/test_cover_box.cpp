@@ -14,14 +14,12 @@
 #include <functional>
 #include <memory>
 
-#include "fakes/fake_fostra_service.h"
 #include "fakes/fake_http_server.h"
 #include "file_dialog_support.h"
+#include "main_window_fixture.h"
 #include "ui/app.h"
 #include "ui/cover_box.h"
 #include "ui/whole_file.h"
-#include "ui_config_sandbox.h"
-#include "ui_test_support.h"
 
 using namespace orb;
 using namespace orb::testing;
@@ -52,25 +50,17 @@ CandidateMeta catalogue_meta(const QString& link, const QString& bn_id = {}, con
             {QStringLiteral("isbn"), isbn}};
 }
 
-class CoverBox : public ::testing::Test {
+class CoverBox : public MainWindowFixture {
   public:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        endpoints.fostra_api_url = fostra.api_url();
-        endpoints.fostra_base_url = fostra.web_url();
-        MessageBoxCatcher boxes;  // read mode says so at start
-        window = std::make_unique<App>(endpoints);
+        use_fakes();
+        open_window();  // read mode, said at start
         window->set_cover_cache_dir(dir.filePath(QStringLiteral("cache")));
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    }
-    void TearDown() override {
-        EXPECT_TRUE(wait_until([] { return background_pool()->activeThreadCount() == 0; }));
     }
 
-    QString cover_status() { return find_named<QLabel>(window.get(), "cover_status")->text(); }
     QSize preview_size() {
-        const QPixmap pixmap = find_named<QLabel>(window.get(), "cover_preview")->pixmap();
+        const QPixmap pixmap = named<QLabel>("cover_preview")->pixmap();
         return pixmap.isNull() ? QSize() : pixmap.size();
     }
     bool downloaded() {
@@ -80,13 +70,9 @@ class CoverBox : public ::testing::Test {
         return dir.filePath(QStringLiteral("cache/") + QString::fromUtf8(name));
     }
 
-    ConfigSandbox config;
-    FakeFostraService fostra;
     FakeHttpServer elsewhere;
-    ServiceEndpoints endpoints = no_services();
     QTemporaryDir dir;
     FileDialogAnswers dialogs;
-    std::unique_ptr<App> window;
 };
 
 }  // namespace
@@ -329,6 +315,45 @@ TEST_F(CoverBox, ALateDownloadIsDroppedOnceTheCoverChanged) {
         QTest::qWait(100);
         c.check(this);
         EXPECT_FALSE(QFileInfo::exists(cache("b1.png")) && window->cover_path() == cache("b1.png")) << c.what;
+    }
+}
+
+TEST_F(CoverBox, ALoadThatDropsADownloadShowsTheCoversOwnStatusAgain) {
+    fostra.add_web_file("/covers/slow.png", [] {
+        FakeResponse r = FakeResponse::text(image_bytes(10, 10), 200, "image/png");
+        r.delay_ms = 1500;
+        return r;
+    }());
+    const QString file = dir.filePath(QStringLiteral("rekord.mrc"));
+    write_whole_file(file, record_bytes({MarcField::control("001", "b9"),
+                                         data_field("245", "00", {sub('a', "Z pliku")})}));
+    struct Case {
+        const char* what;
+        bool placeholder;  // the placeholder file exists
+        QString shown;     // the box's text once the file is loaded
+    };
+    const Case cases[] = {
+        {"with the placeholder", true, PLACEHOLDER_STATUS},
+        {"without the placeholder", false,
+         QStringLiteral("(brak) – przy wysyłce użyję placeholdera (BRAK PLIKU placeholder)")},
+    };
+    const QString placeholder = window->cover_placeholder_path();
+    for (const Case& c : cases) {
+        window->set_cover_placeholder_path(c.placeholder ? placeholder
+                                                         : dir.filePath(QStringLiteral("brak.png")));
+        window->_load_cover_for_selected_record(
+            catalogue_meta(QStringLiteral("/covers/slow.png"), QStringLiteral("b1")));
+        ASSERT_EQ(cover_status(), DOWNLOADING) << c.what;
+        dialogs.plan(file);
+        QTest::mouseClick(window->control_button(Control::LoadMrc), Qt::LeftButton);
+        ASSERT_TRUE(window->loaded_from_file()) << c.what;
+        EXPECT_EQ(cover_status(), c.shown) << c.what;
+        EXPECT_EQ(preview_size().isValid(), c.placeholder) << c.what;
+        // The dropped download's answer changes nothing when it comes.
+        ASSERT_TRUE(wait_until([] { return background_pool()->activeThreadCount() == 0; })) << c.what;
+        QTest::qWait(100);
+        EXPECT_EQ(cover_status(), c.shown) << c.what;
+        EXPECT_FALSE(window->cover_path().has_value()) << c.what;
     }
 }
 

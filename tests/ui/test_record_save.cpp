@@ -18,16 +18,16 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
-#include "fakes/fake_fostra_service.h"
 #include "file_dialog_support.h"
+#include "main_window_fixture.h"
 #include "marc/marc_rules.h"
 #include "platform/errors.h"
 #include "ui/app.h"
 #include "ui/record_save.h"
+#include "ui/source_choice.h"
 #include "ui/whole_file.h"
-#include "ui_config_sandbox.h"
-#include "ui_test_support.h"
 
 using namespace orb;
 using namespace orb::testing;
@@ -53,11 +53,10 @@ QString first_001(const QByteArray& bytes) {
     return f ? f->data() : QString();
 }
 
-class SaveAndSend : public ::testing::Test {
+class SaveAndSend : public MainWindowFixture {
   public:
     void SetUp() override {
-        endpoints.fostra_api_url = fostra.api_url();
-        endpoints.fostra_base_url = fostra.web_url();
+        use_fakes();
         fostra.add_account({.login = "jan", .apikey = "k1", .user_lvl = 3, .full_name = "Jan Nowak"});
         loaded = record_bytes({
             MarcField::control("001", BN_ID),
@@ -72,41 +71,26 @@ class SaveAndSend : public ::testing::Test {
             {MarcField::control("001", "edited-1"), data_field("245", "00", {sub('a', "Rekord z edytora")})});
         ASSERT_TRUE(dir.isValid());
     }
-    void TearDown() override {
-        EXPECT_TRUE(wait_until([] { return background_pool()->activeThreadCount() == 0; }));
-    }
 
     // The window as the start-up builds it; `may_send` decides between a librarian and read mode.
     void start(bool may_send = true) {
-        config.write_fostra_account(may_send ? QStringLiteral("jan") : QStringLiteral("anon"),
-                                    QStringLiteral("k1"));
-        MessageBoxCatcher boxes;  // read mode says so in a pop-up
-        window = std::make_unique<App>(endpoints);
+        open_window_as(may_send ? QStringLiteral("jan") : QStringLiteral("anon"), QStringLiteral("k1"));
         window->set_cover_cache_dir(dir.filePath(QStringLiteral("covers")));
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         fostra.clear_requests();
     }
 
     void load_as_searched(const QString& isbn = ISBN, const QString& bn_id = BN_ID) {
-        window->_on_search_done(isbn, bn_id, loaded, parse_first_record(loaded), QStringLiteral("BN"));
+        MainWindowFixture::load_as_searched(loaded, isbn, bn_id);
     }
-    void hold_edited() { window->_accept_editor_result(iso2709::read_first(edited), edited); }
+    void hold_edited() { MainWindowFixture::hold_edited(edited); }
     QString path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
-    QPushButton* button(Control c) { return window->control_button(c); }
-    void click(Control c) { QTest::mouseClick(button(c), Qt::LeftButton); }
-    QString status() { return find_named<QLabel>(window.get(), "status_text")->text(); }
     std::vector<RecordedRequest> asked(const char* action) {
         return fostra.requests(QString::fromLatin1(action));
     }
 
-    ConfigSandbox config;
-    FakeFostraService fostra;
-    ServiceEndpoints endpoints = no_services();
     QTemporaryDir dir;
     QByteArray loaded, edited;
     FileDialogAnswers dialogs;
-    std::unique_ptr<App> window;
 };
 
 }  // namespace
@@ -218,9 +202,9 @@ TEST(WholeFile, AFailedWriteLeavesNoFileAndSaysWhy) {
 }
 
 TEST_F(SaveAndSend, SavesWriteTheRecordAndRegisterItOnlyWhenItChanged) {
-    enum class Hold { Searched, SentAfterSearch, Edited, FileWithTwoRecords };
+    enum class Hold { Searched, SentAfterSearch, RefusedSendAfterSearch, Edited, FileWithTwoRecords };
     enum class Catalogue { AsIs, HoldsTheDigest, SearchFails, CreateAnswers500, CreateUnreachable };
-    enum class Written { Loaded, Edited, Renumbered, WholeFile };
+    enum class Written { Loaded, Sent, Edited, Renumbered, WholeFile };
     struct Case {
         const char* what;
         bool may_send;
@@ -233,8 +217,10 @@ TEST_F(SaveAndSend, SavesWriteTheRecordAndRegisterItOnlyWhenItChanged) {
     const Case cases[] = {
         {"an unchanged search record asks nothing", true, Hold::Searched, Catalogue::AsIs, false,
          Written::Loaded, nullptr},
-        {"a record sent and then saved is registered as loaded, with a new 001", true, Hold::SentAfterSearch,
-         Catalogue::AsIs, true, Written::Renumbered, nullptr},
+        {"a record sent and then saved is written as it was sent, and not created again", true,
+         Hold::SentAfterSearch, Catalogue::AsIs, false, Written::Sent, nullptr},
+        {"a record whose send was refused is registered as loaded, with a new 001", true,
+         Hold::RefusedSendAfterSearch, Catalogue::AsIs, true, Written::Renumbered, nullptr},
         {"an edited record in read mode asks nothing", false, Hold::Edited, Catalogue::AsIs, false,
          Written::Edited, nullptr},
         {"an edited record whose digest is held stays as it is", true, Hold::Edited,
@@ -261,15 +247,25 @@ TEST_F(SaveAndSend, SavesWriteTheRecordAndRegisterItOnlyWhenItChanged) {
                                data_field("500", "  ", {sub('a', QString::number(n))})});
         start(c.may_send);
         MessageBoxCatcher boxes;
+        QByteArray sent;
         switch (c.hold) {
             case Hold::Searched:
                 load_as_searched();
                 break;
             case Hold::SentAfterSearch:
+            case Hold::RefusedSendAfterSearch:
                 // Found by another identifier than its 001: the send changes the 001.
                 load_as_searched(ISBN, QStringLiteral("b0000009990001"));
+                if (c.hold == Hold::RefusedSendAfterSearch) {
+                    fostra.fail_next(QStringLiteral("records.create"),
+                                     FakeFostraService::refusal(409, "Konflikt"));
+                }
                 click(Control::SendToFostra);
-                ASSERT_EQ(status(), QStringLiteral("Wysłano do Fostry OK.")) << c.what;
+                ASSERT_EQ(status(),
+                          QString::fromUtf8(c.hold == Hold::SentAfterSearch ? "Wysłano do Fostry OK."
+                                                                            : "Błąd wysyłki."))
+                    << c.what;
+                sent = window->out_bytes().value();
                 break;
             case Hold::Edited:
                 hold_edited();
@@ -323,6 +319,11 @@ TEST_F(SaveAndSend, SavesWriteTheRecordAndRegisterItOnlyWhenItChanged) {
             case Written::WholeFile:
                 EXPECT_EQ(file, two_records) << c.what;
                 break;
+            case Written::Sent:
+                EXPECT_EQ(file, sent) << c.what;
+                EXPECT_EQ(first_001(file), QStringLiteral("b0000009990001")) << c.what;
+                EXPECT_EQ(window->out_bytes(), std::optional<QByteArray>(file)) << c.what;
+                break;
             case Written::Renumbered: {
                 const QString id = first_001(file);
                 ASSERT_TRUE(id.startsWith(QStringLiteral("VKR"))) << c.what << " " << id.toStdString();
@@ -367,6 +368,86 @@ TEST_F(SaveAndSend, SavesWriteTheRecordAndRegisterItOnlyWhenItChanged) {
         auto* list = find_named<QTreeWidget>(window.get(), "field_list");
         EXPECT_EQ(list->topLevelItem(0)->text(2), first_001(file)) << c.what;
         window.reset();
+    }
+}
+
+TEST_F(SaveAndSend, ARecordIsCreatedInTheCatalogueOnceHoweverOftenItIsSaved) {
+    enum class Road { SearchedAndSent, SearchedAndSendRefused, Edited };
+    struct Case {
+        const char* what;
+        Road road;
+        std::size_t creates_by_saves;  // over both saves
+        bool renumbered;               // the file carries a registration identifier
+    };
+    const Case cases[] = {
+        {"found by identifier and sent: the saves write the sent record", Road::SearchedAndSent, 0, false},
+        {"a refused send: the first save registers, the second writes that record",
+         Road::SearchedAndSendRefused, 1, true},
+        {"an edited record: the first save registers, the second writes that record", Road::Edited, 1, true},
+    };
+    WindowCatcher<SourceChoiceDialog> chooser{[](SourceChoiceDialog* dialog) {
+        QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Return);
+    }};
+    int n = 0;
+    for (const Case& c : cases) {
+        // Records of their own: the catalogue refuses a digest it already holds.
+        const QString bn_id = QStringLiteral("b000000999010") + QString::number(n);
+        const QByteArray record =
+            record_bytes({MarcField::control("001", BN_ID), data_field("245", "00", {sub('a', "Lalka")}),
+                          data_field("500", "  ", {sub('a', c.what)})});
+        bn.add_record(QString(), bn_id, record);
+        start(true);
+        MessageBoxCatcher boxes;
+        if (c.road == Road::Edited) {
+            MainWindowFixture::hold_edited(record);
+        } else {
+            // Found under another identifier than its 001: the send changes the 001.
+            QTest::keyClicks(bn_id_entry(), bn_id);
+            QTest::keyClick(bn_id_entry(), Qt::Key_Return);
+            ASSERT_TRUE(wait_until([&] {
+                return status() == QStringLiteral("Załadowano rekord ze źródła: BN.");
+            })) << c.what
+                << " " << status().toStdString();
+            if (c.road == Road::SearchedAndSendRefused) {
+                fostra.fail_next(QStringLiteral("records.create"),
+                                 FakeFostraService::refusal(409, "Konflikt"));
+            }
+            click(Control::SendToFostra);
+            EXPECT_EQ(asked("records.create").size(), 1u) << c.what;
+            EXPECT_EQ(first_001(window->out_bytes().value()), bn_id) << c.what;
+        }
+        const QByteArray before_saves = window->out_bytes().value();
+        fostra.clear_requests();
+        QByteArray first_file;
+        for (int save = 0; save < 2; ++save) {
+            const QString target = path("raz") + QString::number(n) + QString::number(save) + ".mrc";
+            dialogs.plan(target);
+            click(Control::SaveMrc);
+            const QByteArray file = read_file(target);
+            ASSERT_FALSE(file.isEmpty()) << c.what << " save " << save;
+            EXPECT_EQ(window->out_bytes(), std::optional<QByteArray>(file)) << c.what << " save " << save;
+            if (save == 0) {
+                first_file = file;
+                EXPECT_EQ(first_001(file).startsWith(QStringLiteral("VKR")), c.renumbered) << c.what;
+                if (!c.renumbered) {
+                    EXPECT_EQ(file, before_saves) << c.what;
+                }
+            } else {
+                // The record as created the first time, its 001 included.
+                EXPECT_EQ(file, first_file) << c.what;
+            }
+        }
+        const auto creates = asked("records.create");
+        EXPECT_EQ(creates.size(), c.creates_by_saves) << c.what;
+        if (!creates.empty()) {
+            EXPECT_EQ(
+                QByteArray::fromBase64(
+                    body_of(creates[0]).value("record").toObject().value("marc_blob").toString().toLatin1()),
+                first_file)
+                << c.what;
+        }
+        window.reset();
+        ++n;
     }
 }
 
@@ -582,56 +663,86 @@ TEST_F(SaveAndSend, ASendCarriesTheRecordItsDescriptionAndTheChosenCover) {
 
 TEST_F(SaveAndSend, EachSendOutcomeHasItsStatusAndBox) {
     const QString long_text = QString(2500, QLatin1Char('a')) + QString(2500, QLatin1Char('b'));
+    // Found by another identifier than its 001: a send that gets as far as the request sets it.
+    const QString sent_id = QStringLiteral("b0000009990001");
+    enum class Hold { Nothing, Searched, ReviewDraft };
     struct Case {
         const char* what;
         bool may_send;
-        bool with_record;
-        std::function<void(FakeFostraService&)> catalogue;
+        Hold hold;
+        // The catalogue's answer to the create; nullptr: the service's own.
+        std::function<FakeResponse()> create;
         const char* status;  // nullptr: as before
         QString title;
         QString text;  // the box's text, or its start when `starts` is set
         bool starts;
+        bool requested;  // the send reached the catalogue
     };
     const std::vector<Case> cases = {
-        {"refused with a reason", true, true,
-         [](FakeFostraService& f) {
-             f.fail_next("records.create", FakeFostraService::refusal(409, "Konflikt"));
-         },
-         "Błąd wysyłki.", "Błąd wysyłki", "HTTP 409\n\nKonflikt", false},
-        {"a long refusal is cut at 4,000 characters", true, true,
-         [&](FakeFostraService& f) {
-             f.fail_next("records.create", FakeFostraService::refusal(422, long_text));
-         },
-         "Błąd wysyłki.", "Błąd wysyłki", "HTTP 422\n\n" + long_text.left(4000), false},
-        {"a long success is cut at 2,000 characters", true, true,
-         [&](FakeFostraService& f) {
-             f.fail_next("records.create", FakeResponse::text(long_text.toUtf8(), 201));
-         },
-         "Wysłano do Fostry OK.", "OK", "Wysłano do Fostry. HTTP 201\n\n" + long_text.left(2000), false},
-        {"the service cannot be reached", true, true,
-         [](FakeFostraService& f) { f.fail_next("records.create", FakeFostraService::dropped()); },
-         "Błąd wysyłki.", "Błąd wysyłki", "Brak połączenia z API Fostra: ", true},
+        {"refused with a reason", true, Hold::Searched,
+         [] { return FakeFostraService::refusal(409, "Konflikt"); }, "Błąd wysyłki.", "Błąd wysyłki",
+         "HTTP 409\n\nKonflikt", false, true},
+        {"a long refusal is cut at 4,000 characters", true, Hold::Searched,
+         [&] { return FakeFostraService::refusal(422, long_text); }, "Błąd wysyłki.", "Błąd wysyłki",
+         "HTTP 422\n\n" + long_text.left(4000), false, true},
+        {"a long success is cut at 2,000 characters", true, Hold::Searched,
+         [&] { return FakeResponse::text(long_text.toUtf8(), 201); }, "Wysłano do Fostry OK.", "OK",
+         "Wysłano do Fostry. HTTP 201\n\n" + long_text.left(2000), false, true},
+        {"the service cannot be reached", true, Hold::Searched, [] { return FakeFostraService::dropped(); },
+         "Błąd wysyłki.", "Błąd wysyłki", "Brak połączenia z API Fostra: ", true, true},
+        {"a refused replace of a draft", true, Hold::ReviewDraft,
+         [] { return FakeFostraService::refusal(409, "Konflikt"); }, "Błąd wysyłki.", "Błąd wysyłki",
+         "HTTP 409\n\nKonflikt", false, true},
         {"no record",
          true,
-         false,
+         Hold::Nothing,
          {},
          "Błąd wysyłki.",
          "Błąd wysyłki",
          "Brak danych do wysyłki (najpierw pobierz/utwórz rekord).",
+         false,
          false},
         {"read mode",
          false,
-         true,
+         Hold::Searched,
          {},
          nullptr,
          "Fostra API",
          "Brak zweryfikowanych uprawnień. Zapis do API jest zablokowany.",
+         false,
          false},
     };
     for (const Case& c : cases) {
         start(c.may_send);
-        if (c.with_record) load_as_searched();
-        if (c.catalogue) c.catalogue(fostra);
+        switch (c.hold) {
+            case Hold::Nothing:
+                break;
+            case Hold::Searched:
+                load_as_searched(ISBN, sent_id);
+                break;
+            case Hold::ReviewDraft:
+                window->_load_review_choice(ReviewRecordChoice{.id = 7,
+                                                               .idek = sent_id,
+                                                               .isbn = ISBN,
+                                                               .title = "Szkic",
+                                                               .status = "draft",
+                                                               .marc_bytes = loaded});
+                break;
+        }
+        const bool with_record = c.hold != Hold::Nothing;
+        // What the window shows while the send blocks it, seen from the catalogue's side while the
+        // request is being answered (the window's thread waits for the answer meanwhile).
+        QLabel* status_label = find_named<QLabel>(window.get(), "status_text");
+        QPushButton* send_button = button(Control::SendToFostra);
+        std::mutex seen_mutex;
+        std::vector<std::pair<QString, bool>> while_sending;
+        fostra.set_handler(QStringLiteral("records.create"), [&](const RecordedRequest& request) {
+            {
+                std::lock_guard lock(seen_mutex);
+                while_sending.emplace_back(status_label->text(), send_button->isEnabled());
+            }
+            return c.create ? c.create() : fostra.answer(request);
+        });
         const QString status_before = status();
         MessageBoxCatcher boxes;
         window->on_send_to_fostra();
@@ -643,11 +754,40 @@ TEST_F(SaveAndSend, EachSendOutcomeHasItsStatusAndBox) {
             EXPECT_EQ(boxes.seen()[0].text, c.text) << c.what;
         }
         EXPECT_EQ(status(), c.status ? QString::fromUtf8(c.status) : status_before) << c.what;
-        EXPECT_EQ(window->control_wanted(Control::SendToFostra), c.with_record || c.may_send) << c.what;
+        EXPECT_EQ(window->control_wanted(Control::SendToFostra), with_record || c.may_send) << c.what;
         if (!c.may_send) {
             EXPECT_TRUE(asked("records.create").empty()) << c.what;
         }
+        {
+            std::lock_guard lock(seen_mutex);
+            ASSERT_EQ(while_sending.size(), c.requested ? 1u : 0u) << c.what;
+            if (c.requested) {
+                EXPECT_EQ(while_sending[0].first, QStringLiteral("Wysyłam do Katalogu Fostry...")) << c.what;
+                EXPECT_FALSE(while_sending[0].second) << c.what;
+            }
+        }
+        if (with_record) {
+            // A send that got as far as its request keeps the 001 it set, whatever the answer; one
+            // stopped before (read mode) leaves the record as loaded.
+            const QString expected_001 = c.requested ? sent_id : BN_ID;
+            EXPECT_EQ(first_001(window->out_bytes().value()), expected_001) << c.what;
+            const MarcField* f001 = window->out_record()->first_field(QStringLiteral("001"));
+            ASSERT_TRUE(f001) << c.what;
+            EXPECT_EQ(f001->data(), expected_001) << c.what;
+            EXPECT_EQ(window->marc_bytes(), std::optional<QByteArray>(loaded)) << c.what;
+        }
+        if (c.hold == Hold::ReviewDraft) {
+            // Refused: the draft is still the review record, with its buttons.
+            EXPECT_EQ(window->current_fostra_record_id(), std::optional<qint64>(7)) << c.what;
+            EXPECT_EQ(window->current_fostra_record_status(), QStringLiteral("draft")) << c.what;
+            EXPECT_TRUE(window->control_wanted(Control::ApproveRecord)) << c.what;
+            EXPECT_TRUE(window->control_wanted(Control::RejectRecord)) << c.what;
+            const auto creates = asked("records.create");
+            ASSERT_EQ(creates.size(), 1u) << c.what;
+            EXPECT_EQ(body_of(creates[0]).value("replace_id").toInteger(), 7) << c.what;
+        }
         window.reset();
+        fostra.set_handler(QStringLiteral("records.create"), {});
     }
 }
 
@@ -669,8 +809,7 @@ TEST_F(SaveAndSend, AReviewOrDraftRecordIsReplacedAndThenForgotten) {
         // Records of their own: the catalogue refuses a second record with the same digest.
         loaded = record_bytes({MarcField::control("001", "b9"), data_field("245", "00", {sub('a', c.what)})});
         fostra.add_record({.id = c.id ? c.id : 99, .title = "Stary", .status = "review"});
-        config.write_fostra_account(QStringLiteral("mod"), QStringLiteral("k2"));
-        window = std::make_unique<App>(endpoints);
+        open_window_as(QStringLiteral("mod"), QStringLiteral("k2"));
         window->_load_review_choice(ReviewRecordChoice{
             .id = c.id, .idek = "b9", .isbn = "", .title = "T", .status = c.status, .marc_bytes = loaded});
         EXPECT_EQ(window->control_wanted(Control::ApproveRecord), c.id > 0) << c.what;
