@@ -403,7 +403,7 @@ void _apply_forms_to(EditorContext& ctx, MarcRecord& rec) {
     const Form f{form};
 
     // 1-3: ISBN, hyphenated ISBN, languages.
-    thinker.set_or_update_020(rec, f(u"isbn_var"));
+    thinker.set_or_update_020(rec, f(u"isbn_var"), ctx.isbn_020_field);
     thinker.set_or_update_920(rec, f(u"isbn920_var"));
     thinker.set_041(rec, f(u"lang_a_var"), f(u"lang_h_var"), f(u"ind041_1_var"));
     // 4: content, media and carrier types.
