@@ -187,6 +187,8 @@ void write_710(MarcRecord& rec, const EditorForm& form, const Form& f) {
     }
 }
 
+// The entries of 711 and 730 hold their own indicators, a blank as a blank; only an entry made
+// without one (empty text) takes the form's indicator entry.
 void write_711(MarcRecord& rec, const EditorForm& form, const Form& f) {
     rec.remove_fields(QStringLiteral("711"));
     const QString ind1_default = _norm_indicator(f(u"_711_ind1_var"));

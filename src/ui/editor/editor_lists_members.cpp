@@ -13,12 +13,9 @@ namespace {
 QString val(EditorForm& form, const QString& name) { return form.value(name); }
 QString trimmed(EditorForm& form, const QString& name) { return form.value(name).trimmed(); }
 
-// The first character of an indicator entry; "#" and a blank are held as empty (711, 730).
-QString ind_as_empty(const QString& value) {
-    const QString t = value.trimmed();
-    if (t.isEmpty() || t.at(0) == QLatin1Char('#')) return {};
-    return t.left(1);
-}
+// The first character of an indicator entry; an empty entry, a blank and "#" are held as a blank,
+// so the entry writes the indicator it was made with (711, 730, as 710).
+QString ind_held_blank(const QString& value) { return _norm_indicator(value.trimmed()); }
 
 // An indicator printed in a list line: a blank (or nothing) as a blank.
 QString shown_ind(const QString& value) { return value.isEmpty() ? QStringLiteral(" ") : value; }
@@ -265,8 +262,8 @@ const ItemFields<Marc710Item>& fields_710() {
 }
 
 const ItemFields<Marc711Item>& fields_711() {
-    static const ItemFields<Marc711Item> f{{u"_711_ind1_var", &Marc711Item::ind1, true, ind_as_empty},
-                                           {u"_711_ind2_var", &Marc711Item::ind2, true, ind_as_empty},
+    static const ItemFields<Marc711Item> f{{u"_711_ind1_var", &Marc711Item::ind1, true, ind_held_blank},
+                                           {u"_711_ind2_var", &Marc711Item::ind2, true, ind_held_blank},
                                            {u"_711_a_var", &Marc711Item::a},
                                            {u"_711_n_var", &Marc711Item::n},
                                            {u"_711_d_var", &Marc711Item::d},
@@ -277,8 +274,8 @@ const ItemFields<Marc711Item>& fields_711() {
 }
 
 const ItemFields<Marc730Item>& fields_730() {
-    static const ItemFields<Marc730Item> f{{u"_730_ind1_var", &Marc730Item::ind1, true, ind_as_empty},
-                                           {u"_730_ind2_var", &Marc730Item::ind2, true, ind_as_empty},
+    static const ItemFields<Marc730Item> f{{u"_730_ind1_var", &Marc730Item::ind1, true, ind_held_blank},
+                                           {u"_730_ind2_var", &Marc730Item::ind2, true, ind_held_blank},
                                            {u"_730_a_var", &Marc730Item::a},
                                            {u"_730_n_var", &Marc730Item::n},
                                            {u"_730_p_var", &Marc730Item::p},

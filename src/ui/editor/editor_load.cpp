@@ -147,6 +147,9 @@ const QString SF_045_CLEARED = QStringLiteral("b  (nasza era, n.e.)");
 
 QString ui_ind1(const MarcField& field) { return _ui_indicator_value(field.indicator1()); }
 QString ui_ind2(const MarcField& field) { return _ui_indicator_value(field.indicator2()); }
+// An entry's own indicator: a blank held as a blank, so that the rebuild writes it back as it was.
+QString held_ind1(const MarcField& field) { return _norm_indicator(QString(field.indicator1())); }
+QString held_ind2(const MarcField& field) { return _norm_indicator(QString(field.indicator2())); }
 
 QList<MarcField> fields_with_new_ids(const MarcRecord& record, const QString& tag) {
     QList<MarcField> out;
@@ -242,7 +245,7 @@ void load_lists(EditorContext& ctx) {
 
     form._711_items.clear();
     for (const MarcField& f : data_fields(rec, QStringLiteral("711"))) {
-        form._711_items.append({ui_ind1(f), ui_ind2(f), _sf_first(f, u'a'), _sf_first(f, u'n'),
+        form._711_items.append({held_ind1(f), held_ind2(f), _sf_first(f, u'a'), _sf_first(f, u'n'),
                                 _sf_first(f, u'd'), _sf_first(f, u'c'), _sf_first(f, u'e'),
                                 _sf_first(f, u'1')});
     }
@@ -250,7 +253,7 @@ void load_lists(EditorContext& ctx) {
 
     form._730_items.clear();
     for (const MarcField& f : data_fields(rec, QStringLiteral("730"))) {
-        form._730_items.append({ui_ind1(f), ui_ind2(f), _sf_first(f, u'a'), _sf_first(f, u'n'),
+        form._730_items.append({held_ind1(f), held_ind2(f), _sf_first(f, u'a'), _sf_first(f, u'n'),
                                 _sf_first(f, u'p'), _sf_first(f, u'l'), _sf_first(f, u'f'),
                                 _sf_first(f, u'k'), _sf_first(f, u'1')});
     }

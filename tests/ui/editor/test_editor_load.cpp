@@ -305,8 +305,8 @@ TEST(EditorLoad, ListsHoldTheRecordsEntries) {
     EXPECT_EQ(form._490_items, (QList<Marc490Item>{{"Seria", "t. 2", "1"}}));
     EXPECT_EQ(form._710_items, (QList<Marc710Item>{{"2", " ", "PWN", "A ; B", "", "pbl", "", ""}}));
     EXPECT_EQ(form._711_items,
-              (QList<Marc711Item>{{"2", "", "Zjazd", "(5 ;", "2010 ;", "Warszawa)", "", ""}}));
-    EXPECT_EQ(form._730_items, (QList<Marc730Item>{{"0", "", "Biblia.", "", "", "pol", "", "", ""}}));
+              (QList<Marc711Item>{{"2", " ", "Zjazd", "(5 ;", "2010 ;", "Warszawa)", "", ""}}));
+    EXPECT_EQ(form._730_items, (QList<Marc730Item>{{"0", " ", "Biblia.", "", "", "pol", "", "", ""}}));
     EXPECT_EQ(form._080_items,
               (QList<Marc080Item>{{"", "821.111-3", "", ""}, {"", "94(438)", "(075)", "1991"}}));
     EXPECT_EQ(form._910_items, (QList<Marc910Item>{{"Miłość"}}));

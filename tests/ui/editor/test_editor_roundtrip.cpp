@@ -5,6 +5,7 @@
 // whatever a value holds.
 #include <gtest/gtest.h>
 
+#include <QListWidget>
 #include <QPushButton>
 
 #include <functional>
@@ -129,6 +130,14 @@ TEST(EditorRoundTrip, AnUntouchedRecordIsSavedAsTheRulesGiveIt) {
         {"an ISBN with its cancelled one beside another ISBN",
          {data_field("020", "  ", {sub('a', "9788324012345"), sub('z', "8324012345")}),
           data_field("020", "  ", {sub('a', "9788324099999")})}},
+        {"two 711 whose second indicators differ",
+         {data_field("711", "22", {sub('a', "Zjazd Historyków.")}),
+          data_field("711", "2 ", {sub('a', "Kongres Kultury.")})}},
+        {"a 711 with a blank first indicator after one without",
+         {data_field("711", "2 ", {sub('a', "Zjazd Historyków.")}),
+          data_field("711", "  ", {sub('a', "Kongres Kultury.")})}},
+        {"two 730 whose second indicators differ",
+         {data_field("730", "02", {sub('a', "Biblia.")}), data_field("730", "0 ", {sub('a', "Koran.")})}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -140,5 +149,52 @@ TEST(EditorRoundTrip, AnUntouchedRecordIsSavedAsTheRulesGiveIt) {
         expect_fields(saved_through_window(record, {QStringLiteral("_apply_and_refresh")}), expected,
                       "refreshed, then saved");
         if (once) expect_fields(saved_through_window(*once), expected, "saved, reopened and saved again");
+    }
+}
+
+// A loaded entry selected shows its blank indicator as empty; "Aktualizuj" with that form keeps the
+// blank, whatever the form's indicator entries held before, and the save writes it.
+TEST(EditorRoundTrip, AnEntryUpdatedUnchangedKeepsItsBlankIndicator) {
+    struct ListCase {
+        const char* tag;
+        MarcField first;
+        MarcField second;
+        const char* ind2_var;
+        QString second_line;
+    };
+    const std::vector<ListCase> cases = {
+        {"711", data_field("711", "22", {sub('a', "Zjazd Historyków.")}),
+         data_field("711", "2 ", {sub('a', "Kongres Kultury.")}), "_711_ind2_var",
+         "Kongres Kultury. [ind1=2 ind2= ]"},
+        {"730", data_field("730", "02", {sub('a', "Biblia.")}), data_field("730", "0 ", {sub('a', "Koran.")}),
+         "_730_ind2_var", "Koran. [ind1=0 ind2= ]"},
+    };
+    for (const ListCase& c : cases) {
+        SCOPED_TRACE(c.tag);
+        MessageBoxCatcher boxes;
+        MarcEditorArgs args;
+        args.record = record_of_case({"", {c.first, c.second}});
+        MarcEditorDialog dialog(nullptr, args);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        EditorContext& ctx = dialog.context();
+        const QString tag = QString::fromLatin1(c.tag);
+        auto* list = ctx.widgets.get<QListWidget>(QStringLiteral("_%1_list").arg(tag));
+        ASSERT_TRUE(list);
+        ASSERT_EQ(list->count(), 2);
+        EXPECT_EQ(list->item(1)->text(), c.second_line);
+        // The form-wide entries come from the first field.
+        EXPECT_EQ(ctx.form.value(QString::fromLatin1(c.ind2_var)), QStringLiteral("2"));
+        list->setCurrentRow(1);
+        EXPECT_EQ(ctx.form.value(QString::fromLatin1(c.ind2_var)), QString());
+        QTest::mouseClick(ctx.widgets.get<QPushButton>(QStringLiteral("_%1_update").arg(tag)),
+                          Qt::LeftButton);
+        EXPECT_EQ(list->item(1)->text(), c.second_line);
+        list->setCurrentRow(0);
+        QTest::mouseClick(ctx.widgets.get<QPushButton>(QStringLiteral("_on_save")), Qt::LeftButton);
+        ASSERT_TRUE(dialog.result().has_value());
+        EXPECT_TRUE(fields_of(dialog.result()->record, {tag}) == (QList<MarcField>{c.first, c.second}))
+            << described(fields_of(dialog.result()->record, {tag}));
+        EXPECT_TRUE(boxes.seen().empty());
     }
 }
