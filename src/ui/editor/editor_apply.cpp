@@ -376,7 +376,8 @@ void _apply_repeatable_from_text(MarcRecord& record, EditorForm& form, const QSt
         if (parsed.pairs.isEmpty()) continue;
         if (defaults && parsed.ind1 == BLANK && parsed.ind2 == BLANK) {
             parsed.ind1 = ind(form.ind_default(tag, 1).get());
-            parsed.ind2 = ind(form.ind_default(tag, 2).get());
+            // The series have only their first indicator; the second is always a blank.
+            parsed.ind2 = _series_first_indicator_only(tag) ? BLANK : ind(form.ind_default(tag, 2).get());
         }
         record.append_field(MarcField::data_field(tag, parsed.ind1, parsed.ind2, parsed.pairs));
     }

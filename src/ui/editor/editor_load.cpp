@@ -7,6 +7,7 @@
 #include "ui/editor/editor_checks.h"
 #include "ui/editor/editor_load.h"
 #include "ui/editor/editor_parts.h"
+#include "ui/editor/editor_series.h"
 #include "ui/editor/marc_editor_shared.h"
 
 namespace orb::editor {
@@ -365,8 +366,12 @@ void load_texts(EditorContext& ctx) {
     }
 
     // 385 and the series: one subfield line per field; the series list boxes mirror their texts.
-    for (std::u16string_view tag : EXTRA_TEXT_TAGS)
-        form.extra_text(to_qstring(tag)).set(_lines_from_repeatable(rec, to_qstring(tag)).join(LINE_BREAK));
+    for (std::u16string_view t : EXTRA_TEXT_TAGS) {
+        const QString tag = to_qstring(t);
+        const QStringList lines = _series_first_indicator_only(tag) ? _series_lines_from_record(rec, tag)
+                                                                    : _lines_from_repeatable(rec, tag);
+        form.extra_text(tag).set(lines.join(LINE_BREAK));
+    }
 
     const QString country = _sf_first(_first_field(rec, QStringLiteral("386")), u'a').trimmed();
     form.set(u"_386_country_var", country.isEmpty() ? to_qstring(DEFAULT_386_VALUE) : country);

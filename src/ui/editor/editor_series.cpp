@@ -106,6 +106,22 @@ void _series_set_lines(EditorForm& form, const QString& tag, const QStringList& 
     form.extra_text(tag).set(lines.join(QLatin1Char('\n')));
 }
 
+QStringList _series_lines_from_record(const MarcRecord& record, const QString& tag) {
+    const MarcField* first = _first_field(record, tag);
+    const QString shown_ind1 = first ? _ui_indicator_value(first->indicator1()) : QString();
+    QStringList lines;
+    for (const MarcField& field : record.fields_of(tag)) {
+        if (field.is_control() || field.subfields().isEmpty()) continue;
+        if (_ui_indicator_value(field.indicator1()) == shown_ind1) {
+            lines.append(_format_subfield_line(field.subfields()));
+            continue;
+        }
+        const auto [i1, i2] = _series_normalize_indicators(tag, field.indicator1(), BLANK);
+        lines.append(_format_subfield_line_with_ind(i1, i2, field.subfields()));
+    }
+    return lines;
+}
+
 bool _series_first_indicator_only(const QString& tag) {
     return tag == u"800" || tag == u"810" || tag == u"811" || tag == u"830";
 }

@@ -246,7 +246,7 @@ TEST(EditorLoad, EachRowOfTheLoadTableReadsItsField) {
           field("800", "1 ", {sf('a', "Lis, Adam."), sf('t', "Seria"), sf('v', "3")}),
           field("800", "0 ", {sf('a', "Nowak, Anna.")})},
          {{"_extra_text:385", "$a dzieci $m grupa wiekowa"},
-          {"_extra_text:800", "$a Lis, Adam. $t Seria $v 3\n$a Nowak, Anna."},
+          {"_extra_text:800", "$a Lis, Adam. $t Seria $v 3\n0# $a Nowak, Anna."},
           {"_ind_defaults:800:1", "1"}}},
         {"700, 710, 711, 730 form indicators from the first field",
          {"700"},

@@ -138,6 +138,22 @@ TEST(EditorRoundTrip, AnUntouchedRecordIsSavedAsTheRulesGiveIt) {
           data_field("711", "  ", {sub('a', "Kongres Kultury.")})}},
         {"two 730 whose second indicators differ",
          {data_field("730", "02", {sub('a', "Biblia.")}), data_field("730", "0 ", {sub('a', "Koran.")})}},
+        {"two 800 whose first indicators differ; a series has no second indicator",
+         {data_field("800", "12", {sub('a', "Lis, Adam."), sub('t', "Seria A")}),
+          data_field("800", "0 ", {sub('a', "Kot, Ewa."), sub('t', "Seria B")})},
+         {data_field("800", "1 ", {sub('a', "Lis, Adam."), sub('t', "Seria A")}),
+          data_field("800", "0 ", {sub('a', "Kot, Ewa."), sub('t', "Seria B")})}},
+        {"810, 811 and 830 fields keep their first indicators",
+         {data_field("810", "1 ", {sub('a', "Znak."), sub('t', "Seria")}),
+          data_field("810", "0 ", {sub('a', "PWN."), sub('t', "Seria")}),
+          data_field("811", "0 ", {sub('a', "Zjazd."), sub('t', "Seria")}),
+          data_field("811", "1 ", {sub('a', "Kongres."), sub('t', "Seria")}),
+          data_field("830", " 0", {sub('a', "Seria.")}), data_field("830", "1 ", {sub('a', "Inna seria.")})},
+         {data_field("810", "1 ", {sub('a', "Znak."), sub('t', "Seria")}),
+          data_field("810", "0 ", {sub('a', "PWN."), sub('t', "Seria")}),
+          data_field("811", "0 ", {sub('a', "Zjazd."), sub('t', "Seria")}),
+          data_field("811", "1 ", {sub('a', "Kongres."), sub('t', "Seria")}),
+          data_field("830", "  ", {sub('a', "Seria.")}), data_field("830", "1 ", {sub('a', "Inna seria.")})}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

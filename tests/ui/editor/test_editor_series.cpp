@@ -84,6 +84,38 @@ TEST(EditorSeries, NormalisationKeepsAllowedCodesAndPrefixesOnlyLinesWithTheirOw
     }
 }
 
+// Each loaded field keeps its first indicator: those that differ from the first field's carry it in
+// the prefix the form writes.
+TEST(EditorSeries, LoadedLinesCarryTheFirstIndicatorOnlyWhereItDiffers) {
+    struct Case {
+        const char* what;
+        const char* tag;
+        std::vector<std::pair<const char*, const char*>> fields;  // indicators and $a
+        QStringList lines;
+    };
+    const std::vector<Case> cases = {
+        {"one indicator for all", "800", {{"1 ", "Lis"}, {"1 ", "Kot"}}, {q("$a Lis"), q("$a Kot")}},
+        {"a second indicator does not count",
+         "800",
+         {{"12", "Lis"}, {"0 ", "Kot"}, {"1 ", "Nowak"}},
+         {q("$a Lis"), q("0# $a Kot"), q("$a Nowak")}},
+        {"the first field blank", "830", {{"  ", "Seria"}, {"0 ", "Inna"}}, {q("$a Seria"), q("0# $a Inna")}},
+        {"a blank after a 1 is written as the form would",
+         "810",
+         {{"1 ", "Znak"}, {"  ", "PWN"}},
+         {q("$a Znak"), q("0# $a PWN")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MarcRecord record;
+        for (const auto& [inds, a] : c.fields)
+            record.append_field(MarcField::data_field(q(c.tag), QLatin1Char(inds[0]), QLatin1Char(inds[1]),
+                                                      {{QLatin1Char('a'), q(a)}}));
+        record.append_field(MarcField::data_field(q(c.tag), QLatin1Char('1'), QLatin1Char(' ')));
+        EXPECT_EQ(_series_lines_from_record(record, q(c.tag)), c.lines);
+    }
+}
+
 TEST(EditorSeries, TextAndListBoxStayInStepThroughTheButtons) {
     ListsHarness h;
     const QString box = q("_series_listboxes:800");
