@@ -82,9 +82,15 @@ struct Form {
 };
 
 // Values that arrive from a record punctuated the other way still carry the ISBD separator that
-// stood before the next subfield ("216 s. :" before $b): the rebuild writes its own separators, so
-// it drops theirs first, and a record opened and saved twice never carries two.
-QString physical_value(const QString& value) { return rstrip(value.trimmed(), u".:;+"); }
+// stood before the next subfield ("216 s. :" before $b, "Warszawa ;" before a second place): the
+// rebuild writes its own separators, so it drops theirs first, and a record opened and saved twice
+// never carries two. `separators` are those that may end the value in such a record.
+QString without_separator(const QString& value, QStringView separators) {
+    return rstrip(value.trimmed(), separators);
+}
+QString physical_value(const QString& value) { return without_separator(value, u".:;+"); }
+// 260 $a and $b: the separators before a further place, the publisher and the date.
+const QStringView PUBLICATION_SEPARATORS = u":;,";
 
 // --- the steps that build fields of their own ---
 
@@ -132,7 +138,7 @@ void write_110(MarcRecord& rec, const Form& f) {
 
 void write_250(MarcRecord& rec, const Form& f) {
     rec.remove_fields(QStringLiteral("250"));
-    const QString a = rstrip(f.trimmed(u"ed250_a"), u"/.");
+    const QString a = without_separator(f(u"ed250_a"), u"/.");
     const QString b = rstrip(f.trimmed(u"ed250_b"), u".");
     QList<SubfieldPair> pairs;
     if (!a.isEmpty() && !b.isEmpty()) {
@@ -152,7 +158,7 @@ void write_490(MarcRecord& rec, const EditorForm& form) {
         const Marc490Item item = _normalized_490_item(raw);
         if (!_has_any_490_data(item)) continue;
         // ";" is the separator a record punctuated the other way puts before $v.
-        const QString a = rstrip(item.a, u",.;");
+        const QString a = without_separator(item.a, u",.;");
         const QString v = rstrip(item.v, u".");
         QList<SubfieldPair> pairs;
         if (!a.isEmpty() && !v.isEmpty()) {
@@ -462,7 +468,8 @@ void _apply_forms_to(EditorContext& ctx, MarcRecord& rec) {
     thinker.set_245(rec, Marc245Args{f(u"title_var"), f(u"medium_245_h_var"), f(u"subtitle_var"),
                                      f(u"subtitle_sep_245_var"), f(u"part_245_n_var"), f(u"part_245_p_var"),
                                      f(u"resp_var"), f(u"ind245_1_var"), f(u"ind245_2_var")});
-    thinker.set_260(rec, f(u"place_var"), f(u"publisher_var"), f(u"year_var"));
+    thinker.set_260(rec, without_separator(f(u"place_var"), PUBLICATION_SEPARATORS),
+                    without_separator(f(u"publisher_var"), PUBLICATION_SEPARATORS), f(u"year_var"));
     // 15: series statements.
     write_490(rec, form);
     // 16: the description (and a 970 that step 31 replaces).

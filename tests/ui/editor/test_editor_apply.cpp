@@ -229,6 +229,23 @@ TEST(EditorRebuild, PunctuationRules) {
          },
          "300",
          {"## $a{216 s} $b{: il} $c{; 24 cm} $e{+ 1 płyta CD.}"}},
+        {"260 place and publisher ending in the separators before a further element",
+         {},
+         [](EditorForm& f) {
+             f.set(u"place_var", "Warszawa ;");
+             f.set(u"publisher_var", "Wydawnictwo Naukowe PWN ;");
+             f.set(u"year_var", "2010");
+         },
+         "260",
+         {"## $a{Warszawa :} $b{Wydawnictwo Naukowe PWN,} $c{2010.}"}},
+        {"260 publisher ending in a colon",
+         {},
+         [](EditorForm& f) {
+             f.set(u"place_var", "Kraków");
+             f.set(u"publisher_var", "Znak :");
+         },
+         "260",
+         {"## $a{Kraków :} $b{Znak.}"}},
         {"490 entries",
          {},
          [](EditorForm& f) {

@@ -154,6 +154,11 @@ TEST(EditorRoundTrip, AnUntouchedRecordIsSavedAsTheRulesGiveIt) {
           data_field("811", "0 ", {sub('a', "Zjazd."), sub('t', "Seria")}),
           data_field("811", "1 ", {sub('a', "Kongres."), sub('t', "Seria")}),
           data_field("830", "  ", {sub('a', "Seria.")}), data_field("830", "1 ", {sub('a', "Inna seria.")})}},
+        {"260 punctuated before a further place",
+         {data_field("260", "  ",
+                     {sub('a', "Warszawa ;"), sub('b', "Wydawnictwo Naukowe PWN ;"), sub('c', "2010.")})},
+         {data_field("260", "  ",
+                     {sub('a', "Warszawa :"), sub('b', "Wydawnictwo Naukowe PWN,"), sub('c', "2010.")})}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
