@@ -378,7 +378,7 @@ void _apply_repeatable_from_text(MarcRecord& record, EditorForm& form, const QSt
     record.remove_fields(tag);
     const bool defaults = has_ind_defaults(tag);
     for (const QString& line : text_lines(text)) {
-        SubfieldLine parsed = _parse_subfield_line_with_ind(line);
+        SubfieldLine parsed = form.read_line(tag, line);
         if (parsed.pairs.isEmpty()) continue;
         if (defaults && parsed.ind1 == BLANK && parsed.ind2 == BLANK) {
             parsed.ind1 = ind(form.ind_default(tag, 1).get());

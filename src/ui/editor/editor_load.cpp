@@ -365,11 +365,18 @@ void load_texts(EditorContext& ctx) {
         form.set(box.text_name, lines.join(LINE_BREAK));
     }
 
-    // 385 and the series: one subfield line per field; the series list boxes mirror their texts.
+    // 385 and the series: one subfield line per field, each remembered with the field's own pairs;
+    // the series list boxes mirror their texts.
     for (std::u16string_view t : EXTRA_TEXT_TAGS) {
         const QString tag = to_qstring(t);
         const QStringList lines = _series_first_indicator_only(tag) ? _series_lines_from_record(rec, tag)
                                                                     : _lines_from_repeatable(rec, tag);
+        // Both writers give one line for every data field that has subfields, in record order.
+        qsizetype line = 0;
+        for (const MarcField& f : data_fields(rec, tag)) {
+            if (!f.subfields().isEmpty() && line < lines.size())
+                form.remember_line(tag, lines.at(line++), f.subfields());
+        }
         form.extra_text(tag).set(lines.join(LINE_BREAK));
     }
 
