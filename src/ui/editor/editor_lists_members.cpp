@@ -175,11 +175,6 @@ namespace {
 
 QString trim(const QString& text) { return text.trimmed(); }
 QString as_is(const QString& text) { return text; }
-// 080 entries made by the form hold "0" or "1".
-QString ind_080(const QString& text) {
-    const QString ind = _norm_indicator(text);
-    return (ind == u"0" || ind == u"1") ? ind : QStringLiteral("0");
-}
 
 // One value of an entry and the form value behind it.
 template <class T>
@@ -241,7 +236,7 @@ const ItemFields<Marc700Item>& fields_700() {
 
 // $x and $2 have no controls: selecting sets them, so an update keeps them.
 const ItemFields<Marc080Item>& fields_080() {
-    static const ItemFields<Marc080Item> f{{u"_080_ind1_var", &Marc080Item::ind1, true, ind_080},
+    static const ItemFields<Marc080Item> f{{u"_080_ind1_var", &Marc080Item::ind1, true, as_is},
                                            {u"_080_a_var", &Marc080Item::a},
                                            {u"_080_x_var", &Marc080Item::x},
                                            {u"_080_2_var", &Marc080Item::k2}};
@@ -300,7 +295,15 @@ Marc700Item _current_700_item(EditorForm& form) {
 // 910 is empty without its $a.
 static bool has_910_data(const Marc910Item& item) { return !item.a.isEmpty(); }
 
-Marc080Item _080_current_item(EditorForm& form) { return read_item(form, fields_080()); }
+// 080 entries made by the form hold "0" or "1".
+Marc080Item _normalized_080_item(const Marc080Item& item) {
+    const QString ind = _norm_indicator(item.ind1);
+    return Marc080Item{(ind == u"0" || ind == u"1") ? ind : QStringLiteral("0"), item.a.trimmed(),
+                       item.x.trimmed(), item.k2.trimmed()};
+}
+Marc080Item _080_current_item(EditorForm& form) {
+    return _normalized_080_item(read_item(form, fields_080()));
+}
 bool _has_any_080_data(const Marc080Item& item) { return has_item_data(item, fields_080()); }
 Marc710Item _current_710_item(EditorForm& form) {
     return _normalized_710_item(read_item(form, fields_710()));

@@ -428,7 +428,7 @@ void init_form(EditorContext& ctx, const QString& isbn_prefill) {
     _sync_record_tracked_subfields(ctx);
 }
 
-void load_record_into_form(EditorContext& ctx) {
+void _load_from_record(EditorContext& ctx) {
     _show_control_fields(ctx);
     _load_008_controls_from_full(ctx);
     load_indicators(ctx);

@@ -335,7 +335,7 @@ TEST(EditorLoad, EveryFilledListIsAnnounced) {
     ctx.rec = polish(0);
     QSignalSpy spy(&ctx.form, &EditorForm::list_changed);
     init_form(ctx, {});
-    load_record_into_form(ctx);
+    _load_from_record(ctx);
     QStringList announced;
     for (const QList<QVariant>& args : spy) announced.append(args.at(0).toString());
     for (std::u16string_view list : FORM_LISTS) {
