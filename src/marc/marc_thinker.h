@@ -150,7 +150,11 @@ class MarcThinker {
     QList<Marc700Item> get_700_entries(const MarcRecord& record) const;
 
     // --- Setters with ISBD punctuation ---
-    void set_or_update_020(MarcRecord& record, const QString& isbn) const;
+    // The ISBN as $a of one 020, ahead of its other subfields, in its place and with its identity:
+    // the 020 of `field` while it is in the record, otherwise the first 020; a record without a
+    // 020 gets one. An empty ISBN changes nothing.
+    void set_or_update_020(MarcRecord& record, const QString& isbn,
+                           std::optional<FieldId> field = std::nullopt) const;
     void set_or_update_920(MarcRecord& record, const QString& isbn_hyphenated) const;
     void set_041(MarcRecord& record, const QString& lang_a, const QString& lang_h,
                  const QString& ind1 = QStringLiteral("0")) const;

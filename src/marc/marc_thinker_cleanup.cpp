@@ -56,26 +56,29 @@ void MarcThinker::_apply_import_cleanup(MarcRecord& record) const {
     for (const char* tag : FOREIGN_SYSTEM_TAGS) record.remove_fields(QString::fromLatin1(tag));
 
     const QString isbn_tag = QStringLiteral("020");
-    // Cancelled or invalid ISBNs ($z) go only when a valid one stays behind.
+    // A 020 that only records a cancelled or invalid ISBN ($z) goes when a valid one stays
+    // behind; a 020 that holds an ISBN of its own ($a) beside its $z stays with both.
     const QList<MarcField> isbns = record.fields_of(isbn_tag);
     const bool any_good = std::any_of(isbns.begin(), isbns.end(), [](const MarcField& f) {
         return !f.is_control() && has_value(f, 'a') && !has_value(f, 'z');
     });
     if (isbns.size() >= 2 && any_good) {
         for (const MarcField& f : isbns) {
-            if (has_value(f, 'z')) record.remove_field(f.id());
+            if (has_value(f, 'z') && !has_value(f, 'a')) record.remove_field(f.id());
         }
     }
 
-    // Prices ($c) and bindings ($q) are dropped; each 020 keeps its place.
+    // Prices ($c) and bindings ($q) are dropped; each 020 keeps its place and its identity (the
+    // editor's ISBN entry writes into the 020 it was read from).
     for (const MarcField& f : record.fields_of(isbn_tag)) {
         if (f.is_control() || (!f.has_code('c') && !f.has_code('q'))) continue;
         QList<SubfieldPair> pairs;
         for (const SubfieldPair& p : f.subfields()) {
             if (p.code != QLatin1Char('c') && p.code != QLatin1Char('q')) pairs.append(p);
         }
-        record.replace_at(record.index_of(f.id()),
-                          _mk_datafield(isbn_tag, f.indicator1(), f.indicator2(), pairs));
+        MarcField cleaned = f;
+        cleaned.set_subfields(_mk_subfields(pairs));
+        record.replace_field(cleaned);
     }
 
     // Links to other catalogues give way to the record's own item page in ours.

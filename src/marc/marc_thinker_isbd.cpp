@@ -188,21 +188,28 @@ QList<Marc700Item> MarcThinker::get_700_entries(const MarcRecord& r) const {
 
 // ---------------------------------------------------------------- setters
 
-void MarcThinker::set_or_update_020(MarcRecord& record, const QString& isbn) const {
+void MarcThinker::set_or_update_020(MarcRecord& record, const QString& isbn,
+                                    std::optional<FieldId> field) const {
     const QString value = isbn.trimmed();
     if (value.isEmpty()) return;
     const QString tag = QStringLiteral("020");
-    const MarcField* first = first_data(record, "020");
-    if (!first) {
+    const MarcField* bound = field ? record.field_by_id(*field) : nullptr;
+    const MarcField* target =
+        bound && bound->tag() == tag && !bound->is_control() ? bound : first_data(record, "020");
+    if (!target) {
         record.append_field(_mk_datafield(tag, BLANK, BLANK, {{'a', value}}));
         return;
     }
     QList<SubfieldPair> pairs{{'a', value}};
-    for (const SubfieldPair& p : first->subfields()) {
+    for (const SubfieldPair& p : target->subfields()) {
         if (p.code != QLatin1Char('a')) pairs.append(p);
     }
-    // The first 020 stays first, however often the editor writes it.
-    record.replace_at(record.index_of(first->id()), _mk_datafield(tag, BLANK, BLANK, pairs));
+    // The field stays where it is and keeps its identity, however often the editor writes it.
+    MarcField updated = *target;
+    updated.set_indicator1(BLANK);
+    updated.set_indicator2(BLANK);
+    updated.set_subfields(_mk_subfields(pairs));
+    record.replace_field(updated);
 }
 
 void MarcThinker::set_or_update_920(MarcRecord& record, const QString& isbn_hyphenated) const {

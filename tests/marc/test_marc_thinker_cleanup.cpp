@@ -94,9 +94,18 @@ TEST(MarcThinkerCleanup, Isbn020FieldsAreCleanedInPlace) {
          ""},
         {"a single invalid one stays", {df("020", {{'z', "8324012345"}})}, {"=020     $z8324012345"}, ""},
         {"blank $z counts as none",
-         {df("020", {{'a', "8371815100"}, {'z', " "}}), df("020", {{'a', "9788324012345"}, {'z', "x"}})},
+         {df("020", {{'a', "8371815100"}, {'z', " "}}), df("020", {{'a', " "}, {'z', "x"}})},
          {"=020     $a8371815100 $z "},
          "8371815100"},
+        {"a $z beside an ISBN of its own stays with it",
+         {df("020", {{'a', "9788324012345"}, {'z', "8324012345"}}), df("020", {{'a', "9788324099999"}})},
+         {"=020     $a9788324012345 $z8324012345", "=020     $a9788324099999"},
+         "9788324012345"},
+        {"only the 020 without an ISBN of its own goes",
+         {df("020", {{'z', "8324012345"}}), df("020", {{'a', "9788324099999"}, {'z', "8324099999"}}),
+          df("020", {{'a', "9788324012345"}})},
+         {"=020     $a9788324099999 $z8324099999", "=020     $a9788324012345"},
+         "9788324099999"},
         {"first stays first after losing its binding",
          {df("020", {{'a', "83-7181-510-x"}, {'q', "broszura"}}, '1'), df("020", {{'a', "9788324012345"}})},
          {"=020  1  $a83-7181-510-x", "=020     $a9788324012345"},
@@ -129,6 +138,21 @@ TEST(MarcThinkerCleanup, Isbn020FieldsAreCleanedInPlace) {
         EXPECT_EQ(got.indexOf("=245     $aTytuł"), 0);
         EXPECT_EQ(got.indexOf("=500     $aUwaga"), 1 + c.expected_020.size());
     }
+}
+
+// The editor's ISBN entry finds its 020 again by identity after the clean-up rebuilt it.
+TEST(MarcThinkerCleanup, A020WithoutItsPriceKeepsItsIdentity) {
+    MarcRecord r = record_of({df("020", {{'a', "9788324012345"}, {'c', "39,90 zł"}}),
+                              df("020", {{'a', "9788324099999"}, {'q', "oprawa"}})});
+    const FieldId first = r.fields().at(0).id();
+    const FieldId second = r.fields().at(1).id();
+    thinker()._apply_import_cleanup(r);
+    ASSERT_TRUE(r.field_by_id(first));
+    ASSERT_TRUE(r.field_by_id(second));
+    EXPECT_EQ(r.field_by_id(first)->subfields(), (QList<SubfieldPair>{{'a', "9788324012345"}}));
+    EXPECT_EQ(r.field_by_id(second)->subfields(), (QList<SubfieldPair>{{'a', "9788324099999"}}));
+    EXPECT_EQ(r.index_of(first), 0);
+    EXPECT_EQ(r.index_of(second), 1);
 }
 
 TEST(MarcThinkerCleanup, DefaultLinkGoesToTheCatalogueItemPages) {

@@ -447,6 +447,44 @@ TEST(MarcThinkerIsbd, Isbn020KeepsItsPlaceAndOtherSubfields) {
     EXPECT_EQ(lines(none).last(), "=020     $a123");
 }
 
+// The editor names the 020 its ISBN entry stands for; that field is written wherever it now stands,
+// and keeps its identity for the next write. A field that has left the record, or one of another
+// tag, leaves the choice to the first 020.
+TEST(MarcThinkerIsbd, Isbn020OfAGivenIdentity) {
+    struct Case {
+        const char* what;
+        int target;  // index of the field named, -1 for one no longer in the record
+        QStringList expected;
+    };
+    const QList<Case> cases = {
+        {"the second 020 named",
+         2,
+         {"=245     $aT", "=020     $a83-1", "=020     $a9788324012345 $z83-2", "=500     $aU"}},
+        {"the first 020 named",
+         1,
+         {"=245     $aT", "=020     $a9788324012345", "=020     $a83-2 $z83-2", "=500     $aU"}},
+        {"a field gone: the first 020",
+         -1,
+         {"=245     $aT", "=020     $a9788324012345", "=020     $a83-2 $z83-2", "=500     $aU"}},
+        {"a field of another tag: the first 020",
+         3,
+         {"=245     $aT", "=020     $a9788324012345", "=020     $a83-2 $z83-2", "=500     $aU"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MarcRecord r = record_of({df("245", {{'a', "T"}}), df("020", {{'a', "83-1"}}),
+                                  df("020", {{'a', "83-2"}, {'z', "83-2"}}), df("500", {{'a', "U"}})});
+        const FieldId named = c.target < 0 ? df("020", {}).id() : r.fields().at(c.target).id();
+        THINKER.set_or_update_020(r, "9788324012345", named);
+        EXPECT_EQ(lines(r), c.expected);
+        if (c.target == 1 || c.target == 2) {
+            ASSERT_TRUE(r.field_by_id(named));
+            EXPECT_EQ(r.field_by_id(named)->first_value('a'), "9788324012345");
+            EXPECT_EQ(r.index_of(named), c.target);
+        }
+    }
+}
+
 TEST(MarcThinkerIsbd, SimpleFieldsReplaceOrRemove) {
     MarcRecord r = record_of({df("041", {{'a', "eng"}}), df("920", {{'a', "1"}}), df("920", {{'a', "2"}}),
                               df("520", {{'a', "Stary"}, {'b', "x"}}, '8'), df("970", {{'a', "Stary"}}),

@@ -82,9 +82,15 @@ struct Form {
 };
 
 // Values that arrive from a record punctuated the other way still carry the ISBD separator that
-// stood before the next subfield ("216 s. :" before $b): the rebuild writes its own separators, so
-// it drops theirs first, and a record opened and saved twice never carries two.
-QString physical_value(const QString& value) { return rstrip(value.trimmed(), u".:;+"); }
+// stood before the next subfield ("216 s. :" before $b, "Warszawa ;" before a second place): the
+// rebuild writes its own separators, so it drops theirs first, and a record opened and saved twice
+// never carries two. `separators` are those that may end the value in such a record.
+QString without_separator(const QString& value, QStringView separators) {
+    return rstrip(value.trimmed(), separators);
+}
+QString physical_value(const QString& value) { return without_separator(value, u".:;+"); }
+// 260 $a and $b: the separators before a further place, the publisher and the date.
+const QStringView PUBLICATION_SEPARATORS = u":;,";
 
 // --- the steps that build fields of their own ---
 
@@ -132,7 +138,7 @@ void write_110(MarcRecord& rec, const Form& f) {
 
 void write_250(MarcRecord& rec, const Form& f) {
     rec.remove_fields(QStringLiteral("250"));
-    const QString a = rstrip(f.trimmed(u"ed250_a"), u"/.");
+    const QString a = without_separator(f(u"ed250_a"), u"/.");
     const QString b = rstrip(f.trimmed(u"ed250_b"), u".");
     QList<SubfieldPair> pairs;
     if (!a.isEmpty() && !b.isEmpty()) {
@@ -152,7 +158,7 @@ void write_490(MarcRecord& rec, const EditorForm& form) {
         const Marc490Item item = _normalized_490_item(raw);
         if (!_has_any_490_data(item)) continue;
         // ";" is the separator a record punctuated the other way puts before $v.
-        const QString a = rstrip(item.a, u",.;");
+        const QString a = without_separator(item.a, u",.;");
         const QString v = rstrip(item.v, u".");
         QList<SubfieldPair> pairs;
         if (!a.isEmpty() && !v.isEmpty()) {
@@ -187,6 +193,8 @@ void write_710(MarcRecord& rec, const EditorForm& form, const Form& f) {
     }
 }
 
+// The entries of 711 and 730 hold their own indicators, a blank as a blank; only an entry made
+// without one (empty text) takes the form's indicator entry.
 void write_711(MarcRecord& rec, const EditorForm& form, const Form& f) {
     rec.remove_fields(QStringLiteral("711"));
     const QString ind1_default = _norm_indicator(f(u"_711_ind1_var"));
@@ -370,11 +378,12 @@ void _apply_repeatable_from_text(MarcRecord& record, EditorForm& form, const QSt
     record.remove_fields(tag);
     const bool defaults = has_ind_defaults(tag);
     for (const QString& line : text_lines(text)) {
-        SubfieldLine parsed = _parse_subfield_line_with_ind(line);
+        SubfieldLine parsed = form.read_line(tag, line);
         if (parsed.pairs.isEmpty()) continue;
         if (defaults && parsed.ind1 == BLANK && parsed.ind2 == BLANK) {
             parsed.ind1 = ind(form.ind_default(tag, 1).get());
-            parsed.ind2 = ind(form.ind_default(tag, 2).get());
+            // The series have only their first indicator; the second is always a blank.
+            parsed.ind2 = _series_first_indicator_only(tag) ? BLANK : ind(form.ind_default(tag, 2).get());
         }
         record.append_field(MarcField::data_field(tag, parsed.ind1, parsed.ind2, parsed.pairs));
     }
@@ -396,41 +405,25 @@ void _sort_record_fields_numeric(MarcRecord& record) {
 
 namespace {
 
-// The rebuild onto a given record: the working record's copy in _apply_to_record.
-void _apply_forms_to(EditorContext& ctx, MarcRecord& rec) {
-    EditorForm& form = ctx.form;
-    const MarcThinker& thinker = ctx.thinker;
-    const Form f{form};
+// --- the writers of the fields the setters and lists provide, one per field family ---
 
-    // 1-3: ISBN, hyphenated ISBN, languages.
-    thinker.set_or_update_020(rec, f(u"isbn_var"));
-    thinker.set_or_update_920(rec, f(u"isbn920_var"));
-    thinker.set_041(rec, f(u"lang_a_var"), f(u"lang_h_var"), f(u"ind041_1_var"));
-    // 4: content, media and carrier types.
-    write_rda(rec, form, f);
-    // 5-6: the personal main entry, unless a uniform title is the main entry.
+// 020, 920 and 041: the ISBN entry into the 020 it stands for, the hyphenated ISBN, the languages.
+void write_isbn_and_languages(MarcRecord& rec, const EditorContext& ctx, const Form& f) {
+    ctx.thinker.set_or_update_020(rec, f(u"isbn_var"), ctx.isbn_020_field);
+    ctx.thinker.set_or_update_920(rec, f(u"isbn920_var"));
+    ctx.thinker.set_041(rec, f(u"lang_a_var"), f(u"lang_h_var"), f(u"ind041_1_var"));
+}
+
+// 100, 110, 111 and 130: a uniform title in the 130 form is the main entry and no name heading is
+// written beside it; otherwise the name forms are and no 130 is.
+void write_main_entries(MarcRecord& rec, const MarcThinker& thinker, const Form& f) {
     thinker.set_100(
         rec, Marc100Args{f(u"author_100_a"), f(u"author_100_b"), f(u"author_100_c"), f(u"author_100_d"),
                          f(u"author_100_e"), f(u"author_100_1"), f(u"author_100_ind1")});
     const bool uniform_title_main = !f.trimmed(u"utitle_130_a").isEmpty();
+    for (const char* tag : {"110", "111", "130"}) rec.remove_fields(QString::fromLatin1(tag));
     if (uniform_title_main) {
-        for (const char* tag : {"100", "110", "111"}) rec.remove_fields(QString::fromLatin1(tag));
-    } else {
-        rec.remove_fields(QStringLiteral("130"));
-    }
-    // 7-8: corporate and meeting main entries.
-    rec.remove_fields(QStringLiteral("110"));
-    if (!uniform_title_main && !f.trimmed(u"corp_110_a").isEmpty()) write_110(rec, f);
-    rec.remove_fields(QStringLiteral("111"));
-    if (!uniform_title_main && !f.trimmed(u"meet_111_a").isEmpty()) {
-        append(rec, QStringLiteral("111"), ind(f(u"meet_111_ind1"), QStringLiteral("2")), BLANK,
-               _meeting_subfields({f(u"meet_111_a"), f(u"meet_111_n"), f(u"meet_111_d"), f(u"meet_111_c"),
-                                   f(u"meet_111_e"), f(u"meet_111_1")},
-                                  true));
-    }
-    // 9-10: uniform titles.
-    rec.remove_fields(QStringLiteral("130"));
-    if (uniform_title_main) {
+        rec.remove_fields(QStringLiteral("100"));
         append(rec, QStringLiteral("130"), ind(f(u"utitle_130_ind1"), QStringLiteral("0")), BLANK,
                _isbd_uniform_title({{'a', f(u"utitle_130_a")},
                                     {'n', f(u"utitle_130_n")},
@@ -439,49 +432,74 @@ void _apply_forms_to(EditorContext& ctx, MarcRecord& rec) {
                                     {'l', f(u"utitle_130_l")},
                                     {'f', f(u"utitle_130_f")}},
                                    f(u"utitle_130_1")));
+        return;
     }
+    if (!f.trimmed(u"corp_110_a").isEmpty()) write_110(rec, f);
+    if (!f.trimmed(u"meet_111_a").isEmpty()) {
+        append(rec, QStringLiteral("111"), ind(f(u"meet_111_ind1"), QStringLiteral("2")), BLANK,
+               _meeting_subfields({f(u"meet_111_a"), f(u"meet_111_n"), f(u"meet_111_d"), f(u"meet_111_c"),
+                                   f(u"meet_111_e"), f(u"meet_111_1")},
+                                  true));
+    }
+}
+
+// 240: the uniform title of the work, only beside a name main entry.
+void write_240(MarcRecord& rec, const Form& f) {
     rec.remove_fields(QStringLiteral("240"));
-    if (!rec.has_field(QStringLiteral("130")) && !f.trimmed(u"t240_a").isEmpty()) {
-        append(rec, QStringLiteral("240"), ind(f(u"ind240_1_var"), QStringLiteral("0")),
-               ind(f(u"ind240_2_var")),
-               _isbd_uniform_title({{'a', f(u"t240_a")},
-                                    {'l', f(u"t240_l")},
-                                    {'n', f(u"t240_n")},
-                                    {'p', f(u"t240_p")},
-                                    {'k', f(u"t240_k")},
-                                    {'s', f(u"t240_s")},
-                                    {'f', f(u"t240_f")}}));
-    }
-    // 11: variant titles, as the list holds them.
-    thinker._replace_fields(rec, QStringLiteral("246"), form._246_items);
-    // 12-14: edition, title, publication.
-    write_250(rec, f);
+    if (rec.has_field(QStringLiteral("130")) || f.trimmed(u"t240_a").isEmpty()) return;
+    append(rec, QStringLiteral("240"), ind(f(u"ind240_1_var"), QStringLiteral("0")), ind(f(u"ind240_2_var")),
+           _isbd_uniform_title({{'a', f(u"t240_a")},
+                                {'l', f(u"t240_l")},
+                                {'n', f(u"t240_n")},
+                                {'p', f(u"t240_p")},
+                                {'k', f(u"t240_k")},
+                                {'s', f(u"t240_s")},
+                                {'f', f(u"t240_f")}}));
+}
+
+// 245 and 260 through their setters; the 260 place and publisher without a separator of their own.
+void write_title_and_publication(MarcRecord& rec, const MarcThinker& thinker, const Form& f) {
     thinker.set_245(rec, Marc245Args{f(u"title_var"), f(u"medium_245_h_var"), f(u"subtitle_var"),
                                      f(u"subtitle_sep_245_var"), f(u"part_245_n_var"), f(u"part_245_p_var"),
                                      f(u"resp_var"), f(u"ind245_1_var"), f(u"ind245_2_var")});
-    thinker.set_260(rec, f(u"place_var"), f(u"publisher_var"), f(u"year_var"));
-    // 15: series statements.
-    write_490(rec, form);
-    // 16: the description (and a 970 that step 31 replaces).
+    thinker.set_260(rec, without_separator(f(u"place_var"), PUBLICATION_SEPARATORS),
+                    without_separator(f(u"publisher_var"), PUBLICATION_SEPARATORS), f(u"year_var"));
+}
+
+// 520 with the description frame's first indicator; the 970 the setter writes beside it gives way
+// to the local 970 boxes later.
+void write_description(MarcRecord& rec, const MarcThinker& thinker, EditorForm& form, const Form& f) {
     thinker.set_description(rec, f(u"desc_text"));
     if (MarcField* desc = rec.first_field(QStringLiteral("520")); desc && !desc->is_control()) {
         desc->set_indicator1(ind(form.ind_default(QStringLiteral("520"), 1).get()));
         desc->set_indicator2(BLANK);
     }
-    // 17-20: added entries.
+}
+
+// 700: every entry with the one pair of form indicators.
+void write_700(MarcRecord& rec, const MarcThinker& thinker, const EditorForm& form, const Form& f) {
     QList<Marc700Item> persons;
     for (const Marc700Item& item : form._700_items) persons.append(_normalized_700_item(item));
     thinker.set_700_entries(rec, persons, _norm_indicator(f(u"_700_ind1_var"), QStringLiteral("1")),
                             _norm_indicator(f(u"_700_ind2_var")));
-    write_710(rec, form, f);
-    write_711(rec, form, f);
-    write_730(rec, form, f);
-    // 21-23: subject headings, work forms and local subjects, as the lists hold them.
+}
+
+// 246: the variant titles as their list holds them.
+void write_246(MarcRecord& rec, const MarcThinker& thinker, const EditorForm& form) {
+    thinker._replace_fields(rec, QStringLiteral("246"), form._246_items);
+}
+
+// The subject headings and 380: the fields as their lists hold them.
+void write_headings_and_work_forms(MarcRecord& rec, const MarcThinker& thinker, EditorForm& form) {
     for (const char* tag : {"600", "650", "651", "655", "648"}) {
         const QString t = QString::fromLatin1(tag);
         thinker._replace_fields(rec, t, *form.heading_list(t));
     }
     thinker._replace_fields(rec, QStringLiteral("380"), form._380_items);
+}
+
+// 910: the local subjects with their source code.
+void write_910(MarcRecord& rec, const EditorForm& form) {
     rec.remove_fields(QStringLiteral("910"));
     for (const Marc910Item& item : form._910_items) {
         const QString a = _normalized_910_item(item).a;
@@ -489,48 +507,95 @@ void _apply_forms_to(EditorContext& ctx, MarcRecord& rec) {
             append(rec, QStringLiteral("910"), BLANK, BLANK,
                    {{QLatin1Char('a'), a}, {QLatin1Char('2'), QStringLiteral("VKR")}});
     }
-    // 24-28: time covered, notes, DBN domain, creator's culture, UDC.
-    write_045(rec, form, f);
-    write_notes(rec, form, f);
-    write_658(rec, f);
-    rec.remove_fields(QStringLiteral("386"));
-    if (const QString country = f.trimmed(u"_386_country_var"); !country.isEmpty()) {
-        append(rec, QStringLiteral("386"), ind(form.ind_default(QStringLiteral("386"), 1).get()),
-               ind(form.ind_default(QStringLiteral("386"), 2).get()),
-               {{QLatin1Char('a'), country}, {QLatin1Char('m'), QStringLiteral("przynależność kulturowa")}});
-    }
-    write_080(rec, form);
-    // 29-30: audience and series added entries, one field a line.
+}
+
+// 386: the creator's culture with the indicators of its frame.
+void write_386(MarcRecord& rec, EditorForm& form, const Form& f) {
+    const QString tag = QStringLiteral("386");
+    rec.remove_fields(tag);
+    const QString country = f.trimmed(u"_386_country_var");
+    if (country.isEmpty()) return;
+    append(rec, tag, ind(form.ind_default(tag, 1).get()), ind(form.ind_default(tag, 2).get()),
+           {{QLatin1Char('a'), country}, {QLatin1Char('m'), QStringLiteral("przynależność kulturowa")}});
+}
+
+// 385 and the series added entries: one field a line; the series lines keep only their tag's
+// codes before they become fields, through "Normalizuj linie" where the window has it, else the
+// same sanitiser directly.
+void write_subfield_line_texts(MarcRecord& rec, EditorContext& ctx) {
+    EditorForm& form = ctx.form;
     _apply_repeatable_from_text(rec, form, QStringLiteral("385"),
                                 form.extra_text(QStringLiteral("385")).get());
     for (const SeriesFormDef& series : SERIES_FORMS) {
         const QString tag = to_qstring(series.tag);
-        TextVar& text = form.extra_text(tag);
-        // The lines keep only the tag's own codes before they become fields: "Normalizuj linie"
-        // through its handler where the window has one, else the same sanitiser directly.
         if (!ctx.handlers.call(QStringLiteral("_sanitize_series_text_widget:") + tag))
             _sanitize_series_text_widget(ctx, tag);
-        _apply_repeatable_from_text(rec, form, tag, text.get());
+        _apply_repeatable_from_text(rec, form, tag, form.extra_text(tag).get());
     }
-    // 31-36: local description, UDC copy, countries, dates, time of creation, physical description.
-    write_970(rec, f);
-    write_980_from_080(rec);
-    write_044(rec, f);
+}
+
+// 046: the date of creation.
+void write_046(MarcRecord& rec, const Form& f) {
     rec.remove_fields(QStringLiteral("046"));
     if (const QString k = f.trimmed(u"date046_k_var"); !k.isEmpty())
         append(rec, QStringLiteral("046"), BLANK, BLANK, {{QLatin1Char('k'), k}});
+}
+
+// 388: the time of creation, its source "DBN" unless another is given.
+void write_388(MarcRecord& rec, const Form& f) {
     rec.remove_fields(QStringLiteral("388"));
-    if (const QString a = f.trimmed(u"time388_a_var"); !a.isEmpty()) {
-        QString source = f.trimmed(u"time388_2_var");
-        if (source.isEmpty()) source = QStringLiteral("DBN");
-        append(rec, QStringLiteral("388"), ind(f(u"ind388_1_var"), QStringLiteral("0")), BLANK,
-               {{QLatin1Char('a'), a}, {QLatin1Char('2'), source}});
-    }
-    write_300(rec, f);
-    // 37-40: completions, the 008 entry when whole, 005, order.
-    thinker.apply_safe_completions(rec);
+    const QString a = f.trimmed(u"time388_a_var");
+    if (a.isEmpty()) return;
+    QString source = f.trimmed(u"time388_2_var");
+    if (source.isEmpty()) source = QStringLiteral("DBN");
+    append(rec, QStringLiteral("388"), ind(f(u"ind388_1_var"), QStringLiteral("0")), BLANK,
+           {{QLatin1Char('a'), a}, {QLatin1Char('2'), source}});
+}
+
+// 008 from its entry only when the entry holds a whole one.
+void write_008(MarcRecord& rec, const MarcThinker& thinker, const Form& f) {
     const QString full_008 = f(u"_008_full_var");
     if (full_008.toUcs4().size() == 40) thinker.set_008(rec, full_008);
+}
+
+// The rebuild onto a given record: the working record's copy in _apply_to_record. The order
+// matters where a writer reads what an earlier one wrote (240 after 130, 980 after 080) or replaces
+// it (the local 970 after the description's).
+void _apply_forms_to(EditorContext& ctx, MarcRecord& rec) {
+    EditorForm& form = ctx.form;
+    const MarcThinker& thinker = ctx.thinker;
+    const Form f{form};
+
+    write_isbn_and_languages(rec, ctx, f);
+    write_rda(rec, form, f);
+    write_main_entries(rec, thinker, f);
+    write_240(rec, f);
+    write_246(rec, thinker, form);
+    write_250(rec, f);
+    write_title_and_publication(rec, thinker, f);
+    write_490(rec, form);
+    write_description(rec, thinker, form, f);
+    write_700(rec, thinker, form, f);
+    write_710(rec, form, f);
+    write_711(rec, form, f);
+    write_730(rec, form, f);
+    write_headings_and_work_forms(rec, thinker, form);
+    write_910(rec, form);
+    write_045(rec, form, f);
+    write_notes(rec, form, f);
+    write_658(rec, f);
+    write_386(rec, form, f);
+    write_080(rec, form);
+    write_subfield_line_texts(rec, ctx);
+    write_970(rec, f);
+    write_980_from_080(rec);
+    write_044(rec, f);
+    write_046(rec, f);
+    write_388(rec, f);
+    write_300(rec, f);
+    // The record rules' completions, then the 008 entry, a fresh 005 and the order by tag.
+    thinker.apply_safe_completions(rec);
+    write_008(rec, thinker, f);
     thinker._ensure_control(rec, QStringLiteral("005"), thinker._now_005());
     _sort_record_fields_numeric(rec);
 }

@@ -62,9 +62,10 @@ QString _junk_field_body(const MarcField& field);
 // The whole row: the tag ("???" without one), two blanks and the body.
 QString _junk_row_text(const MarcField& field);
 bool _junk_is_control_tag(const QString& tag);
-// The field the edit row makes, or nothing.
-std::optional<MarcField> _junk_build_field(const QString& tag, const QString& indicators,
-                                           const QString& body);
+// The field the edit row makes, or nothing. With `written_pairs` (the edited field's own subfields,
+// for a body left as the row showed it) a data field takes those pairs instead of reading the body.
+std::optional<MarcField> _junk_build_field(const QString& tag, const QString& indicators, const QString& body,
+                                           const std::optional<QList<SubfieldPair>>& written_pairs = {});
 
 void _junk_refresh_list(EditorContext& ctx);
 void _junk_on_select(EditorContext& ctx);

@@ -72,8 +72,8 @@ QString _junk_row_text(const MarcField& field) {
 
 bool _junk_is_control_tag(const QString& tag) { return all_ascii_digits(tag) && tag < QStringLiteral("010"); }
 
-std::optional<MarcField> _junk_build_field(const QString& tag, const QString& indicators,
-                                           const QString& body) {
+std::optional<MarcField> _junk_build_field(const QString& tag, const QString& indicators, const QString& body,
+                                           const std::optional<QList<SubfieldPair>>& written_pairs) {
     if (_junk_is_control_tag(tag)) {
         const QString data = body.trimmed();
         if (data.isEmpty()) return std::nullopt;
@@ -82,7 +82,7 @@ std::optional<MarcField> _junk_build_field(const QString& tag, const QString& in
     QString ind = indicators;
     ind.replace(QLatin1Char('#'), BLANK).replace(QLatin1Char('_'), BLANK);
     ind = ind.leftJustified(2, BLANK, true);
-    const QList<SubfieldPair> pairs = _parse_subfield_line(body);
+    const QList<SubfieldPair> pairs = written_pairs ? *written_pairs : _parse_subfield_line(body);
     if (pairs.isEmpty()) return std::nullopt;
     return MarcField::data_field(tag, ind.at(0), ind.at(1), pairs);
 }
@@ -126,7 +126,10 @@ void _junk_on_select(EditorContext& ctx) {
     } else {
         ctx.form.set(u"_junk_ind_var",
                      QString(shown_indicator(field.indicator1())) + shown_indicator(field.indicator2()));
-        ctx.form.set(u"_junk_body_var", _format_subfield_line(field.subfields()));
+        // The body shows the subfields as tokens; saved unchanged, it gives back these very pairs.
+        const QString body = _format_subfield_line(field.subfields());
+        ctx.form.remember_line(field.tag(), body, field.subfields());
+        ctx.form.set(u"_junk_body_var", body);
     }
 }
 
@@ -175,13 +178,16 @@ void _junk_save_edit(EditorContext& ctx) {
                            "nadpisany przez odpowiedni formularz. Zapisać mimo to?")
                 .arg(tag)))
         return;
+    const MarcField& edited = ctx.form._junk_fields.at(row);
+    const QString body = ctx.form.value(u"_junk_body_var");
     const std::optional<MarcField> field =
-        _junk_build_field(tag, ctx.form.value(u"_junk_ind_var"), ctx.form.value(u"_junk_body_var"));
+        _junk_build_field(tag, ctx.form.value(u"_junk_ind_var"), body,
+                          edited.is_control() ? std::nullopt : ctx.form.written_pairs(edited.tag(), body));
     if (!field) {
         show_error(ctx.window, TITLE, QStringLiteral("Pole jest puste — brak danych do zapisania."));
         return;
     }
-    const int index = ctx.rec.index_of(ctx.form._junk_fields.at(row).id());
+    const int index = ctx.rec.index_of(edited.id());
     if (index >= 0) {
         ctx.rec.replace_at(index, *field);
     } else {

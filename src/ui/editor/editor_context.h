@@ -77,6 +77,9 @@ struct EditorContext {
     NewRecordPolicy policy;
     MarcThinker thinker;
     MarcRecord rec;  // the working record
+    // The 020 the ISBN entry stands for: the record's first 020 when the editor opened, by its
+    // identity, so that every rebuild writes the entry into that very field.
+    std::optional<FieldId> isbn_020_field;
     EditorForm form;
     EditorWidgets widgets;
     EditorHandlers handlers;

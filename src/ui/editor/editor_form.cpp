@@ -152,4 +152,24 @@ QList<MarcField>* EditorForm::heading_list(const QString& tag) {
     return nullptr;
 }
 
+void EditorForm::remember_line(const QString& tag, const QString& line, const QList<SubfieldPair>& pairs) {
+    written_lines_[tag].insert(line.trimmed(), pairs);
+}
+
+std::optional<QList<SubfieldPair>> EditorForm::written_pairs(const QString& tag, const QString& line) const {
+    const auto lines = written_lines_.constFind(tag);
+    if (lines == written_lines_.cend()) return std::nullopt;
+    const auto written = lines->constFind(line.trimmed());
+    if (written == lines->cend()) return std::nullopt;
+    return *written;
+}
+
+SubfieldLine EditorForm::read_line(const QString& tag, const QString& line) const {
+    // The indicator prefix is the one the writer put in front of the tokens; only the tokens can
+    // be read two ways.
+    SubfieldLine read = _parse_subfield_line_with_ind(line);
+    if (std::optional<QList<SubfieldPair>> written = written_pairs(tag, line)) read.pairs = *written;
+    return read;
+}
+
 }  // namespace orb::editor

@@ -12,6 +12,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -173,6 +174,18 @@ class EditorForm : public QObject {
     // The heading list of a subject tag (600, 648, 650, 651, 655); nullptr for any other tag.
     QList<MarcField>* heading_list(const QString& tag);
 
+    // Subfield lines of the entries held as text (385, the series, the clean-up tab's edit row):
+    // the pairs each line was written from (by the load, a series form, the series normalisation,
+    // the 385 buttons, a clean-up selection), per tag and by the line's text. A line left as it was
+    // written reads back as those pairs, so a "$" inside a value stays in its value; only a line
+    // the user changed is read with the line syntax.
+    void remember_line(const QString& tag, const QString& line, const QList<SubfieldPair>& pairs);
+    // The pairs a line was written from when it is unchanged, else nothing.
+    std::optional<QList<SubfieldPair>> written_pairs(const QString& tag, const QString& line) const;
+    // A line with its optional indicator prefix: the written pairs for an unchanged line, else the
+    // pairs the line syntax reads.
+    SubfieldLine read_line(const QString& tag, const QString& line) const;
+
     // Whoever changes a list says so; the list editors redraw the list box of that name.
     void notify_list_changed(const QString& list_name) { Q_EMIT list_changed(list_name); }
 
@@ -182,6 +195,7 @@ class EditorForm : public QObject {
   private:
     std::map<QString, std::unique_ptr<TextVar>, std::less<>> vars_;
     QStringList order_;
+    QHash<QString, QHash<QString, QList<SubfieldPair>>> written_lines_;
 };
 
 }  // namespace orb::editor

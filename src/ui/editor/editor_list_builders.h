@@ -36,7 +36,9 @@ QString _045_sf_choice(const QString& code);
 Marc700Item _current_700_item(EditorForm& form);
 QString _700_format_item(const Marc700Item& item);
 
+// 080: the form's entry through _normalized_080_item (the indicator "0" or "1", the texts trimmed).
 Marc080Item _080_current_item(EditorForm& form);
+Marc080Item _normalized_080_item(const Marc080Item& item);
 bool _has_any_080_data(const Marc080Item& item);
 QString _080_format_item(const Marc080Item& item);
 

@@ -13,12 +13,9 @@ namespace {
 QString val(EditorForm& form, const QString& name) { return form.value(name); }
 QString trimmed(EditorForm& form, const QString& name) { return form.value(name).trimmed(); }
 
-// The first character of an indicator entry; "#" and a blank are held as empty (711, 730).
-QString ind_as_empty(const QString& value) {
-    const QString t = value.trimmed();
-    if (t.isEmpty() || t.at(0) == QLatin1Char('#')) return {};
-    return t.left(1);
-}
+// The first character of an indicator entry; an empty entry, a blank and "#" are held as a blank,
+// so the entry writes the indicator it was made with (711, 730, as 710).
+QString ind_held_blank(const QString& value) { return _norm_indicator(value.trimmed()); }
 
 // An indicator printed in a list line: a blank (or nothing) as a blank.
 QString shown_ind(const QString& value) { return value.isEmpty() ? QStringLiteral(" ") : value; }
@@ -178,11 +175,6 @@ namespace {
 
 QString trim(const QString& text) { return text.trimmed(); }
 QString as_is(const QString& text) { return text; }
-// 080 entries made by the form hold "0" or "1".
-QString ind_080(const QString& text) {
-    const QString ind = _norm_indicator(text);
-    return (ind == u"0" || ind == u"1") ? ind : QStringLiteral("0");
-}
 
 // One value of an entry and the form value behind it.
 template <class T>
@@ -244,7 +236,7 @@ const ItemFields<Marc700Item>& fields_700() {
 
 // $x and $2 have no controls: selecting sets them, so an update keeps them.
 const ItemFields<Marc080Item>& fields_080() {
-    static const ItemFields<Marc080Item> f{{u"_080_ind1_var", &Marc080Item::ind1, true, ind_080},
+    static const ItemFields<Marc080Item> f{{u"_080_ind1_var", &Marc080Item::ind1, true, as_is},
                                            {u"_080_a_var", &Marc080Item::a},
                                            {u"_080_x_var", &Marc080Item::x},
                                            {u"_080_2_var", &Marc080Item::k2}};
@@ -265,8 +257,8 @@ const ItemFields<Marc710Item>& fields_710() {
 }
 
 const ItemFields<Marc711Item>& fields_711() {
-    static const ItemFields<Marc711Item> f{{u"_711_ind1_var", &Marc711Item::ind1, true, ind_as_empty},
-                                           {u"_711_ind2_var", &Marc711Item::ind2, true, ind_as_empty},
+    static const ItemFields<Marc711Item> f{{u"_711_ind1_var", &Marc711Item::ind1, true, ind_held_blank},
+                                           {u"_711_ind2_var", &Marc711Item::ind2, true, ind_held_blank},
                                            {u"_711_a_var", &Marc711Item::a},
                                            {u"_711_n_var", &Marc711Item::n},
                                            {u"_711_d_var", &Marc711Item::d},
@@ -277,8 +269,8 @@ const ItemFields<Marc711Item>& fields_711() {
 }
 
 const ItemFields<Marc730Item>& fields_730() {
-    static const ItemFields<Marc730Item> f{{u"_730_ind1_var", &Marc730Item::ind1, true, ind_as_empty},
-                                           {u"_730_ind2_var", &Marc730Item::ind2, true, ind_as_empty},
+    static const ItemFields<Marc730Item> f{{u"_730_ind1_var", &Marc730Item::ind1, true, ind_held_blank},
+                                           {u"_730_ind2_var", &Marc730Item::ind2, true, ind_held_blank},
                                            {u"_730_a_var", &Marc730Item::a},
                                            {u"_730_n_var", &Marc730Item::n},
                                            {u"_730_p_var", &Marc730Item::p},
@@ -303,7 +295,15 @@ Marc700Item _current_700_item(EditorForm& form) {
 // 910 is empty without its $a.
 static bool has_910_data(const Marc910Item& item) { return !item.a.isEmpty(); }
 
-Marc080Item _080_current_item(EditorForm& form) { return read_item(form, fields_080()); }
+// 080 entries made by the form hold "0" or "1".
+Marc080Item _normalized_080_item(const Marc080Item& item) {
+    const QString ind = _norm_indicator(item.ind1);
+    return Marc080Item{(ind == u"0" || ind == u"1") ? ind : QStringLiteral("0"), item.a.trimmed(),
+                       item.x.trimmed(), item.k2.trimmed()};
+}
+Marc080Item _080_current_item(EditorForm& form) {
+    return _normalized_080_item(read_item(form, fields_080()));
+}
 bool _has_any_080_data(const Marc080Item& item) { return has_item_data(item, fields_080()); }
 Marc710Item _current_710_item(EditorForm& form) {
     return _normalized_710_item(read_item(form, fields_710()));

@@ -7,6 +7,7 @@
 #include "ui/editor/editor_checks.h"
 #include "ui/editor/editor_load.h"
 #include "ui/editor/editor_parts.h"
+#include "ui/editor/editor_series.h"
 #include "ui/editor/marc_editor_shared.h"
 
 namespace orb::editor {
@@ -147,6 +148,9 @@ const QString SF_045_CLEARED = QStringLiteral("b  (nasza era, n.e.)");
 
 QString ui_ind1(const MarcField& field) { return _ui_indicator_value(field.indicator1()); }
 QString ui_ind2(const MarcField& field) { return _ui_indicator_value(field.indicator2()); }
+// An entry's own indicator: a blank held as a blank, so that the rebuild writes it back as it was.
+QString held_ind1(const MarcField& field) { return _norm_indicator(QString(field.indicator1())); }
+QString held_ind2(const MarcField& field) { return _norm_indicator(QString(field.indicator2())); }
 
 QList<MarcField> fields_with_new_ids(const MarcRecord& record, const QString& tag) {
     QList<MarcField> out;
@@ -242,7 +246,7 @@ void load_lists(EditorContext& ctx) {
 
     form._711_items.clear();
     for (const MarcField& f : data_fields(rec, QStringLiteral("711"))) {
-        form._711_items.append({ui_ind1(f), ui_ind2(f), _sf_first(f, u'a'), _sf_first(f, u'n'),
+        form._711_items.append({held_ind1(f), held_ind2(f), _sf_first(f, u'a'), _sf_first(f, u'n'),
                                 _sf_first(f, u'd'), _sf_first(f, u'c'), _sf_first(f, u'e'),
                                 _sf_first(f, u'1')});
     }
@@ -250,7 +254,7 @@ void load_lists(EditorContext& ctx) {
 
     form._730_items.clear();
     for (const MarcField& f : data_fields(rec, QStringLiteral("730"))) {
-        form._730_items.append({ui_ind1(f), ui_ind2(f), _sf_first(f, u'a'), _sf_first(f, u'n'),
+        form._730_items.append({held_ind1(f), held_ind2(f), _sf_first(f, u'a'), _sf_first(f, u'n'),
                                 _sf_first(f, u'p'), _sf_first(f, u'l'), _sf_first(f, u'f'),
                                 _sf_first(f, u'k'), _sf_first(f, u'1')});
     }
@@ -361,9 +365,20 @@ void load_texts(EditorContext& ctx) {
         form.set(box.text_name, lines.join(LINE_BREAK));
     }
 
-    // 385 and the series: one subfield line per field; the series list boxes mirror their texts.
-    for (std::u16string_view tag : EXTRA_TEXT_TAGS)
-        form.extra_text(to_qstring(tag)).set(_lines_from_repeatable(rec, to_qstring(tag)).join(LINE_BREAK));
+    // 385 and the series: one subfield line per field, each remembered with the field's own pairs;
+    // the series list boxes mirror their texts.
+    for (std::u16string_view t : EXTRA_TEXT_TAGS) {
+        const QString tag = to_qstring(t);
+        const QStringList lines = _series_first_indicator_only(tag) ? _series_lines_from_record(rec, tag)
+                                                                    : _lines_from_repeatable(rec, tag);
+        // Both writers give one line for every data field that has subfields, in record order.
+        qsizetype line = 0;
+        for (const MarcField& f : data_fields(rec, tag)) {
+            if (!f.subfields().isEmpty() && line < lines.size())
+                form.remember_line(tag, lines.at(line++), f.subfields());
+        }
+        form.extra_text(tag).set(lines.join(LINE_BREAK));
+    }
 
     const QString country = _sf_first(_first_field(rec, QStringLiteral("386")), u'a').trimmed();
     form.set(u"_386_country_var", country.isEmpty() ? to_qstring(DEFAULT_386_VALUE) : country);
@@ -387,6 +402,8 @@ void init_form(EditorContext& ctx, const QString& isbn_prefill) {
     const MarcRecord& rec = ctx.rec;
 
     const QString prefill = isbn_prefill.trimmed();
+    const MarcField* first_020 = _first_field(rec, QStringLiteral("020"));
+    ctx.isbn_020_field = first_020 ? std::optional<FieldId>(first_020->id()) : std::nullopt;
     form.set(u"isbn_var", prefill.isEmpty() ? ctx.thinker.get_first_020_a(rec) : prefill);
     for (const GetterRow& row : GETTER_ROWS) form.set(row.var, (ctx.thinker.*row.getter)(rec));
 
@@ -411,7 +428,7 @@ void init_form(EditorContext& ctx, const QString& isbn_prefill) {
     _sync_record_tracked_subfields(ctx);
 }
 
-void load_record_into_form(EditorContext& ctx) {
+void _load_from_record(EditorContext& ctx) {
     _show_control_fields(ctx);
     _load_008_controls_from_full(ctx);
     load_indicators(ctx);

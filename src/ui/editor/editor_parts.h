@@ -1,6 +1,6 @@
 #pragma once
 // The pieces the editor window is made of, each in its own file, all working on one EditorContext.
-// The constructor runs them in this order: init_form, build_ui, load_record_into_form,
+// The constructor runs them in this order: init_form, build_ui, _load_from_record,
 // register_*_handlers, connect_handlers, redraw_all_lists, refresh_preview.
 #include <QString>
 #include <QStringList>
@@ -20,7 +20,9 @@ void connect_handlers(EditorContext& ctx);
 // _700_items.
 void init_form(EditorContext& ctx, const QString& isbn_prefill);
 // editor_load.cpp: fills the forms and lists from the working record.
-void load_record_into_form(EditorContext& ctx);
+void _load_from_record(EditorContext& ctx);
+// The load under the name callers outside the editor used before; the same operation.
+inline void load_record_into_form(EditorContext& ctx) { _load_from_record(ctx); }
 // editor_load.cpp: the 008 controls and the copy buttons.
 void register_load_handlers(EditorContext& ctx);
 

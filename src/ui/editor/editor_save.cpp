@@ -28,8 +28,12 @@ std::optional<QString> rebuild(EditorContext& ctx) {
 void add_385_line(EditorContext& ctx, std::u16string_view value_name) {
     const QString value = ctx.form.value(value_name).trimmed();
     if (value.isEmpty()) return;
-    _append_line(ctx.form.extra_text(QStringLiteral("385")),
-                 QStringLiteral("$a ") + value + QStringLiteral(" $m grupa wiekowa"));
+    const QString tag = QStringLiteral("385");
+    const QList<SubfieldPair> pairs{{QLatin1Char('a'), value},
+                                    {QLatin1Char('m'), QStringLiteral("grupa wiekowa")}};
+    const QString line = _format_subfield_line(pairs);
+    ctx.form.remember_line(tag, line, pairs);
+    _append_line(ctx.form.extra_text(tag), line);
 }
 
 }  // namespace

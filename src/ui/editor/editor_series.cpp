@@ -5,6 +5,8 @@
 #include <QListWidget>
 #include <QRegularExpression>
 
+#include <tuple>
+
 #include "ui/editor/editor_lists.h"
 #include "ui/message_boxes.h"
 
@@ -106,6 +108,22 @@ void _series_set_lines(EditorForm& form, const QString& tag, const QStringList& 
     form.extra_text(tag).set(lines.join(QLatin1Char('\n')));
 }
 
+QStringList _series_lines_from_record(const MarcRecord& record, const QString& tag) {
+    const MarcField* first = _first_field(record, tag);
+    const QString shown_ind1 = first ? _ui_indicator_value(first->indicator1()) : QString();
+    QStringList lines;
+    for (const MarcField& field : record.fields_of(tag)) {
+        if (field.is_control() || field.subfields().isEmpty()) continue;
+        if (_ui_indicator_value(field.indicator1()) == shown_ind1) {
+            lines.append(_format_subfield_line(field.subfields()));
+            continue;
+        }
+        const auto [i1, i2] = _series_normalize_indicators(tag, field.indicator1(), BLANK);
+        lines.append(_format_subfield_line_with_ind(i1, i2, field.subfields()));
+    }
+    return lines;
+}
+
 bool _series_first_indicator_only(const QString& tag) {
     return tag == u"800" || tag == u"810" || tag == u"811" || tag == u"830";
 }
@@ -120,11 +138,13 @@ QString _series_form_to_line(EditorForm& form, const QString& tag) {
     if (pairs.isEmpty()) return {};
     const QChar ind1 = _norm_indicator(form.ind_default(tag, 1).get()).at(0);
     const auto [i1, i2] = _series_normalize_indicators(tag, ind1, BLANK);
-    return _format_subfield_line_with_ind(i1, i2, pairs);
+    const QString line = _format_subfield_line_with_ind(i1, i2, pairs);
+    form.remember_line(tag, line, pairs);
+    return line;
 }
 
 void _series_fill_form_from_line(EditorForm& form, const QString& tag, const QString& line) {
-    const SubfieldLine parsed = _parse_subfield_line_with_ind(line);
+    const SubfieldLine parsed = form.read_line(tag, line);
     if (parsed.ind1 != BLANK || parsed.ind2 != BLANK) {
         form.ind_default(tag, 1).set(_ui_indicator_value(parsed.ind1));
         form.ind_default(tag, 2).set(_ui_indicator_value(parsed.ind2));
@@ -138,24 +158,36 @@ void _series_fill_form_from_line(EditorForm& form, const QString& tag, const QSt
     }
 }
 
-std::optional<QString> _series_sanitize_line(const QString& tag, const QString& line) {
-    const SubfieldLine parsed = _parse_subfield_line_with_ind(line);
+std::optional<SubfieldLine> _series_sanitized(const QString& tag, const SubfieldLine& line) {
     const QString allowed = _series_allowed_codes(tag);
-    QList<SubfieldPair> kept;
-    for (const SubfieldPair& p : parsed.pairs) {
-        if (allowed.contains(p.code) && !p.value.trimmed().isEmpty())
-            kept.append({p.code, p.value.trimmed()});
+    SubfieldLine kept;
+    for (const SubfieldPair& p : line.pairs) {
+        if (allowed.contains(p.code) && !p.value.trimmed().isEmpty()) kept.pairs.append(p);
     }
-    if (kept.isEmpty()) return std::nullopt;
-    if (parsed.ind1 == BLANK && parsed.ind2 == BLANK) return _format_subfield_line(kept);
-    const auto [i1, i2] = _series_normalize_indicators(tag, parsed.ind1, parsed.ind2);
-    return _format_subfield_line_with_ind(i1, i2, kept);
+    if (kept.pairs.isEmpty()) return std::nullopt;
+    if (line.ind1 != BLANK || line.ind2 != BLANK)
+        std::tie(kept.ind1, kept.ind2) = _series_normalize_indicators(tag, line.ind1, line.ind2);
+    return kept;
+}
+
+QString _series_line_text(const SubfieldLine& line) {
+    if (line.ind1 == BLANK && line.ind2 == BLANK) return _format_subfield_line(line.pairs);
+    return _format_subfield_line_with_ind(line.ind1, line.ind2, line.pairs);
+}
+
+std::optional<QString> _series_sanitize_line(const QString& tag, const QString& line) {
+    const std::optional<SubfieldLine> clean = _series_sanitized(tag, _parse_subfield_line_with_ind(line));
+    if (!clean) return std::nullopt;
+    return _series_line_text(*clean);
 }
 
 void _sanitize_series_text_widget(EditorContext& ctx, const QString& tag) {
     QStringList lines;
     for (const QString& line : _series_get_lines(ctx.form, tag)) {
-        if (const std::optional<QString> clean = _series_sanitize_line(tag, line)) lines.append(*clean);
+        const std::optional<SubfieldLine> clean = _series_sanitized(tag, ctx.form.read_line(tag, line));
+        if (!clean) continue;
+        lines.append(_series_line_text(*clean));
+        ctx.form.remember_line(tag, lines.last(), clean->pairs);
     }
     _series_set_lines(ctx.form, tag, lines);
 }

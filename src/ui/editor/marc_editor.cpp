@@ -49,7 +49,7 @@ MarcEditorDialog::MarcEditorDialog(QWidget* parent, MarcEditorArgs args) : QDial
 
     init_form(*ctx_, prefill);
     build_ui(*ctx_);
-    load_record_into_form(*ctx_);
+    _load_from_record(*ctx_);
     register_load_handlers(*ctx_);
     register_apply_handlers(*ctx_);
     register_list_handlers(*ctx_);

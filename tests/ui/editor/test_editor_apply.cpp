@@ -227,6 +227,23 @@ TEST(EditorRebuild, PunctuationRules) {
          },
          "300",
          {"## $a{216 s} $b{: il} $c{; 24 cm} $e{+ 1 płyta CD.}"}},
+        {"260 place and publisher ending in the separators before a further element",
+         {},
+         [](EditorForm& f) {
+             f.set(u"place_var", "Warszawa ;");
+             f.set(u"publisher_var", "Wydawnictwo Naukowe PWN ;");
+             f.set(u"year_var", "2010");
+         },
+         "260",
+         {"## $a{Warszawa :} $b{Wydawnictwo Naukowe PWN,} $c{2010.}"}},
+        {"260 publisher ending in a colon",
+         {},
+         [](EditorForm& f) {
+             f.set(u"place_var", "Kraków");
+             f.set(u"publisher_var", "Znak :");
+         },
+         "260",
+         {"## $a{Kraków :} $b{Znak.}"}},
         {"490 entries",
          {},
          [](EditorForm& f) {
@@ -433,6 +450,30 @@ TEST(EditorRebuild, TwoIsbnFields) {
     ctx.form.set(u"isbn_var", "");
     _apply_to_record(ctx);
     EXPECT_EQ(shown(ctx.rec, "020"), (QStringList{"## $a{9788324011111}", "## $a{9788324099999}"}));
+}
+
+// The ISBN entry is bound to the 020 the editor opened with, by identity: a 020 that comes to stand
+// before it does not take the entry; once the bound field has gone, the first 020 does.
+TEST(EditorRebuild, TheIsbnEntryWritesTheFieldItWasReadFrom) {
+    EditorContext ctx;
+    use_fixed_clock(ctx);
+    ctx.rec = record_of({data_field("020", "  ", {sub('a', "9788324012345"), sub('z', "8324012345")}),
+                         data_field("020", "  ", {sub('a', "9788324099999")})});
+    init_form(ctx, {});
+    const FieldId bound = ctx.rec.fields_of("020").first().id();
+    ASSERT_EQ(ctx.isbn_020_field, std::optional<FieldId>(bound));
+    ctx.rec.insert_at(1, data_field("020", "  ", {sub('a', "9788324077777")}));
+    ctx.form.set(u"isbn_var", "9788324011111");
+    _apply_to_record(ctx);
+    _apply_to_record(ctx);
+    EXPECT_EQ(
+        shown(ctx.rec, "020"),
+        (QStringList{"## $a{9788324077777}", "## $a{9788324011111} $z{8324012345}", "## $a{9788324099999}"}));
+
+    ctx.rec.remove_field(bound);
+    ctx.form.set(u"isbn_var", "9788324022222");
+    _apply_to_record(ctx);
+    EXPECT_EQ(shown(ctx.rec, "020"), (QStringList{"## $a{9788324022222}", "## $a{9788324099999}"}));
 }
 
 TEST(EditorRebuild, SortPutsNumericTagsInOrderAndKeepsListOrder) {

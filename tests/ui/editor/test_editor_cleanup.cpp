@@ -2,6 +2,8 @@
 // a question, editing one with its checks, and the caller's record staying as it was on cancel.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -232,6 +234,61 @@ TEST(EditorCleanup, EditRowMakesTheField) {
         EXPECT_TRUE(boxes.seen().empty());
         EXPECT_EQ(e.rows(), QStringList{c.row});
         EXPECT_FALSE(e.dialog.rec().has_field("852"));
+    }
+}
+
+// A row saved without a change to its body keeps the field's own subfields, even where the body
+// would read otherwise; a changed body is read with the line syntax. Tag and indicators come from
+// the edit row.
+TEST(EditorCleanup, AnUnchangedBodyKeepsTheFieldsOwnSubfields) {
+    struct Case {
+        const char* name;
+        MarcField field;
+        QString tag, ind;
+        std::optional<QString> body;  // nothing: left as the row showed it
+        QList<SubfieldPair> expected;
+    };
+    const std::vector<Case> cases = {
+        {"a token inside a value",
+         data_field("590", "  ", {sub('a', "Cena $5 za tom")}),
+         "590",
+         "##",
+         std::nullopt,
+         {sub('a', "Cena $5 za tom")}},
+        {"a link holding a token",
+         data_field("856", "41", {sub('u', "http://example.org/a $b c"), sub('y', "Opis")}),
+         "856",
+         "41",
+         std::nullopt,
+         {sub('u', "http://example.org/a $b c"), sub('y', "Opis")}},
+        {"an empty value and blanks at a value's end",
+         data_field("590", "  ", {sub('a', ""), sub('b', "Koniec  ")}),
+         "591",
+         "1",
+         std::nullopt,
+         {sub('a', ""), sub('b', "Koniec  ")}},
+        {"a changed body is read again",
+         data_field("590", "  ", {sub('a', "Cena $5 za tom")}),
+         "590",
+         "##",
+         QStringLiteral("$a Cena $5 za tomy"),
+         {sub('a', "Cena"), sub('5', "za tomy")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor e(record_of({c.field}));
+        e.select({0});
+        e.type("_junk_tag_var", c.tag);
+        e.type("_junk_ind_var", c.ind);
+        if (c.body) e.type("_junk_body_var", *c.body);
+        MessageBoxCatcher boxes;
+        e.click("_junk_save_edit");
+        EXPECT_TRUE(boxes.seen().empty());
+        const MarcField* saved = e.dialog.rec().first_field(c.tag);
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->subfields(), c.expected);
+        EXPECT_EQ(QString(saved->indicator1()) + saved->indicator2(),
+                  c.ind == u"##" ? QStringLiteral("  ") : c.ind.leftJustified(2, QLatin1Char(' ')));
     }
 }
 

@@ -92,15 +92,16 @@ TEST(EditorListsEntries, FormsMakeTheirEntries) {
     fill(form, {{"_080_ind1_var", "1"}});
     EXPECT_EQ(_080_current_item(form).ind1, q("1"));
 
-    // 710 holds a blank as a blank; 711 and 730 as empty text.
+    // 710, 711 and 730 hold a blank as a blank.
     fill(form, {{"_710_ind1_var", "#"}, {"_710_ind2_var", ""}, {"_710_a_var", " Znak "}});
     EXPECT_EQ(_current_710_item(form), (Marc710Item{q(" "), q(" "), q("Znak"), {}, {}, q("pbl"), {}, {}}));
     fill(form,
          {{"_711_ind1_var", "#"}, {"_711_ind2_var", "1"}, {"_711_a_var", " Zjazd "}, {"_711_1_var", " 7 "}});
-    EXPECT_EQ(_current_711_item(form), (Marc711Item{{}, q("1"), q("Zjazd"), {}, {}, {}, {}, q("7")}));
+    EXPECT_EQ(_current_711_item(form), (Marc711Item{q(" "), q("1"), q("Zjazd"), {}, {}, {}, {}, q("7")}));
     fill(form,
          {{"_730_ind1_var", "0"}, {"_730_ind2_var", " "}, {"_730_a_var", "Biblia"}, {"_730_l_var", " pol "}});
-    EXPECT_EQ(_current_730_item(form), (Marc730Item{q("0"), {}, q("Biblia"), {}, {}, q("pol"), {}, {}, {}}));
+    EXPECT_EQ(_current_730_item(form),
+              (Marc730Item{q("0"), q(" "), q("Biblia"), {}, {}, q("pol"), {}, {}, {}}));
 
     fill(form, {{"_045_sf_var", "c  (przed naszą erą, p.n.e.)"}});
     EXPECT_EQ(_045_get_sf(form), q("c"));

@@ -246,7 +246,7 @@ TEST(EditorLoad, EachRowOfTheLoadTableReadsItsField) {
           field("800", "1 ", {sf('a', "Lis, Adam."), sf('t', "Seria"), sf('v', "3")}),
           field("800", "0 ", {sf('a', "Nowak, Anna.")})},
          {{"_extra_text:385", "$a dzieci $m grupa wiekowa"},
-          {"_extra_text:800", "$a Lis, Adam. $t Seria $v 3\n$a Nowak, Anna."},
+          {"_extra_text:800", "$a Lis, Adam. $t Seria $v 3\n0# $a Nowak, Anna."},
           {"_ind_defaults:800:1", "1"}}},
         {"700, 710, 711, 730 form indicators from the first field",
          {"700"},
@@ -305,8 +305,8 @@ TEST(EditorLoad, ListsHoldTheRecordsEntries) {
     EXPECT_EQ(form._490_items, (QList<Marc490Item>{{"Seria", "t. 2", "1"}}));
     EXPECT_EQ(form._710_items, (QList<Marc710Item>{{"2", " ", "PWN", "A ; B", "", "pbl", "", ""}}));
     EXPECT_EQ(form._711_items,
-              (QList<Marc711Item>{{"2", "", "Zjazd", "(5 ;", "2010 ;", "Warszawa)", "", ""}}));
-    EXPECT_EQ(form._730_items, (QList<Marc730Item>{{"0", "", "Biblia.", "", "", "pol", "", "", ""}}));
+              (QList<Marc711Item>{{"2", " ", "Zjazd", "(5 ;", "2010 ;", "Warszawa)", "", ""}}));
+    EXPECT_EQ(form._730_items, (QList<Marc730Item>{{"0", " ", "Biblia.", "", "", "pol", "", "", ""}}));
     EXPECT_EQ(form._080_items,
               (QList<Marc080Item>{{"", "821.111-3", "", ""}, {"", "94(438)", "(075)", "1991"}}));
     EXPECT_EQ(form._910_items, (QList<Marc910Item>{{"Miłość"}}));
@@ -335,7 +335,7 @@ TEST(EditorLoad, EveryFilledListIsAnnounced) {
     ctx.rec = polish(0);
     QSignalSpy spy(&ctx.form, &EditorForm::list_changed);
     init_form(ctx, {});
-    load_record_into_form(ctx);
+    _load_from_record(ctx);
     QStringList announced;
     for (const QList<QVariant>& args : spy) announced.append(args.at(0).toString());
     for (std::u16string_view list : FORM_LISTS) {

@@ -65,7 +65,7 @@ inline std::unique_ptr<EditorContext> loaded(const MarcRecord& record, const QSt
     auto ctx = std::make_unique<EditorContext>();
     ctx->rec = record;
     init_form(*ctx, prefill);
-    load_record_into_form(*ctx);
+    _load_from_record(*ctx);
     register_load_handlers(*ctx);
     return ctx;
 }

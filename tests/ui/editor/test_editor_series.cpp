@@ -84,6 +84,72 @@ TEST(EditorSeries, NormalisationKeepsAllowedCodesAndPrefixesOnlyLinesWithTheirOw
     }
 }
 
+// Each loaded field keeps its first indicator: those that differ from the first field's carry it in
+// the prefix the form writes.
+TEST(EditorSeries, LoadedLinesCarryTheFirstIndicatorOnlyWhereItDiffers) {
+    struct Case {
+        const char* what;
+        const char* tag;
+        std::vector<std::pair<const char*, const char*>> fields;  // indicators and $a
+        QStringList lines;
+    };
+    const std::vector<Case> cases = {
+        {"one indicator for all", "800", {{"1 ", "Lis"}, {"1 ", "Kot"}}, {q("$a Lis"), q("$a Kot")}},
+        {"a second indicator does not count",
+         "800",
+         {{"12", "Lis"}, {"0 ", "Kot"}, {"1 ", "Nowak"}},
+         {q("$a Lis"), q("0# $a Kot"), q("$a Nowak")}},
+        {"the first field blank", "830", {{"  ", "Seria"}, {"0 ", "Inna"}}, {q("$a Seria"), q("0# $a Inna")}},
+        {"a blank after a 1 is written as the form would",
+         "810",
+         {{"1 ", "Znak"}, {"  ", "PWN"}},
+         {q("$a Znak"), q("0# $a PWN")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MarcRecord record;
+        for (const auto& [inds, a] : c.fields)
+            record.append_field(MarcField::data_field(q(c.tag), QLatin1Char(inds[0]), QLatin1Char(inds[1]),
+                                                      {{QLatin1Char('a'), q(a)}}));
+        record.append_field(MarcField::data_field(q(c.tag), QLatin1Char('1'), QLatin1Char(' ')));
+        EXPECT_EQ(_series_lines_from_record(record, q(c.tag)), c.lines);
+    }
+}
+
+// A line written from pairs reads back as those pairs while it is unchanged: selecting it shows a
+// value holding a token whole, and the normalisation keeps it whole; a changed line is read again.
+TEST(EditorSeries, UnchangedLinesReadBackAsTheirOwnPairs) {
+    ListsHarness h;
+    EditorForm& form = h.ctx->form;
+    const QString tag = q("800");
+    const QList<SubfieldPair> pairs{{QLatin1Char('t'), q("The $1 Million")},
+                                    {QLatin1Char('x'), q("1234-5678")},
+                                    {QLatin1Char('v'), q("3")}};
+    const QString line = _format_subfield_line(pairs);
+    form.remember_line(tag, line, pairs);
+    form.extra_text(tag).set(line + q("\n$t Inna $1 k1"));
+
+    h.select(q("_series_listboxes:800"), 0);
+    EXPECT_EQ(h.value(q("_series_form_vars:800:t")), q("The $1 Million"));
+    EXPECT_EQ(h.value(q("_series_form_vars:800:1")), QString());
+
+    _sanitize_series_text_widget(*h.ctx, tag);
+    const QStringList lines = _series_get_lines(form, tag);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(form.read_line(tag, lines.at(0)).pairs,
+              (QList<SubfieldPair>{{QLatin1Char('t'), q("The $1 Million")}, {QLatin1Char('v'), q("3")}}));
+    EXPECT_EQ(form.read_line(tag, lines.at(1)).pairs,
+              (QList<SubfieldPair>{{QLatin1Char('t'), q("Inna")}, {QLatin1Char('1'), q("k1")}}));
+
+    // The series form remembers what it made, so the value stays whole through the rebuild too.
+    h.press(q("_series_clear_form:800"));
+    h.set(q("_series_form_vars:800:t"), q("Klub $5 książki"));
+    EXPECT_EQ(_series_form_to_line(form, tag), q("1# $t Klub $5 książki"));
+    EXPECT_EQ(form.read_line(tag, q("1# $t Klub $5 książki")).pairs,
+              (QList<SubfieldPair>{{QLatin1Char('t'), q("Klub $5 książki")}}));
+    EXPECT_EQ(form.read_line(tag, q("1# $t Klub $5 książki")).ind1, QLatin1Char('1'));
+}
+
 TEST(EditorSeries, TextAndListBoxStayInStepThroughTheButtons) {
     ListsHarness h;
     const QString box = q("_series_listboxes:800");
