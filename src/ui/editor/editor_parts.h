@@ -21,8 +21,6 @@ void connect_handlers(EditorContext& ctx);
 void init_form(EditorContext& ctx, const QString& isbn_prefill);
 // editor_load.cpp: fills the forms and lists from the working record.
 void _load_from_record(EditorContext& ctx);
-// The load under the name callers outside the editor used before; the same operation.
-inline void load_record_into_form(EditorContext& ctx) { _load_from_record(ctx); }
 // editor_load.cpp: the 008 controls and the copy buttons.
 void register_load_handlers(EditorContext& ctx);
 

@@ -44,7 +44,7 @@ std::unique_ptr<EditorContext> opened(const MarcRecord& record) {
     ctx->thinker = MarcThinker(ctx->policy, fixed_now);
     ctx->rec = record;
     init_form(*ctx, {});
-    load_record_into_form(*ctx);
+    _load_from_record(*ctx);
     register_load_handlers(*ctx);
     register_apply_handlers(*ctx);
     return ctx;
