@@ -22,6 +22,7 @@
 #include <limits>
 #include <span>
 
+#include "marc/iso2709.h"
 #include "platform/errors.h"
 #include "services/api/bn_client.h"
 #include "services/api/fostra_client.h"
@@ -40,6 +41,23 @@ namespace orb {
 namespace {
 
 QString app_text(const char* s) { return QString::fromUtf8(s); }
+
+// The record as written, without its 005: every save of the editor stamps a new 005, so an editor
+// closed without a change hands back a record that differs from the one it was opened on in that
+// field alone.
+std::optional<QByteArray> written_without_005(MarcRecord record) {
+    record.remove_fields(QStringLiteral("005"));
+    try {
+        return iso2709::write(record);
+    } catch (const UserError&) {
+        return std::nullopt;
+    }
+}
+
+bool same_but_005(const MarcRecord& a, const MarcRecord& b) {
+    const std::optional<QByteArray> x = written_without_005(a);
+    return x && x == written_without_005(b);
+}
 
 // The buttons that follow the record's roads, in the order they appear in their rows. A button
 // without a handler is laid out but stays disabled until its road is part of the application.
@@ -726,7 +744,9 @@ void App::on_edit_marc() {
 void App::_accept_editor_result(const MarcRecord& record, const QByteArray& bytes) {
     out_record_ = record;
     out_bytes_ = bytes;
-    registered_.reset();
+    // Reopened and saved without a change, the registered record stays registered: a save writes it
+    // as it was created instead of creating it once more under the digest of its new 005.
+    if (registered_ && !same_but_005(record, registered_->first)) registered_.reset();
     record_came_during_search_ = true;
     manual_override_ = true;
     if (bytes.isEmpty()) return;

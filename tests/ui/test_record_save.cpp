@@ -451,6 +451,62 @@ TEST_F(SaveAndSend, ARecordIsCreatedInTheCatalogueOnceHoweverOftenItIsSaved) {
     }
 }
 
+// The editor reopened on a registered record and closed with "Zapisz (zamknij)" hands it back with
+// a new 005 only: the record stays registered and the next save creates nothing. A real change
+// makes it another record, which its save registers.
+TEST_F(SaveAndSend, AnUnchangedRecordBackFromTheEditorStaysRegistered) {
+    struct Case {
+        const char* what;
+        std::function<void(MarcRecord&)> edit;
+        std::size_t creates;
+    };
+    const std::vector<Case> cases = {
+        {"only a new 005",
+         [](MarcRecord& r) {
+             r.remove_fields(QStringLiteral("005"));
+             r.append_field(MarcField::control("005", "20300101000000.0"));
+         },
+         0},
+        {"a note added", [](MarcRecord& r) { r.append_field(data_field("500", "  ", {sub('a', "Nowa uwaga")})); },
+         1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start(true);
+        MessageBoxCatcher boxes;
+        MainWindowFixture::hold_edited({MarcField::control("001", BN_ID),
+                                        MarcField::control("005", "20240101000000.0"),
+                                        data_field("245", "00", {sub('a', "Lalka")}),
+                                        data_field("500", "  ", {sub('a', c.what)})});
+        const QString first = path("pierwszy") + QString::number(n) + ".mrc";
+        dialogs.plan(first);
+        click(Control::SaveMrc);
+        ASSERT_EQ(asked("records.create").size(), 1u);
+        const QByteArray registered = read_file(first);
+        ASSERT_TRUE(first_001(registered).startsWith(QStringLiteral("VKR")));
+
+        MarcRecord back = iso2709::read_first(registered);
+        c.edit(back);
+        const QByteArray back_bytes = iso2709::write(back);
+        MainWindowFixture::hold_edited(back_bytes);
+        fostra.clear_requests();
+        const QString second = path("drugi") + QString::number(n) + ".mrc";
+        dialogs.plan(second);
+        click(Control::SaveMrc);
+        EXPECT_EQ(asked("records.create").size(), c.creates);
+        const QByteArray written = read_file(second);
+        if (c.creates == 0) {
+            EXPECT_EQ(written, registered);
+        } else {
+            EXPECT_NE(written, registered);
+            EXPECT_TRUE(first_001(written).startsWith(QStringLiteral("VKR")));
+        }
+        window.reset();
+        ++n;
+    }
+}
+
 TEST_F(SaveAndSend, TheSaveDialogOffersANameFromTheRecordsIdentity) {
     struct Case {
         const char* what;
