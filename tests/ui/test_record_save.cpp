@@ -467,18 +467,17 @@ TEST_F(SaveAndSend, AnUnchangedRecordBackFromTheEditorStaysRegistered) {
              r.append_field(MarcField::control("005", "20300101000000.0"));
          },
          0},
-        {"a note added", [](MarcRecord& r) { r.append_field(data_field("500", "  ", {sub('a', "Nowa uwaga")})); },
-         1},
+        {"a note added",
+         [](MarcRecord& r) { r.append_field(data_field("500", "  ", {sub('a', "Nowa uwaga")})); }, 1},
     };
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         start(true);
         MessageBoxCatcher boxes;
-        MainWindowFixture::hold_edited({MarcField::control("001", BN_ID),
-                                        MarcField::control("005", "20240101000000.0"),
-                                        data_field("245", "00", {sub('a', "Lalka")}),
-                                        data_field("500", "  ", {sub('a', c.what)})});
+        MainWindowFixture::hold_edited(
+            {MarcField::control("001", BN_ID), MarcField::control("005", "20240101000000.0"),
+             data_field("245", "00", {sub('a', "Lalka")}), data_field("500", "  ", {sub('a', c.what)})});
         const QString first = path("pierwszy") + QString::number(n) + ".mrc";
         dialogs.plan(first);
         click(Control::SaveMrc);
