@@ -45,6 +45,15 @@ struct BareLayout {
         }
         return -1;
     }
+    // The window at its full size, shown, with the tab of that title selected.
+    bool show_at_tab(const QString& title) {
+        window.resize(EDITOR_WIDTH, EDITOR_HEIGHT);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window)) return false;
+        notebook()->setCurrentIndex(tab_index(title));
+        QApplication::processEvents();
+        return true;
+    }
     QStringList label_texts() {
         QStringList out;
         for (QLabel* label : window.findChildren<QLabel*>()) out.append(label->text());
@@ -333,11 +342,7 @@ TEST(EditorLayout, TypingIntoThe910PickerFillsTheDescriptorAtEveryKeystroke) {
 
 TEST(EditorLayout, SeriesTextBoxesAreNeverVisibleAndOnlyTheirSectionsWithSearchHaveOne) {
     BareLayout ui;
-    ui.window.resize(EDITOR_WIDTH, EDITOR_HEIGHT);
-    ui.window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ui.window));
-    ui.notebook()->setCurrentIndex(ui.tab_index(QStringLiteral("Serie")));
-    QApplication::processEvents();
+    ASSERT_TRUE(ui.show_at_tab(QStringLiteral("Serie")));
     for (const char* tag : {"800", "810", "811", "830"}) {
         auto* text = ui.ctx.widgets.get<QPlainTextEdit>(QStringLiteral("_extra_text:%1").arg(tag));
         ASSERT_TRUE(text) << tag;
@@ -407,11 +412,7 @@ QRect within(QWidget* widget, QWidget* frame) {
 // beside it, the search button where there is one, then the buttons.
 TEST(EditorLayout, SeriesSectionsShowHintIndicatorListAndFormThenButtonsInThisOrder) {
     BareLayout ui;
-    ui.window.resize(EDITOR_WIDTH, EDITOR_HEIGHT);
-    ui.window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ui.window));
-    ui.notebook()->setCurrentIndex(ui.tab_index(QStringLiteral("Serie")));
-    QApplication::processEvents();
+    ASSERT_TRUE(ui.show_at_tab(QStringLiteral("Serie")));
     struct SeriesCase {
         const char* tag;
         const char* hint;
