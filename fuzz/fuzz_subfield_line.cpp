@@ -1,7 +1,9 @@
 // Arbitrary text as a subfield line of the editor, read with and without the indicator prefix.
 // Nothing may fail; every pair has a code and a trimmed value that holds no subfield mark (a "$" and
 // a code standing alone), and what the editor writes back from the pairs reads again as the same
-// indicators and pairs. A "$" inside a word ("Ca$h") or standing alone is part of the value.
+// indicators and pairs. A "$" inside a word ("Ca$h") or standing alone is part of the value, and so
+// is a "$" before a character outside the Basic Multilingual Plane: a code is one UTF-16 unit, and
+// such a character is two.
 #include <QRegularExpression>
 
 #include "fuzz_support.h"
@@ -17,7 +19,7 @@ void check_pairs(const QList<orb::SubfieldPair>& pairs) {
         expect(p.code != QLatin1Char('$') && !p.code.isSpace(), "pair with an odd code", QString(p.code));
         expect(!p.value.isEmpty() && p.value == p.value.trimmed(), "pair with an empty or untrimmed value",
                p.value);
-        static const QRegularExpression mark(QStringLiteral(R"((^|\s)\$[^\s$](\s|$))"),
+        static const QRegularExpression mark(QStringLiteral(R"((^|\s)\$[^\s$\x{10000}-\x{10FFFF}](\s|$))"),
                                              QRegularExpression::UseUnicodePropertiesOption);
         expect(!mark.match(p.value).hasMatch(), "value holding a subfield mark", p.value);
     }
