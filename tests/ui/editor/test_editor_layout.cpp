@@ -493,10 +493,7 @@ TEST(EditorLayout, EveryClickOnAListRowLoadsItOnceAndSoDoTheArrowKeys) {
     int loads = 0;
     ui.ctx.handlers.set(QStringLiteral("_on_246_select"), [&] { ++loads; });
     connect_handlers(ui.ctx);
-    ui.window.resize(EDITOR_WIDTH, EDITOR_HEIGHT);
-    ui.window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ui.window));
-    ui.notebook()->setCurrentIndex(ui.tab_index(QStringLiteral("Opis")));
+    ASSERT_TRUE(ui.show_at_tab(QStringLiteral("Opis")));
     auto* list = ui.ctx.widgets.get<QListWidget>(QStringLiteral("_246_list"));
     ASSERT_TRUE(list);
     list->addItems({"a", "b", "c"});
