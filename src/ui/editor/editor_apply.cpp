@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <tuple>
 
 #include "ui/editor/editor_parts.h"
 #include "ui/editor/editor_series.h"
@@ -57,16 +58,6 @@ QChar ind_among(const QString& value, QStringView allowed, QChar fallback) {
 bool has_ind_defaults(const QString& tag) {
     return std::any_of(IND_DEFAULTS.begin(), IND_DEFAULTS.end(),
                        [&](const IndDefaultDef& def) { return QStringView(def.tag) == tag; });
-}
-
-// The non-empty lines of a text box, trimmed.
-QStringList text_lines(const QString& text) {
-    QStringList lines;
-    for (const QString& raw : text.split(QRegularExpression(QStringLiteral("[\r\n\u2028\u2029]")))) {
-        const QString line = raw.trimmed();
-        if (!line.isEmpty()) lines.append(line);
-    }
-    return lines;
 }
 
 void append(MarcRecord& record, const QString& tag, QChar ind1, QChar ind2,
@@ -243,7 +234,7 @@ void write_notes(MarcRecord& rec, EditorForm& form, const Form& f) {
         const QString tag = to_qstring(box.tag);
         rec.remove_fields(tag);
         const QChar ind1 = has_ind_defaults(tag) ? ind(form.ind_default(tag, 1).get()) : BLANK;
-        for (const QString& line : text_lines(f(box.text_name)))
+        for (const QString& line : _text_lines(f(box.text_name)))
             append(rec, tag, ind1, BLANK, {{QLatin1Char('a'), line}});
     }
 }
@@ -377,13 +368,19 @@ void _apply_repeatable_from_text(MarcRecord& record, EditorForm& form, const QSt
                                  const QString& text) {
     record.remove_fields(tag);
     const bool defaults = has_ind_defaults(tag);
-    for (const QString& line : text_lines(text)) {
-        SubfieldLine parsed = form.read_line(tag, line);
+    for (ReadLine& read : form.read_lines(tag, _text_lines(text))) {
+        SubfieldLine& parsed = read.line;
         if (parsed.pairs.isEmpty()) continue;
-        if (defaults && parsed.ind1 == BLANK && parsed.ind2 == BLANK) {
-            parsed.ind1 = ind(form.ind_default(tag, 1).get());
-            // The series have only their first indicator; the second is always a blank.
-            parsed.ind2 = _series_first_indicator_only(tag) ? BLANK : ind(form.ind_default(tag, 2).get());
+        if (parsed.ind1 == BLANK && parsed.ind2 == BLANK) {
+            // A line the load wrote keeps its field's indicators, wherever it stands among the
+            // tag's lines, until the user chooses the tag's indicator by hand.
+            if (read.field_indicators && !form.indicator_chosen(tag)) {
+                std::tie(parsed.ind1, parsed.ind2) = *read.field_indicators;
+            } else if (defaults) {
+                parsed.ind1 = ind(form.ind_default(tag, 1).get());
+                // The series have only their first indicator; the second is always a blank.
+                parsed.ind2 = _series_first_indicator_only(tag) ? BLANK : ind(form.ind_default(tag, 2).get());
+            }
         }
         record.append_field(MarcField::data_field(tag, parsed.ind1, parsed.ind2, parsed.pairs));
     }

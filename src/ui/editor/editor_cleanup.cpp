@@ -127,9 +127,7 @@ void _junk_on_select(EditorContext& ctx) {
         ctx.form.set(u"_junk_ind_var",
                      QString(shown_indicator(field.indicator1())) + shown_indicator(field.indicator2()));
         // The body shows the subfields as tokens; saved unchanged, it gives back these very pairs.
-        const QString body = _format_subfield_line(field.subfields());
-        ctx.form.remember_line(field.tag(), body, field.subfields());
-        ctx.form.set(u"_junk_body_var", body);
+        ctx.form.set(u"_junk_body_var", _format_subfield_line(field.subfields()));
     }
 }
 
@@ -180,9 +178,13 @@ void _junk_save_edit(EditorContext& ctx) {
         return;
     const MarcField& edited = ctx.form._junk_fields.at(row);
     const QString body = ctx.form.value(u"_junk_body_var");
+    // A body left as the selection showed it stands for the edited field's own subfields, even when
+    // another field prints the same tokens.
+    std::optional<QList<SubfieldPair>> own;
+    if (!edited.is_control() && body.trimmed() == _format_subfield_line(edited.subfields()))
+        own = edited.subfields();
     const std::optional<MarcField> field =
-        _junk_build_field(tag, ctx.form.value(u"_junk_ind_var"), body,
-                          edited.is_control() ? std::nullopt : ctx.form.written_pairs(edited.tag(), body));
+        _junk_build_field(tag, ctx.form.value(u"_junk_ind_var"), body, own);
     if (!field) {
         show_error(ctx.window, TITLE, QStringLiteral("Pole jest puste — brak danych do zapisania."));
         return;

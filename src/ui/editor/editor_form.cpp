@@ -152,24 +152,80 @@ QList<MarcField>* EditorForm::heading_list(const QString& tag) {
     return nullptr;
 }
 
-void EditorForm::remember_line(const QString& tag, const QString& line, const QList<SubfieldPair>& pairs) {
-    written_lines_[tag].insert(line.trimmed(), pairs);
+void EditorForm::remember_line(const QString& tag, const QString& line, const QList<SubfieldPair>& pairs,
+                               std::optional<std::pair<QChar, QChar>> field_indicators) {
+    written_lines_[tag].append(WrittenLine{line.trimmed(), pairs, field_indicators});
 }
 
-std::optional<QList<SubfieldPair>> EditorForm::written_pairs(const QString& tag, const QString& line) const {
-    const auto lines = written_lines_.constFind(tag);
-    if (lines == written_lines_.cend()) return std::nullopt;
-    const auto written = lines->constFind(line.trimmed());
-    if (written == lines->cend()) return std::nullopt;
-    return *written;
+void EditorForm::set_written_lines(const QString& tag, QList<WrittenLine> written) {
+    written_lines_.insert(tag, std::move(written));
 }
 
-SubfieldLine EditorForm::read_line(const QString& tag, const QString& line) const {
-    // The indicator prefix is the one the writer put in front of the tokens; only the tokens can
-    // be read two ways.
-    SubfieldLine read = _parse_subfield_line_with_ind(line);
-    if (std::optional<QList<SubfieldPair>> written = written_pairs(tag, line)) read.pairs = *written;
-    return read;
+QList<int> EditorForm::claimed(const QString& tag, const QStringList& lines) const {
+    QList<int> out(lines.size(), -1);
+    const auto found = written_lines_.constFind(tag);
+    if (found == written_lines_.cend()) return out;
+    const QList<WrittenLine>& written = *found;
+    QList<bool> taken(written.size(), false);
+    qsizetype next = 0;
+    auto claim = [&](qsizetype from, qsizetype to, const QString& text) -> qsizetype {
+        for (qsizetype i = from; i < to; ++i) {
+            if (!taken[i] && written[i].text == text) return i;
+        }
+        return -1;
+    };
+    for (qsizetype row = 0; row < lines.size(); ++row) {
+        const QString text = lines[row].trimmed();
+        qsizetype at = claim(next, written.size(), text);
+        if (at < 0) at = claim(0, next, text);
+        if (at < 0) continue;
+        taken[at] = true;
+        out[row] = int(at);
+        next = at + 1;
+    }
+    return out;
+}
+
+QList<std::optional<WrittenLine>> EditorForm::written_for(const QString& tag,
+                                                          const QStringList& lines) const {
+    const QList<int> at = claimed(tag, lines);
+    QList<std::optional<WrittenLine>> out;
+    out.reserve(lines.size());
+    for (int index : at) {
+        if (index < 0) {
+            out.append(std::nullopt);
+        } else {
+            out.append(written_lines_.value(tag).at(index));
+        }
+    }
+    return out;
+}
+
+QList<ReadLine> EditorForm::read_lines(const QString& tag, const QStringList& lines) const {
+    const QList<std::optional<WrittenLine>> written = written_for(tag, lines);
+    QList<ReadLine> out;
+    out.reserve(lines.size());
+    for (qsizetype row = 0; row < lines.size(); ++row) {
+        // The indicator prefix is the one the writer put in front of the tokens; only the tokens can
+        // be read two ways.
+        ReadLine read{_parse_subfield_line_with_ind(lines[row]), std::nullopt};
+        if (const std::optional<WrittenLine>& w = written[row]) {
+            read.line.pairs = w->pairs;
+            read.field_indicators = w->field_indicators;
+        }
+        out.append(std::move(read));
+    }
+    return out;
+}
+
+ReadLine EditorForm::read_line(const QString& tag, const QString& line) const {
+    return read_lines(tag, {line}).constFirst();
+}
+
+void EditorForm::forget_line_at(const QString& tag, const QStringList& lines, int row) {
+    const QList<int> at = claimed(tag, lines);
+    if (row < 0 || row >= at.size() || at[row] < 0) return;
+    written_lines_[tag].removeAt(at[row]);
 }
 
 }  // namespace orb::editor

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -117,6 +118,20 @@ struct Marc045Item {
     bool operator==(const Marc045Item&) const = default;
 };
 
+// One line of a text held as lines, as the editor wrote it: its text (trimmed), the pairs it was
+// written from, and for a line the load wrote, the indicators of its field.
+struct WrittenLine {
+    QString text;
+    QList<SubfieldPair> pairs;
+    std::optional<std::pair<QChar, QChar>> field_indicators;
+};
+
+// A line of such a text as the rebuild reads it.
+struct ReadLine {
+    SubfieldLine line;
+    std::optional<std::pair<QChar, QChar>> field_indicators;
+};
+
 // Names of the lists, as list_changed reports them.
 inline constexpr std::array<std::u16string_view, 17> FORM_LISTS{
     u"_246_items", u"_700_items", u"_710_items", u"_711_items",    u"_730_items",   u"_490_items",
@@ -174,17 +189,29 @@ class EditorForm : public QObject {
     // The heading list of a subject tag (600, 648, 650, 651, 655); nullptr for any other tag.
     QList<MarcField>* heading_list(const QString& tag);
 
-    // Subfield lines of the entries held as text (385, the series, the clean-up tab's edit row):
-    // the pairs each line was written from (by the load, a series form, the series normalisation,
-    // the 385 buttons, a clean-up selection), per tag and by the line's text. A line left as it was
-    // written reads back as those pairs, so a "$" inside a value stays in its value; only a line
-    // the user changed is read with the line syntax.
-    void remember_line(const QString& tag, const QString& line, const QList<SubfieldPair>& pairs);
-    // The pairs a line was written from when it is unchanged, else nothing.
-    std::optional<QList<SubfieldPair>> written_pairs(const QString& tag, const QString& line) const;
-    // A line with its optional indicator prefix: the written pairs for an unchanged line, else the
-    // pairs the line syntax reads.
-    SubfieldLine read_line(const QString& tag, const QString& line) const;
+    // Subfield lines of the entries held as text (385 and the series): what each line was written
+    // from (by the load, a series form, the series normalisation, the 385 buttons), per tag and in
+    // line order. A line left as it was written reads back as those pairs, so a "$" inside a value
+    // stays in its value, and a line the load wrote keeps the indicators of its field; only a line
+    // the user changed is read with the line syntax. Each written line stands for one line of the
+    // text at most, so two fields that print the same line still come back as two fields.
+    void remember_line(const QString& tag, const QString& line, const QList<SubfieldPair>& pairs,
+                       std::optional<std::pair<QChar, QChar>> field_indicators = std::nullopt);
+    void set_written_lines(const QString& tag, QList<WrittenLine> written);
+    // For each of the lines (as the text holds them now, in order) the written line it stands for:
+    // the first unclaimed one of the same text after the one the line before took, else the first
+    // unclaimed one of that text anywhere, else nothing.
+    QList<std::optional<WrittenLine>> written_for(const QString& tag, const QStringList& lines) const;
+    // The lines read: the written pairs (and field indicators) for an unchanged line, else the
+    // pairs and indicators the line syntax reads.
+    QList<ReadLine> read_lines(const QString& tag, const QStringList& lines) const;
+    ReadLine read_line(const QString& tag, const QString& line) const;
+    // The line at `row` of `lines` is about to be replaced or removed: its written line goes with it.
+    void forget_line_at(const QString& tag, const QStringList& lines, int row);
+
+    // The user chose the tag's "Wskaźnik 1" by hand: from then on it serves the loaded lines too.
+    void mark_indicator_chosen(const QString& tag) { chosen_indicators_.insert(tag); }
+    bool indicator_chosen(const QString& tag) const { return chosen_indicators_.contains(tag); }
 
     // Whoever changes a list says so; the list editors redraw the list box of that name.
     void notify_list_changed(const QString& list_name) { Q_EMIT list_changed(list_name); }
@@ -195,7 +222,11 @@ class EditorForm : public QObject {
   private:
     std::map<QString, std::unique_ptr<TextVar>, std::less<>> vars_;
     QStringList order_;
-    QHash<QString, QHash<QString, QList<SubfieldPair>>> written_lines_;
+    // The index into written_lines_[tag] each line stands for, -1 for none.
+    QList<int> claimed(const QString& tag, const QStringList& lines) const;
+
+    QHash<QString, QList<WrittenLine>> written_lines_;
+    QSet<QString> chosen_indicators_;
 };
 
 }  // namespace orb::editor

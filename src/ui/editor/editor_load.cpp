@@ -359,23 +359,26 @@ void load_texts(EditorContext& ctx) {
     for (const NoteBoxDef& box : NOTE_BOXES) {
         QStringList lines;
         for (const MarcField& f : data_fields(rec, to_qstring(box.tag))) {
-            const QString a = _sf_first(f, u'a').trimmed();
+            const QString a = _one_line(_sf_first(f, u'a')).trimmed();
             if (!a.isEmpty()) lines.append(a);
         }
         form.set(box.text_name, lines.join(LINE_BREAK));
     }
 
-    // 385 and the series: one subfield line per field, each remembered with the field's own pairs;
-    // the series list boxes mirror their texts.
+    // 385 and the series: one subfield line per field, without an indicator prefix, each
+    // remembered with the field's own pairs and indicators (a series has no second indicator); the
+    // series list boxes mirror their texts.
     for (std::u16string_view t : EXTRA_TEXT_TAGS) {
         const QString tag = to_qstring(t);
-        const QStringList lines = _series_first_indicator_only(tag) ? _series_lines_from_record(rec, tag)
-                                                                    : _lines_from_repeatable(rec, tag);
-        // Both writers give one line for every data field that has subfields, in record order.
-        qsizetype line = 0;
+        const bool series = _series_first_indicator_only(tag);
+        QStringList lines;
         for (const MarcField& f : data_fields(rec, tag)) {
-            if (!f.subfields().isEmpty() && line < lines.size())
-                form.remember_line(tag, lines.at(line++), f.subfields());
+            const QList<SubfieldPair> pairs = _one_line_pairs(f.subfields());
+            const QString line = _format_subfield_line(pairs);
+            if (line.isEmpty()) continue;
+            lines.append(line);
+            form.remember_line(tag, line, pairs,
+                               std::pair{f.indicator1(), series ? QLatin1Char(' ') : f.indicator2()});
         }
         form.extra_text(tag).set(lines.join(LINE_BREAK));
     }

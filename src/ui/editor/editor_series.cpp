@@ -2,6 +2,7 @@
 // tag's hidden text, so the text, the list box and the rebuild always agree.
 #include "ui/editor/editor_series.h"
 
+#include <QComboBox>
 #include <QListWidget>
 #include <QRegularExpression>
 
@@ -32,6 +33,12 @@ QList<SubfieldPair> form_pairs(EditorForm& form, const QString& tag) {
     return pairs;
 }
 
+// The line the form has just made goes into the text remembered with the values it was made from,
+// so a "$" typed inside a value stays in that value.
+void remember_made_line(EditorForm& form, const QString& tag, const QString& line) {
+    form.remember_line(tag, line, form_pairs(form, tag));
+}
+
 void clear_series_form(EditorForm& form, const QString& tag) {
     for (QChar code : _series_allowed_codes(tag)) form.series_var(tag, code).set(QString());
 }
@@ -52,8 +59,9 @@ ListMember series_member(const QString& tag) {
     auto write = [tag](EditorContext& c, const QStringList& l) { _series_set_lines(c.form, tag, l); };
     m.ops.count = [lines](EditorContext& c) { return int(lines(c).size()); };
     m.ops.line = [lines](EditorContext& c, int row) { return lines(c).at(row); };
+    // The row's own written line, so a row whose text another row shares shows its own values.
     m.ops.show = [lines, tag](EditorContext& c, int row) {
-        _series_fill_form_from_line(c.form, tag, lines(c).at(row));
+        _series_fill_form(c.form, tag, c.form.read_lines(tag, lines(c)).at(row).line);
     };
     m.ops.make = [tag](EditorContext& c) -> std::optional<ListEntry> {
         const QString line = _series_form_to_line(c.form, tag);
@@ -62,16 +70,21 @@ ListMember series_member(const QString& tag) {
     };
     m.ops.has_data = [](const ListEntry&) { return true; };
     m.ops.addable = [](EditorContext&, const ListEntry&) { return true; };
-    m.ops.append = [lines, write](EditorContext& c, ListEntry e) {
-        write(c, lines(c) << std::any_cast<const QString&>(e));
+    m.ops.append = [lines, write, tag](EditorContext& c, ListEntry e) {
+        const QString& line = std::any_cast<const QString&>(e);
+        remember_made_line(c.form, tag, line);
+        write(c, lines(c) << line);
     };
-    m.ops.replace = [lines, write](EditorContext& c, int row, ListEntry e) {
+    m.ops.replace = [lines, write, tag](EditorContext& c, int row, ListEntry e) {
         QStringList l = lines(c);
+        c.form.forget_line_at(tag, l, row);
         l[row] = std::any_cast<const QString&>(e);
+        remember_made_line(c.form, tag, l[row]);
         write(c, l);
     };
-    m.ops.remove = [lines, write](EditorContext& c, int row) {
+    m.ops.remove = [lines, write, tag](EditorContext& c, int row) {
         QStringList l = lines(c);
+        c.form.forget_line_at(tag, l, row);
         l.removeAt(row);
         write(c, l);
     };
@@ -80,6 +93,11 @@ ListMember series_member(const QString& tag) {
         const QString t = self.tag;
         set_guarded_handler(ctx, QStringLiteral("_sanitize_series_text_widget:%1").arg(t),
                             [c, t] { _sanitize_series_text_widget(*c, t); });
+        // Only a choice the user makes in "Wskaźnik 1" speaks for the loaded lines; the load and a
+        // selected row set it without one.
+        if (auto* box = ctx.widgets.get<QComboBox>(QStringLiteral("_ind_defaults:%1:1").arg(t)))
+            QObject::connect(box, &QComboBox::activated, &ctx.form,
+                             [c, t] { c->form.mark_indicator_chosen(t); });
         if (t == u"800")
             set_guarded_handler(ctx, QStringLiteral("_490_to_800_template"),
                                 [c] { _490_to_800_template(*c); });
@@ -97,31 +115,11 @@ QString _series_allowed_codes(const QString& tag) {
 }
 
 QStringList _series_get_lines(EditorForm& form, const QString& tag) {
-    QStringList out;
-    for (const QString& line : form.extra_text(tag).get().split(QLatin1Char('\n'))) {
-        if (!line.trimmed().isEmpty()) out.append(line.trimmed());
-    }
-    return out;
+    return _text_lines(form.extra_text(tag).get());
 }
 
 void _series_set_lines(EditorForm& form, const QString& tag, const QStringList& lines) {
     form.extra_text(tag).set(lines.join(QLatin1Char('\n')));
-}
-
-QStringList _series_lines_from_record(const MarcRecord& record, const QString& tag) {
-    const MarcField* first = _first_field(record, tag);
-    const QString shown_ind1 = first ? _ui_indicator_value(first->indicator1()) : QString();
-    QStringList lines;
-    for (const MarcField& field : record.fields_of(tag)) {
-        if (field.is_control() || field.subfields().isEmpty()) continue;
-        if (_ui_indicator_value(field.indicator1()) == shown_ind1) {
-            lines.append(_format_subfield_line(field.subfields()));
-            continue;
-        }
-        const auto [i1, i2] = _series_normalize_indicators(tag, field.indicator1(), BLANK);
-        lines.append(_format_subfield_line_with_ind(i1, i2, field.subfields()));
-    }
-    return lines;
 }
 
 bool _series_first_indicator_only(const QString& tag) {
@@ -138,13 +136,10 @@ QString _series_form_to_line(EditorForm& form, const QString& tag) {
     if (pairs.isEmpty()) return {};
     const QChar ind1 = _norm_indicator(form.ind_default(tag, 1).get()).at(0);
     const auto [i1, i2] = _series_normalize_indicators(tag, ind1, BLANK);
-    const QString line = _format_subfield_line_with_ind(i1, i2, pairs);
-    form.remember_line(tag, line, pairs);
-    return line;
+    return _format_subfield_line_with_ind(i1, i2, pairs);
 }
 
-void _series_fill_form_from_line(EditorForm& form, const QString& tag, const QString& line) {
-    const SubfieldLine parsed = form.read_line(tag, line);
+void _series_fill_form(EditorForm& form, const QString& tag, const SubfieldLine& parsed) {
     if (parsed.ind1 != BLANK || parsed.ind2 != BLANK) {
         form.ind_default(tag, 1).set(_ui_indicator_value(parsed.ind1));
         form.ind_default(tag, 2).set(_ui_indicator_value(parsed.ind2));
@@ -156,6 +151,10 @@ void _series_fill_form_from_line(EditorForm& form, const QString& tag, const QSt
         }
         form.series_var(tag, code).set(values.join(QStringLiteral(" ; ")));
     }
+}
+
+void _series_fill_form_from_line(EditorForm& form, const QString& tag, const QString& line) {
+    _series_fill_form(form, tag, form.read_line(tag, line).line);
 }
 
 std::optional<SubfieldLine> _series_sanitized(const QString& tag, const SubfieldLine& line) {
@@ -182,13 +181,17 @@ std::optional<QString> _series_sanitize_line(const QString& tag, const QString& 
 }
 
 void _sanitize_series_text_widget(EditorContext& ctx, const QString& tag) {
+    // The written lines are made anew in line order: each kept line takes what its own line was
+    // written from, the indicators of a loaded field included.
     QStringList lines;
-    for (const QString& line : _series_get_lines(ctx.form, tag)) {
-        const std::optional<SubfieldLine> clean = _series_sanitized(tag, ctx.form.read_line(tag, line));
+    QList<WrittenLine> written;
+    for (const ReadLine& read : ctx.form.read_lines(tag, _series_get_lines(ctx.form, tag))) {
+        const std::optional<SubfieldLine> clean = _series_sanitized(tag, read.line);
         if (!clean) continue;
         lines.append(_series_line_text(*clean));
-        ctx.form.remember_line(tag, lines.last(), clean->pairs);
+        written.append(WrittenLine{lines.last(), clean->pairs, read.field_indicators});
     }
+    ctx.form.set_written_lines(tag, std::move(written));
     _series_set_lines(ctx.form, tag, lines);
 }
 
@@ -229,7 +232,10 @@ void _490_to_800_template(EditorContext& ctx) {
     if (!series_title.isEmpty()) form.series_var(tag, QLatin1Char('t')).set(series_title);
     if (!v.isEmpty()) form.series_var(tag, QLatin1Char('v')).set(v);
     const QString line = _series_form_to_line(form, tag);
-    if (!line.isEmpty()) _series_set_lines(form, tag, _series_get_lines(form, tag) << line);
+    if (!line.isEmpty()) {
+        remember_made_line(form, tag, line);
+        _series_set_lines(form, tag, _series_get_lines(form, tag) << line);
+    }
     clear_series_form(form, tag);
     show_info(
         ctx.window, title_800,

@@ -23,10 +23,7 @@ void _series_set_lines(EditorForm& form, const QString& tag, const QStringList& 
 QString _series_form_to_line(EditorForm& form, const QString& tag);
 // Shows a line in the form; a line with indicators of its own also sets the tag's indicators.
 void _series_fill_form_from_line(EditorForm& form, const QString& tag, const QString& line);
-// The loaded lines of the tag, one per data field with subfields, in record order. A field whose
-// first indicator is the tag's "Wskaźnik 1" (the first field's, as loading sets it) gives a line
-// without a prefix; any other field carries its own first indicator in the prefix the form writes.
-QStringList _series_lines_from_record(const MarcRecord& record, const QString& tag);
+void _series_fill_form(EditorForm& form, const QString& tag, const SubfieldLine& line);
 bool _series_first_indicator_only(const QString& tag);
 std::pair<QChar, QChar> _series_normalize_indicators(const QString& tag, QChar ind1, QChar ind2);
 // One line with only the tag's codes and non-empty values, its own indicators normalised; nothing

@@ -269,6 +269,48 @@ QStringList _lines_from_repeatable(const MarcRecord& record, const QString& tag)
 
 namespace {
 
+bool is_line_break(QChar c) {
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator ||
+           c == QChar::ParagraphSeparator;
+}
+
+}  // namespace
+
+QStringList _text_lines(const QString& text) {
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !is_line_break(text.at(i))) continue;
+        const QString line = text.mid(start, i - start).trimmed();
+        if (!line.isEmpty()) lines.append(line);
+        start = i + 1;
+    }
+    return lines;
+}
+
+QString _one_line(const QString& value) {
+    QString out;
+    out.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (!is_line_break(c)) {
+            out.append(c);
+            continue;
+        }
+        if (c == QLatin1Char('\r') && i + 1 < value.size() && value.at(i + 1) == QLatin1Char('\n')) ++i;
+        out.append(BLANK);
+    }
+    return out;
+}
+
+QList<SubfieldPair> _one_line_pairs(const QList<SubfieldPair>& pairs) {
+    QList<SubfieldPair> out = pairs;
+    for (SubfieldPair& pair : out) pair.value = _one_line(pair.value);
+    return out;
+}
+
+namespace {
+
 // Whether a subfield token starts at `i`: a "$" at the start or after white space, then a code
 // character, then white space or the end. That is the form every line we write has, so a "$" that
 // a loaded value holds ("Ca$h", "Dzieci $ młodzież") stays in its value.

@@ -597,6 +597,15 @@ QString _format_subfield_line(const QList<SubfieldPair>& pairs);
 QString _format_subfield_line_with_ind(QChar ind1, QChar ind2, const QList<SubfieldPair>& pairs);
 // One line per data field of the tag, in record order; fields without subfields give no line.
 QStringList _lines_from_repeatable(const MarcRecord& record, const QString& tag);
+
+// Text boxes that hold one entry a line (the notes, 385, the series) are split by this one rule:
+// at every line feed, carriage return, carriage return and line feed, and Unicode line or paragraph
+// separator; each line trimmed, empty lines left out.
+QStringList _text_lines(const QString& text);
+// A loaded value as one line of such a box: a record holds no line breaks, so each break (a
+// carriage return and line feed together counting as one) becomes one blank.
+QString _one_line(const QString& value);
+QList<SubfieldPair> _one_line_pairs(const QList<SubfieldPair>& pairs);
 // The pairs of a line read without indicators; a line without a token is one $a. Text before the
 // first token is read as a token ("ab $x c" gives $a "b"). Pairs with empty values are dropped.
 // Never fails: a malformed line gives what can be read from it.

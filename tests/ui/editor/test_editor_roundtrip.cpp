@@ -5,8 +5,11 @@
 // whatever a value holds.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTabWidget>
 
 #include <functional>
 
@@ -91,24 +94,58 @@ std::string described(const QList<MarcField>& fields) {
     return lines.join('\n').toStdString();
 }
 
-// Opens the editor on the record, clicks the named buttons in order and then "Zapisz (zamknij)";
-// the saved record, or nothing when the save did not close the window.
-std::optional<MarcRecord> saved_through_window(const MarcRecord& record, const QStringList& first = {}) {
+// One thing a user does in the window before the save.
+using Step = std::function<void(MarcEditorDialog&)>;
+
+// A click on the window's button that calls the handler.
+Step click(const QString& handler) {
+    return [handler](MarcEditorDialog& dialog) {
+        auto* button = dialog.context().widgets.get<QPushButton>(handler);
+        ASSERT_TRUE(button) << "no button " << handler.toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+    };
+}
+
+// A left click on every row of the named list boxes in turn, its tab shown first, as a user
+// looking through the entries would.
+Step click_every_row(const QStringList& list_boxes) {
+    return [list_boxes](MarcEditorDialog& dialog) {
+        EditorContext& ctx = dialog.context();
+        auto* notebook = ctx.widgets.get<QTabWidget>(QStringLiteral("notebook"));
+        ASSERT_TRUE(notebook);
+        for (const QString& name : list_boxes) {
+            auto* list = ctx.widgets.get<QListWidget>(name);
+            ASSERT_TRUE(list) << "no list " << name.toStdString();
+            for (int i = 0; i < notebook->count(); ++i) {
+                if (notebook->widget(i)->isAncestorOf(list)) notebook->setCurrentIndex(i);
+            }
+            QApplication::processEvents();
+            for (int row = 0; row < list->count(); ++row) {
+                list->scrollToItem(list->item(row));
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                                  list->visualItemRect(list->item(row)).center());
+                EXPECT_EQ(list->currentRow(), row) << name.toStdString();
+            }
+        }
+    };
+}
+
+const QStringList SERIES_LISTS = {
+    QStringLiteral("_series_listboxes:800"), QStringLiteral("_series_listboxes:810"),
+    QStringLiteral("_series_listboxes:811"), QStringLiteral("_series_listboxes:830")};
+
+// Opens the editor on the record, takes the steps in order and then clicks "Zapisz (zamknij)"; the
+// saved record, or nothing when the save did not close the window.
+std::optional<MarcRecord> saved_through_window(const MarcRecord& record,
+                                               const std::vector<Step>& steps = {}) {
     MessageBoxCatcher boxes;
     MarcEditorArgs args;
     args.record = record;
     MarcEditorDialog dialog(nullptr, args);
     dialog.show();
     if (!QTest::qWaitForWindowExposed(&dialog)) return std::nullopt;
-    const QStringList buttons = QStringList(first) << QStringLiteral("_on_save");
-    for (const QString& name : buttons) {
-        auto* button = dialog.context().widgets.get<QPushButton>(name);
-        if (!button) {
-            ADD_FAILURE() << "no button " << name.toStdString();
-            return std::nullopt;
-        }
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
+    for (const Step& step : steps) step(dialog);
+    click(QStringLiteral("_on_save"))(dialog);
     for (const orb::testing::SeenBox& box : boxes.seen())
         ADD_FAILURE() << "box " << box.title.toStdString() << ": " << box.text.toStdString();
     if (!dialog.result()) return std::nullopt;
@@ -126,7 +163,7 @@ void expect_fields(const std::optional<MarcRecord>& saved, const QList<MarcField
 }  // namespace
 
 TEST(EditorRoundTrip, AnUntouchedRecordIsSavedAsTheRulesGiveIt) {
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"an ISBN with its cancelled one beside another ISBN",
          {data_field("020", "  ", {sub('a', "9788324012345"), sub('z', "8324012345")}),
           data_field("020", "  ", {sub('a', "9788324099999")})}},
@@ -167,7 +204,56 @@ TEST(EditorRoundTrip, AnUntouchedRecordIsSavedAsTheRulesGiveIt) {
                      {sub('a', "Warszawa ;"), sub('b', "Wydawnictwo Naukowe PWN ;"), sub('c', "2010.")})},
          {data_field("260", "  ",
                      {sub('a', "Warszawa :"), sub('b', "Wydawnictwo Naukowe PWN,"), sub('c', "2010.")})}},
+        {"800 with a forename, then a family name",
+         {data_field("800", "1 ", {sub('a', "Lis, Adam."), sub('t', "Seria A")}),
+          data_field("800", "3 ", {sub('a', "Lisowie (rodzina)."), sub('t', "Seria B")})}},
+        {"800 with a family name, then a forename",
+         {data_field("800", "3 ", {sub('a', "Lisowie (rodzina)."), sub('t', "Seria B")}),
+          data_field("800", "1 ", {sub('a', "Lis, Adam."), sub('t', "Seria A")})}},
+        {"810 inverted, then in direct order",
+         {data_field("810", "1 ", {sub('a', "Polska."), sub('t', "Seria")}),
+          data_field("810", "2 ", {sub('a', "Znak."), sub('t', "Seria")})}},
+        {"810 in direct order, then inverted",
+         {data_field("810", "2 ", {sub('a', "Znak."), sub('t', "Seria")}),
+          data_field("810", "1 ", {sub('a', "Polska."), sub('t', "Seria")})}},
+        {"811 inverted, then in direct order",
+         {data_field("811", "0 ", {sub('a', "Zjazd."), sub('t', "Seria")}),
+          data_field("811", "2 ", {sub('a', "Kongres."), sub('t', "Seria")})}},
+        {"811 in direct order, then inverted",
+         {data_field("811", "2 ", {sub('a', "Kongres."), sub('t', "Seria")}),
+          data_field("811", "0 ", {sub('a', "Zjazd."), sub('t', "Seria")})}},
+        {"two 385 that print the same line",
+         {data_field("385", "  ", {sub('a', "Dorośli $m grupa wiekowa")}),
+          data_field("385", "  ", {sub('a', "Dorośli"), sub('m', "grupa wiekowa")})}},
+        {"two 800 that print the same line",
+         {data_field("800", "1 ", {sub('t', "Seria $v 1")}),
+          data_field("800", "1 ", {sub('t', "Seria"), sub('v', "1")})}},
     };
+    // A value holding a line break, of every kind, stays one field with one blank in its place.
+    for (const auto& [kind, brk] : {std::pair{"LF", "\n"}, std::pair{"CR", "\r"}, std::pair{"CR LF", "\r\n"},
+                                    std::pair{"U+2028", "\u2028"}, std::pair{"U+2029", "\u2029"}}) {
+        auto with_break = [brk](const char* first, const char* second) {
+            return QString::fromUtf8(first) + QString::fromUtf8(brk) + QString::fromUtf8(second);
+        };
+        auto with_blank = [](const char* first, const char* second) {
+            return QString::fromUtf8(first) + ' ' + QString::fromUtf8(second);
+        };
+        QList<MarcField> fields{
+            data_field("385", "  ", {sub('a', with_break("Dzieci", "starsze")), sub('m', "grupa wiekowa")})};
+        QList<MarcField> expected{
+            data_field("385", "  ", {sub('a', with_blank("Dzieci", "starsze")), sub('m', "grupa wiekowa")})};
+        for (const char* note : {"500", "501", "504", "505", "521", "546", "586"}) {
+            fields.append(data_field(note, "  ",
+                                     {sub('a', with_break("Pierwsza linia uwagi.", "Druga linia uwagi."))}));
+            expected.append(data_field(
+                note, "  ", {sub('a', with_blank("Pierwsza linia uwagi.", "Druga linia uwagi."))}));
+        }
+        fields.append(
+            data_field("800", "1 ", {sub('a', "Lis, Adam."), sub('t', with_break("Seria", "starsza"))}));
+        expected.append(
+            data_field("800", "1 ", {sub('a', "Lis, Adam."), sub('t', with_blank("Seria", "starsza"))}));
+        cases.push_back({kind, fields, expected});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const MarcRecord record = record_of_case(c);
@@ -175,8 +261,10 @@ TEST(EditorRoundTrip, AnUntouchedRecordIsSavedAsTheRulesGiveIt) {
 
         const std::optional<MarcRecord> once = saved_through_window(record);
         expect_fields(once, expected, "saved once");
-        expect_fields(saved_through_window(record, {QStringLiteral("_apply_and_refresh")}), expected,
+        expect_fields(saved_through_window(record, {click(QStringLiteral("_apply_and_refresh"))}), expected,
                       "refreshed, then saved");
+        expect_fields(saved_through_window(record, {click_every_row(SERIES_LISTS)}), expected,
+                      "every series row clicked, then saved");
         if (once) expect_fields(saved_through_window(*once), expected, "saved, reopened and saved again");
     }
 }
@@ -226,4 +314,27 @@ TEST(EditorRoundTrip, AnEntryUpdatedUnchangedKeepsItsBlankIndicator) {
             << described(fields_of(dialog.result()->record, {tag}));
         EXPECT_TRUE(boxes.seen().empty());
     }
+}
+
+// "Wskaźnik 1" chosen by hand serves every loaded series line of its tag, wherever it stands; a
+// row selected before or after the choice changes nothing of that.
+TEST(EditorRoundTrip, AFirstIndicatorChosenByHandServesEveryLoadedLine) {
+    const QList<MarcField> loaded = {
+        data_field("800", "1 ", {sub('a', "Lis, Adam."), sub('t', "Seria A")}),
+        data_field("800", "3 ", {sub('a', "Lisowie (rodzina)."), sub('t', "Seria B")})};
+    const std::optional<MarcRecord> saved = saved_through_window(
+        record_of_case({"", loaded}),
+        {click_every_row({QStringLiteral("_series_listboxes:800")}),
+         [](MarcEditorDialog& dialog) {
+             auto* box = dialog.context().widgets.get<QComboBox>(QStringLiteral("_ind_defaults:800:1"));
+             ASSERT_TRUE(box);
+             ASSERT_EQ(box->currentText(), QStringLiteral("1"));
+             QTest::keyClick(box, Qt::Key_Up);
+             ASSERT_EQ(box->currentText(), QStringLiteral("0"));
+         },
+         click_every_row({QStringLiteral("_series_listboxes:800")})});
+    expect_fields(saved,
+                  {data_field("800", "0 ", {sub('a', "Lis, Adam."), sub('t', "Seria A")}),
+                   data_field("800", "0 ", {sub('a', "Lisowie (rodzina)."), sub('t', "Seria B")})},
+                  "chosen by hand");
 }

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "editor_lists_test_support.h"
+#include "support/record_builders.h"
+#include "ui/editor/editor_apply.h"
 #include "ui/editor/editor_series.h"
+#include "ui/editor/test_editor_load_support.h"
 
 namespace orb::editor::lists_test {
 namespace {
@@ -84,35 +87,46 @@ TEST(EditorSeries, NormalisationKeepsAllowedCodesAndPrefixesOnlyLinesWithTheirOw
     }
 }
 
-// Each loaded field keeps its first indicator: those that differ from the first field's carry it in
-// the prefix the form writes.
-TEST(EditorSeries, LoadedLinesCarryTheFirstIndicatorOnlyWhereItDiffers) {
+// The load writes every field as a line without a prefix; each line remembers its own field, so
+// the rebuild gives every field its own first indicator, whatever its position and value, and a
+// blank second one.
+TEST(EditorSeries, LoadedLinesKeepTheirOwnFieldsFirstIndicator) {
     struct Case {
         const char* what;
         const char* tag;
         std::vector<std::pair<const char*, const char*>> fields;  // indicators and $a
-        QStringList lines;
+        QStringList saved;                                        // the indicators saved
     };
     const std::vector<Case> cases = {
-        {"one indicator for all", "800", {{"1 ", "Lis"}, {"1 ", "Kot"}}, {q("$a Lis"), q("$a Kot")}},
-        {"a second indicator does not count",
-         "800",
-         {{"12", "Lis"}, {"0 ", "Kot"}, {"1 ", "Nowak"}},
-         {q("$a Lis"), q("0# $a Kot"), q("$a Nowak")}},
-        {"the first field blank", "830", {{"  ", "Seria"}, {"0 ", "Inna"}}, {q("$a Seria"), q("0# $a Inna")}},
-        {"a blank after a 1 is written as the form would",
+        {"one indicator for all", "800", {{"1 ", "Lis"}, {"1 ", "Kot"}}, {q("1 "), q("1 ")}},
+        {"a family name after a forename", "800", {{"1 ", "Lis"}, {"3 ", "Kotowie"}}, {q("1 "), q("3 ")}},
+        {"the second indicator goes", "800", {{"12", "Lis"}, {"0 ", "Kot"}}, {q("1 "), q("0 ")}},
+        {"a name in direct order after an inverted one",
          "810",
-         {{"1 ", "Znak"}, {"  ", "PWN"}},
-         {q("$a Znak"), q("0# $a PWN")}},
+         {{"1 ", "Znak"}, {"2 ", "PWN"}},
+         {q("1 "), q("2 ")}},
+        {"the same in the other order", "811", {{"2 ", "Zjazd"}, {"0 ", "Kongres"}}, {q("2 "), q("0 ")}},
+        {"a blank after a 1", "810", {{"1 ", "Znak"}, {"  ", "PWN"}}, {q("1 "), q("  ")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         MarcRecord record;
-        for (const auto& [inds, a] : c.fields)
-            record.append_field(MarcField::data_field(q(c.tag), QLatin1Char(inds[0]), QLatin1Char(inds[1]),
-                                                      {{QLatin1Char('a'), q(a)}}));
-        record.append_field(MarcField::data_field(q(c.tag), QLatin1Char('1'), QLatin1Char(' ')));
-        EXPECT_EQ(_series_lines_from_record(record, q(c.tag)), c.lines);
+        QStringList lines;
+        for (const auto& [inds, a] : c.fields) {
+            record.append_field(
+                orb::testing::df(c.tag, {sub('a', q(a))}, QLatin1Char(inds[0]), QLatin1Char(inds[1])));
+            lines.append(q("$a ") + q(a));
+        }
+        auto ctx = testing::loaded(record);
+        const QString tag = q(c.tag);
+        EXPECT_EQ(_series_get_lines(ctx->form, tag), lines);
+
+        _sanitize_series_text_widget(*ctx, tag);
+        MarcRecord rebuilt;
+        _apply_repeatable_from_text(rebuilt, ctx->form, tag, ctx->form.extra_text(tag).get());
+        QStringList saved;
+        for (const MarcField& f : rebuilt.fields()) saved.append(QString(f.indicator1()) + f.indicator2());
+        EXPECT_EQ(saved, c.saved);
     }
 }
 
@@ -136,18 +150,50 @@ TEST(EditorSeries, UnchangedLinesReadBackAsTheirOwnPairs) {
     _sanitize_series_text_widget(*h.ctx, tag);
     const QStringList lines = _series_get_lines(form, tag);
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_EQ(form.read_line(tag, lines.at(0)).pairs,
+    const QList<ReadLine> read = form.read_lines(tag, lines);
+    EXPECT_EQ(read.at(0).line.pairs,
               (QList<SubfieldPair>{{QLatin1Char('t'), q("The $1 Million")}, {QLatin1Char('v'), q("3")}}));
-    EXPECT_EQ(form.read_line(tag, lines.at(1)).pairs,
+    EXPECT_EQ(read.at(1).line.pairs,
               (QList<SubfieldPair>{{QLatin1Char('t'), q("Inna")}, {QLatin1Char('1'), q("k1")}}));
 
-    // The series form remembers what it made, so the value stays whole through the rebuild too.
+    // The series form remembers what it adds, so the value stays whole through the rebuild too.
     h.press(q("_series_clear_form:800"));
     h.set(q("_series_form_vars:800:t"), q("Klub $5 książki"));
-    EXPECT_EQ(_series_form_to_line(form, tag), q("1# $t Klub $5 książki"));
-    EXPECT_EQ(form.read_line(tag, q("1# $t Klub $5 książki")).pairs,
-              (QList<SubfieldPair>{{QLatin1Char('t'), q("Klub $5 książki")}}));
-    EXPECT_EQ(form.read_line(tag, q("1# $t Klub $5 książki")).ind1, QLatin1Char('1'));
+    h.press(q("_series_add:800"));
+    const QStringList added = _series_get_lines(form, tag);
+    ASSERT_EQ(added.size(), 3);
+    EXPECT_EQ(added.at(2), q("1# $t Klub $5 książki"));
+    const ReadLine made = form.read_lines(tag, added).at(2);
+    EXPECT_EQ(made.line.pairs, (QList<SubfieldPair>{{QLatin1Char('t'), q("Klub $5 książki")}}));
+    EXPECT_EQ(made.line.ind1, QLatin1Char('1'));
+}
+
+// Two rows that print the same text are two fields: each row shows, keeps and loses only its own.
+TEST(EditorSeries, RowsThatPrintAlikeStayTheirOwn) {
+    ListsHarness h;
+    EditorForm& form = h.ctx->form;
+    const QString tag = q("800");
+    const QList<SubfieldPair> one{{QLatin1Char('t'), q("Seria $v 1")}};
+    const QList<SubfieldPair> two{{QLatin1Char('t'), q("Seria")}, {QLatin1Char('v'), q("1")}};
+    const QString line = _format_subfield_line(one);
+    ASSERT_EQ(line, _format_subfield_line(two));
+    form.remember_line(tag, line, one);
+    form.remember_line(tag, line, two);
+    form.extra_text(tag).set(line + q("\n") + line);
+
+    const QString box = q("_series_listboxes:800");
+    h.select(box, 1);
+    EXPECT_EQ(h.value(q("_series_form_vars:800:t")), q("Seria"));
+    EXPECT_EQ(h.value(q("_series_form_vars:800:v")), q("1"));
+    h.select(box, 0);
+    EXPECT_EQ(h.value(q("_series_form_vars:800:t")), q("Seria $v 1"));
+    EXPECT_EQ(h.value(q("_series_form_vars:800:v")), QString());
+
+    // "Usuń" on the first row leaves the second row's own field.
+    h.press(q("_series_remove:800"));
+    const QStringList left = _series_get_lines(form, tag);
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(form.read_lines(tag, left).at(0).line.pairs, two);
 }
 
 TEST(EditorSeries, TextAndListBoxStayInStepThroughTheButtons) {
