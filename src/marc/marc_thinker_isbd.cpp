@@ -61,6 +61,33 @@ bool is_ascii_digit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char(
 
 QString name_element(const QString& value) { return _rstrip_isbd_name(value.trimmed()).trimmed(); }
 
+// The code point that ends at `end` (exclusive), with `start` set to where it begins.
+char32_t code_point_before(const QString& text, qsizetype end, qsizetype& start) {
+    start = end - 1;
+    if (start > 0 && text[start].isLowSurrogate() && text[start - 1].isHighSurrogate()) {
+        --start;
+        return QChar::surrogateToUcs4(text[start], text[start + 1]);
+    }
+    return text[start].unicode();
+}
+
+// Whether the "." at `period` closes an initial: one letter standing alone, at the start of the
+// text or after something that is neither a letter nor a digit ("J. R. R.", "Jean-P."). Combining
+// marks belong to the letter they follow, so a decomposed "Ś." is an initial as well.
+bool closes_initial(const QString& text, qsizetype period) {
+    qsizetype pos = period;
+    char32_t letter = 0;
+    do {
+        if (pos == 0) return false;
+        letter = code_point_before(text, pos, pos);
+    } while (QChar::isMark(letter));
+    if (!QChar::isLetter(letter)) return false;
+    if (pos == 0) return true;
+    qsizetype unused = 0;
+    const char32_t before = code_point_before(text, pos, unused);
+    return !QChar::isLetter(before) && !QChar::isDigit(before) && !QChar::isMark(before);
+}
+
 // Name heading elements: "," after each but the last, "." after the last unless it is terminal.
 void punctuate_name(QList<SubfieldPair>& out, const QList<SubfieldPair>& elements) {
     QList<SubfieldPair> present;
@@ -86,6 +113,16 @@ bool _isbd_terminal(const QString& text) {
 QString _rstrip_isbd(const QString& text) { return rstrip(text, u"/:;="); }
 
 QString _rstrip_isbd_name(const QString& text) { return rstrip(text, u",."); }
+
+QString _rstrip_isbd_personal_name(const QString& text) {
+    qsizetype end = text.size();
+    for (;;) {
+        while (end > 0 && (text[end - 1].isSpace() || text[end - 1] == QLatin1Char(','))) --end;
+        if (end == 0 || text[end - 1] != QLatin1Char('.') || closes_initial(text, end - 1)) break;
+        --end;
+    }
+    return text.left(end);
+}
 
 // ---------------------------------------------------------------- getters
 

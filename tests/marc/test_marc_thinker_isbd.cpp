@@ -14,6 +14,10 @@ namespace {
 
 const MarcThinker THINKER;
 const QString NBSP = QString(QChar(0x00A0));
+const QString COMBINING_ACUTE = QString(QChar(0x0301));
+// MATHEMATICAL BOLD CAPITAL A and B: letters outside the Basic Multilingual Plane.
+const QString BOLD_A = QString::fromUcs4(U"\U0001D400");
+const QString BOLD_B = QString::fromUcs4(U"\U0001D401");
 
 QStringList lines(const MarcRecord& record) {
     QStringList all = THINKER.to_mnemonic(record).split(QLatin1Char('\n'));
@@ -81,25 +85,49 @@ QStringList write_700_stably(const QList<Marc700Item>& entries, const QString& i
 
 TEST(MarcThinkerIsbd, HelpersStripTheirPunctuationAndAnyWhiteSpace) {
     struct Case {
-        QString text, isbd, name;
+        QString text, isbd, name, personal;
         bool terminal;
     };
     const QList<Case> cases = {
-        {"Pan Tadeusz :", "Pan Tadeusz", "Pan Tadeusz :", false},
-        {"Tytuł = / ; :", "Tytuł", "Tytuł = / ; :", false},
-        {"A. Lis.", "A. Lis.", "A. Lis", true},
-        {"Lis, Adam, ", "Lis, Adam,", "Lis, Adam", false},
-        {"Co dalej?", "Co dalej?", "Co dalej?", true},
-        {"(2020)", "(2020)", "(2020)", true},
-        {"Tak!", "Tak!", "Tak!", true},
-        {"Łódź" + NBSP + "/" + NBSP, "Łódź", "Łódź" + NBSP + "/", false},
-        {"Kraków\t,.\n", "Kraków\t,.", "Kraków", false},
-        {"", "", "", false},
+        {"Pan Tadeusz :", "Pan Tadeusz", "Pan Tadeusz :", "Pan Tadeusz :", false},
+        {"Tytuł = / ; :", "Tytuł", "Tytuł = / ; :", "Tytuł = / ; :", false},
+        {"A. Lis.", "A. Lis.", "A. Lis", "A. Lis", true},
+        {"Lis, Adam, ", "Lis, Adam,", "Lis, Adam", "Lis, Adam", false},
+        {"Co dalej?", "Co dalej?", "Co dalej?", "Co dalej?", true},
+        {"(2020)", "(2020)", "(2020)", "(2020)", true},
+        {"Tak!", "Tak!", "Tak!", "Tak!", true},
+        {"Łódź" + NBSP + "/" + NBSP, "Łódź", "Łódź" + NBSP + "/", "Łódź" + NBSP + "/", false},
+        {"Kraków\t,.\n", "Kraków\t,.", "Kraków", "Kraków", false},
+        {"", "", "", "", false},
+        // A personal name keeps the period that closes an initial, and only that one.
+        {"Tolkien, J. R. R.,", "Tolkien, J. R. R.,", "Tolkien, J. R. R", "Tolkien, J. R. R.", false},
+        {"Rowling, J. K.", "Rowling, J. K.", "Rowling, J. K", "Rowling, J. K.", true},
+        {"Lis, A.,", "Lis, A.,", "Lis, A", "Lis, A.", false},
+        {"Lis, A. ," + NBSP, "Lis, A. ,", "Lis, A", "Lis, A.", false},
+        {"Lis, A..", "Lis, A..", "Lis, A", "Lis, A.", true},
+        {"Lis, A .", "Lis, A .", "Lis, A", "Lis, A", true},
+        {"Kowalski.", "Kowalski.", "Kowalski", "Kowalski", true},
+        {"Lis, ab.", "Lis, ab.", "Lis, ab", "Lis, ab", true},
+        {"A.", "A.", "A", "A.", true},
+        {".", ".", "", "", true},
+        {"Lis,A.", "Lis,A.", "Lis,A", "Lis,A.", true},
+        {"Jean-P.", "Jean-P.", "Jean-P", "Jean-P.", true},
+        {"J.R.", "J.R.", "J.R", "J.R.", true},
+        {"Łukasz Ż.", "Łukasz Ż.", "Łukasz Ż", "Łukasz Ż.", true},
+        {"1920-2005.", "1920-2005.", "1920-2005", "1920-2005", true},
+        {"2A.", "2A.", "2A", "2A", true},
+        {"Lis, S" + COMBINING_ACUTE + ".", "Lis, S" + COMBINING_ACUTE + ".", "Lis, S" + COMBINING_ACUTE,
+         "Lis, S" + COMBINING_ACUTE + ".", true},
+        {"Lis, e" + COMBINING_ACUTE + "S.", "Lis, e" + COMBINING_ACUTE + "S.",
+         "Lis, e" + COMBINING_ACUTE + "S", "Lis, e" + COMBINING_ACUTE + "S", true},
+        {"Lis, " + BOLD_A + ".,", "Lis, " + BOLD_A + ".,", "Lis, " + BOLD_A, "Lis, " + BOLD_A + ".", false},
+        {BOLD_A + BOLD_B + ".", BOLD_A + BOLD_B + ".", BOLD_A + BOLD_B, BOLD_A + BOLD_B, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         EXPECT_EQ(_rstrip_isbd(c.text), c.isbd);
         EXPECT_EQ(_rstrip_isbd_name(c.text), c.name);
+        EXPECT_EQ(_rstrip_isbd_personal_name(c.text), c.personal);
         EXPECT_EQ(_isbd_terminal(c.text), c.terminal);
     }
 }
