@@ -59,7 +59,11 @@ QChar indicator_arg(const QString& arg, QChar fallback) { return arg.isEmpty() ?
 
 bool is_ascii_digit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
-QString name_element(const QString& value) { return _rstrip_isbd_name(value.trimmed()).trimmed(); }
+// A personal name element ($a to $e of 100 and 700) without the punctuation between the elements.
+QString name_element(const QString& value) { return _rstrip_isbd_personal_name(value.trimmed()).trimmed(); }
+
+// The number and name of a part in a 700 ($n, $p): no initials there, every final period goes.
+QString part_element(const QString& value) { return _rstrip_isbd_name(value.trimmed()).trimmed(); }
 
 // The code point that ends at `end` (exclusive), with `start` set to where it begins.
 char32_t code_point_before(const QString& text, qsizetype end, qsizetype& start) {
@@ -216,7 +220,7 @@ QList<Marc700Item> MarcThinker::get_700_entries(const MarcRecord& r) const {
         Marc700Item item{name_element(f.first_value('a')), name_element(f.first_value('b')),
                          name_element(f.first_value('c')), name_element(f.first_value('d')),
                          name_element(f.first_value('e')), _rstrip_isbd(f.first_value('t')).trimmed(),
-                         name_element(f.first_value('n')), name_element(f.first_value('p')),
+                         part_element(f.first_value('n')), part_element(f.first_value('p')),
                          f.first_value('1').trimmed()};
         if (item != Marc700Item{}) out.append(item);
     }
@@ -393,7 +397,7 @@ void MarcThinker::set_700_entries(MarcRecord& record, const QList<Marc700Item>& 
         const Marc700Item item{
             name_element(entry.a), name_element(entry.b), name_element(entry.c),
             name_element(entry.d), name_element(entry.e), rstrip(_rstrip_isbd(entry.t.trimmed()), u","),
-            name_element(entry.n), name_element(entry.p), entry.k1.trimmed()};
+            part_element(entry.n), part_element(entry.p), entry.k1.trimmed()};
         if (item == Marc700Item{}) continue;
 
         QList<SubfieldPair> pairs;
