@@ -59,7 +59,38 @@ QChar indicator_arg(const QString& arg, QChar fallback) { return arg.isEmpty() ?
 
 bool is_ascii_digit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
-QString name_element(const QString& value) { return _rstrip_isbd_name(value.trimmed()).trimmed(); }
+// A personal name element ($a to $e of 100 and 700) without the punctuation between the elements.
+QString name_element(const QString& value) { return _rstrip_isbd_personal_name(value.trimmed()).trimmed(); }
+
+// The number and name of a part in a 700 ($n, $p): no initials there, every final period goes.
+QString part_element(const QString& value) { return _rstrip_isbd_name(value.trimmed()).trimmed(); }
+
+// The code point that ends at `end` (exclusive), with `start` set to where it begins.
+char32_t code_point_before(const QString& text, qsizetype end, qsizetype& start) {
+    start = end - 1;
+    if (start > 0 && text[start].isLowSurrogate() && text[start - 1].isHighSurrogate()) {
+        --start;
+        return QChar::surrogateToUcs4(text[start], text[start + 1]);
+    }
+    return text[start].unicode();
+}
+
+// Whether the "." at `period` closes an initial: one letter standing alone, at the start of the
+// text or after something that is neither a letter nor a digit ("J. R. R.", "Jean-P."). Combining
+// marks belong to the letter they follow, so a decomposed "Ś." is an initial as well.
+bool closes_initial(const QString& text, qsizetype period) {
+    qsizetype pos = period;
+    char32_t letter = 0;
+    do {
+        if (pos == 0) return false;
+        letter = code_point_before(text, pos, pos);
+    } while (QChar::isMark(letter));
+    if (!QChar::isLetter(letter)) return false;
+    if (pos == 0) return true;
+    qsizetype unused = 0;
+    const char32_t before = code_point_before(text, pos, unused);
+    return !QChar::isLetter(before) && !QChar::isDigit(before) && !QChar::isMark(before);
+}
 
 // Name heading elements: "," after each but the last, "." after the last unless it is terminal.
 void punctuate_name(QList<SubfieldPair>& out, const QList<SubfieldPair>& elements) {
@@ -86,6 +117,16 @@ bool _isbd_terminal(const QString& text) {
 QString _rstrip_isbd(const QString& text) { return rstrip(text, u"/:;="); }
 
 QString _rstrip_isbd_name(const QString& text) { return rstrip(text, u",."); }
+
+QString _rstrip_isbd_personal_name(const QString& text) {
+    qsizetype end = text.size();
+    for (;;) {
+        while (end > 0 && (text[end - 1].isSpace() || text[end - 1] == QLatin1Char(','))) --end;
+        if (end == 0 || text[end - 1] != QLatin1Char('.') || closes_initial(text, end - 1)) break;
+        --end;
+    }
+    return text.left(end);
+}
 
 // ---------------------------------------------------------------- getters
 
@@ -179,7 +220,7 @@ QList<Marc700Item> MarcThinker::get_700_entries(const MarcRecord& r) const {
         Marc700Item item{name_element(f.first_value('a')), name_element(f.first_value('b')),
                          name_element(f.first_value('c')), name_element(f.first_value('d')),
                          name_element(f.first_value('e')), _rstrip_isbd(f.first_value('t')).trimmed(),
-                         name_element(f.first_value('n')), name_element(f.first_value('p')),
+                         part_element(f.first_value('n')), part_element(f.first_value('p')),
                          f.first_value('1').trimmed()};
         if (item != Marc700Item{}) out.append(item);
     }
@@ -356,7 +397,7 @@ void MarcThinker::set_700_entries(MarcRecord& record, const QList<Marc700Item>& 
         const Marc700Item item{
             name_element(entry.a), name_element(entry.b), name_element(entry.c),
             name_element(entry.d), name_element(entry.e), rstrip(_rstrip_isbd(entry.t.trimmed()), u","),
-            name_element(entry.n), name_element(entry.p), entry.k1.trimmed()};
+            part_element(entry.n), part_element(entry.p), entry.k1.trimmed()};
         if (item == Marc700Item{}) continue;
 
         QList<SubfieldPair> pairs;

@@ -14,6 +14,10 @@ namespace {
 
 const MarcThinker THINKER;
 const QString NBSP = QString(QChar(0x00A0));
+const QString COMBINING_ACUTE = QString(QChar(0x0301));
+// MATHEMATICAL BOLD CAPITAL A and B: letters outside the Basic Multilingual Plane.
+const QString BOLD_A = QString::fromUcs4(U"\U0001D400");
+const QString BOLD_B = QString::fromUcs4(U"\U0001D401");
 
 QStringList lines(const MarcRecord& record) {
     QStringList all = THINKER.to_mnemonic(record).split(QLatin1Char('\n'));
@@ -81,25 +85,49 @@ QStringList write_700_stably(const QList<Marc700Item>& entries, const QString& i
 
 TEST(MarcThinkerIsbd, HelpersStripTheirPunctuationAndAnyWhiteSpace) {
     struct Case {
-        QString text, isbd, name;
+        QString text, isbd, name, personal;
         bool terminal;
     };
     const QList<Case> cases = {
-        {"Pan Tadeusz :", "Pan Tadeusz", "Pan Tadeusz :", false},
-        {"Tytuł = / ; :", "Tytuł", "Tytuł = / ; :", false},
-        {"A. Lis.", "A. Lis.", "A. Lis", true},
-        {"Lis, Adam, ", "Lis, Adam,", "Lis, Adam", false},
-        {"Co dalej?", "Co dalej?", "Co dalej?", true},
-        {"(2020)", "(2020)", "(2020)", true},
-        {"Tak!", "Tak!", "Tak!", true},
-        {"Łódź" + NBSP + "/" + NBSP, "Łódź", "Łódź" + NBSP + "/", false},
-        {"Kraków\t,.\n", "Kraków\t,.", "Kraków", false},
-        {"", "", "", false},
+        {"Pan Tadeusz :", "Pan Tadeusz", "Pan Tadeusz :", "Pan Tadeusz :", false},
+        {"Tytuł = / ; :", "Tytuł", "Tytuł = / ; :", "Tytuł = / ; :", false},
+        {"A. Lis.", "A. Lis.", "A. Lis", "A. Lis", true},
+        {"Lis, Adam, ", "Lis, Adam,", "Lis, Adam", "Lis, Adam", false},
+        {"Co dalej?", "Co dalej?", "Co dalej?", "Co dalej?", true},
+        {"(2020)", "(2020)", "(2020)", "(2020)", true},
+        {"Tak!", "Tak!", "Tak!", "Tak!", true},
+        {"Łódź" + NBSP + "/" + NBSP, "Łódź", "Łódź" + NBSP + "/", "Łódź" + NBSP + "/", false},
+        {"Kraków\t,.\n", "Kraków\t,.", "Kraków", "Kraków", false},
+        {"", "", "", "", false},
+        // A personal name keeps the period that closes an initial, and only that one.
+        {"Tolkien, J. R. R.,", "Tolkien, J. R. R.,", "Tolkien, J. R. R", "Tolkien, J. R. R.", false},
+        {"Rowling, J. K.", "Rowling, J. K.", "Rowling, J. K", "Rowling, J. K.", true},
+        {"Lis, A.,", "Lis, A.,", "Lis, A", "Lis, A.", false},
+        {"Lis, A. ," + NBSP, "Lis, A. ,", "Lis, A", "Lis, A.", false},
+        {"Lis, A..", "Lis, A..", "Lis, A", "Lis, A.", true},
+        {"Lis, A .", "Lis, A .", "Lis, A", "Lis, A", true},
+        {"Kowalski.", "Kowalski.", "Kowalski", "Kowalski", true},
+        {"Lis, ab.", "Lis, ab.", "Lis, ab", "Lis, ab", true},
+        {"A.", "A.", "A", "A.", true},
+        {".", ".", "", "", true},
+        {"Lis,A.", "Lis,A.", "Lis,A", "Lis,A.", true},
+        {"Jean-P.", "Jean-P.", "Jean-P", "Jean-P.", true},
+        {"J.R.", "J.R.", "J.R", "J.R.", true},
+        {"Łukasz Ż.", "Łukasz Ż.", "Łukasz Ż", "Łukasz Ż.", true},
+        {"1920-2005.", "1920-2005.", "1920-2005", "1920-2005", true},
+        {"2A.", "2A.", "2A", "2A", true},
+        {"Lis, S" + COMBINING_ACUTE + ".", "Lis, S" + COMBINING_ACUTE + ".", "Lis, S" + COMBINING_ACUTE,
+         "Lis, S" + COMBINING_ACUTE + ".", true},
+        {"Lis, e" + COMBINING_ACUTE + "S.", "Lis, e" + COMBINING_ACUTE + "S.",
+         "Lis, e" + COMBINING_ACUTE + "S", "Lis, e" + COMBINING_ACUTE + "S", true},
+        {"Lis, " + BOLD_A + ".,", "Lis, " + BOLD_A + ".,", "Lis, " + BOLD_A, "Lis, " + BOLD_A + ".", false},
+        {BOLD_A + BOLD_B + ".", BOLD_A + BOLD_B + ".", BOLD_A + BOLD_B, BOLD_A + BOLD_B, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         EXPECT_EQ(_rstrip_isbd(c.text), c.isbd);
         EXPECT_EQ(_rstrip_isbd_name(c.text), c.name);
+        EXPECT_EQ(_rstrip_isbd_personal_name(c.text), c.personal);
         EXPECT_EQ(_isbd_terminal(c.text), c.terminal);
     }
 }
@@ -293,6 +321,26 @@ TEST(MarcThinkerIsbd, Set100AndItsGetters) {
          {.name = "Lis, Adam,", .role = "autor."},
          {"=100  1  $aLis, Adam, $eautor."}},
         {"initial as last element", {.name = "Lis, A."}, {"=100  1  $aLis, A."}},
+        {"initials keep their period before a role",
+         {.name = "Tolkien, J. R. R.", .role = "autor"},
+         {"=100  1  $aTolkien, J. R. R., $eautor."}},
+        {"initials alone", {.name = "Rowling, J. K."}, {"=100  1  $aRowling, J. K."}},
+        {"initial before dates", {.name = "Lis, A.", .dates = "1950-"}, {"=100  1  $aLis, A., $d1950-."}},
+        {"read-back initial and role",
+         {.name = "Tolkien, J. R. R.,", .role = "autor."},
+         {"=100  1  $aTolkien, J. R. R., $eautor."}},
+        {"blank before the period is no initial",
+         {.name = "Lis, A .", .role = "autor"},
+         {"=100  1  $aLis, A, $eautor."}},
+        {"a surname's period goes",
+         {.name = "Kowalski.", .dates = "1950-"},
+         {"=100  1  $aKowalski, $d1950-."}},
+        {"initial in a later element",
+         {.name = "Jan", .titles = "syn Piotra P.", .role = "autor"},
+         {"=100  1  $aJan, $csyn Piotra P., $eautor."}},
+        {"abbreviated role keeps its period only at the end",
+         {.name = "Lis, A.", .role = "tł."},
+         {"=100  1  $aLis, A., $etł."}},
         {"terminal last element",
          {.name = "Nowak, Jan", .dates = "(1900-1990)"},
          {"=100  1  $aNowak, Jan, $d(1900-1990)"}},
@@ -304,6 +352,33 @@ TEST(MarcThinkerIsbd, Set100AndItsGetters) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(write_100_stably(c.args), c.expected);
+    }
+
+    struct Read {
+        const char* what;
+        QList<SubfieldPair> pairs;
+        Marc100Args expected;
+    };
+    const QList<Read> reads = {
+        {"initials before a role",
+         {{'a', "Tolkien, J. R. R.,"}, {'e', "autor."}},
+         {.name = "Tolkien, J. R. R.", .role = "autor"}},
+        {"initials at the end", {{'a', "Rowling, J. K."}}, {.name = "Rowling, J. K."}},
+        {"initial before dates", {{'a', "Lis, A.,"}, {'d', "1950-."}}, {.name = "Lis, A.", .dates = "1950-"}},
+        {"blank before the period", {{'a', " Lis, A . "}}, {.name = "Lis, A"}},
+        {"every element",
+         {{'a', "Jan,"}, {'b', "III,"}, {'c', "syn P.,"}, {'d', "1500-1550,"}, {'e', "tł."}},
+         {.name = "Jan", .numbering = "III", .titles = "syn P.", .dates = "1500-1550", .role = "tł"}},
+    };
+    for (const Read& c : reads) {
+        SCOPED_TRACE(c.what);
+        const Marc100Args got =
+            read_100(record_of({df("100", c.pairs, '1'), df("100", {{'a', "Drugi, B."}})}));
+        EXPECT_EQ(got.name, c.expected.name);
+        EXPECT_EQ(got.numbering, c.expected.numbering);
+        EXPECT_EQ(got.titles, c.expected.titles);
+        EXPECT_EQ(got.dates, c.expected.dates);
+        EXPECT_EQ(got.role, c.expected.role);
     }
 
     MarcRecord r = record_of({df("100", {{'a', "Lis, Adam,"}, {'d', "1950-,"}, {'1', " x1 "}}, '3')});
@@ -382,6 +457,24 @@ TEST(MarcThinkerIsbd, Set700PunctuatesNameAndTitlePartsIndependently) {
          {{.a = "Lis", .t = "Dzieła zebrane."}},
          "1",
          {"=700  1  $aLis. $tDzieła zebrane."}},
+        {"initials keep their period before a relator",
+         {{.a = "Tolkien, J. R. R.", .e = "autor"}},
+         "1",
+         {"=700  1  $aTolkien, J. R. R., $eautor."}},
+        {"initials alone", {{.a = "Rowling, J. K."}}, "1", {"=700  1  $aRowling, J. K."}},
+        {"initial before dates", {{.a = "Lis, A.", .d = "1950-"}}, "1", {"=700  1  $aLis, A., $d1950-."}},
+        {"initials before a title",
+         {{.a = "Lis, A.,", .t = "Wiersze"}},
+         "1",
+         {"=700  1  $aLis, A. $tWiersze."}},
+        {"blank before the period is no initial",
+         {{.a = "Lis, A .,", .e = "autor."}},
+         "1",
+         {"=700  1  $aLis, A, $eautor."}},
+        {"part number and name lose every final period",
+         {{.a = "Lis", .t = "Dzieła", .n = "Cz. A.,", .p = "Księga B."}},
+         "1",
+         {"=700  1  $aLis. $tDzieła. $nCz. A, $pKsięga B."}},
         {"empty entries skipped, order kept",
          {{.a = "B"}, {.a = " , "}, {.a = "A", .d = "(1900-)"}},
          "",
@@ -397,6 +490,31 @@ TEST(MarcThinkerIsbd, Set700PunctuatesNameAndTitlePartsIndependently) {
                               df("700", {{'a', "Nowak, Anna,"}, {'4', "trl"}, {'e', "tł."}})});
     EXPECT_EQ(THINKER.get_700_entries(r),
               (QList<Marc700Item>{{.a = "Stary"}, {.a = "Nowak, Anna", .e = "tł"}}));
+
+    struct Read {
+        const char* what;
+        QList<SubfieldPair> pairs;
+        Marc700Item expected;
+    };
+    const QList<Read> reads = {
+        {"initials before a relator",
+         {{'a', "Tolkien, J. R. R.,"}, {'e', "autor."}},
+         {.a = "Tolkien, J. R. R.", .e = "autor"}},
+        {"initials at the end", {{'a', "Rowling, J. K."}}, {.a = "Rowling, J. K."}},
+        {"initial before dates", {{'a', "Lis, A.,"}, {'d', "1950-."}}, {.a = "Lis, A.", .d = "1950-"}},
+        {"blank before the period", {{'a', "Lis, A ."}}, {.a = "Lis, A"}},
+        {"every name element",
+         {{'a', "Jan,"}, {'b', "II.,"}, {'c', "syn P.,"}, {'d', "1920-2005,"}, {'e', "tł."}},
+         {.a = "Jan", .b = "II", .c = "syn P.", .d = "1920-2005", .e = "tł"}},
+        {"part number and name as before",
+         {{'a', "Lis, A."}, {'t', "Dzieła."}, {'n', "Cz. A.,"}, {'p', "Księga B."}},
+         {.a = "Lis, A.", .t = "Dzieła.", .n = "Cz. A", .p = "Księga B"}},
+    };
+    for (const Read& c : reads) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(THINKER.get_700_entries(record_of({df("700", c.pairs, '1')})),
+                  QList<Marc700Item>{c.expected});
+    }
     THINKER.set_700_entries(r, {{.a = "Lis, Adam"}}, "1", "2");
     EXPECT_EQ(lines(r), QStringList({"=245     $aT", "=700  12 $aLis, Adam."}));
     THINKER.set_700_entries(r, {});
@@ -404,15 +522,16 @@ TEST(MarcThinkerIsbd, Set700PunctuatesNameAndTitlePartsIndependently) {
 }
 
 TEST(MarcThinkerIsbd, Set700IsStableOverEveryCombinationOfAwkwardValues) {
-    const QStringList values = {"", "Wiersze", "Cz. 1, /"};
+    const QStringList values = {"", "Wiersze", "Cz. 1, /", "Lis, J. R .,"};
+    const int n = static_cast<int>(values.size());
     int combinations = 1;
-    for (int i = 0; i < 7; ++i) combinations *= 3;
+    for (int i = 0; i < 7; ++i) combinations *= n;
     int failures = 0;
     for (int k = 0; k < combinations && failures < 3; ++k) {
         int rest = k;
         auto next = [&] {
-            const QString v = values[rest % 3];
-            rest /= 3;
+            const QString v = values[rest % n];
+            rest /= n;
             return v;
         };
         // $b and $c are punctuated exactly like $a and $d.
@@ -422,7 +541,9 @@ TEST(MarcThinkerIsbd, Set700IsStableOverEveryCombinationOfAwkwardValues) {
         THINKER.set_700_entries(first, {item});
         MarcRecord second;
         THINKER.set_700_entries(second, THINKER.get_700_entries(first));
-        if (!(second == first)) {
+        MarcRecord third;
+        THINKER.set_700_entries(third, THINKER.get_700_entries(second));
+        if (!(second == first) || !(third == first)) {
             ++failures;
             ADD_FAILURE() << lines(first).join("|").toStdString() << " became "
                           << lines(second).join("|").toStdString();
@@ -547,14 +668,19 @@ TEST(MarcThinkerIsbd, Set100And260AreStableOverEveryCombinationOfAwkwardValues) 
             if (!check(picked)) ++failures;
         }
     };
-    combine({"", "Lis, A.", "(1900-)", " x ,"}, 6, [](const QStringList& v) {
+    combine({"", "Lis, A.", "(1900-)", " x ,", "J. R .,"}, 6, [](const QStringList& v) {
         const Marc100Args args{v[0], v[1], v[2], v[3], v[4], v[5], "1"};
         MarcRecord first;
         THINKER.set_100(first, args);
         MarcRecord second;
         THINKER.set_100(second, read_100(first));
-        EXPECT_EQ(lines(second), lines(first));
-        return second == first;
+        MarcRecord third;
+        THINKER.set_100(third, read_100(second));
+        if (second == first && third == first) return true;
+        ADD_FAILURE() << lines(first).join("|").toStdString() << " became "
+                      << lines(second).join("|").toStdString() << " then "
+                      << lines(third).join("|").toStdString();
+        return false;
     });
     combine({"", "Warszawa :", "[2020].", "PIW,", "(s.n.)", NBSP + "x." + NBSP}, 3, [](const QStringList& v) {
         MarcRecord first;
