@@ -82,13 +82,27 @@ QList<MarcField> fields_of(const MarcRecord& record, const QStringList& tags) {
     return out;
 }
 
+// A value with every white space but the blank, and every control character, written as its code.
+QString visible(const QString& value) {
+    QString out;
+    for (QChar c : value) {
+        if (c != QLatin1Char(' ') &&
+            (c.isSpace() || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format))
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
 // Each subfield on its own, its value in brackets: "$a Klub $5 książki" as one subfield or two
 // reads differently here.
 std::string described(const QList<MarcField>& fields) {
     QStringList lines;
     for (const MarcField& f : fields) {
         QString line = f.tag() + " [" + f.indicator1() + f.indicator2() + "]";
-        for (const SubfieldPair& p : f.subfields()) line += QStringLiteral(" $%1[%2]").arg(p.code, p.value);
+        for (const SubfieldPair& p : f.subfields())
+            line += QStringLiteral(" $%1[%2]").arg(p.code, visible(p.value));
         lines.append(line);
     }
     return lines.join('\n').toStdString();
@@ -228,6 +242,12 @@ TEST(EditorRoundTrip, AnUntouchedRecordIsSavedAsTheRulesGiveIt) {
         {"two 800 that print the same line",
          {data_field("800", "1 ", {sub('t', "Seria $v 1")}),
           data_field("800", "1 ", {sub('t', "Seria"), sub('v', "1")})}},
+        {"a no-break space and a tab in an entry, a note, the description, a 385 and a series value",
+         {data_field("250", "  ", {sub('a', "Wyd.\u00a02.")}),
+          data_field("385", "  ", {sub('a', "Dzieci\u00a0starsze"), sub('m', "grupa wiekowa")}),
+          data_field("500", "  ", {sub('a', "Tom\u00a01\tcz. 2.")}),
+          data_field("520", "  ", {sub('a', "Opis\u00a0książki.")}),
+          data_field("800", "1 ", {sub('a', "Lis, Adam."), sub('t', "Seria\u00a0A")})}},
     };
     // A value holding a line break, of every kind, stays one field with one blank in its place.
     for (const auto& [kind, brk] : {std::pair{"LF", "\n"}, std::pair{"CR", "\r"}, std::pair{"CR LF", "\r\n"},
