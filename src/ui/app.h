@@ -271,7 +271,8 @@ class App : public QMainWindow {
     // the record once more. Forgotten when another record comes in.
     std::optional<std::pair<MarcRecord, QByteArray>> registered_;
     // A record came in (a file, the review list, the editor) while the running search was on its
-    // way: the search's "Brak danych" leaves it whole.
+    // way: a search that loads nothing ("Brak danych", or a chosen record that cannot be read)
+    // leaves it whole.
     bool record_came_during_search_ = false;
     std::optional<QString> cover_path_;
     QString cover_url_;
