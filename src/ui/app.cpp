@@ -648,7 +648,9 @@ void App::_on_search_done(const QString& isbn, const QString& bn_id, const std::
 
 void App::_on_search_error(const QString& message) {
     _unlock_ui_after_search();
-    _set_control_wanted(Control::SaveMrc, false);
+    // Only the search's own record could not be read: a record that came in while it ran stays
+    // whole and savable, as its load left it, with its review record and buttons.
+    if (!record_came_during_search_) _set_control_wanted(Control::SaveMrc, false);
     set_status(QStringLiteral("Błąd."));
     show_error(this, QStringLiteral("Błąd"),
                QStringLiteral("Nie udało się pobrać / sparsować rekordu:\n") + message);

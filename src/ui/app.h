@@ -266,12 +266,14 @@ class App : public QMainWindow {
     bool manual_override_ = false;
     std::optional<qint64> current_fostra_record_id_;
     QString current_fostra_record_status_;
-    // The output record and bytes as this window created them in the catalogue (by a send or the
-    // save-time registration), the first time: a later save writes them again instead of creating
-    // the record once more. Forgotten when another record comes in.
+    // The output record and bytes as this window last put them in the catalogue: by the latest
+    // successful send, else by the save-time registration. A later save writes them again instead
+    // of creating the record once more. A failed send leaves them; forgotten when another record
+    // comes in.
     std::optional<std::pair<MarcRecord, QByteArray>> registered_;
     // A record came in (a file, the review list, the editor) while the running search was on its
-    // way: the search's "Brak danych" leaves it whole.
+    // way: a search that loads nothing ("Brak danych", or a chosen record that cannot be read)
+    // leaves it whole.
     bool record_came_during_search_ = false;
     std::optional<QString> cover_path_;
     QString cover_url_;

@@ -396,7 +396,9 @@ void App::on_send_to_fostra() {
         if (result.ok) {
             // The review record now lives on as the new catalogue record: a second send makes another.
             if (replace_id) _forget_review_record();
-            if (!registered_) registered_.emplace(*out_record_, *out_bytes_);
+            // The catalogue now holds the record exactly as sent, 001 included: later saves write
+            // that one, whatever this window registered before.
+            registered_.emplace(*out_record_, *out_bytes_);
             set_status(QStringLiteral("Wysłano do Fostry OK."));
             show_info(this, QStringLiteral("OK"),
                       QStringLiteral("Wysłano do Fostry. HTTP %1\n\n%2")

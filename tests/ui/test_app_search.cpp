@@ -11,6 +11,7 @@
 #include <QThreadPool>
 #include <QTreeWidget>
 
+#include <iterator>
 #include <memory>
 
 #include "file_dialog_support.h"
@@ -342,7 +343,10 @@ TEST_F(MainWindowSearch, ResultForAClosedWindowIsDropped) {
     EXPECT_TRUE(boxes.seen().empty());
 }
 
-TEST_F(MainWindowSearch, ARecordLoadedWhileTheSearchRunsStaysWholeWhenItFindsNothing) {
+// A record loaded while a search runs (from the review list, a .mrc file or the editor) is not
+// the search's to let go: a search that then loads nothing, because nothing was found or because
+// the chosen catalogue record does not parse, leaves it whole, with its review record and buttons.
+TEST_F(MainWindowSearch, ARecordLoadedWhileTheSearchRunsStaysWholeWhenTheSearchLoadsNothing) {
     enum class Meanwhile { ReviewRecord, File, Editor };
     struct Case {
         const char* what;
@@ -354,6 +358,19 @@ TEST_F(MainWindowSearch, ARecordLoadedWhileTheSearchRunsStaysWholeWhenItFindsNot
         {"a .mrc file", Meanwhile::File, false},
         {"the editor's result", Meanwhile::Editor, false},
     };
+    struct Ending {
+        const char* what;
+        const char* searched;  // the identifier typed
+        const char* status;
+        const char* box;  // the title of the one box shown
+    };
+    const Ending endings[] = {
+        {"nothing found", "b404", "Brak danych.", "Brak danych"},
+        {"the chosen catalogue record does not parse", "b405", "Błąd.", "Błąd"},
+    };
+    // The catalogue's only record for b405 is no MARC record; the chooser takes it.
+    fostra.add_record(
+        {.idek = "b405", .title = "Zepsuty", .status = "published", .marc = "to nie jest rekord MARC"});
     const QByteArray loaded =
         record_bytes({MarcField::control("001", "VKR10"), data_field("245", "00", {sub('a', "W tle")})});
     QTemporaryDir dir;
@@ -361,57 +378,62 @@ TEST_F(MainWindowSearch, ARecordLoadedWhileTheSearchRunsStaysWholeWhenItFindsNot
     const QString file = dir.filePath(QStringLiteral("rekord.mrc"));
     write_whole_file(file, loaded);
     FileDialogAnswers dialogs;
-    // The identifier search finds nothing, late.
+    // The National Library has nothing for either identifier, and says so late.
     bn.fail(FakeBnService::MarcById, FakeBnService::slow(SLOW_MS, FakeBnService::empty_body()));
-    for (const Case& c : cases) {
-        window->on_clear_data();
-        MessageBoxCatcher boxes;
-        type_and_enter(bn_id_entry(), QStringLiteral("b404"));
-        ASSERT_FALSE(search_button()->isEnabled()) << c.what;
-        switch (c.meanwhile) {
-            case Meanwhile::ReviewRecord:
-                window->_load_review_choice(ReviewRecordChoice{.id = 7,
-                                                               .idek = "b7",
-                                                               .isbn = "",
-                                                               .title = "W tle",
-                                                               .status = "raw",
-                                                               .marc_bytes = loaded});
-                break;
-            case Meanwhile::File:
-                dialogs.plan(file);
-                QTest::mouseClick(window->control_button(Control::LoadMrc), Qt::LeftButton);
-                break;
-            case Meanwhile::Editor:
-                window->_accept_editor_result(iso2709::read_first(loaded), loaded);
-                break;
-        }
-        ASSERT_EQ(window->out_bytes(), std::optional<QByteArray>(loaded)) << c.what;
-        const int rows = field_list()->topLevelItemCount();
-        ASSERT_EQ(rows, 2) << c.what;
+    for (const Ending& e : endings) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(e.what);
+            window->on_clear_data();
+            MessageBoxCatcher boxes;
+            type_and_enter(bn_id_entry(), QString::fromLatin1(e.searched));
+            ASSERT_FALSE(search_button()->isEnabled()) << c.what;
+            switch (c.meanwhile) {
+                case Meanwhile::ReviewRecord:
+                    window->_load_review_choice(ReviewRecordChoice{.id = 7,
+                                                                   .idek = "b7",
+                                                                   .isbn = "",
+                                                                   .title = "W tle",
+                                                                   .status = "raw",
+                                                                   .marc_bytes = loaded});
+                    break;
+                case Meanwhile::File:
+                    dialogs.plan(file);
+                    QTest::mouseClick(window->control_button(Control::LoadMrc), Qt::LeftButton);
+                    break;
+                case Meanwhile::Editor:
+                    window->_accept_editor_result(iso2709::read_first(loaded), loaded);
+                    break;
+            }
+            ASSERT_EQ(window->out_bytes(), std::optional<QByteArray>(loaded)) << c.what;
+            const int rows = field_list()->topLevelItemCount();
+            ASSERT_EQ(rows, 2) << c.what;
 
-        ASSERT_TRUE(boxes.wait_for(1, SLOW_MS * 4)) << c.what;
-        EXPECT_EQ(boxes.seen()[0].title, QStringLiteral("Brak danych")) << c.what;
-        ASSERT_TRUE(wait_until([] { return background_pool()->activeThreadCount() == 0; })) << c.what;
-        QTest::qWait(100);
-        EXPECT_EQ(boxes.seen().size(), 1u) << c.what;
-        EXPECT_EQ(status(), QStringLiteral("Brak danych.")) << c.what;
-        EXPECT_TRUE(search_bn_id_button()->isEnabled()) << c.what;
-        // The record that came in meanwhile is untouched.
-        if (c.meanwhile != Meanwhile::Editor) {
-            EXPECT_EQ(window->marc_bytes(), std::optional<QByteArray>(loaded)) << c.what;
+            ASSERT_TRUE(boxes.wait_for(1, SLOW_MS * 4)) << c.what;
+            EXPECT_EQ(boxes.seen()[0].title, QString::fromUtf8(e.box)) << c.what;
+            ASSERT_TRUE(wait_until([] { return background_pool()->activeThreadCount() == 0; })) << c.what;
+            QTest::qWait(100);
+            EXPECT_EQ(boxes.seen().size(), 1u) << c.what;
+            EXPECT_EQ(status(), QString::fromUtf8(e.status)) << c.what;
+            EXPECT_TRUE(search_bn_id_button()->isEnabled()) << c.what;
+            // The record that came in meanwhile is untouched.
+            if (c.meanwhile != Meanwhile::Editor) {
+                EXPECT_EQ(window->marc_bytes(), std::optional<QByteArray>(loaded)) << c.what;
+            }
+            EXPECT_EQ(window->out_bytes(), std::optional<QByteArray>(loaded)) << c.what;
+            EXPECT_TRUE(window->out_record().has_value()) << c.what;
+            EXPECT_EQ(field_list()->topLevelItemCount(), rows) << c.what;
+            EXPECT_EQ(field_list()->topLevelItem(0)->text(2), QStringLiteral("VKR10")) << c.what;
+            EXPECT_TRUE(window->control_button(Control::SaveMrc)->isEnabled()) << c.what;
+            EXPECT_TRUE(window->control_wanted(Control::SendToFostra)) << c.what;
+            EXPECT_EQ(window->current_fostra_record_id(),
+                      c.review ? std::optional<qint64>(7) : std::optional<qint64>())
+                << c.what;
+            EXPECT_EQ(window->control_button(Control::ApproveRecord)->isEnabled(), c.review) << c.what;
+            EXPECT_EQ(window->control_button(Control::RejectRecord)->isEnabled(), c.review) << c.what;
         }
-        EXPECT_EQ(window->out_bytes(), std::optional<QByteArray>(loaded)) << c.what;
-        EXPECT_TRUE(window->out_record().has_value()) << c.what;
-        EXPECT_EQ(field_list()->topLevelItemCount(), rows) << c.what;
-        EXPECT_EQ(field_list()->topLevelItem(0)->text(2), QStringLiteral("VKR10")) << c.what;
-        EXPECT_TRUE(window->control_button(Control::SaveMrc)->isEnabled()) << c.what;
-        EXPECT_TRUE(window->control_wanted(Control::SendToFostra)) << c.what;
-        EXPECT_EQ(window->current_fostra_record_id(),
-                  c.review ? std::optional<qint64>(7) : std::optional<qint64>())
-            << c.what;
-        EXPECT_EQ(window->control_button(Control::ApproveRecord)->isEnabled(), c.review) << c.what;
-        EXPECT_EQ(window->control_button(Control::RejectRecord)->isEnabled(), c.review) << c.what;
     }
+    // The unreadable record was offered every time it was searched for.
+    EXPECT_EQ(chooser.count(), static_cast<int>(std::size(cases)));
 }
 
 TEST_F(MainWindowSearch, OnlyTheNewestSearchIsShownWhenAnOlderOneAnswersLate) {

@@ -25,6 +25,8 @@
 #include "marc/marc_rules.h"
 #include "platform/errors.h"
 #include "ui/app.h"
+#include "ui/editor/marc_editor.h"
+#include "ui/editor/test_editor_apply_support.h"
 #include "ui/record_save.h"
 #include "ui/source_choice.h"
 #include "ui/whole_file.h"
@@ -84,6 +86,25 @@ class SaveAndSend : public MainWindowFixture {
     }
     void hold_edited() { MainWindowFixture::hold_edited(edited); }
     QString path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
+    // "Edytuj MARC21" over the window's record and "Zapisz (zamknij)" in the editor, with every
+    // required row filled first when `fill_required`; the window holds the editor's result after.
+    void save_in_editor(bool fill_required) {
+        // The editor stamps 005 to the second: a save in the second of the one before would hand
+        // back the very bytes it was given.
+        ASSERT_TRUE(wait_until([&] { return QDateTime::currentSecsSinceEpoch() > last_editor_save_; }));
+        WindowCatcher<editor::MarcEditorDialog> editors([&](editor::MarcEditorDialog* dialog) {
+            if (fill_required) editor::testing::fill_required(dialog->context().form);
+            dialog->context().widgets.get<QPushButton>(QStringLiteral("_on_save"))->click();
+            // An editor that refused to save stays open: cancelled, so that the test fails instead
+            // of waiting.
+            if (dialog->isVisible())
+                dialog->context().widgets.get<QPushButton>(QStringLiteral("_on_cancel"))->click();
+        });
+        click(Control::EditMarc);
+        last_editor_save_ = QDateTime::currentSecsSinceEpoch();
+        ASSERT_EQ(editors.count(), 1);
+        ASSERT_TRUE(window->manual_override());
+    }
     std::vector<RecordedRequest> asked(const char* action) {
         return fostra.requests(QString::fromLatin1(action));
     }
@@ -91,6 +112,7 @@ class SaveAndSend : public MainWindowFixture {
     QTemporaryDir dir;
     QByteArray loaded, edited;
     FileDialogAnswers dialogs;
+    qint64 last_editor_save_ = 0;
 };
 
 }  // namespace
@@ -371,25 +393,52 @@ TEST_F(SaveAndSend, SavesWriteTheRecordAndRegisterItOnlyWhenItChanged) {
     }
 }
 
+// However the record reached the catalogue (a send, or the registration of a save), the saves
+// after it write that record, its 001 included, and create nothing more; the last successful send
+// is what the catalogue holds.
 TEST_F(SaveAndSend, ARecordIsCreatedInTheCatalogueOnceHoweverOftenItIsSaved) {
-    enum class Road { SearchedAndSent, SearchedAndSendRefused, Edited };
+    enum class Road {
+        SearchedAndSent,
+        SearchedAndSendRefused,
+        Edited,
+        EditedSavedAndSent,
+        EditedSavedAndSendRefused
+    };
+    // What the first save of the two writes.
+    enum class FirstFile {
+        AsHeld,      // the record as the road left it
+        Renumbered,  // that record registered, with a new 001
+        Registered,  // the file the road's own save wrote
+    };
     struct Case {
         const char* what;
         Road road;
-        std::size_t creates_by_saves;  // over both saves
-        bool renumbered;               // the file carries a registration identifier
+        bool editor_before_each_save;    // reopened in the editor and saved there unchanged
+        std::size_t creates_on_the_way;  // asked of the catalogue before the two saves
+        std::size_t creates_by_saves;    // over both saves
+        FirstFile first;
     };
     const Case cases[] = {
-        {"found by identifier and sent: the saves write the sent record", Road::SearchedAndSent, 0, false},
+        {"found by identifier and sent: the saves write the sent record", Road::SearchedAndSent, false, 1, 0,
+         FirstFile::AsHeld},
         {"a refused send: the first save registers, the second writes that record",
-         Road::SearchedAndSendRefused, 1, true},
-        {"an edited record: the first save registers, the second writes that record", Road::Edited, 1, true},
+         Road::SearchedAndSendRefused, false, 1, 1, FirstFile::Renumbered},
+        {"an edited record: the first save registers, the second writes that record", Road::Edited, false, 0,
+         1, FirstFile::Renumbered},
+        {"found, edited, saved and then sent: the saves write the record as sent", Road::EditedSavedAndSent,
+         false, 2, 0, FirstFile::AsHeld},
+        {"found, edited, saved and sent, then back from the editor unchanged before each save: still the "
+         "record as sent",
+         Road::EditedSavedAndSent, true, 2, 0, FirstFile::AsHeld},
+        {"found, edited, saved and a send refused: the saves write the record the save registered",
+         Road::EditedSavedAndSendRefused, false, 2, 0, FirstFile::Registered},
     };
     WindowCatcher<SourceChoiceDialog> chooser{[](SourceChoiceDialog* dialog) {
         QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Return);
     }};
     int n = 0;
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         // Records of their own: the catalogue refuses a digest it already holds.
         const QString bn_id = QStringLiteral("b000000999010") + QString::number(n);
         const QByteArray record =
@@ -398,6 +447,7 @@ TEST_F(SaveAndSend, ARecordIsCreatedInTheCatalogueOnceHoweverOftenItIsSaved) {
         bn.add_record(QString(), bn_id, record);
         start(true);
         MessageBoxCatcher boxes;
+        QByteArray registered_on_the_way;
         if (c.road == Road::Edited) {
             MainWindowFixture::hold_edited(record);
         } else {
@@ -406,45 +456,71 @@ TEST_F(SaveAndSend, ARecordIsCreatedInTheCatalogueOnceHoweverOftenItIsSaved) {
             QTest::keyClick(bn_id_entry(), Qt::Key_Return);
             ASSERT_TRUE(wait_until([&] {
                 return status() == QStringLiteral("Załadowano rekord ze źródła: BN.");
-            })) << c.what
-                << " " << status().toStdString();
-            if (c.road == Road::SearchedAndSendRefused) {
+            })) << status().toStdString();
+            if (c.road == Road::EditedSavedAndSent || c.road == Road::EditedSavedAndSendRefused) {
+                ASSERT_NO_FATAL_FAILURE(save_in_editor(true));
+                const QString on_the_way = path("w_drodze") + QString::number(n) + ".mrc";
+                dialogs.plan(on_the_way);
+                click(Control::SaveMrc);
+                registered_on_the_way = read_file(on_the_way);
+                ASSERT_TRUE(first_001(registered_on_the_way).startsWith(QStringLiteral("VKR")));
+                ASSERT_EQ(asked("records.create").size(), 1u);
+            }
+            if (c.road == Road::SearchedAndSendRefused || c.road == Road::EditedSavedAndSendRefused) {
                 fostra.fail_next(QStringLiteral("records.create"),
                                  FakeFostraService::refusal(409, "Konflikt"));
             }
             click(Control::SendToFostra);
-            EXPECT_EQ(asked("records.create").size(), 1u) << c.what;
-            EXPECT_EQ(first_001(window->out_bytes().value()), bn_id) << c.what;
+            EXPECT_EQ(first_001(window->out_bytes().value()), bn_id);
         }
+        EXPECT_EQ(asked("records.create").size(), c.creates_on_the_way);
         const QByteArray before_saves = window->out_bytes().value();
         fostra.clear_requests();
         QByteArray first_file;
         for (int save = 0; save < 2; ++save) {
+            SCOPED_TRACE(save);
+            if (c.editor_before_each_save) {
+                ASSERT_NO_FATAL_FAILURE(save_in_editor(false));
+                // Nothing changed but the 005.
+                EXPECT_NE(window->out_bytes(), std::optional<QByteArray>(before_saves));
+                MarcRecord back = window->out_record().value();
+                MarcRecord held = parse_first_record(before_saves).record;
+                back.remove_fields(QStringLiteral("005"));
+                held.remove_fields(QStringLiteral("005"));
+                EXPECT_EQ(back.fields(), held.fields());
+            }
             const QString target = path("raz") + QString::number(n) + QString::number(save) + ".mrc";
             dialogs.plan(target);
             click(Control::SaveMrc);
             const QByteArray file = read_file(target);
-            ASSERT_FALSE(file.isEmpty()) << c.what << " save " << save;
-            EXPECT_EQ(window->out_bytes(), std::optional<QByteArray>(file)) << c.what << " save " << save;
+            ASSERT_FALSE(file.isEmpty());
+            EXPECT_EQ(window->out_bytes(), std::optional<QByteArray>(file));
             if (save == 0) {
                 first_file = file;
-                EXPECT_EQ(first_001(file).startsWith(QStringLiteral("VKR")), c.renumbered) << c.what;
-                if (!c.renumbered) {
-                    EXPECT_EQ(file, before_saves) << c.what;
+                switch (c.first) {
+                    case FirstFile::AsHeld:
+                        EXPECT_EQ(file, before_saves);
+                        EXPECT_EQ(first_001(file), bn_id);  // the 001 the send set
+                        break;
+                    case FirstFile::Renumbered:  // a registration identifier of its own, below
+                        break;
+                    case FirstFile::Registered:
+                        EXPECT_EQ(file, registered_on_the_way);
+                        break;
                 }
+                EXPECT_EQ(first_001(file).startsWith(QStringLiteral("VKR")), c.first != FirstFile::AsHeld);
             } else {
                 // The record as created the first time, its 001 included.
-                EXPECT_EQ(file, first_file) << c.what;
+                EXPECT_EQ(file, first_file);
             }
         }
         const auto creates = asked("records.create");
-        EXPECT_EQ(creates.size(), c.creates_by_saves) << c.what;
+        EXPECT_EQ(creates.size(), c.creates_by_saves);
         if (!creates.empty()) {
             EXPECT_EQ(
                 QByteArray::fromBase64(
                     body_of(creates[0]).value("record").toObject().value("marc_blob").toString().toLatin1()),
-                first_file)
-                << c.what;
+                first_file);
         }
         window.reset();
         ++n;
