@@ -1,11 +1,13 @@
 #pragma once
 // Records and fields for the rules' and the editor's tests, built in memory.
+#include <QByteArray>
 #include <QChar>
 #include <QList>
 #include <QString>
 
 #include <utility>
 
+#include "marc/iso2709.h"
 #include "marc/marc_record.h"
 
 namespace orb::testing {
@@ -26,5 +28,8 @@ inline MarcRecord record_of(const QList<MarcField>& fields) {
     for (const MarcField& field : fields) record.append_field(field);
     return record;
 }
+
+// The same record written as ISO 2709.
+inline QByteArray record_bytes(const QList<MarcField>& fields) { return iso2709::write(record_of(fields)); }
 
 }  // namespace orb::testing

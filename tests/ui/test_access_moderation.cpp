@@ -34,9 +34,9 @@ class Access : public MainWindowFixture {
     void SetUp() override {
         use_fakes();
         review_marc =
-            record_bytes({MarcField::control("001", "VKR10"), data_field("245", "00", {sub('a', "Lalka")})});
+            record_bytes({MarcField::control("001", "VKR10"), df("245", {sub('a', "Lalka")}, '0', '0')});
         draft_marc =
-            record_bytes({MarcField::control("001", "VKR11"), data_field("245", "00", {sub('a', "Szkic")})});
+            record_bytes({MarcField::control("001", "VKR11"), df("245", {sub('a', "Szkic")}, '0', '0')});
     }
     // Builds the window as the start-up does; the boxes of its constructor are kept.
     void start(const QString& login = QStringLiteral("mod"), const QString& key = QStringLiteral("k2")) {

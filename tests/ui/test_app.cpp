@@ -230,9 +230,9 @@ TEST_F(MainWindow, KeyFiltersCheckTheWholeResultingText) {
 TEST_F(MainWindow, FieldListShowsOneRowPerFieldAndTheDetailOfTheSelectedOne) {
     hold_edited_record({
         MarcField::control("001", "b0000001234561"),
-        data_field("020", "  ", {sub('a', "8324700889")}),
-        data_field("245", "10", {sub('a', "Duma i uprzedzenie /"), sub('b', ""), sub('c', "Jane Austen.")}),
-        data_field("650", " 9", {sub('a', ""), sub('2', "")}),
+        df("020", {sub('a', "8324700889")}),
+        df("245", {sub('a', "Duma i uprzedzenie /"), sub('b', ""), sub('c', "Jane Austen.")}, '1', '0'),
+        df("650", {sub('a', ""), sub('2', "")}, ' ', '9'),
     });
     QTreeWidget* list = field_list();
     ASSERT_EQ(list->topLevelItemCount(), 4);
@@ -272,8 +272,7 @@ TEST_F(MainWindow, FieldListShowsOneRowPerFieldAndTheDetailOfTheSelectedOne) {
 
 TEST_F(MainWindow, RawViewHoldsTheFirst50000BytesOfALongRecord) {
     QList<MarcField> fields{MarcField::control("001", "long")};
-    for (int i = 0; i < 6; ++i)
-        fields.append(data_field("500", "  ", {sub('a', QString(9000, QLatin1Char('a' + i)))}));
+    for (int i = 0; i < 6; ++i) fields.append(df("500", {sub('a', QString(9000, QLatin1Char('a' + i)))}));
     hold_edited_record(fields);
     ASSERT_GT(window->out_bytes()->size(), 50000);
     EXPECT_EQ(raw(), QString::fromLatin1(window->out_bytes()->left(50000)));
@@ -283,7 +282,7 @@ TEST_F(MainWindow, RawViewHoldsTheFirst50000BytesOfALongRecord) {
 }
 
 TEST_F(MainWindow, ClearingButtons) {
-    hold_edited_record({MarcField::control("001", "x1"), data_field("245", "00", {sub('a', "Tytuł")})});
+    hold_edited_record({MarcField::control("001", "x1"), df("245", {sub('a', "Tytuł")}, '0', '0')});
     ASSERT_TRUE(window->manual_override());
     isbn_entry()->setText(QStringLiteral("978"));
     bn_id_entry()->setText(QStringLiteral("b1"));
@@ -358,7 +357,7 @@ TEST_F(MainWindow, EditorStartsFromTheOutputRecordOrANewOneWithTheIsbnPrefill) {
         EXPECT_EQ(start.isbn_prefill, QString::fromUtf8(c.prefill)) << c.what;
     }
 
-    hold_edited_record({MarcField::control("001", "x3"), data_field("245", "00", {sub('a', "Lalka")})});
+    hold_edited_record({MarcField::control("001", "x3"), df("245", {sub('a', "Lalka")}, '0', '0')});
     const App::EditorStart start = window->_editor_start();
     EXPECT_EQ(start.mode, QStringLiteral("edit"));
     ASSERT_TRUE(start.record.has_value());

@@ -49,7 +49,7 @@ class MainWindowEditor : public MainWindowFixture {
 TEST_F(MainWindowEditor, OpensTheEditorModallyOverTheLoadedRecordAndCancelChangesNothing) {
     const QByteArray bytes =
         record_bytes({MarcField::control(QStringLiteral("001"), QStringLiteral("b0000001234567")),
-                      data_field("245", "10", {sub('a', QStringLiteral("Duma i uprzedzenie"))})});
+                      df("245", {sub('a', QStringLiteral("Duma i uprzedzenie"))}, '1', '0')});
     window->_on_search_done(QString(), QStringLiteral("b0000001234567"), bytes, parse_first_record(bytes),
                             QStringLiteral("BN"));
     ASSERT_TRUE(window->out_record());

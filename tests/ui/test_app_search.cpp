@@ -44,7 +44,7 @@ class MainWindowSearch : public MainWindowFixture {
         ASSERT_GE(records.size(), 10);
         bn.add_record(QStringLiteral("8324700889"), QString::fromLatin1(BN_ID), records[0]);
         bn.add_record(QStringLiteral("837311530X"), QStringLiteral("b0000001234563"), records[2]);
-        no_isbn_record = record_bytes({data_field("245", "00", {sub('a', "Bez numeru")})});
+        no_isbn_record = record_bytes({df("245", {sub('a', "Bez numeru")}, '0', '0')});
         bn.add_record(QString(), QString::fromLatin1(BN_ID_WITHOUT_ISBN), no_isbn_record);
 
         fostra.add_account({.login = "jan", .apikey = "k1", .user_lvl = 3, .full_name = "Jan Nowak"});
@@ -372,7 +372,7 @@ TEST_F(MainWindowSearch, ARecordLoadedWhileTheSearchRunsStaysWholeWhenTheSearchL
     fostra.add_record(
         {.idek = "b405", .title = "Zepsuty", .status = "published", .marc = "to nie jest rekord MARC"});
     const QByteArray loaded =
-        record_bytes({MarcField::control("001", "VKR10"), data_field("245", "00", {sub('a', "W tle")})});
+        record_bytes({MarcField::control("001", "VKR10"), df("245", {sub('a', "W tle")}, '0', '0')});
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString file = dir.filePath(QStringLiteral("rekord.mrc"));

@@ -325,8 +325,8 @@ TEST_F(CoverBox, ALoadThatDropsADownloadShowsTheCoversOwnStatusAgain) {
         return r;
     }());
     const QString file = dir.filePath(QStringLiteral("rekord.mrc"));
-    write_whole_file(file, record_bytes({MarcField::control("001", "b9"),
-                                         data_field("245", "00", {sub('a', "Z pliku")})}));
+    write_whole_file(
+        file, record_bytes({MarcField::control("001", "b9"), df("245", {sub('a', "Z pliku")}, '0', '0')}));
     struct Case {
         const char* what;
         bool placeholder;  // the placeholder file exists

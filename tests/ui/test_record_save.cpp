@@ -62,15 +62,15 @@ class SaveAndSend : public MainWindowFixture {
         fostra.add_account({.login = "jan", .apikey = "k1", .user_lvl = 3, .full_name = "Jan Nowak"});
         loaded = record_bytes({
             MarcField::control("001", BN_ID),
-            data_field("020", "  ", {sub('a', ISBN)}),
-            data_field("100", "1 ", {sub('a', "Prus, Bolesław")}),
-            data_field("245", "10", {sub('a', "Lalka /"), sub('c', "Bolesław Prus.")}),
-            data_field("264", " 1", {sub('a', "Warszawa :"), sub('b', "PIW,"), sub('c', "2020.")}),
-            data_field("380", "  ", {sub('a', "Książka.")}),
-            data_field("650", " 7", {sub('a', "Powieść polska.")}),
+            df("020", {sub('a', ISBN)}),
+            df("100", {sub('a', "Prus, Bolesław")}, '1'),
+            df("245", {sub('a', "Lalka /"), sub('c', "Bolesław Prus.")}, '1', '0'),
+            df("264", {sub('a', "Warszawa :"), sub('b', "PIW,"), sub('c', "2020.")}, ' ', '1'),
+            df("380", {sub('a', "Książka.")}),
+            df("650", {sub('a', "Powieść polska.")}, ' ', '7'),
         });
         edited = record_bytes(
-            {MarcField::control("001", "edited-1"), data_field("245", "00", {sub('a', "Rekord z edytora")})});
+            {MarcField::control("001", "edited-1"), df("245", {sub('a', "Rekord z edytora")}, '0', '0')});
         ASSERT_TRUE(dir.isValid());
     }
 
@@ -126,9 +126,9 @@ TEST(RecordDescription, EachKeyFollowsItsRuleAndFallback) {
     };
     const std::vector<Case> cases = {
         {"everything from the record",
-         {MarcField::control("001", " VKR5 "), data_field("100", "1 ", {sub('a', "Prus, Bolesław")}),
-          data_field("245", "10", {sub('a', "Lalka"), sub('c', ""), sub('c', " B. Prus ")}),
-          data_field("300", "  ", {sub('a', "420 s.")}), data_field("520", "  ", {sub('a', "Opis.")})},
+         {MarcField::control("001", " VKR5 "), df("100", {sub('a', "Prus, Bolesław")}, '1'),
+          df("245", {sub('a', "Lalka"), sub('c', ""), sub('c', " B. Prus ")}, '1', '0'),
+          df("300", {sub('a', "420 s.")}), df("520", {sub('a', "Opis.")})},
          {"b1", "978", ""},
          {{"idek", "VKR5"},
           {"isbn", "978"},
@@ -142,7 +142,7 @@ TEST(RecordDescription, EachKeyFollowsItsRuleAndFallback) {
           {"source", "bn"},
           {"status", "raw"}}},
         {"no 001: the send identifier, no titles: their fallbacks",
-         {data_field("970", "  ", {sub('a', "Z okładki")})},
+         {df("970", {sub('a', "Z okładki")})},
          {"b7", "", " 83-24 "},
          {{"idek", "b7"},
           {"isbn", "83-24"},
@@ -153,24 +153,24 @@ TEST(RecordDescription, EachKeyFollowsItsRuleAndFallback) {
         {"no identifier: the ISBN, then IDEK-UNKNOWN", {}, {"", " 978 ", ""}, {{"idek", "978"}}},
         {"nothing at all", {}, {"", "", ""}, {{"idek", "IDEK-UNKNOWN"}, {"isbn", ""}}},
         {"two 650 $a differing by a final full stop give one term",
-         {data_field("650", " 7", {sub('a', "Powieść."), sub('a', " ")}),
-          data_field("650", " 7", {sub('a', "Powieść")}), data_field("650", " 7", {sub('a', "Lalki ..")})},
+         {df("650", {sub('a', "Powieść."), sub('a', " ")}, ' ', '7'),
+          df("650", {sub('a', "Powieść")}, ' ', '7'), df("650", {sub('a', "Lalki ..")}, ' ', '7')},
          {},
          {{"dbn", "'Powieść','Lalki'"}}},
         {"no 650: empty dbn", {}, {}, {{"dbn", ""}}},
         {"work types: lower case, listed names only, once each",
-         {data_field("380", "  ", {sub('a', "Książka."), sub('a', "Powieść")}),
-          data_field("380", "  ", {sub('a', "E-BOOK"), sub('a', "książka")})},
+         {df("380", {sub('a', "Książka."), sub('a', "Powieść")}),
+          df("380", {sub('a', "E-BOOK"), sub('a', "książka")})},
          {},
          {{"typ_dziela", "książka, e-book"}}},
         {"264 without values: the 260 gives the address",
-         {data_field("264", " 1", {sub('a', " "), sub('b', ""), sub('c', "")}),
-          data_field("260", "  ", {sub('a', " Kraków :"), sub('e', "x"), sub('c', "1990.")})},
+         {df("264", {sub('a', " "), sub('b', ""), sub('c', "")}, ' ', '1'),
+          df("260", {sub('a', " Kraków :"), sub('e', "x"), sub('c', "1990.")})},
          {},
          {{"publication_address", "Kraków : 1990."}}},
         {"the first 264 only, in field order",
-         {data_field("264", " 1", {sub('c', "2020"), sub('a', "Warszawa"), sub('b', "PIW")}),
-          data_field("264", " 4", {sub('c', "2021")})},
+         {df("264", {sub('c', "2020"), sub('a', "Warszawa"), sub('b', "PIW")}, ' ', '1'),
+          df("264", {sub('c', "2021")}, ' ', '4')},
          {},
          {{"publication_address", "2020 Warszawa PIW"}}},
     };
@@ -192,7 +192,7 @@ TEST(RecordDescription, EachKeyFollowsItsRuleAndFallback) {
 
 TEST(RecordDescription, The001BecomesTheFirstFieldOrNothingChanges) {
     MarcRecord record;
-    record.append_field(data_field("245", "00", {sub('a', "T")}));
+    record.append_field(df("245", {sub('a', "T")}, '0', '0'));
     record.append_field(MarcField::control("001", "old"));
     record.append_field(MarcField::control("001", "older"));
     EXPECT_FALSE(set_record_001_first(record, QStringLiteral("  ")));
@@ -265,8 +265,8 @@ TEST_F(SaveAndSend, SavesWriteTheRecordAndRegisterItOnlyWhenItChanged) {
     for (const Case& c : cases) {
         // A record of its own for each case: the catalogue keeps what earlier cases registered.
         edited = record_bytes({MarcField::control("001", "edited-1"),
-                               data_field("245", "00", {sub('a', "Rekord z edytora")}),
-                               data_field("500", "  ", {sub('a', QString::number(n))})});
+                               df("245", {sub('a', "Rekord z edytora")}, '0', '0'),
+                               df("500", {sub('a', QString::number(n))})});
         start(c.may_send);
         MessageBoxCatcher boxes;
         QByteArray sent;
@@ -442,8 +442,8 @@ TEST_F(SaveAndSend, ARecordIsCreatedInTheCatalogueOnceHoweverOftenItIsSaved) {
         // Records of their own: the catalogue refuses a digest it already holds.
         const QString bn_id = QStringLiteral("b000000999010") + QString::number(n);
         const QByteArray record =
-            record_bytes({MarcField::control("001", BN_ID), data_field("245", "00", {sub('a', "Lalka")}),
-                          data_field("500", "  ", {sub('a', c.what)})});
+            record_bytes({MarcField::control("001", BN_ID), df("245", {sub('a', "Lalka")}, '0', '0'),
+                          df("500", {sub('a', c.what)})});
         bn.add_record(QString(), bn_id, record);
         start(true);
         MessageBoxCatcher boxes;
@@ -543,8 +543,7 @@ TEST_F(SaveAndSend, AnUnchangedRecordBackFromTheEditorStaysRegistered) {
              r.append_field(MarcField::control("005", "20300101000000.0"));
          },
          0},
-        {"a note added",
-         [](MarcRecord& r) { r.append_field(data_field("500", "  ", {sub('a', "Nowa uwaga")})); }, 1},
+        {"a note added", [](MarcRecord& r) { r.append_field(df("500", {sub('a', "Nowa uwaga")})); }, 1},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -553,7 +552,7 @@ TEST_F(SaveAndSend, AnUnchangedRecordBackFromTheEditorStaysRegistered) {
         MessageBoxCatcher boxes;
         MainWindowFixture::hold_edited(
             {MarcField::control("001", BN_ID), MarcField::control("005", "20240101000000.0"),
-             data_field("245", "00", {sub('a', "Lalka")}), data_field("500", "  ", {sub('a', c.what)})});
+             df("245", {sub('a', "Lalka")}, '0', '0'), df("500", {sub('a', c.what)})});
         const QString first = path("pierwszy") + QString::number(n) + ".mrc";
         dialogs.plan(first);
         click(Control::SaveMrc);
@@ -938,7 +937,7 @@ TEST_F(SaveAndSend, AReviewOrDraftRecordIsReplacedAndThenForgotten) {
     fostra.add_account({.login = "mod", .apikey = "k2", .user_lvl = 2});
     for (const Case& c : cases) {
         // Records of their own: the catalogue refuses a second record with the same digest.
-        loaded = record_bytes({MarcField::control("001", "b9"), data_field("245", "00", {sub('a', c.what)})});
+        loaded = record_bytes({MarcField::control("001", "b9"), df("245", {sub('a', c.what)}, '0', '0')});
         fostra.add_record({.id = c.id ? c.id : 99, .title = "Stary", .status = "review"});
         open_window_as(QStringLiteral("mod"), QStringLiteral("k2"));
         window->_load_review_choice(ReviewRecordChoice{

@@ -5,7 +5,7 @@
 #include "ui_test_support.h"
 
 using namespace orb;
-using orb::testing::data_field;
+using orb::testing::df;
 using orb::testing::sub;
 
 TEST(RecordView, FieldRows) {
@@ -23,20 +23,19 @@ TEST(RecordView, FieldRows) {
     const std::vector<Case> cases = {
         {"control field: data trimmed, no indicators", MarcField::control("008", "  060117s2006    pl  "),
          "--", "060117s2006    pl"},
-        {"blank indicators stay blanks", data_field("020", "  ", {sub('a', "8324700889")}), "  ",
-         "$a 8324700889"},
+        {"blank indicators stay blanks", df("020", {sub('a', "8324700889")}), "  ", "$a 8324700889"},
         {"empty values are left out",
-         data_field("245", "10", {sub('a', "Duma"), sub('b', ""), sub('c', "Austen")}), "10",
+         df("245", {sub('a', "Duma"), sub('b', ""), sub('c', "Austen")}, '1', '0'), "10",
          "$a Duma $c Austen"},
-        {"a blank value is not empty, the summary is trimmed", data_field("500", " 1", {sub('a', "   ")}),
-         " 1", "$a"},
-        {"all values empty", data_field("650", " 9", {sub('a', ""), sub('y', "")}), " 9", "(brak subpól)"},
-        {"no subfields at all", data_field("700", "1 ", {}), "1 ", "(brak subpól)"},
-        {"exactly 120 characters are shown whole", data_field("520", "  ", {sub('a', v117)}), "  ",
+        {"a blank value is not empty, the summary is trimmed", df("500", {sub('a', "   ")}, ' ', '1'), " 1",
+         "$a"},
+        {"all values empty", df("650", {sub('a', ""), sub('y', "")}, ' ', '9'), " 9", "(brak subpól)"},
+        {"no subfields at all", df("700", {}, '1'), "1 ", "(brak subpól)"},
+        {"exactly 120 characters are shown whole", df("520", {sub('a', v117)}), "  ",
          QStringLiteral("$a ") + v117},
-        {"121 characters are cut to 117 and an ellipsis", data_field("520", "  ", {sub('a', v118)}), "  ",
+        {"121 characters are cut to 117 and an ellipsis", df("520", {sub('a', v118)}), "  ",
          (QStringLiteral("$a ") + v118).left(117) + QStringLiteral("...")},
-        {"the cut counts characters, not UTF-16 units", data_field("520", "  ", {sub('a', wide)}), "  ",
+        {"the cut counts characters, not UTF-16 units", df("520", {sub('a', wide)}), "  ",
          QStringLiteral("$a ") + wide.left(2 * 114) + QStringLiteral("...")},
     };
     for (const Case& c : cases) {
@@ -57,11 +56,11 @@ TEST(RecordView, FieldDetails) {
         {"control field", MarcField::control("001", " b0000001234561"),
          "Tag 001 (control field)\n\n b0000001234561"},
         {"data field lists every subfield in order",
-         data_field("245", "10", {sub('a', "Duma i uprzedzenie /"), sub('c', "Jane Austen.")}),
+         df("245", {sub('a', "Duma i uprzedzenie /"), sub('c', "Jane Austen.")}, '1', '0'),
          "Tag 245  Ind: 10\n\n$a Duma i uprzedzenie /\n$c Jane Austen."},
-        {"empty values are listed too", data_field("650", "  ", {sub('a', ""), sub('2', "")}),
+        {"empty values are listed too", df("650", {sub('a', ""), sub('2', "")}),
          "Tag 650  Ind:   \n\n$a \n$2 "},
-        {"a field without subfields", data_field("700", "1 ", {}), "Tag 700  Ind: 1 \n\n(brak subpól)"},
+        {"a field without subfields", df("700", {}, '1'), "Tag 700  Ind: 1 \n\n(brak subpól)"},
     };
     for (const Case& c : cases) EXPECT_EQ(field_detail_text(c.field), c.detail) << c.what;
 }

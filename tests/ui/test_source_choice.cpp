@@ -77,16 +77,16 @@ class CandidateChoice : public ::testing::Test {
         config.write_fostra_account(QStringLiteral("jan"), QStringLiteral("k1"));
         bn_record = record_bytes({
             MarcField::control("001", "b0000004444441"),
-            data_field("020", "  ", {sub('a', "")}),
-            data_field("020", "  ", {sub('a', " 9788324631766 ")}),
-            data_field("100", "1 ", {sub('a', "Prus, Bolesław")}),
-            data_field("245", "10", {sub('a', "Lalka /")}),
-            data_field("264", " 1", {sub('a', "Warszawa :"), sub('b', "Czytelnik")}),
+            df("020", {sub('a', "")}),
+            df("020", {sub('a', " 9788324631766 ")}),
+            df("100", {sub('a', "Prus, Bolesław")}, '1'),
+            df("245", {sub('a', "Lalka /")}, '1', '0'),
+            df("264", {sub('a', "Warszawa :"), sub('b', "Czytelnik")}, ' ', '1'),
         });
         first_hit =
-            record_bytes({MarcField::control("001", "VKR1"), data_field("245", "00", {sub('a', "Lalka")})});
-        second_hit = record_bytes(
-            {MarcField::control("001", "VKR2"), data_field("245", "00", {sub('a', "Lalka t. 2")})});
+            record_bytes({MarcField::control("001", "VKR1"), df("245", {sub('a', "Lalka")}, '0', '0')});
+        second_hit =
+            record_bytes({MarcField::control("001", "VKR2"), df("245", {sub('a', "Lalka t. 2")}, '0', '0')});
 
         ServiceEndpoints endpoints = no_services();
         endpoints.bn_base_url = bn.base_url();
@@ -291,9 +291,9 @@ TEST_F(CandidateChoice, CancellingLeavesThePreviousRecordHeldAndTheViewsEmpty) {
 }
 
 TEST_F(CandidateChoice, IdentifierSearchShowsTheSearchedIdentifierForARecordWithoutIsbn) {
-    const QByteArray no_020 = record_bytes({data_field("245", "00", {sub('a', "Bez ISBN")}),
-                                            data_field("260", "  ", {sub('a', "Kraków :")}),
-                                            data_field("700", "1 ", {sub('a', "Kowalska, Anna")})});
+    const QByteArray no_020 =
+        record_bytes({df("245", {sub('a', "Bez ISBN")}, '0', '0'), df("260", {sub('a', "Kraków :")}),
+                      df("700", {sub('a', "Kowalska, Anna")}, '1')});
     bn.add_record(QString(), BN_ID, no_020);
     // A catalogue record whose status is empty and whose ISBN is empty.
     fostra.add_record({.idek = BN_ID,

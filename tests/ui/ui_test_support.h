@@ -17,6 +17,7 @@
 #include "marc/iso2709.h"
 #include "marc/marc_record.h"
 #include "services/service_endpoints.h"
+#include "support/record_builders.h"
 
 namespace orb::testing {
 
@@ -146,19 +147,6 @@ inline void type_text(QWidget* widget, const QString& text) {
 template <typename T>
 T* find_named(QWidget* root, const char* name) {
     return root->findChild<T*>(QString::fromUtf8(name));
-}
-
-// A record built from fields, written as ISO 2709.
-inline QByteArray record_bytes(const QList<MarcField>& fields) {
-    MarcRecord record;
-    record.set_leader(QStringLiteral("00000nam a2200000 i 4500"));
-    for (const MarcField& f : fields) record.append_field(f);
-    return iso2709::write(record);
-}
-
-inline MarcField data_field(const char* tag, const char* inds, QList<SubfieldPair> pairs) {
-    return MarcField::data_field(QString::fromUtf8(tag), QLatin1Char(inds[0]), QLatin1Char(inds[1]),
-                                 std::move(pairs));
 }
 
 inline SubfieldPair sub(char code, const QString& value) { return SubfieldPair{QLatin1Char(code), value}; }

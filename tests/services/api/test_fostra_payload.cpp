@@ -14,6 +14,7 @@
 using namespace orb;
 using nlohmann::ordered_json;
 using orb::testing::df;
+using orb::testing::record_bytes;
 
 namespace {
 
@@ -33,13 +34,6 @@ QByteArray nth_record(const QByteArray& bytes, int n) {
 
 MarcField cf(const char* tag, const QString& data) {
     return MarcField::control(QString::fromLatin1(tag), data);
-}
-
-QByteArray record_bytes(const QList<MarcField>& fields) {
-    MarcRecord record;
-    record.set_leader(QStringLiteral("00000nam a2200000 i 4500"));
-    for (const MarcField& f : fields) record.append_field(f);
-    return iso2709::write(record);
 }
 
 QString md5_hex(const QByteArray& bytes) {

@@ -15,7 +15,7 @@
 
 using namespace orb;
 using namespace orb::editor;
-using orb::testing::data_field;
+using orb::testing::df;
 using orb::testing::sub;
 
 namespace {
@@ -109,7 +109,7 @@ TEST(EditorRebuild, PunctuationRules) {
          "111",
          {"2# $a{Zjazd.}"}},
         {"711 keeps the blank after the name",
-         {data_field("711", "2 ", {sub('a', "Stary")})},
+         {df("711", {sub('a', "Stary")}, '2')},
          [](EditorForm& f) {
              f._711_items = {Marc711Item{"", "", "Konferencja Naukowa", "(5", "2010", "Warszawa", "", ""},
                              Marc711Item{"#", "", "", "", "", "", "Komitet", ""}};
@@ -136,7 +136,7 @@ TEST(EditorRebuild, PunctuationRules) {
          "110",
          {"2# $a{Zjazd:} $n{5.} $c{Kraków)}"}},
         {"130 as main entry removes 100, 110, 111 and 240",
-         {data_field("100", "1 ", {sub('a', "Lis, Adam.")}), data_field("240", "10", {sub('a', "Stary.")})},
+         {df("100", {sub('a', "Lis, Adam.")}, '1'), df("240", {sub('a', "Stary.")}, '1', '0')},
          [](EditorForm& f) {
              f.set(u"utitle_130_a", "Biblia");
              f.set(u"utitle_130_p", "Stary Testament");
@@ -150,7 +150,7 @@ TEST(EditorRebuild, PunctuationRules) {
          "100 110 111 130 240",
          {"0# $a{Biblia,} $p{Stary Testament.} $l{pol.} $1{555}"}},
         {"130 form with a language only keeps the main entries",
-         {data_field("130", "0 ", {sub('a', "Biblia.")})},
+         {df("130", {sub('a', "Biblia.")}, '0')},
          [](EditorForm& f) {
              f.set(u"utitle_130_l", "pol");
              f.set(u"author_100_a", "Lis, Adam");
@@ -276,22 +276,22 @@ TEST(EditorRebuild, PunctuationRules) {
          "045",
          {"0# $b{d2001}"}},
         {"044 codes",
-         {data_field("044", "  ", {sub('a', "xx")})},
+         {df("044", {sub('a', "xx")})},
          [](EditorForm& f) { f.set(u"_044_var", "pl, DE. x polska eng fre rus"); },
          "044",
          {"## $a{pl} $a{de} $a{eng} $a{fre}"}},
         {"044 left alone when empty",
-         {data_field("044", "  ", {sub('a', "pl.")}), data_field("044", "  ", {sub('a', "de")})},
+         {df("044", {sub('a', "pl.")}), df("044", {sub('a', "de")})},
          [](EditorForm&) {},
          "044",
          {"## $a{pl.}", "## $a{de}"}},
         {"044 without a code removes them",
-         {data_field("044", "  ", {sub('a', "pl")})},
+         {df("044", {sub('a', "pl")})},
          [](EditorForm& f) { f.set(u"_044_var", "Polska"); },
          "044",
          {}},
         {"080 and its 980",
-         {data_field("980", "  ", {sub('a', "stary")})},
+         {df("980", {sub('a', "stary")})},
          [](EditorForm& f) {
              f._080_items = {Marc080Item{"1", "821.162.1-3", "", ""},
                              Marc080Item{"7", " 94(438) ", "(091)", "MRF"}, Marc080Item{"0", "", "", ""}};
@@ -305,7 +305,7 @@ TEST(EditorRebuild, PunctuationRules) {
          "386",
          {"## $a{Literatura polska} $m{przynależność kulturowa}"}},
         {"386 empty",
-         {data_field("386", "  ", {sub('a', "x")})},
+         {df("386", {sub('a', "x")})},
          [](EditorForm& f) { f.set(u"_386_country_var", " "); },
          "386",
          {}},
@@ -319,7 +319,7 @@ TEST(EditorRebuild, PunctuationRules) {
          "388",
          {"1# $a{XXI w.} $2{DBN}"}},
         {"658 domain and an equal life sphere",
-         {data_field("658", " 7", {sub('a', "Inne"), sub('2', "DBN")})},
+         {df("658", {sub('a', "Inne"), sub('2', "DBN")}, ' ', '7')},
          [](EditorForm& f) {
              f.set(u"_658_domain_var", "Historia");
              f.set(u"_658_life_var", " Historia ");
@@ -335,7 +335,7 @@ TEST(EditorRebuild, PunctuationRules) {
          "658",
          {"#7 $a{Historia} $2{DBN}", "#7 $a{Kulinaria} $2{DBN}"}},
         {"notes one a line",
-         {data_field("500", "  ", {sub('a', "Stara uwaga")})},
+         {df("500", {sub('a', "Stara uwaga")})},
          [](EditorForm& f) { f.set(u"_note_500_text", "Tyt. oryg.: Cats\n\n  Indeks  \r\n"); },
          "500",
          {"## $a{Tyt. oryg.: Cats}", "## $a{Indeks}"}},
@@ -350,7 +350,7 @@ TEST(EditorRebuild, PunctuationRules) {
          "505 546 586",
          {"0# $a{Cz. 1. Koty}", "## $a{Tekst pol.}", "## $a{Nagroda Nike}"}},
         {"520 with its indicator and no 970",
-         {data_field("970", "  ", {sub('a', "Stary opis")})},
+         {df("970", {sub('a', "Stary opis")})},
          [](EditorForm& f) {
              f.set(u"desc_text", "  Powieść o kotach.\n");
              f.ind_default("520", 1).set("8");
@@ -366,14 +366,14 @@ TEST(EditorRebuild, PunctuationRules) {
          "520 970",
          {"## $a{Powieść o kotach.}", "## $b{Od wydawcy}"}},
         {"910 local subjects",
-         {data_field("910", "  ", {sub('a', "Stary"), sub('x', "y")})},
+         {df("910", {sub('a', "Stary"), sub('x', "y")})},
          [](EditorForm& f) {
              f._910_items = {{" Przyjaźń "}, {"  "}, {"Wojna"}};
          },
          "910",
          {"## $a{Przyjaźń} $2{VKR}", "## $a{Wojna} $2{VKR}"}},
         {"336 to 338 from the labels",
-         {data_field("336", "  ", {sub('a', "tekst"), sub('b', "txt"), sub('2', "rdacontent")})},
+         {df("336", {sub('a', "tekst"), sub('b', "txt"), sub('2', "rdacontent")})},
          [](EditorForm& f) {
              f._rda336_items = {"Tekst", "Nieznany", " Obraz "};
              f.set(u"_rda337_label", "Bez urządzenia pośredniczącego");
@@ -383,7 +383,7 @@ TEST(EditorRebuild, PunctuationRules) {
          {"## $a{tekst} $b{txt} $2{rdacontent}", "## $a{obraz} $b{sti} $2{rdacontent}",
           "## $a{bez urządzenia pośredniczącego} $b{n} $2{rdamedia}"}},
         {"385 lines take the defaults unless they carry indicators",
-         {data_field("385", "  ", {sub('a', "stare")})},
+         {df("385", {sub('a', "stare")})},
          [](EditorForm& f) {
              f.extra_text("385").set("$a 6-8 lat $m grupa wiekowa\n\n10 $a Dzieci $m grupa wiekowa\n$a   \n");
              f.ind_default("385", 2).set("#");
@@ -438,8 +438,8 @@ TEST(EditorRebuild, PunctuationRules) {
 TEST(EditorRebuild, TwoIsbnFields) {
     EditorContext ctx;
     use_fixed_clock(ctx);
-    ctx.rec = record_of({data_field("020", "  ", {sub('a', "9788324012345")}),
-                         data_field("020", "  ", {sub('a', "9788324099999"), sub('q', "oprawa")})});
+    ctx.rec = record_of(
+        {df("020", {sub('a', "9788324012345")}), df("020", {sub('a', "9788324099999"), sub('q', "oprawa")})});
     ctx.form.set(u"isbn_var", "9788324012345");
     _apply_to_record(ctx);
     EXPECT_EQ(shown(ctx.rec, "020"), (QStringList{"## $a{9788324012345}", "## $a{9788324099999}"}));
@@ -457,12 +457,12 @@ TEST(EditorRebuild, TwoIsbnFields) {
 TEST(EditorRebuild, TheIsbnEntryWritesTheFieldItWasReadFrom) {
     EditorContext ctx;
     use_fixed_clock(ctx);
-    ctx.rec = record_of({data_field("020", "  ", {sub('a', "9788324012345"), sub('z', "8324012345")}),
-                         data_field("020", "  ", {sub('a', "9788324099999")})});
+    ctx.rec = record_of({df("020", {sub('a', "9788324012345"), sub('z', "8324012345")}),
+                         df("020", {sub('a', "9788324099999")})});
     init_form(ctx, {});
     const FieldId bound = ctx.rec.fields_of("020").first().id();
     ASSERT_EQ(ctx.isbn_020_field, std::optional<FieldId>(bound));
-    ctx.rec.insert_at(1, data_field("020", "  ", {sub('a', "9788324077777")}));
+    ctx.rec.insert_at(1, df("020", {sub('a', "9788324077777")}));
     ctx.form.set(u"isbn_var", "9788324011111");
     _apply_to_record(ctx);
     _apply_to_record(ctx);
@@ -480,20 +480,17 @@ TEST(EditorRebuild, SortPutsNumericTagsInOrderAndKeepsListOrder) {
     EditorContext ctx;
     use_fixed_clock(ctx);
     ctx.rec =
-        record_of({data_field("XYZ", "  ", {sub('a', "obcy")}), data_field("856", "  ", {sub('u', "x")}),
-                   data_field("035", "  ", {sub('a', "(x)1")}), data_field("590", "  ", {sub('a', "lok")}),
-                   data_field("099", "  ", {sub('a', "a")})});
-    ctx.form._650_items = {data_field("650", " 7", {sub('a', "Koty"), sub('2', "DBN")}),
-                           data_field("650", " 7", {sub('a', "Arktyka")})};
+        record_of({df("XYZ", {sub('a', "obcy")}), df("856", {sub('u', "x")}), df("035", {sub('a', "(x)1")}),
+                   df("590", {sub('a', "lok")}), df("099", {sub('a', "a")})});
+    ctx.form._650_items = {df("650", {sub('a', "Koty"), sub('2', "DBN")}, ' ', '7'),
+                           df("650", {sub('a', "Arktyka")}, ' ', '7')};
     _apply_to_record(ctx);
     QStringList tags;
     for (const MarcField& field : ctx.rec.fields()) tags.append(field.tag());
     EXPECT_EQ(tags, (QStringList{"001", "005", "040", "099", "245", "386", "590", "650", "650", "XYZ"}));
     EXPECT_EQ(shown(ctx.rec, "650"), (QStringList{"#7 $a{Koty} $2{DBN}", "#7 $a{Arktyka} $2{DBN}"}));
 
-    MarcRecord mixed =
-        record_of({data_field("9", "  ", {}), data_field("10", "  ", {}), data_field("AB", "  ", {}),
-                   data_field("002", "  ", {}), data_field("A1", "  ", {})});
+    MarcRecord mixed = record_of({df("9", {}), df("10", {}), df("AB", {}), df("002", {}), df("A1", {})});
     _sort_record_fields_numeric(mixed);
     QStringList order;
     for (const MarcField& field : mixed.fields()) order.append(field.tag());
@@ -503,8 +500,7 @@ TEST(EditorRebuild, SortPutsNumericTagsInOrderAndKeepsListOrder) {
 TEST(EditorRebuild, SameFormsGiveTheSameRecord) {
     EditorContext ctx;
     use_fixed_clock(ctx);
-    ctx.rec =
-        record_of({data_field("245", "10", {sub('a', "Stary")}), data_field("852", "  ", {sub('a', "x")})});
+    ctx.rec = record_of({df("245", {sub('a', "Stary")}, '1', '0'), df("852", {sub('a', "x")})});
     ctx.form.set(u"title_var", "Koty");
     ctx.form.set(u"resp_var", "Adam Lis");
     ctx.form.set(u"meet_111_a", "Zjazd");
@@ -524,9 +520,8 @@ TEST(EditorRebuild, SameFormsGiveTheSameRecord) {
 TEST(EditorRebuild, FailureLeavesTheRecordAsItWas) {
     EditorContext ctx;
     use_fixed_clock(ctx);
-    ctx.rec = record_of({data_field("245", "10", {sub('a', "Stary tytuł.")}),
-                         data_field("650", " 7", {sub('a', "Koty")}),
-                         data_field("500", "  ", {sub('a', "Uwaga")})});
+    ctx.rec = record_of({df("245", {sub('a', "Stary tytuł.")}, '1', '0'),
+                         df("650", {sub('a', "Koty")}, ' ', '7'), df("500", {sub('a', "Uwaga")})});
     const MarcRecord before = ctx.rec;
     ctx.form.set(u"title_var", "Nowy");
     ctx.handlers.set("_sanitize_series_text_widget:810",
@@ -542,8 +537,7 @@ TEST(EditorRebuild, FailureLeavesTheRecordAsItWas) {
 
 TEST(EditorRebuild, RepeatableTextReplacesEveryFieldOfTheTag) {
     EditorForm form;
-    MarcRecord record =
-        record_of({data_field("385", "  ", {sub('a', "stare")}), data_field("500", "  ", {sub('a', "u")})});
+    MarcRecord record = record_of({df("385", {sub('a', "stare")}), df("500", {sub('a', "u")})});
     form.ind_default("385", 1).set("1");
     _apply_repeatable_from_text(record, form, "385", " $a Dzieci $m grupa wiekowa \n##  $a bez\nCa$h\n\n");
     EXPECT_EQ(shown(record, "385"),

@@ -67,15 +67,15 @@ TEST(EditorChecks, RecordBackedValuesFollowTheirRule) {
         const char* expected;
     };
     const Case cases[] = {
-        {"no field of the tag", {field("245", "00", {sf('a', "T")})}, "650", std::nullopt, ""},
-        {"presence, even without $a", {field("650", " 7", {sf('x', "historia")})}, "650", std::nullopt, "1"},
+        {"no field of the tag", {df("245", {sf('a', "T")}, '0', '0')}, "650", std::nullopt, ""},
+        {"presence, even without $a", {df("650", {sf('x', "historia")}, ' ', '7')}, "650", std::nullopt, "1"},
         {"every value of every field, trimmed, joined",
-         {field("500", "  ", {sf('a', " Uwaga 1 "), sf('a', "")}), field("500", "  ", {sf('a', "Uwaga 2")})},
+         {df("500", {sf('a', " Uwaga 1 "), sf('a', "")}), df("500", {sf('a', "Uwaga 2")})},
          "500",
          QChar(u'a'),
          "Uwaga 1 | Uwaga 2"},
-        {"only empty values", {field("044", "  ", {sf('a', ""), sf('a', "  ")})}, "044", QChar(u'a'), ""},
-        {"the code is missing", {field("246", "1 ", {sf('a', "Tytuł")})}, "246", QChar(u'i'), ""},
+        {"only empty values", {df("044", {sf('a', ""), sf('a', "  ")})}, "044", QChar(u'a'), ""},
+        {"the code is missing", {df("246", {sf('a', "Tytuł")}, '1')}, "246", QChar(u'i'), ""},
     };
     for (const Case& c : cases) {
         MarcRecord record;
@@ -102,7 +102,7 @@ TEST(EditorChecks, MissingRowsOfAPolishRecord) {
         EXPECT_TRUE(missing.contains(QString::fromLatin1(absent))) << absent;
 
     // Evaluations read the record as it is now, and the form as the user left it.
-    ctx->rec.append_field(field("650", " 7", {sf('x', "bez $a")}));
+    ctx->rec.append_field(df("650", {sf('x', "bez $a")}, ' ', '7'));
     ctx->form.set(u"author_100_e", QStringLiteral("autor"));
     EXPECT_EQ(labels(_get_missing_required_subfields(*ctx)),
               (QStringList{"336$a", "337$a", "338$a", "380", "655", "710", "080"}));
@@ -110,7 +110,7 @@ TEST(EditorChecks, MissingRowsOfAPolishRecord) {
 
 TEST(EditorChecks, The520RowReadsTheDescriptionBox) {
     MarcRecord record = polish(0);
-    record.append_field(field("520", "  ", {sf('a', "Opis")}));
+    record.append_field(df("520", {sf('a', "Opis")}));
     auto ctx = loaded(record);
     EXPECT_FALSE(labels(_get_missing_tracked_subfields(*ctx)).contains("520$a"));
     ctx->form.set(u"desc_text", QStringLiteral(" \n "));
@@ -198,8 +198,8 @@ TEST(EditorChecks, WarningsFollowTheMissingList) {
     const Case cases[] = {
         {"490 with 830", {}, {}, false},
         {"490 without 800 or 830", {"830"}, {}, true},
-        {"490 with an 810 only", {"830"}, {field("810", "2 ", {sf('a', "PWN")})}, true},
-        {"490 with an 800", {"830"}, {field("800", "1 ", {sf('a', "Lis, Adam")})}, false},
+        {"490 with an 810 only", {"830"}, {df("810", {sf('a', "PWN")}, '2')}, true},
+        {"490 with an 800", {"830"}, {df("800", {sf('a', "Lis, Adam")}, '1')}, false},
     };
     for (const Case& c : cases) {
         MarcRecord record = polish(3);  // a 490, an 830
@@ -243,7 +243,7 @@ TEST(EditorChecks, NothingMissingAndNoWarningLeavesTheBoxEmpty) {
                     MarcField::data_field(qs(row.backing.record_tag), u' ', u' ', {{code, "x"}}));
         }
     }
-    ctx->rec.append_field(field("490", "1 ", {sf('a', "Seria"), sf('v', "1")}));
+    ctx->rec.append_field(df("490", {sf('a', "Seria"), sf('v', "1")}, '1'));
     PreviewBoxes boxes(*ctx);
     boxes.warn.setPlainText(QStringLiteral("stare"));
     _refresh_preview(*ctx);
@@ -270,7 +270,7 @@ TEST(EditorChecks, ThePreviewSetsTheControlValuesFromTheRecord) {
 // "Kontrolne" show the working record (with the 001 the constructor gave it).
 TEST(EditorChecksWindow, ThePreviewIsFilledAtConstruction) {
     MarcRecord record = polish(0);
-    record.append_field(field("490", "1 ", {sf('a', "Seria")}));
+    record.append_field(df("490", {sf('a', "Seria")}, '1'));
     MarcEditorArgs args;
     args.record = record;
     MarcEditorDialog dialog(nullptr, args);
@@ -305,8 +305,7 @@ TEST(EditorChecksWindow, ThePreviewBoxesOpenAndStayAtTheirTop) {
     MarcRecord record = polish(0);
     // Longer than the boxes show, so that their top is a choice.
     for (int i = 1; i <= 40; ++i)
-        record.append_field(
-            field("500", "  ", {SubfieldPair{QLatin1Char('a'), QStringLiteral("Uwaga %1").arg(i)}}));
+        record.append_field(df("500", {SubfieldPair{QLatin1Char('a'), QStringLiteral("Uwaga %1").arg(i)}}));
     MarcEditorArgs args;
     args.record = record;
     MarcEditorDialog dialog(nullptr, args);

@@ -19,7 +19,7 @@
 
 using namespace orb;
 using namespace orb::editor;
-using orb::testing::data_field;
+using orb::testing::df;
 using orb::testing::MessageBoxCatcher;
 using orb::testing::sub;
 
@@ -28,14 +28,13 @@ namespace {
 // A record as the editor gets it: its 001 and title, then the fields.
 MarcRecord record_of(const QList<MarcField>& fields) {
     return orb::testing::record_of(
-        QList<MarcField>{MarcField::control("001", "VKR1"), data_field("245", "10", {sub('a', "Koty.")})} +
+        QList<MarcField>{MarcField::control("001", "VKR1"), df("245", {sub('a', "Koty.")}, '1', '0')} +
         fields);
 }
 
 MarcRecord three_foreign() {
-    return record_of({data_field("035", "  ", {sub('a', "(OCoLC)123")}),
-                      data_field("852", "  ", {sub('a', "Czytelnia")}),
-                      data_field("856", "41", {sub('u', "http://example.org/a"), sub('y', "Opis")})});
+    return record_of({df("035", {sub('a', "(OCoLC)123")}), df("852", {sub('a', "Czytelnia")}),
+                      df("856", {sub('u', "http://example.org/a"), sub('y', "Opis")}, '4', '1')});
 }
 
 struct Editor {
@@ -119,8 +118,7 @@ TEST(EditorCleanup, ListsDeletesAfterTheQuestionAndRefreshesThePreview) {
 
 TEST(EditorCleanup, QuestionShowsTwelveRowsAndCountsTheRest) {
     QList<MarcField> fields;
-    for (int i = 0; i < 13; ++i)
-        fields.append(data_field("590", "  ", {sub('a', QString("Uwaga %1").arg(i))}));
+    for (int i = 0; i < 13; ++i) fields.append(df("590", {sub('a', QString("Uwaga %1").arg(i))}));
     Editor e(record_of(fields));
     e.click("_junk_select_all");
     MessageBoxCatcher boxes;
@@ -192,14 +190,13 @@ TEST(EditorCleanup, RowShowsTheFieldAsASubfieldLine) {
         QString row;
     };
     const std::vector<Case> cases = {
-        {"blank indicators as hashes", data_field("852", "  ", {sub('a', "Czytelnia")}),
-         "852  ## $a Czytelnia"},
-        {"tokens joined by one blank", data_field("856", "41", {sub('u', "http://x"), sub('y', "Opis")}),
+        {"blank indicators as hashes", df("852", {sub('a', "Czytelnia")}), "852  ## $a Czytelnia"},
+        {"tokens joined by one blank", df("856", {sub('u', "http://x"), sub('y', "Opis")}, '4', '1'),
          "856  41 $u http://x $y Opis"},
-        {"trailing blanks removed", data_field("590", " 1", {sub('a', "Tekst  ")}), "590  #1 $a Tekst"},
-        {"no subfields leaves the indicators only", data_field("590", "  ", {}), "590  ##"},
+        {"trailing blanks removed", df("590", {sub('a', "Tekst  ")}, ' ', '1'), "590  #1 $a Tekst"},
+        {"no subfields leaves the indicators only", df("590", {}), "590  ##"},
         {"a control field shows its data", MarcField::control("009", "dane"), "009  dane"},
-        {"a field without a tag", data_field("", "  ", {sub('a', "x")}), "???  ## $a x"},
+        {"a field without a tag", df("", {sub('a', "x")}), "???  ## $a x"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -224,7 +221,7 @@ TEST(EditorCleanup, EditRowMakesTheField) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Editor e(record_of({data_field("852", "  ", {sub('a', "Czytelnia")})}));
+        Editor e(record_of({df("852", {sub('a', "Czytelnia")})}));
         e.select({0});
         e.type("_junk_tag_var", c.tag);
         e.type("_junk_ind_var", c.ind);
@@ -250,25 +247,25 @@ TEST(EditorCleanup, AnUnchangedBodyKeepsTheFieldsOwnSubfields) {
     };
     const std::vector<Case> cases = {
         {"a token inside a value",
-         data_field("590", "  ", {sub('a', "Cena $5 za tom")}),
+         df("590", {sub('a', "Cena $5 za tom")}),
          "590",
          "##",
          std::nullopt,
          {sub('a', "Cena $5 za tom")}},
         {"a link holding a token",
-         data_field("856", "41", {sub('u', "http://example.org/a $b c"), sub('y', "Opis")}),
+         df("856", {sub('u', "http://example.org/a $b c"), sub('y', "Opis")}, '4', '1'),
          "856",
          "41",
          std::nullopt,
          {sub('u', "http://example.org/a $b c"), sub('y', "Opis")}},
         {"an empty value and blanks at a value's end",
-         data_field("590", "  ", {sub('a', ""), sub('b', "Koniec  ")}),
+         df("590", {sub('a', ""), sub('b', "Koniec  ")}),
          "591",
          "1",
          std::nullopt,
          {sub('a', ""), sub('b', "Koniec  ")}},
         {"a changed body is read again",
-         data_field("590", "  ", {sub('a', "Cena $5 za tom")}),
+         df("590", {sub('a', "Cena $5 za tom")}),
          "590",
          "##",
          QStringLiteral("$a Cena $5 za tomy"),
@@ -299,7 +296,7 @@ TEST(EditorCleanup, EmptyEditIsRefused) {
     };
     for (const Case& c : {Case{"empty control field", "009", "  "}, Case{"no subfield", "590", "$a   $b"}}) {
         SCOPED_TRACE(c.name);
-        Editor e(record_of({MarcField::control("009", "stare"), data_field("590", "  ", {sub('a', "x")})}));
+        Editor e(record_of({MarcField::control("009", "stare"), df("590", {sub('a', "x")})}));
         e.select({c.tag == "009" ? 0 : 1});
         e.ctx().form.set(u"_junk_tag_var", c.tag);
         e.ctx().form.set(u"_junk_body_var", c.body);

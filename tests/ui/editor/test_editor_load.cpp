@@ -134,23 +134,22 @@ TEST(EditorLoad, EachRowOfTheLoadTableReadsItsField) {
     const RuleCase cases[] = {
         {"110: every $b joined, only the last period gone",
          {},
-         {field("110", "2 ",
-                {sf('a', "Uniwersytet Warszawski."), sf('b', "Wydział Historyczny."), sf('b', ""),
-                 sf('b', "Instytut Historii."), sf('n', "12 :"), sf('1', "a123 ")})},
+         {df("110",
+             {sf('a', "Uniwersytet Warszawski."), sf('b', "Wydział Historyczny."), sf('b', ""),
+              sf('b', "Instytut Historii."), sf('n', "12 :"), sf('1', "a123 ")},
+             '2')},
          {{"corp_110_a", "Uniwersytet Warszawski"},
           {"corp_110_b", "Wydział Historyczny. ; Instytut Historii"},
           {"corp_110_n", "12"},
           {"corp_110_1", "a123 "},
           {"corp_110_ind1", "2"}}},
-        {"110 first indicator as held",
-         {},
-         {field("110", "1 ", {sf('a', "Sejm")})},
-         {{"corp_110_ind1", "1"}}},
+        {"110 first indicator as held", {}, {df("110", {sf('a', "Sejm")}, '1')}, {{"corp_110_ind1", "1"}}},
         {"111: punctuation of the builder stripped, indicator always 2",
          {},
-         {field("111", "1 ",
-                {sf('a', "Kongres Polonistów."), sf('n', "(5 ;"), sf('d', "2010 ;"), sf('c', "Warszawa)"),
-                 sf('e', "Sekcja,")})},
+         {df("111",
+             {sf('a', "Kongres Polonistów."), sf('n', "(5 ;"), sf('d', "2010 ;"), sf('c', "Warszawa)"),
+              sf('e', "Sekcja,")},
+             '1')},
          {{"meet_111_ind1", "2"},
           {"meet_111_a", "Kongres Polonistów"},
           {"meet_111_n", "5"},
@@ -159,30 +158,29 @@ TEST(EditorLoad, EachRowOfTheLoadTableReadsItsField) {
           {"meet_111_e", "Sekcja"}}},
         {"130: periods and commas stripped",
          {},
-         {field("130", "4 ", {sf('a', "Biblia."), sf('l', "Polski,"), sf('f', "1999.")})},
+         {df("130", {sf('a', "Biblia."), sf('l', "Polski,"), sf('f', "1999.")}, '4')},
          {{"utitle_130_ind1", "4"},
           {"utitle_130_a", "Biblia"},
           {"utitle_130_l", "Polski"},
           {"utitle_130_f", "1999"}}},
         {"300: $a keeps its colon, $b $c $e lose the punctuation before and the final period",
          {"300"},
-         {field("300", "  ",
-                {sf('a', "216 s. :"), sf('b', "il. ;"), sf('c', "24 cm."), sf('e', "+ płyta CD.")})},
+         {df("300", {sf('a', "216 s. :"), sf('b', "il. ;"), sf('c', "24 cm."), sf('e', "+ płyta CD.")})},
          {{"phys300_a_var", "216 s. :"},
           {"phys300_b_var", "il. ;"},
           {"phys300_c_var", "24 cm"},
           {"phys300_e_var", "płyta CD"}}},
         {"300: one final period only, repeated $b joined",
          {"300"},
-         {field("300", "  ", {sf('a', "XII, 345 s.."), sf('b', ": il."), sf('b', "mapy")})},
+         {df("300", {sf('a', "XII, 345 s.."), sf('b', ": il."), sf('b', "mapy")})},
          {{"phys300_a_var", "XII, 345 s."}, {"phys300_b_var", "il. ; mapy"}}},
         {"044: every $a of every 044, periods stripped",
          {},
-         {field("044", "  ", {sf('a', "pl.")}), field("044", "  ", {sf('a', " "), sf('a', "de")})},
+         {df("044", {sf('a', "pl.")}), df("044", {sf('a', " "), sf('a', "de")})},
          {{"_044_var", "pl, de"}}},
         {"240: first values as stored, $n joined",
          {},
-         {field("240", "10", {sf('a', "Pride and prejudice."), sf('n', "1"), sf('n', "2"), sf('l', "pol")})},
+         {df("240", {sf('a', "Pride and prejudice."), sf('n', "1"), sf('n', "2"), sf('l', "pol")}, '1', '0')},
          {{"t240_a", "Pride and prejudice."},
           {"t240_n", "1 ; 2"},
           {"t240_l", "pol"},
@@ -190,73 +188,66 @@ TEST(EditorLoad, EachRowOfTheLoadTableReadsItsField) {
           {"ind240_2_var", "0"}}},
         {"245 with a parallel title",
          {"245"},
-         {field("245", "00", {sf('a', "Tytuł ="), sf('b', "Title")})},
+         {df("245", {sf('a', "Tytuł ="), sf('b', "Title")}, '0', '0')},
          {{"subtitle_sep_245_var", "="}, {"title_var", "Tytuł"}, {"subtitle_var", "Title"}}},
         {"337 by code, 338 by term in other letter case",
          {},
-         {field("337", "  ", {sf('a', "x"), sf('b', "n")}), field("338", "  ", {sf('a', "WOLUMIN")})},
+         {df("337", {sf('a', "x"), sf('b', "n")}), df("338", {sf('a', "WOLUMIN")})},
          {{"_rda337_label", "Bez urządzenia pośredniczącego"}, {"_rda338_label", "Wolumin"}}},
-        {"045 first indicator", {}, {field("045", "2 ", {sf('b', "d1914")})}, {{"ind045_1_var", "2"}}},
+        {"045 first indicator", {}, {df("045", {sf('b', "d1914")}, '2')}, {{"ind045_1_var", "2"}}},
         {"045 first indicator outside 0-2",
          {},
-         {field("045", "5 ", {sf('b', "d1914")})},
+         {df("045", {sf('b', "d1914")}, '5')},
          {{"ind045_1_var", "0"}}},
-        {"046 $k as stored", {}, {field("046", "  ", {sf('k', "1813 ")})}, {{"date046_k_var", "1813 "}}},
+        {"046 $k as stored", {}, {df("046", {sf('k', "1813 ")})}, {{"date046_k_var", "1813 "}}},
         {"386 trimmed",
          {},
-         {field("386", "  ", {sf('a', " Literatura angielska ")})},
+         {df("386", {sf('a', " Literatura angielska ")})},
          {{"_386_country_var", "Literatura angielska"}}},
-        {"386 with an empty $a",
-         {},
-         {field("386", "  ", {sf('a', "")})},
-         {{"_386_country_var", "Literatura polska"}}},
+        {"386 with an empty $a", {}, {df("386", {sf('a', "")})}, {{"_386_country_var", "Literatura polska"}}},
         {"388 without $2",
          {},
-         {field("388", "1 ", {sf('a', "1801-1900")})},
+         {df("388", {sf('a', "1801-1900")}, '1')},
          {{"ind388_1_var", "1"}, {"time388_a_var", "1801-1900"}, {"time388_2_var", ""}}},
-        {"388 with a letter indicator",
-         {},
-         {field("388", "x ", {sf('a', "XX w.")})},
-         {{"ind388_1_var", "0"}}},
+        {"388 with a letter indicator", {}, {df("388", {sf('a', "XX w.")}, 'x')}, {{"ind388_1_var", "0"}}},
         {"658: first domain and first life sphere, exact matches only",
          {},
-         {field("658", " 7", {sf('a', "historia")}), field("658", " 7", {sf('a', "Historia")}),
-          field("658", " 7", {sf('a', "Psychologia")}), field("658", " 7", {sf('a', " Kulinaria ")})},
+         {df("658", {sf('a', "historia")}, ' ', '7'), df("658", {sf('a', "Historia")}, ' ', '7'),
+          df("658", {sf('a', "Psychologia")}, ' ', '7'), df("658", {sf('a', " Kulinaria ")}, ' ', '7')},
          {{"_658_domain_var", "Historia"}, {"_658_life_var", "Kulinaria"}}},
         {"970 into the description box when the 520 $a is empty",
          {},
-         {field("520", "  ", {sf('a', "")}),
-          field("970", "  ", {sf('a', "Opis z okładki "), sf('b', "Od wydawcy")})},
+         {df("520", {sf('a', "")}), df("970", {sf('a', "Opis z okładki "), sf('b', "Od wydawcy")})},
          {{"desc_var", "Opis z okładki"},
           {"desc_text", "Opis z okładki"},
           {"_local_970_a_text", "Opis z okładki "},
           {"_local_970_b_text", "Od wydawcy"}}},
         {"520 with its first indicator",
          {},
-         {field("520", "8 ", {sf('a', " Powieść o miłości. ")})},
+         {df("520", {sf('a', " Powieść o miłości. ")}, '8')},
          {{"desc_text", "Powieść o miłości."}, {"_ind_defaults:520:1", "8"}, {"_ind_defaults:520:2", ""}}},
         {"notes: one line per field, empty ones left out",
          {},
-         {field("505", "0 ", {sf('a', "Cz. 1")}), field("505", "0 ", {sf('a', " ")}),
-          field("505", "0 ", {sf('a', " Cz. 2 ")})},
+         {df("505", {sf('a', "Cz. 1")}, '0'), df("505", {sf('a', " ")}, '0'),
+          df("505", {sf('a', " Cz. 2 ")}, '0')},
          {{"_note_505_text", "Cz. 1\nCz. 2"}, {"_ind_defaults:505:1", "0"}}},
         {"a line break in a note or a subfield line shows as one blank",
          {},
-         {field("504", "  ", {sf('a', "Raz\r\ndwa\u2028trzy")}),
-          field("385", "  ", {sf('a', "dzieci\nmłodsze"), sf('m', "grupa wiekowa")})},
+         {df("504", {sf('a', "Raz\r\ndwa\u2028trzy")}),
+          df("385", {sf('a', "dzieci\nmłodsze"), sf('m', "grupa wiekowa")})},
          {{"_note_504_text", "Raz dwa trzy"}, {"_extra_text:385", "$a dzieci młodsze $m grupa wiekowa"}}},
         {"385 and 800 as subfield lines",
          {},
-         {field("385", "  ", {sf('a', "dzieci"), sf('m', "grupa wiekowa")}), field("385", "  ", {}),
-          field("800", "1 ", {sf('a', "Lis, Adam."), sf('t', "Seria"), sf('v', "3")}),
-          field("800", "0 ", {sf('a', "Nowak, Anna.")})},
+         {df("385", {sf('a', "dzieci"), sf('m', "grupa wiekowa")}), df("385", {}),
+          df("800", {sf('a', "Lis, Adam."), sf('t', "Seria"), sf('v', "3")}, '1'),
+          df("800", {sf('a', "Nowak, Anna.")}, '0')},
          {{"_extra_text:385", "$a dzieci $m grupa wiekowa"},
           {"_extra_text:800", "$a Lis, Adam. $t Seria $v 3\n$a Nowak, Anna."},
           {"_ind_defaults:800:1", "1"}}},
         {"700, 710, 711, 730 form indicators from the first field",
          {"700"},
-         {field("700", "02", {sf('a', "Lis, Adam")}), field("710", " 2", {sf('a', "PWN")}),
-          field("711", "  ", {sf('a', "Zjazd")}), field("730", "3 ", {sf('a', "Biblia")})},
+         {df("700", {sf('a', "Lis, Adam")}, '0', '2'), df("710", {sf('a', "PWN")}, ' ', '2'),
+          df("711", {sf('a', "Zjazd")}), df("730", {sf('a', "Biblia")}, '3')},
          {{"_700_ind1_var", "0"},
           {"_700_ind2_var", "2"},
           {"_710_ind1_var", ""},
@@ -264,7 +255,7 @@ TEST(EditorLoad, EachRowOfTheLoadTableReadsItsField) {
           {"_711_ind1_var", ""},
           {"_711_ind2_var", ""},
           {"_730_ind1_var", "3"}}},
-        {"080 first indicator", {"080"}, {field("080", "1 ", {sf('a', "94")})}, {{"_080_ind1_var", "1"}}},
+        {"080 first indicator", {"080"}, {df("080", {sf('a', "94")}, '1')}, {{"_080_ind1_var", "1"}}},
         {"no 080", {"080"}, {}, {{"_080_ind1_var", "0"}}},
     };
     for (const RuleCase& c : cases) {
@@ -280,26 +271,27 @@ TEST(EditorLoad, EachRowOfTheLoadTableReadsItsField) {
 
 TEST(EditorLoad, ListsHoldTheRecordsEntries) {
     MarcRecord record = polish(0);
-    record.append_field(field("045", "0 ",
-                              {sf('b', "d1914"), sf('c', "b0300"), sf('b', "1500"), sf('b', "d900"),
-                               sf('b', "x1234"), sf('c', " 0044 ")}));
-    record.append_field(field("045", "0 ", {sf('b', "d2000")}));  // only the first 045 counts
-    record.append_field(field("336", "  ", {sf('a', "tekst"), sf('b', "txt")}));
-    record.append_field(field("336", "  ", {sf('a', "TEKST")}));
-    record.append_field(field("336", "  ", {sf('a', "nic"), sf('b', "qqq")}));
-    record.append_field(field("336", "  ", {sf('b', "ntv.")}));
-    record.append_field(field("490", "3 ", {sf('a', "Seria "), sf('v', "t. 2")}));
-    record.append_field(field("490", "0 ", {sf('x', "1234-5678")}));  // no $a and no $v: left out
-    record.append_field(field("710", "2 ", {sf('a', "PWN"), sf('b', "A"), sf('b', "B"), sf('4', "pbl")}));
+    record.append_field(df("045",
+                           {sf('b', "d1914"), sf('c', "b0300"), sf('b', "1500"), sf('b', "d900"),
+                            sf('b', "x1234"), sf('c', " 0044 ")},
+                           '0'));
+    record.append_field(df("045", {sf('b', "d2000")}, '0'));  // only the first 045 counts
+    record.append_field(df("336", {sf('a', "tekst"), sf('b', "txt")}));
+    record.append_field(df("336", {sf('a', "TEKST")}));
+    record.append_field(df("336", {sf('a', "nic"), sf('b', "qqq")}));
+    record.append_field(df("336", {sf('b', "ntv.")}));
+    record.append_field(df("490", {sf('a', "Seria "), sf('v', "t. 2")}, '3'));
+    record.append_field(df("490", {sf('x', "1234-5678")}, '0'));  // no $a and no $v: left out
+    record.append_field(df("710", {sf('a', "PWN"), sf('b', "A"), sf('b', "B"), sf('4', "pbl")}, '2'));
     record.append_field(
-        field("711", "2 ", {sf('a', "Zjazd"), sf('n', "(5 ;"), sf('d', "2010 ;"), sf('c', "Warszawa)")}));
-    record.append_field(field("730", "0 ", {sf('a', "Biblia."), sf('l', "pol")}));
-    record.append_field(field("080", "  ", {sf('a', "94(438)"), sf('x', "(075)"), sf('2', "1991")}));
-    record.append_field(field("910", "  ", {sf('a', " Miłość ")}));
-    record.append_field(field("910", "  ", {sf('a', " ")}));
-    record.append_field(field("380", "  ", {sf('a', "Książka")}));
-    record.append_field(field("655", " 7", {sf('a', "Powieść"), sf('2', "DBN")}));
-    record.append_field(field("600", "14", {sf('a', "Darcy, Fitzwilliam")}));
+        df("711", {sf('a', "Zjazd"), sf('n', "(5 ;"), sf('d', "2010 ;"), sf('c', "Warszawa)")}, '2'));
+    record.append_field(df("730", {sf('a', "Biblia."), sf('l', "pol")}, '0'));
+    record.append_field(df("080", {sf('a', "94(438)"), sf('x', "(075)"), sf('2', "1991")}));
+    record.append_field(df("910", {sf('a', " Miłość ")}));
+    record.append_field(df("910", {sf('a', " ")}));
+    record.append_field(df("380", {sf('a', "Książka")}));
+    record.append_field(df("655", {sf('a', "Powieść"), sf('2', "DBN")}, ' ', '7'));
+    record.append_field(df("600", {sf('a', "Darcy, Fitzwilliam")}, '1', '4'));
 
     auto ctx = loaded(record);
     const EditorForm& form = ctx->form;

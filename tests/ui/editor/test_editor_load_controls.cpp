@@ -89,7 +89,7 @@ TEST(EditorLoadWindow, The008ButtonsWorkOnTheControlsShown) {
 
 TEST(EditorLoadWindow, CopyButtonsFillTheirBoxes) {
     MarcRecord record = polish(0);
-    record.append_field(field("520", "  ", {sf('a', "Powieść o miłości.")}));
+    record.append_field(df("520", {sf('a', "Powieść o miłości.")}));
     MarcEditorDialog dialog(nullptr, editing(record));
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));

@@ -9,10 +9,13 @@
 
 #include "marc/marc_rules.h"
 #include "platform/errors.h"
+#include "support/record_builders.h"
 #include "ui/editor/editor_parts.h"
 #include "ui/editor/editor_test_support.h"
 
 namespace orb::editor::testing {
+
+using orb::testing::df;
 
 inline const QString MARC_DIR = QStringLiteral(ORB_TESTDATA_DIR "/marc");
 inline const QString POLISH_FILE =
@@ -68,11 +71,6 @@ inline std::unique_ptr<EditorContext> loaded(const MarcRecord& record, const QSt
     _load_from_record(*ctx);
     register_load_handlers(*ctx);
     return ctx;
-}
-
-inline MarcField field(const char* tag, const char* inds, QList<SubfieldPair> pairs) {
-    return MarcField::data_field(QString::fromUtf8(tag), QLatin1Char(inds[0]), QLatin1Char(inds[1]),
-                                 std::move(pairs));
 }
 
 inline SubfieldPair sf(char code, const char* value) {

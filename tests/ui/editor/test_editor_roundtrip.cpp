@@ -19,7 +19,7 @@
 
 using namespace orb;
 using namespace orb::editor;
-using orb::testing::data_field;
+using orb::testing::df;
 using orb::testing::MessageBoxCatcher;
 using orb::testing::sub;
 
@@ -31,22 +31,21 @@ QList<MarcField> required_fields() {
     return {
         MarcField::control("001", "VKR1"),
         MarcField::control("008", "240506s2010    pl a          000 1 pol c"),
-        data_field("100", "1 ", {sub('a', "Lis, Adam,"), sub('e', "autor.")}),
-        data_field("245", "10", {sub('a', "Koty /"), sub('c', "Adam Lis.")}),
-        data_field("300", "  ", {sub('a', "216 s"), sub('c', "; 24 cm.")}),
-        data_field("336", "  ", {sub('a', "tekst"), sub('b', "txt"), sub('2', "rdacontent")}),
-        data_field("337", "  ",
-                   {sub('a', "bez urządzenia pośredniczącego"), sub('b', "n"), sub('2', "rdamedia")}),
-        data_field("338", "  ", {sub('a', "wolumin"), sub('b', "nc"), sub('2', "rdacarrier")}),
-        data_field("380", "  ", {sub('a', "Książki")}),
-        data_field("650", " 7", {sub('a', "Koty"), sub('2', "DBN")}),
-        data_field("655", " 7", {sub('a', "Powieść"), sub('2', "DBN")}),
-        data_field("710", "2 ", {sub('a', "Wydawnictwo Kot."), sub('4', "pbl")}),
-        data_field("080", "1 ", {sub('a', "821.162.1-3")}),
+        df("100", {sub('a', "Lis, Adam,"), sub('e', "autor.")}, '1'),
+        df("245", {sub('a', "Koty /"), sub('c', "Adam Lis.")}, '1', '0'),
+        df("300", {sub('a', "216 s"), sub('c', "; 24 cm.")}),
+        df("336", {sub('a', "tekst"), sub('b', "txt"), sub('2', "rdacontent")}),
+        df("337", {sub('a', "bez urządzenia pośredniczącego"), sub('b', "n"), sub('2', "rdamedia")}),
+        df("338", {sub('a', "wolumin"), sub('b', "nc"), sub('2', "rdacarrier")}),
+        df("380", {sub('a', "Książki")}),
+        df("650", {sub('a', "Koty"), sub('2', "DBN")}, ' ', '7'),
+        df("655", {sub('a', "Powieść"), sub('2', "DBN")}, ' ', '7'),
+        df("710", {sub('a', "Wydawnictwo Kot."), sub('4', "pbl")}, '2'),
+        df("080", {sub('a', "821.162.1-3")}, '1'),
     };
 }
 
-const MarcField DEFAULT_020 = data_field("020", "  ", {sub('a', "9788324012345")});
+const MarcField DEFAULT_020 = df("020", {sub('a', "9788324012345")});
 
 struct Case {
     const char* what;
@@ -179,75 +178,69 @@ void expect_fields(const std::optional<MarcRecord>& saved, const QList<MarcField
 TEST(EditorRoundTrip, AnUntouchedRecordIsSavedAsTheRulesGiveIt) {
     std::vector<Case> cases = {
         {"an ISBN with its cancelled one beside another ISBN",
-         {data_field("020", "  ", {sub('a', "9788324012345"), sub('z', "8324012345")}),
-          data_field("020", "  ", {sub('a', "9788324099999")})}},
+         {df("020", {sub('a', "9788324012345"), sub('z', "8324012345")}),
+          df("020", {sub('a', "9788324099999")})}},
         {"two 711 whose second indicators differ",
-         {data_field("711", "22", {sub('a', "Zjazd Historyków.")}),
-          data_field("711", "2 ", {sub('a', "Kongres Kultury.")})}},
+         {df("711", {sub('a', "Zjazd Historyków.")}, '2', '2'),
+          df("711", {sub('a', "Kongres Kultury.")}, '2')}},
         {"a 711 with a blank first indicator after one without",
-         {data_field("711", "2 ", {sub('a', "Zjazd Historyków.")}),
-          data_field("711", "  ", {sub('a', "Kongres Kultury.")})}},
+         {df("711", {sub('a', "Zjazd Historyków.")}, '2'), df("711", {sub('a', "Kongres Kultury.")})}},
         {"two 730 whose second indicators differ",
-         {data_field("730", "02", {sub('a', "Biblia.")}), data_field("730", "0 ", {sub('a', "Koran.")})}},
+         {df("730", {sub('a', "Biblia.")}, '0', '2'), df("730", {sub('a', "Koran.")}, '0')}},
         {"two 800 whose first indicators differ; a series has no second indicator",
-         {data_field("800", "12", {sub('a', "Lis, Adam."), sub('t', "Seria A")}),
-          data_field("800", "0 ", {sub('a', "Kot, Ewa."), sub('t', "Seria B")})},
-         {data_field("800", "1 ", {sub('a', "Lis, Adam."), sub('t', "Seria A")}),
-          data_field("800", "0 ", {sub('a', "Kot, Ewa."), sub('t', "Seria B")})}},
+         {df("800", {sub('a', "Lis, Adam."), sub('t', "Seria A")}, '1', '2'),
+          df("800", {sub('a', "Kot, Ewa."), sub('t', "Seria B")}, '0')},
+         {df("800", {sub('a', "Lis, Adam."), sub('t', "Seria A")}, '1'),
+          df("800", {sub('a', "Kot, Ewa."), sub('t', "Seria B")}, '0')}},
         {"810, 811 and 830 fields keep their first indicators",
-         {data_field("810", "1 ", {sub('a', "Znak."), sub('t', "Seria")}),
-          data_field("810", "0 ", {sub('a', "PWN."), sub('t', "Seria")}),
-          data_field("811", "0 ", {sub('a', "Zjazd."), sub('t', "Seria")}),
-          data_field("811", "1 ", {sub('a', "Kongres."), sub('t', "Seria")}),
-          data_field("830", " 0", {sub('a', "Seria.")}), data_field("830", "1 ", {sub('a', "Inna seria.")})},
-         {data_field("810", "1 ", {sub('a', "Znak."), sub('t', "Seria")}),
-          data_field("810", "0 ", {sub('a', "PWN."), sub('t', "Seria")}),
-          data_field("811", "0 ", {sub('a', "Zjazd."), sub('t', "Seria")}),
-          data_field("811", "1 ", {sub('a', "Kongres."), sub('t', "Seria")}),
-          data_field("830", "  ", {sub('a', "Seria.")}), data_field("830", "1 ", {sub('a', "Inna seria.")})}},
+         {df("810", {sub('a', "Znak."), sub('t', "Seria")}, '1'),
+          df("810", {sub('a', "PWN."), sub('t', "Seria")}, '0'),
+          df("811", {sub('a', "Zjazd."), sub('t', "Seria")}, '0'),
+          df("811", {sub('a', "Kongres."), sub('t', "Seria")}, '1'),
+          df("830", {sub('a', "Seria.")}, ' ', '0'), df("830", {sub('a', "Inna seria.")}, '1')},
+         {df("810", {sub('a', "Znak."), sub('t', "Seria")}, '1'),
+          df("810", {sub('a', "PWN."), sub('t', "Seria")}, '0'),
+          df("811", {sub('a', "Zjazd."), sub('t', "Seria")}, '0'),
+          df("811", {sub('a', "Kongres."), sub('t', "Seria")}, '1'), df("830", {sub('a', "Seria.")}),
+          df("830", {sub('a', "Inna seria.")}, '1')}},
         {"a 385 value holding a token",
-         {data_field("385", "  ", {sub('a', "Klub $5 książki"), sub('m', "grupa wiekowa")})}},
+         {df("385", {sub('a', "Klub $5 książki"), sub('m', "grupa wiekowa")})}},
         {"series values holding tokens; codes the form lacks still go",
-         {data_field("800", "1 ",
-                     {sub('a', "Lis, Adam."), sub('t', "The $1 Million"), sub('x', "1234-5678")}),
-          data_field("830", "0 ", {sub('a', "Seria $v 2."), sub('n', "3")})},
-         {data_field("800", "1 ", {sub('a', "Lis, Adam."), sub('t', "The $1 Million")}),
-          data_field("830", "0 ", {sub('a', "Seria $v 2."), sub('n', "3")})}},
+         {df("800", {sub('a', "Lis, Adam."), sub('t', "The $1 Million"), sub('x', "1234-5678")}, '1'),
+          df("830", {sub('a', "Seria $v 2."), sub('n', "3")}, '0')},
+         {df("800", {sub('a', "Lis, Adam."), sub('t', "The $1 Million")}, '1'),
+          df("830", {sub('a', "Seria $v 2."), sub('n', "3")}, '0')}},
         {"260 punctuated before a further place",
-         {data_field("260", "  ",
-                     {sub('a', "Warszawa ;"), sub('b', "Wydawnictwo Naukowe PWN ;"), sub('c', "2010.")})},
-         {data_field("260", "  ",
-                     {sub('a', "Warszawa :"), sub('b', "Wydawnictwo Naukowe PWN,"), sub('c', "2010.")})}},
+         {df("260", {sub('a', "Warszawa ;"), sub('b', "Wydawnictwo Naukowe PWN ;"), sub('c', "2010.")})},
+         {df("260", {sub('a', "Warszawa :"), sub('b', "Wydawnictwo Naukowe PWN,"), sub('c', "2010.")})}},
         {"800 with a forename, then a family name",
-         {data_field("800", "1 ", {sub('a', "Lis, Adam."), sub('t', "Seria A")}),
-          data_field("800", "3 ", {sub('a', "Lisowie (rodzina)."), sub('t', "Seria B")})}},
+         {df("800", {sub('a', "Lis, Adam."), sub('t', "Seria A")}, '1'),
+          df("800", {sub('a', "Lisowie (rodzina)."), sub('t', "Seria B")}, '3')}},
         {"800 with a family name, then a forename",
-         {data_field("800", "3 ", {sub('a', "Lisowie (rodzina)."), sub('t', "Seria B")}),
-          data_field("800", "1 ", {sub('a', "Lis, Adam."), sub('t', "Seria A")})}},
+         {df("800", {sub('a', "Lisowie (rodzina)."), sub('t', "Seria B")}, '3'),
+          df("800", {sub('a', "Lis, Adam."), sub('t', "Seria A")}, '1')}},
         {"810 inverted, then in direct order",
-         {data_field("810", "1 ", {sub('a', "Polska."), sub('t', "Seria")}),
-          data_field("810", "2 ", {sub('a', "Znak."), sub('t', "Seria")})}},
+         {df("810", {sub('a', "Polska."), sub('t', "Seria")}, '1'),
+          df("810", {sub('a', "Znak."), sub('t', "Seria")}, '2')}},
         {"810 in direct order, then inverted",
-         {data_field("810", "2 ", {sub('a', "Znak."), sub('t', "Seria")}),
-          data_field("810", "1 ", {sub('a', "Polska."), sub('t', "Seria")})}},
+         {df("810", {sub('a', "Znak."), sub('t', "Seria")}, '2'),
+          df("810", {sub('a', "Polska."), sub('t', "Seria")}, '1')}},
         {"811 inverted, then in direct order",
-         {data_field("811", "0 ", {sub('a', "Zjazd."), sub('t', "Seria")}),
-          data_field("811", "2 ", {sub('a', "Kongres."), sub('t', "Seria")})}},
+         {df("811", {sub('a', "Zjazd."), sub('t', "Seria")}, '0'),
+          df("811", {sub('a', "Kongres."), sub('t', "Seria")}, '2')}},
         {"811 in direct order, then inverted",
-         {data_field("811", "2 ", {sub('a', "Kongres."), sub('t', "Seria")}),
-          data_field("811", "0 ", {sub('a', "Zjazd."), sub('t', "Seria")})}},
+         {df("811", {sub('a', "Kongres."), sub('t', "Seria")}, '2'),
+          df("811", {sub('a', "Zjazd."), sub('t', "Seria")}, '0')}},
         {"two 385 that print the same line",
-         {data_field("385", "  ", {sub('a', "Dorośli $m grupa wiekowa")}),
-          data_field("385", "  ", {sub('a', "Dorośli"), sub('m', "grupa wiekowa")})}},
+         {df("385", {sub('a', "Dorośli $m grupa wiekowa")}),
+          df("385", {sub('a', "Dorośli"), sub('m', "grupa wiekowa")})}},
         {"two 800 that print the same line",
-         {data_field("800", "1 ", {sub('t', "Seria $v 1")}),
-          data_field("800", "1 ", {sub('t', "Seria"), sub('v', "1")})}},
+         {df("800", {sub('t', "Seria $v 1")}, '1'), df("800", {sub('t', "Seria"), sub('v', "1")}, '1')}},
         {"a no-break space and a tab in an entry, a note, the description, a 385 and a series value",
-         {data_field("250", "  ", {sub('a', "Wyd.\u00a02.")}),
-          data_field("385", "  ", {sub('a', "Dzieci\u00a0starsze"), sub('m', "grupa wiekowa")}),
-          data_field("500", "  ", {sub('a', "Tom\u00a01\tcz. 2.")}),
-          data_field("520", "  ", {sub('a', "Opis\u00a0książki.")}),
-          data_field("800", "1 ", {sub('a', "Lis, Adam."), sub('t', "Seria\u00a0A")})}},
+         {df("250", {sub('a', "Wyd.\u00a02.")}),
+          df("385", {sub('a', "Dzieci\u00a0starsze"), sub('m', "grupa wiekowa")}),
+          df("500", {sub('a', "Tom\u00a01\tcz. 2.")}), df("520", {sub('a', "Opis\u00a0książki.")}),
+          df("800", {sub('a', "Lis, Adam."), sub('t', "Seria\u00a0A")}, '1')}},
     };
     // A value holding a line break, of every kind, stays one field with one blank in its place.
     for (const auto& [kind, brk] : {std::pair{"LF", "\n"}, std::pair{"CR", "\r"}, std::pair{"CR LF", "\r\n"},
@@ -259,19 +252,15 @@ TEST(EditorRoundTrip, AnUntouchedRecordIsSavedAsTheRulesGiveIt) {
             return QString::fromUtf8(first) + ' ' + QString::fromUtf8(second);
         };
         QList<MarcField> fields{
-            data_field("385", "  ", {sub('a', with_break("Dzieci", "starsze")), sub('m', "grupa wiekowa")})};
+            df("385", {sub('a', with_break("Dzieci", "starsze")), sub('m', "grupa wiekowa")})};
         QList<MarcField> expected{
-            data_field("385", "  ", {sub('a', with_blank("Dzieci", "starsze")), sub('m', "grupa wiekowa")})};
+            df("385", {sub('a', with_blank("Dzieci", "starsze")), sub('m', "grupa wiekowa")})};
         for (const char* note : {"500", "501", "504", "505", "521", "546", "586"}) {
-            fields.append(data_field(note, "  ",
-                                     {sub('a', with_break("Pierwsza linia uwagi.", "Druga linia uwagi."))}));
-            expected.append(data_field(
-                note, "  ", {sub('a', with_blank("Pierwsza linia uwagi.", "Druga linia uwagi."))}));
+            fields.append(df(note, {sub('a', with_break("Pierwsza linia uwagi.", "Druga linia uwagi."))}));
+            expected.append(df(note, {sub('a', with_blank("Pierwsza linia uwagi.", "Druga linia uwagi."))}));
         }
-        fields.append(
-            data_field("800", "1 ", {sub('a', "Lis, Adam."), sub('t', with_break("Seria", "starsza"))}));
-        expected.append(
-            data_field("800", "1 ", {sub('a', "Lis, Adam."), sub('t', with_blank("Seria", "starsza"))}));
+        fields.append(df("800", {sub('a', "Lis, Adam."), sub('t', with_break("Seria", "starsza"))}, '1'));
+        expected.append(df("800", {sub('a', "Lis, Adam."), sub('t', with_blank("Seria", "starsza"))}, '1'));
         cases.push_back({kind, fields, expected});
     }
     for (const Case& c : cases) {
@@ -300,10 +289,9 @@ TEST(EditorRoundTrip, AnEntryUpdatedUnchangedKeepsItsBlankIndicator) {
         QString second_line;
     };
     const std::vector<ListCase> cases = {
-        {"711", data_field("711", "22", {sub('a', "Zjazd Historyków.")}),
-         data_field("711", "2 ", {sub('a', "Kongres Kultury.")}), "_711_ind2_var",
-         "Kongres Kultury. [ind1=2 ind2= ]"},
-        {"730", data_field("730", "02", {sub('a', "Biblia.")}), data_field("730", "0 ", {sub('a', "Koran.")}),
+        {"711", df("711", {sub('a', "Zjazd Historyków.")}, '2', '2'),
+         df("711", {sub('a', "Kongres Kultury.")}, '2'), "_711_ind2_var", "Kongres Kultury. [ind1=2 ind2= ]"},
+        {"730", df("730", {sub('a', "Biblia.")}, '0', '2'), df("730", {sub('a', "Koran.")}, '0'),
          "_730_ind2_var", "Koran. [ind1=0 ind2= ]"},
     };
     for (const ListCase& c : cases) {
@@ -339,9 +327,8 @@ TEST(EditorRoundTrip, AnEntryUpdatedUnchangedKeepsItsBlankIndicator) {
 // "Wskaźnik 1" chosen by hand serves every loaded series line of its tag, wherever it stands; a
 // row selected before or after the choice changes nothing of that.
 TEST(EditorRoundTrip, AFirstIndicatorChosenByHandServesEveryLoadedLine) {
-    const QList<MarcField> loaded = {
-        data_field("800", "1 ", {sub('a', "Lis, Adam."), sub('t', "Seria A")}),
-        data_field("800", "3 ", {sub('a', "Lisowie (rodzina)."), sub('t', "Seria B")})};
+    const QList<MarcField> loaded = {df("800", {sub('a', "Lis, Adam."), sub('t', "Seria A")}, '1'),
+                                     df("800", {sub('a', "Lisowie (rodzina)."), sub('t', "Seria B")}, '3')};
     const std::optional<MarcRecord> saved = saved_through_window(
         record_of_case({"", loaded}),
         {click_every_row({QStringLiteral("_series_listboxes:800")}),
@@ -354,7 +341,7 @@ TEST(EditorRoundTrip, AFirstIndicatorChosenByHandServesEveryLoadedLine) {
          },
          click_every_row({QStringLiteral("_series_listboxes:800")})});
     expect_fields(saved,
-                  {data_field("800", "0 ", {sub('a', "Lis, Adam."), sub('t', "Seria A")}),
-                   data_field("800", "0 ", {sub('a', "Lisowie (rodzina)."), sub('t', "Seria B")})},
+                  {df("800", {sub('a', "Lis, Adam."), sub('t', "Seria A")}, '0'),
+                   df("800", {sub('a', "Lisowie (rodzina)."), sub('t', "Seria B")}, '0')},
                   "chosen by hand");
 }

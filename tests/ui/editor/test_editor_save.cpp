@@ -21,7 +21,7 @@
 using namespace orb;
 using namespace orb::editor;
 using orb::editor::testing::fill_required;
-using orb::testing::data_field;
+using orb::testing::df;
 using orb::testing::MessageBoxCatcher;
 using orb::testing::sub;
 using orb::testing::WindowCatcher;
@@ -34,8 +34,8 @@ struct EditorSave : ::testing::Test {
             ctx.policy, [] { return QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9), QTimeZone::utc()); });
         ctx.rec.set_leader("00000nam a2200000 i 4500");
         ctx.rec.append_field(MarcField::control("001", "VKR1"));
-        ctx.rec.append_field(data_field("245", "10", {sub('a', "Koty.")}));
-        ctx.rec.append_field(data_field("590", "  ", {sub('a', "Lokalna")}));
+        ctx.rec.append_field(df("245", {sub('a', "Koty.")}, '1', '0'));
+        ctx.rec.append_field(df("590", {sub('a', "Lokalna")}));
         fill_required(ctx.form);
         ctx.close = [this] { ++closed; };
         register_apply_handlers(ctx);
@@ -183,7 +183,7 @@ TEST_F(EditorSave, DescriptionDialogTextIsTrimmedAndRebuilt) {
 
 TEST_F(EditorSave, RefusedWhileARequiredRowIsMissing) {
     // Removing the last 650 from its list: the save judges the rebuilt record, not the one opened.
-    ctx.rec.append_field(data_field("650", " 7", {sub('a', "Psy"), sub('2', "DBN")}));
+    ctx.rec.append_field(df("650", {sub('a', "Psy"), sub('2', "DBN")}, ' ', '7'));
     ctx.form._650_items.clear();
     MessageBoxCatcher boxes;
     ctx.handlers.call("_on_save");
@@ -195,7 +195,7 @@ TEST_F(EditorSave, RefusedWhileARequiredRowIsMissing) {
     EXPECT_FALSE(ctx.rec.has_field("650"));  // the rebuilt record stays
 
     // Adding one to the list and saving at once is enough: no "Odśwież podgląd" needed first.
-    ctx.form._650_items = {data_field("650", " 7", {sub('a', "Koty")})};
+    ctx.form._650_items = {df("650", {sub('a', "Koty")}, ' ', '7')};
     ctx.handlers.call("_on_save");
     EXPECT_EQ(boxes.seen().size(), 1u);
     ASSERT_TRUE(ctx.result.has_value());
@@ -204,7 +204,7 @@ TEST_F(EditorSave, RefusedWhileARequiredRowIsMissing) {
 
 // A uniform title as the main entry drops the 100, yet its name and role are still asked for.
 TEST_F(EditorSave, UniformTitleMainEntryStillNeedsTheAuthorRows) {
-    ctx.rec.append_field(data_field("130", "0 ", {sub('a', "Biblia.")}));
+    ctx.rec.append_field(df("130", {sub('a', "Biblia.")}, '0'));
     ctx.form.set(u"utitle_130_a", "Biblia");
     ctx.form.set(u"author_100_a", "");
     ctx.form.set(u"author_100_e", " ");

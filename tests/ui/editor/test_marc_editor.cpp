@@ -21,11 +21,11 @@ namespace {
 
 MarcRecord book_with_001(const QString& data) {
     return record_of({MarcField::control(QStringLiteral("001"), data),
-                      data_field("245", "10", {sub('a', QStringLiteral("Duma i uprzedzenie"))})});
+                      df("245", {sub('a', QStringLiteral("Duma i uprzedzenie"))}, '1', '0')});
 }
 
 MarcRecord book_without_001() {
-    return record_of({data_field("245", "10", {sub('a', QStringLiteral("Duma i uprzedzenie"))})});
+    return record_of({df("245", {sub('a', QStringLiteral("Duma i uprzedzenie"))}, '1', '0')});
 }
 
 MarcEditorArgs editing(const MarcRecord& record) {

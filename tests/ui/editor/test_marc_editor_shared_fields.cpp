@@ -8,7 +8,7 @@
 
 using namespace orb;
 using namespace orb::editor;
-using orb::testing::data_field;
+using orb::testing::df;
 using orb::testing::record_of;
 using orb::testing::sub;
 
@@ -25,8 +25,8 @@ std::string show(const QList<SubfieldPair>& pairs) {
 }  // namespace
 
 TEST(EditorFieldReaders, SubfieldValuesFieldsAndControlData) {
-    const MarcField f710 = data_field(
-        "710", "2 ", {sub('a', " Uniwersytet "), sub('b', "Wydział A"), sub('b', ""), sub('b', "Katedra B")});
+    const MarcField f710 = df(
+        "710", {sub('a', " Uniwersytet "), sub('b', "Wydział A"), sub('b', ""), sub('b', "Katedra B")}, '2');
     EXPECT_EQ(_sf_first(f710, QLatin1Char('a')), " Uniwersytet ");  // as held
     EXPECT_EQ(_sf_first(f710, QLatin1Char('x')), "");
     EXPECT_EQ(_sf_first(static_cast<const MarcField*>(nullptr), QLatin1Char('a')), "");
@@ -38,8 +38,8 @@ TEST(EditorFieldReaders, SubfieldValuesFieldsAndControlData) {
     EXPECT_EQ(_sf_first(control, QLatin1Char('a')), "");
     EXPECT_EQ(_sf_join(control, QLatin1Char('a')), "");
 
-    const MarcRecord record = record_of(
-        {MarcField::control("001", "VKR1"), control, f710, data_field("710", "  ", {sub('a', "Drugi")})});
+    const MarcRecord record =
+        record_of({MarcField::control("001", "VKR1"), control, f710, df("710", {sub('a', "Drugi")})});
     EXPECT_EQ(_get_control(record, "LDR"), "00000nam a2200000 i 4500");
     EXPECT_EQ(_get_control(record, "008"), "250101s2024    pl");
     EXPECT_EQ(_get_control(record, "005"), "");
@@ -103,11 +103,11 @@ TEST(EditorIndicators, RecordAndFormForms) {
 }
 
 TEST(EditorItems, CorporateNameItemsFromFieldsAndForms) {
-    const MarcField field =
-        data_field("710", "2#",
-                   {sub('a', "Uniwersytet Warszawski"), sub('b', "Wydział A"), sub('b', ""),
-                    sub('b', "Katedra B"), sub('4', "pbl"), sub('e', "wydawca"), sub('e', "dystrybutor"),
-                    sub('1', "n123"), sub('t', "Raport")});
+    const MarcField field = df(
+        "710",
+        {sub('a', "Uniwersytet Warszawski"), sub('b', "Wydział A"), sub('b', ""), sub('b', "Katedra B"),
+         sub('4', "pbl"), sub('e', "wydawca"), sub('e', "dystrybutor"), sub('1', "n123"), sub('t', "Raport")},
+        '2', '#');
     EXPECT_EQ(_field_to_710_item(field),
               (Marc710Item{"2", " ", "Uniwersytet Warszawski", "Wydział A ; Katedra B", "Raport", "pbl",
                            "wydawca ; dystrybutor", "n123"}));
@@ -132,7 +132,7 @@ TEST(EditorItems, SeriesItemsKeepATracedIndicator) {
                                      {"other digits become traced", QLatin1Char('8'), "1"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MarcField field = data_field("490", "  ", {sub('a', "Seria ;"), sub('v', "3")});
+        MarcField field = df("490", {sub('a', "Seria ;"), sub('v', "3")});
         field.set_indicator1(c.ind1);
         EXPECT_EQ(_field_to_490_item(field), (Marc490Item{"Seria ;", "3", c.expected}));
     }
@@ -154,10 +154,10 @@ TEST(EditorItems, PersonAndLocalSubjectItems) {
 
 TEST(EditorSubfieldLines, LinesFromRepeatableFields) {
     const MarcRecord record = record_of({
-        data_field("385", "  ", {sub('a', "dzieci"), sub('m', "grupa wiekowa")}),
-        data_field("245", "10", {sub('a', "Inne")}),
-        data_field("385", "  ", {}),
-        data_field("385", "  ", {sub('a', "7-9 lat"), sub('m', "grupa wiekowa")}),
+        df("385", {sub('a', "dzieci"), sub('m', "grupa wiekowa")}),
+        df("245", {sub('a', "Inne")}, '1', '0'),
+        df("385", {}),
+        df("385", {sub('a', "7-9 lat"), sub('m', "grupa wiekowa")}),
     });
     EXPECT_EQ(_lines_from_repeatable(record, "385"),
               (QStringList{"$a dzieci $m grupa wiekowa", "$a 7-9 lat $m grupa wiekowa"}));
@@ -293,7 +293,7 @@ TEST(EditorSubfieldLines, WrittenFormRoundTrips) {
 
 TEST(EditorSubfieldLines, FieldsRoundTripThroughLines) {
     const MarcField field =
-        data_field("800", "1 ", {sub('a', "Lis, Adam."), sub('t', "Dzieła zebrane ;"), sub('v', "t. 3")});
+        df("800", {sub('a', "Lis, Adam."), sub('t', "Dzieła zebrane ;"), sub('v', "t. 3")}, '1');
     const MarcRecord record = record_of({field});
     const QStringList lines = _lines_from_repeatable(record, "800");
     ASSERT_EQ(lines.size(), 1);
@@ -309,9 +309,8 @@ TEST(EditorSubfieldLines, FieldsRoundTripThroughLines) {
 
 // Loaded values that hold a "$" come back from their line as they were.
 TEST(EditorSubfieldLines, DollarInLoadedValuesSurvivesTheLine) {
-    const MarcField field = data_field(
-        "385", "  ",
-        {sub('a', "Ca$h"), sub('a', "Dzieci $ młodzież"), sub('b', "US$ 5"), sub('m', "cena $10")});
+    const MarcField field =
+        df("385", {sub('a', "Ca$h"), sub('a', "Dzieci $ młodzież"), sub('b', "US$ 5"), sub('m', "cena $10")});
     const QStringList lines = _lines_from_repeatable(record_of({field}), "385");
     ASSERT_EQ(lines.size(), 1);
     EXPECT_EQ(_parse_subfield_line(lines.first()), field.subfields());

@@ -9,7 +9,7 @@
 
 using namespace orb;
 using namespace orb::editor;
-using orb::testing::data_field;
+using orb::testing::df;
 using orb::testing::sub;
 
 namespace {
@@ -233,21 +233,17 @@ TEST(EditorVocabularies, Dbn658ChoicesTakeTheFirstExactEntry) {
         QString sphere;
     };
     const std::vector<Case> cases = {
-        {"a domain", {data_field("658", "  ", {sub('a', "Historia")})}, "Historia", ""},
-        {"a sphere of life", {data_field("658", "  ", {sub('a', "Kulinaria")})}, "", "Kulinaria"},
-        {"letter case counts", {data_field("658", "  ", {sub('a', "historia")})}, "", ""},
-        {"trimmed before comparing", {data_field("658", "  ", {sub('a', " Historia ")})}, "Historia", ""},
+        {"a domain", {df("658", {sub('a', "Historia")})}, "Historia", ""},
+        {"a sphere of life", {df("658", {sub('a', "Kulinaria")})}, "", "Kulinaria"},
+        {"letter case counts", {df("658", {sub('a', "historia")})}, "", ""},
+        {"trimmed before comparing", {df("658", {sub('a', " Historia ")})}, "Historia", ""},
         {"first matching 658 for each choice",
-         {data_field("658", "  ", {sub('a', "Coś innego")}), data_field("658", "  ", {sub('a', "Kulinaria")}),
-          data_field("658", "  ", {sub('a', "Psychologia")}),
-          data_field("658", "  ", {sub('a', "Historia")})},
+         {df("658", {sub('a', "Coś innego")}), df("658", {sub('a', "Kulinaria")}),
+          df("658", {sub('a', "Psychologia")}), df("658", {sub('a', "Historia")})},
          "Psychologia",
          "Kulinaria"},
-        {"only the first $a of a field",
-         {data_field("658", "  ", {sub('a', "x"), sub('a', "Historia")})},
-         "",
-         ""},
-        {"other tags do not count", {data_field("650", "  ", {sub('a', "Historia")})}, "", ""},
+        {"only the first $a of a field", {df("658", {sub('a', "x"), sub('a', "Historia")})}, "", ""},
+        {"other tags do not count", {df("650", {sub('a', "Historia")})}, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
