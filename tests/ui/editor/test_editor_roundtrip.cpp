@@ -13,6 +13,7 @@
 
 #include <functional>
 
+#include "support/record_builders.h"
 #include "ui/editor/editor_test_support.h"
 #include "ui/editor/marc_editor.h"
 #include "ui/ui_test_support.h"
@@ -54,15 +55,18 @@ struct Case {
     QList<MarcField> expected = {};
 };
 
+QStringList tags_of(const QList<MarcField>& fields);
+
+// The required rows and the case's fields; a case that brings a tag of its own (020, 100, ...)
+// stands in for the required row of that tag.
 MarcRecord record_of_case(const Case& c) {
-    MarcRecord record;
-    record.set_leader("00000nam a2200000 i 4500");
-    for (const MarcField& f : required_fields()) record.append_field(f);
-    const bool own_020 =
-        std::any_of(c.fields.begin(), c.fields.end(), [](const MarcField& f) { return f.tag() == u"020"; });
-    if (!own_020) record.append_field(DEFAULT_020);
-    for (const MarcField& f : c.fields) record.append_field(f);
-    return record;
+    const QStringList own = tags_of(c.fields);
+    QList<MarcField> fields;
+    for (const MarcField& f : required_fields()) {
+        if (!own.contains(f.tag())) fields.append(f);
+    }
+    if (!own.contains(QStringLiteral("020"))) fields.append(DEFAULT_020);
+    return orb::testing::record_of(fields + c.fields);
 }
 
 QStringList tags_of(const QList<MarcField>& fields) {
@@ -140,6 +144,18 @@ Step click_every_row(const QStringList& list_boxes) {
                 EXPECT_EQ(list->currentRow(), row) << name.toStdString();
             }
         }
+    };
+}
+
+// The same over every list box of the window.
+Step click_every_row_of_every_list() {
+    return [](MarcEditorDialog& dialog) {
+        QStringList names;
+        for (const QString& name : dialog.context().widgets.names()) {
+            if (dialog.context().widgets.get<QListWidget>(name)) names.append(name);
+        }
+        names.sort();
+        click_every_row(names)(dialog);
     };
 }
 
@@ -231,6 +247,28 @@ TEST(EditorRoundTrip, AnUntouchedRecordIsSavedAsTheRulesGiveIt) {
         {"811 in direct order, then inverted",
          {df("811", {sub('a', "Kongres."), sub('t', "Seria")}, '2'),
           df("811", {sub('a', "Zjazd."), sub('t', "Seria")}, '0')}},
+        {"an entry in every list the forms fill; the 490 as its rule punctuates it",
+         {df("246", {sub('a', "Hobbit")}, '1', '3'),
+          df("490", {sub('a', "Seria z Kotem ;"), sub('v', "3")}, '1'),
+          df("600", {sub('a', "Lis, Adam"), sub('2', "DBN")}, '1', '7'),
+          df("648", {sub('a', "1901-2000"), sub('2', "DBN")}, ' ', '7'),
+          df("651", {sub('a', "Polska"), sub('2', "DBN")}, ' ', '7'),
+          df("700", {sub('a', "Nowak, Anna,"), sub('e', "tł.")}, '1'),
+          df("700", {sub('a', "Kot, Ewa."), sub('t', "Wiersze.")}, '1'),
+          df("910", {sub('a', "Koty"), sub('2', "VKR")})},
+         {df("246", {sub('a', "Hobbit")}, '1', '3'),
+          df("490", {sub('a', "Seria z Kotem,"), sub('v', "3.")}, '1'),
+          df("600", {sub('a', "Lis, Adam"), sub('2', "DBN")}, '1', '7'),
+          df("648", {sub('a', "1901-2000"), sub('2', "DBN")}, ' ', '7'),
+          df("651", {sub('a', "Polska"), sub('2', "DBN")}, ' ', '7'),
+          df("700", {sub('a', "Nowak, Anna,"), sub('e', "tł.")}, '1'),
+          df("700", {sub('a', "Kot, Ewa."), sub('t', "Wiersze.")}, '1'),
+          df("910", {sub('a', "Koty"), sub('2', "VKR")})}},
+        {"initials closing a name, with and without a role",
+         {df("100", {sub('a', "Tolkien, J. R. R."), sub('e', "autor")}, '1'),
+          df("700", {sub('a', "Rowling, J. K.")}, '1')},
+         {df("100", {sub('a', "Tolkien, J. R. R.,"), sub('e', "autor.")}, '1'),
+          df("700", {sub('a', "Rowling, J. K.")}, '1')}},
         {"two 385 that print the same line",
          {df("385", {sub('a', "Dorośli $m grupa wiekowa")}),
           df("385", {sub('a', "Dorośli"), sub('m', "grupa wiekowa")})}},
@@ -274,6 +312,8 @@ TEST(EditorRoundTrip, AnUntouchedRecordIsSavedAsTheRulesGiveIt) {
                       "refreshed, then saved");
         expect_fields(saved_through_window(record, {click_every_row(SERIES_LISTS)}), expected,
                       "every series row clicked, then saved");
+        expect_fields(saved_through_window(record, {click_every_row_of_every_list()}), expected,
+                      "every row of every list clicked, then saved");
         if (once) expect_fields(saved_through_window(*once), expected, "saved, reopened and saved again");
     }
 }
