@@ -19,6 +19,7 @@
 #include "services/config_store.h"
 #include "services/usage_limiter.h"
 #include "ui/editor/debug.h"
+#include "ui/editor/text_var.h"
 #include "ui/message_boxes.h"
 #include "ui/window_utils.h"
 
@@ -152,7 +153,7 @@ DescriptionDialog::DescriptionDialog(QWidget* parent, const QString& initial_tex
     text_box_->setFocus();
 }
 
-QString DescriptionDialog::text() const { return text_box_->toPlainText(); }
+QString DescriptionDialog::text() const { return editor::plain_text_of(text_box_); }
 
 QString DescriptionDialog::status_text() const { return status_label_->text(); }
 
@@ -173,7 +174,7 @@ void DescriptionDialog::_set_busy(bool busy) {
 }
 
 void DescriptionDialog::_on_save() {
-    result_ = text_box_->toPlainText().trimmed();
+    result_ = editor::plain_text_of(text_box_).trimmed();
     accept();
 }
 

@@ -55,27 +55,20 @@ void bind(TextVar& var, QComboBox* combo) {
     }
 }
 
-namespace {
-
-// The box's text as typed or loaded: toPlainText() would also turn every no-break space into a
-// blank, and a value loaded from a record must come back as it was. Paragraph and line separators
-// are line breaks.
-QString box_text(const QPlainTextEdit* text_box) {
+QString plain_text_of(const QPlainTextEdit* text_box) {
     QString text = text_box->document()->toRawText();
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     text.replace(QChar::LineSeparator, QLatin1Char('\n'));
     return text;
 }
 
-}  // namespace
-
 void bind(TextVar& var, QPlainTextEdit* text_box) {
     text_box->setPlainText(var.get());
     QObject::connect(&var, &TextVar::changed, text_box, [text_box](const QString& value) {
-        if (box_text(text_box) != value) text_box->setPlainText(value);
+        if (plain_text_of(text_box) != value) text_box->setPlainText(value);
     });
     QObject::connect(text_box, &QPlainTextEdit::textChanged, &var, [&var, text_box] {
-        const QString text = box_text(text_box);
+        const QString text = plain_text_of(text_box);
         if (var.get() != text) var.set(text);
     });
 }

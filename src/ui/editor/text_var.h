@@ -32,6 +32,11 @@ class TextVar : public QObject {
     QString value_;
 };
 
+// A text box's text as typed or loaded. toPlainText() would also turn every no-break space into a
+// blank, and a value loaded from a record must come back as it was; paragraph and line separators
+// are line breaks.
+QString plain_text_of(const QPlainTextEdit* text_box);
+
 // The control shows the variable from now on and writes its edits into it. Each binding lives as
 // long as both ends do.
 void bind(TextVar& var, QLineEdit* entry);

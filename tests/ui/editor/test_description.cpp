@@ -537,3 +537,16 @@ TEST_F(DescriptionDialogTest, EditDescriptionWaitsForTheDialogAndGivesItsResult)
         EXPECT_EQ(result, c.result);
     }
 }
+
+// A description loaded from a record comes back as it was: a no-break space stays one.
+TEST_F(DescriptionDialogTest, SavingUnchangedKeepsANoBreakSpace) {
+    const QString loaded = QStringLiteral("Tom\u00a01 opowiada o kotach.");
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(wait_until([] { return QApplication::activeModalWidget() != nullptr; }));
+        auto* dialog = qobject_cast<DescriptionDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->text(), loaded);
+        QTest::mouseClick(button(*dialog, "save_button"), Qt::LeftButton);
+    });
+    EXPECT_EQ(edit_description(nullptr, loaded, services()), loaded);
+}
