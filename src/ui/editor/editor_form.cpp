@@ -186,32 +186,18 @@ QList<int> EditorForm::claimed(const QString& tag, const QStringList& lines) con
     return out;
 }
 
-QList<std::optional<WrittenLine>> EditorForm::written_for(const QString& tag,
-                                                          const QStringList& lines) const {
-    const QList<int> at = claimed(tag, lines);
-    QList<std::optional<WrittenLine>> out;
-    out.reserve(lines.size());
-    for (int index : at) {
-        if (index < 0) {
-            out.append(std::nullopt);
-        } else {
-            out.append(written_lines_.value(tag).at(index));
-        }
-    }
-    return out;
-}
-
 QList<ReadLine> EditorForm::read_lines(const QString& tag, const QStringList& lines) const {
-    const QList<std::optional<WrittenLine>> written = written_for(tag, lines);
+    const QList<int> at = claimed(tag, lines);
+    const QList<WrittenLine> written = written_lines_.value(tag);
     QList<ReadLine> out;
     out.reserve(lines.size());
     for (qsizetype row = 0; row < lines.size(); ++row) {
         // The indicator prefix is the one the writer put in front of the tokens; only the tokens can
         // be read two ways.
         ReadLine read{_parse_subfield_line_with_ind(lines[row]), std::nullopt};
-        if (const std::optional<WrittenLine>& w = written[row]) {
-            read.line.pairs = w->pairs;
-            read.field_indicators = w->field_indicators;
+        if (at[row] >= 0) {
+            read.line.pairs = written[at[row]].pairs;
+            read.field_indicators = written[at[row]].field_indicators;
         }
         out.append(std::move(read));
     }

@@ -198,10 +198,6 @@ class EditorForm : public QObject {
     void remember_line(const QString& tag, const QString& line, const QList<SubfieldPair>& pairs,
                        std::optional<std::pair<QChar, QChar>> field_indicators = std::nullopt);
     void set_written_lines(const QString& tag, QList<WrittenLine> written);
-    // For each of the lines (as the text holds them now, in order) the written line it stands for:
-    // the first unclaimed one of the same text after the one the line before took, else the first
-    // unclaimed one of that text anywhere, else nothing.
-    QList<std::optional<WrittenLine>> written_for(const QString& tag, const QStringList& lines) const;
     // The lines read: the written pairs (and field indicators) for an unchanged line, else the
     // pairs and indicators the line syntax reads.
     QList<ReadLine> read_lines(const QString& tag, const QStringList& lines) const;
@@ -222,7 +218,10 @@ class EditorForm : public QObject {
   private:
     std::map<QString, std::unique_ptr<TextVar>, std::less<>> vars_;
     QStringList order_;
-    // The index into written_lines_[tag] each line stands for, -1 for none.
+    // For each of the lines (as the text holds them now, in order) the index into
+    // written_lines_[tag] of the written line it stands for: the first unclaimed one of the same
+    // text after the one the line before took, else the first unclaimed one of that text anywhere,
+    // else -1.
     QList<int> claimed(const QString& tag, const QStringList& lines) const;
 
     QHash<QString, QList<WrittenLine>> written_lines_;

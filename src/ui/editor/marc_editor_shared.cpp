@@ -21,6 +21,10 @@ QStringList build_literature_386_values() {
 
 bool is_line_feed(QChar c) { return c == QLatin1Char('\n') || c == QLatin1Char('\r'); }
 
+bool is_line_break(QChar c) {
+    return is_line_feed(c) || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
 QChar prefix_indicator(QChar c) { return (c == QLatin1Char('#') || c == QLatin1Char('_')) ? BLANK : c; }
 
 QChar shown_prefix_indicator(QChar c) { return c == BLANK ? QLatin1Char('#') : c; }
@@ -266,15 +270,6 @@ QStringList _lines_from_repeatable(const MarcRecord& record, const QString& tag)
     }
     return lines;
 }
-
-namespace {
-
-bool is_line_break(QChar c) {
-    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator ||
-           c == QChar::ParagraphSeparator;
-}
-
-}  // namespace
 
 QStringList _text_lines(const QString& text) {
     QStringList lines;
