@@ -598,7 +598,7 @@ const std::vector<std::string>& installer_switches() {
 
 void apply_update_and_restart(const QString& zip_path, UpdateHost& host) {
     if (!host.is_windows()) throw ServiceError(QString::fromUtf8(NOT_ON_WINDOWS));
-    const QString install = host.install_dir();
+    const QString install = get_install_dir(host);
     const QString exe = host.executable_path();
 
     QTemporaryDir unpack_dir(
