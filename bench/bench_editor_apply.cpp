@@ -1,7 +1,7 @@
 // How long the MARC editor takes to write its forms back: one rebuild of the working record (the
 // forty steps, the completions and the sort) and one "Zapisz (zamknij)" (the rebuild, the required
 // rows and the ISO 2709 bytes), on an editor opened over the largest Polish National Library record
-// of the shared test data with every required row filled.
+// of the test records with every required row filled.
 //
 //   bench_editor_apply [RUNS]   medians of RUNS of each (default 200), after 5 warm-ups
 //

@@ -5,8 +5,8 @@
 //   bench_editor_open [RUNS]          medians of RUNS openings each (default 30), after 3 warm-ups
 //   bench_editor_open --shots DIR     opens the editor once and writes a picture of every tab to DIR
 //
-// The record is the largest of the Polish National Library records of the shared test data. Run it
-// in a Release build on the offscreen platform (scripts/bench does).
+// The record is the largest of the Polish National Library test records. Run it in a Release
+// build on the offscreen platform (scripts/bench does).
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>

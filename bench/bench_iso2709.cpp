@@ -1,4 +1,4 @@
-// Records per second of our ISO 2709 reader and writer on a large file made of the shared real-world
+// Records per second of our ISO 2709 reader and writer on a large file made of the real-world test
 // records. The file is read record by record, each record found by the length in its leader, so
 // memory stays the same whatever the file's size.
 //
@@ -72,7 +72,7 @@ class RecordStream {
     qsizetype end_ = 0;
 };
 
-// Every record of the shared ISO 2709 files that we read and write, as our writer's bytes: a
+// Every record of the test records' ISO 2709 files that we read and write, as our writer's bytes: a
 // well-formed record set.
 QList<QByteArray> testdata_records() {
     const QString dir = qEnvironmentVariable("ORB_TESTDATA_DIR", QStringLiteral(ORB_TESTDATA_DIR)) + "/marc";

@@ -11,7 +11,7 @@
 
 namespace orb::bench {
 
-// The largest record of the Polish National Library file of the shared test data, as bytes.
+// The largest record of the Polish National Library file of the test records, as bytes.
 inline QByteArray largest_polish_record() {
     const QString path = qEnvironmentVariable("ORB_TESTDATA_DIR", QStringLiteral(ORB_TESTDATA_DIR)) +
                          "/marc/marc4j-polish-extract/pride-and-prejudice-polish-records.mrc";

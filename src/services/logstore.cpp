@@ -12,6 +12,7 @@
 #include "platform/app_paths.h"
 #include "platform/errors.h"
 #include "platform/system.h"
+#include "services/json_truth.h"
 
 namespace orb {
 
@@ -58,17 +59,10 @@ bool _is_day(const std::string& day) {
     return true;
 }
 
-// An `ok` that is absent counts; false, null, 0, empty text, an empty list or object do not.
+// An `ok` that is absent counts; one that is not true-like does not.
 bool _ok_value(const Config& event) {
-    auto it = event.find("ok");
-    if (it == event.end()) return true;
-    const Config& ok = *it;
-    if (ok.is_null()) return false;
-    if (ok.is_boolean()) return ok.get<bool>();
-    if (ok.is_number_integer() || ok.is_number_unsigned()) return ok.get<std::int64_t>() != 0;
-    if (ok.is_number_float()) return ok.get<double>() != 0.0;
-    if (ok.is_string()) return !ok.get_ref<const std::string&>().empty();
-    return !ok.empty();  // list or object
+    const auto it = event.find("ok");
+    return it == event.end() || is_true_like(*it);
 }
 
 bool _ends_without_line_end(const fs::path& file) {

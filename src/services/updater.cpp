@@ -22,6 +22,7 @@
 #include "platform/errors.h"
 #include "platform/system.h"
 #include "services/http.h"
+#include "services/json_truth.h"
 
 namespace orb::updater {
 
@@ -71,16 +72,6 @@ QString _shown_address(const QString& url) {
     u.setQuery(QString());
     u.setFragment(QString());
     return u.toString();
-}
-
-// Python-like truth of a JSON value, as the release script's `ok` may be true, 1 or "1".
-bool _truthy(const json& v) {
-    if (v.is_boolean()) return v.get<bool>();
-    if (v.is_number_integer()) return v.get<long long>() != 0;
-    if (v.is_number_float()) return v.get<double>() != 0.0;
-    if (v.is_string()) return !v.get<std::string>().empty();
-    if (v.is_array() || v.is_object()) return !v.empty();
-    return false;
 }
 
 QString _utf8(const std::filesystem::path& p) { return QString::fromStdString(platform::path_to_utf8(p)); }
@@ -272,7 +263,7 @@ std::optional<json> fetch_update_info(const QString& url, int timeout_ms) {
         json release = json::parse(text.toStdString());
         if (!release.is_object()) return std::nullopt;
         const auto ok = release.find("ok");
-        if (ok == release.end() || !_truthy(*ok)) return std::nullopt;
+        if (ok == release.end() || !is_true_like(*ok)) return std::nullopt;
         if (release_text(release, "version").trimmed().isEmpty()) return std::nullopt;
         return release;
     } catch (...) {
@@ -607,7 +598,7 @@ const std::vector<std::string>& installer_switches() {
 
 void apply_update_and_restart(const QString& zip_path, UpdateHost& host) {
     if (!host.is_windows()) throw ServiceError(QString::fromUtf8(NOT_ON_WINDOWS));
-    const QString install = host.install_dir();
+    const QString install = get_install_dir(host);
     const QString exe = host.executable_path();
 
     QTemporaryDir unpack_dir(

@@ -1,9 +1,9 @@
 #include "fakes/fake_bn_service.h"
 
-#include <QFile>
 #include <QUrl>
 
 #include "marc/iso2709.h"
+#include "support/testdata.h"
 
 namespace orb::fakes {
 
@@ -148,10 +148,7 @@ QList<QByteArray> FakeBnService::split_records(const QByteArray& bytes) {
 }
 
 QList<QByteArray> FakeBnService::polish_records() {
-    QFile f(QStringLiteral(ORB_TESTDATA_DIR
-                           "/marc/marc4j-polish-extract/pride-and-prejudice-polish-records.mrc"));
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return split_records(f.readAll());
+    return split_records(orb::testing::read_testdata_marc(orb::testing::POLISH_RECORDS_FILE));
 }
 
 json FakeBnService::marc_in_json(const QByteArray& marc_bytes) {

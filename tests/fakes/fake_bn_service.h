@@ -86,7 +86,8 @@ class FakeBnService {
     std::vector<RecordedRequest> requests() const { return server_.requests(); }
     void clear_requests() { server_.clear_requests(); }
 
-    // The real National Library records of the shared test data (ISO 2709, one record each).
+    // The real National Library records among the test records (ISO 2709, one record each); a missing
+    // file fails the test, naming it, and gives none.
     static QList<QByteArray> polish_records();
     // Splits ISO 2709 bytes at the record terminators (each record keeps its terminator).
     static QList<QByteArray> split_records(const QByteArray& bytes);

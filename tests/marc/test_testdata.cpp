@@ -1,21 +1,19 @@
-// Every ISO 2709 file of the shared real-world records goes through our reader and writer: records
+// Every ISO 2709 file of the real-world test records goes through our reader and writer: records
 // from many libraries and tools, several broken on purpose.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <QMap>
 
 #include "marc/iso2709.h"
 #include "marc/marc_rules.h"
 #include "platform/errors.h"
+#include "support/testdata.h"
 
 using namespace orb;
+using orb::testing::read_testdata_marc;
+using orb::testing::testdata_iso2709_files;
 
 namespace {
-
-const QString MARC_DIR = QStringLiteral(ORB_TESTDATA_DIR "/marc");
 
 // Files whose first record cannot be read, each with what is wrong with it. Every other ISO 2709
 // file there must give its first record.
@@ -32,30 +30,6 @@ const QMap<QString, const char*> UNREADABLE_FIRST = {
     {"ruby-marc/cp866_unimarc.marc", "declares 1167 bytes, the file holds 1166"},
     {"ruby-marc/marc_with_bad_utf8.utf8.marc", "leader length two bytes short of the record"},
 };
-
-bool is_iso2709_name(const QString& name) {
-    static const QStringList OTHER_FORMATS = {".xml", ".json", ".mrk", ".mrk8", ".txt", ".md"};
-    if (name.startsWith("LICENSE")) return false;
-    return std::none_of(OTHER_FORMATS.begin(), OTHER_FORMATS.end(),
-                        [&](const QString& s) { return name.endsWith(s); });
-}
-
-QStringList iso2709_files() {
-    QStringList out;
-    QDirIterator it(MARC_DIR, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (is_iso2709_name(it.fileName())) out.append(QDir(MARC_DIR).relativeFilePath(path));
-    }
-    out.sort();
-    return out;
-}
-
-QByteArray read_file(const QString& rel) {
-    QFile f(MARC_DIR + '/' + rel);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return f.readAll();
-}
 
 // The leader without the two numbers the writer computes.
 QString leader_as_held(const MarcRecord& r) { return r.leader().mid(5, 7) + r.leader().mid(17); }
@@ -89,8 +63,9 @@ bool parses(const QByteArray& bytes) {
 }  // namespace
 
 TEST(Testdata, FirstRecordOfEveryFileParsesOrFailsAsExpected) {
-    const QStringList files = iso2709_files();
-    ASSERT_GT(files.size(), 80) << "shared records not found under " << MARC_DIR.toStdString();
+    const QStringList files = testdata_iso2709_files();
+    ASSERT_GT(files.size(), 80) << "test records missing under "
+                                << orb::testing::testdata_marc_dir().toStdString();
     for (const QString& unreadable : UNREADABLE_FIRST.keys()) {
         EXPECT_TRUE(files.contains(unreadable)) << unreadable.toStdString() << " is missing";
     }
@@ -98,7 +73,7 @@ TEST(Testdata, FirstRecordOfEveryFileParsesOrFailsAsExpected) {
                                 .arg(QString::fromUtf8(iso2709::READER_NAME));
     for (const QString& rel : files) {
         const std::string where = rel.toStdString();
-        const QByteArray bytes = read_file(rel);
+        const QByteArray bytes = read_testdata_marc(rel);
         ASSERT_FALSE(bytes.isEmpty()) << where;
         if (UNREADABLE_FIRST.contains(rel)) {
             try {
@@ -127,8 +102,8 @@ TEST(Testdata, FirstRecordOfEveryFileParsesOrFailsAsExpected) {
 TEST(Testdata, EveryReadableRecordSurvivesTheRoundTrip) {
     int readable = 0;
     int unreadable = 0;
-    for (const QString& rel : iso2709_files()) {
-        const QByteArray bytes = read_file(rel);
+    for (const QString& rel : testdata_iso2709_files()) {
+        const QByteArray bytes = read_testdata_marc(rel);
         qsizetype offset = 0;
         int index = 0;
         while (offset < bytes.size()) {
@@ -151,16 +126,18 @@ TEST(Testdata, EveryReadableRecordSurvivesTheRoundTrip) {
         }
     }
     EXPECT_GT(readable, 700);
-    std::cout << readable << " records read, " << unreadable << " unreadable stretches stepped over\n";
+    EXPECT_GT(unreadable, 0) << "the files broken on purpose have unreadable stretches";
 }
 
 TEST(Testdata, PolishNationalLibraryRecordsReadExactly) {
-    const QByteArray bytes = read_file("marc4j-polish-extract/pride-and-prejudice-polish-records.mrc");
+    const QByteArray bytes = read_testdata_marc(orb::testing::POLISH_RECORDS_FILE);
+    ASSERT_FALSE(bytes.isEmpty());
     const MarcRecord r = parse_first_record(bytes).record;
     EXPECT_EQ(r.leader(), "00888nam a2200241 i 4500");
     EXPECT_EQ(get_first_subfield_a(r, "245"), "Duma i uprzedzenie /");
     ASSERT_NE(r.first_field("260"), nullptr);
     EXPECT_EQ(r.first_field("260")->values('b'), QStringList{"Świat Książki - Bertelsmann Media,"});
+    ASSERT_NE(r.first_field("040"), nullptr);
     EXPECT_EQ(iter_subfields(*r.first_field("040")),
               QList<SubfieldPair>({{'a', "WA N"}, {'c', "WA N"}, {'e', "PNN"}}));
     EXPECT_EQ(r.fields_of("999").size(), 2);
@@ -175,7 +152,7 @@ TEST(Testdata, BrokenRecordsAfterASoundFirstOneDoNotMatter) {
     for (const char* rel : {"pymarc/bad_records.mrc", "marc21-rs/DUMP.mrc", "marc4j/008008027.mrc",
                             "marc4j/bad_oversize_field_bad_directory.mrc", "marc4j/bad_hathi_records.mrc",
                             "marc-perl/marc-record_t_badldr.usmarc", "marc4j/sample1.mrc"}) {
-        const QByteArray bytes = read_file(rel);
+        const QByteArray bytes = read_testdata_marc(rel);
         ASSERT_FALSE(bytes.isEmpty()) << rel;
         EXPECT_TRUE(parses(bytes)) << rel;
         const int first_length = bytes.left(5).toInt();

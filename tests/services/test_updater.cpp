@@ -70,7 +70,7 @@ TEST(UpdaterVersion, ComparisonTable) {
     for (const Case& c : cases) EXPECT_EQ(updater::is_newer_version(c.remote, c.local), c.newer) << c.shows;
 }
 
-TEST(UpdaterCheck, AskesTheReleaseScriptForTheProductWithTheUpdaterHeader) {
+TEST(UpdaterCheck, AsksTheReleaseScriptForTheProductWithTheUpdaterHeader) {
     FakeReleaseService svc;
     svc.set_release(FakeReleaseService::release("v0.15.0", svc.url("/download/u.zip"), "zip"));
     ServiceEndpoints endpoints = ServiceEndpoints::defaults();
@@ -98,6 +98,9 @@ TEST(UpdaterCheck, OnlyAUsableReleaseCounts) {
         {"ok 1 counts as true", R"({"ok":1,"version":"v0.15.0"})", 200, true},
         {"ok false", R"({"ok":false,"version":"v0.15.0"})", 200, false},
         {"ok 0", R"({"ok":0,"version":"v0.15.0"})", 200, false},
+        {"ok \"1\", a text that is not empty", R"({"ok":"1","version":"v0.15.0"})", 200, true},
+        {"ok \"\", an empty text", R"({"ok":"","version":"v0.15.0"})", 200, false},
+        {"ok null", R"({"ok":null,"version":"v0.15.0"})", 200, false},
         {"no ok", R"({"version":"v0.15.0"})", 200, false},
         {"no version", R"({"ok":true})", 200, false},
         {"an empty version", R"({"ok":true,"version":""})", 200, false},

@@ -14,6 +14,7 @@
 #include "platform/errors.h"
 #include "services/api/bn_client.h"
 #include "services/api/fostra_payload.h"
+#include "services/json_truth.h"
 
 Q_LOGGING_CATEGORY(lc_fostra, "orb.fostra")
 
@@ -50,6 +51,9 @@ QString body_excerpt(const QByteArray& body, const Secrets& s) {
 
 bool is_success(long status) { return status >= 200 && status <= 299; }
 
+// The catalogue's `ok` counts only as the value true, not as any true-like value (is_true_like):
+// the service sends true or false, and an `ok` of "1" or 1 is no answer that granted access or ran
+// the search.
 bool ok_is_true(const ordered_json& answer) {
     if (!answer.is_object()) return false;
     const auto it = answer.find("ok");
@@ -73,19 +77,11 @@ std::string to_json_string(const QString& text) { return text.toStdString(); }
 
 int clamp_limit(int limit) { return std::clamp(limit, 1, FOSTRA_MAX_PAGE_SIZE); }
 
-// The values the service sends for "nothing": null, false, 0, "", [] and {}.
-bool is_falsy(const ordered_json& value) {
-    return value.is_null() || (value.is_boolean() && !value.get<bool>()) ||
-           (value.is_number() && value.get<double>() == 0.0) ||
-           (value.is_string() && value.get_ref<const std::string&>().empty()) ||
-           ((value.is_array() || value.is_object()) && value.empty());
-}
-
 // `results` of a search answer: the list, an empty list for a missing or empty value, nothing
 // when it is something else.
 std::optional<ordered_json> results_of(const ordered_json& answer) {
     const auto it = answer.find("results");
-    if (it == answer.end() || is_falsy(*it)) return ordered_json::array();
+    if (it == answer.end() || !is_true_like(*it)) return ordered_json::array();
     if (it->is_array()) return *it;
     return std::nullopt;
 }
@@ -196,7 +192,7 @@ QString _redact_credentials(const QString& text, const QString& login, const QSt
 std::optional<ordered_json> _read_json_answer(const QByteArray& body) {
     ordered_json value = ordered_json::parse(body.constBegin(), body.constEnd(), nullptr, false);
     if (value.is_discarded()) return std::nullopt;
-    if (is_falsy(value)) return ordered_json::object();
+    if (!is_true_like(value)) return ordered_json::object();  // the service's "nothing"
     return value;
 }
 

@@ -132,8 +132,8 @@ http::Query _auth_params(const FostraAuth& auth);
 nlohmann::ordered_json _request_json(const QByteArray& method, const QString& default_url,
                                      const http::Query& query, int timeout_ms);
 
-// The body read as JSON, a "falsy" value (null, false, 0, "", []) standing for an empty object;
-// nothing when it is not JSON.
+// The body read as JSON, a value that is not true-like (null, false, 0, "", [], {}: is_true_like)
+// standing for an empty object; nothing when it is not JSON.
 std::optional<nlohmann::ordered_json> _read_json_answer(const QByteArray& body);
 // The answer's `error`, else `message`, trimmed; empty when neither; the raw body, trimmed, when
 // the body is not a JSON object.
@@ -156,8 +156,8 @@ QString _map_status_to_legacy(const QString& status);
 std::optional<QByteArray> _decode_marc_b64(const QString& text);
 
 // Readers of the answers, as the operations above use them (exposed for tests and fuzzing):
-// - `results` of a records.search answer: the list; an empty list when it is missing or "falsy";
-//   nothing when it is something else (the search then ends with what it has).
+// - `results` of a records.search answer: the list; an empty list when it is missing or not
+//   true-like; nothing when it is something else (the search then ends with what it has).
 std::optional<nlohmann::ordered_json> _search_results(const nlohmann::ordered_json& answer);
 // - the review list from the gathered `results` elements (review first, then drafts): objects only,
 //   normalised, the first of each `id` (0 when none), kept when `isbn_filter` is empty or in `isbn`.

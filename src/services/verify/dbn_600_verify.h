@@ -27,7 +27,8 @@ inline const QString& ST_MISMATCH = heading_verify::ST_MISMATCH_NAME;
 
 inline constexpr const char* OWN_TYPE = "personal_descriptor";
 
-// The wrong-type search's types, in precedence (the module's _TYPE_FIELD).
+// The wrong-type search's types in precedence: heading_verify::type_field() of this module's own
+// type, the seven others.
 std::vector<heading_verify::DescriptorType> type_field();
 
 // The four name parts of an authority's 100.

@@ -23,7 +23,8 @@ using heading_verify::VerificationResult;
 using heading_verify::VerifyServices;
 inline const QString& ST_MISMATCH = heading_verify::ST_MISMATCH_A;
 
-// The wrong-type search's types, in precedence (the module's _TYPE_FIELD).
+// The wrong-type search's types in precedence: heading_verify::type_field() of this module's own
+// type, the seven others.
 std::vector<heading_verify::DescriptorType> type_field();
 
 // The heading's $a as compared and shown (also in the dialog's waiting row).

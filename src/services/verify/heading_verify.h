@@ -91,7 +91,7 @@ inline constexpr DescriptorType ALL_TYPES[] = {
     {"personal_descriptor", "600"},   {"corporate_descriptor", "610"},
     {"event_descriptor", "611"},      {"uniform_title_descriptor", "630"},
 };
-// The seven types other than `own_type`, in order (a module's _TYPE_FIELD).
+// The seven types other than `own_type`, in order: what each module's type_field() gives.
 std::vector<DescriptorType> type_field(const char* own_type);
 
 // Text helpers.

@@ -1,7 +1,6 @@
 // The catalogue client's review list, status changes and MARC candidates, against the fake catalogue.
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStringList>
@@ -9,6 +8,7 @@
 #include "fakes/fake_fostra_service.h"
 #include "platform/errors.h"
 #include "services/api/fostra_client.h"
+#include "support/testdata.h"
 
 using namespace orb;
 using orb::fakes::FakeFostraRecord;
@@ -21,11 +21,7 @@ namespace {
 
 const QString MISSING = QStringLiteral("Brak login/apikey Fostra w konfiguracji aplikacji.");
 
-QByteArray sample_marc() {
-    QFile f(QStringLiteral(ORB_TESTDATA_DIR "/marc/pymarc/diacritic.dat"));
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return f.readAll();
-}
+QByteArray sample_marc() { return orb::testing::read_testdata_marc(QStringLiteral("pymarc/diacritic.dat")); }
 
 class FostraModerationTest : public ::testing::Test {
   protected:

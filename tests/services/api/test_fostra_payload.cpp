@@ -9,7 +9,9 @@
 #include "marc/iso2709.h"
 #include "platform/errors.h"
 #include "services/api/fostra_payload.h"
+#include "services/api/polish_create_payload.h"
 #include "support/record_builders.h"
+#include "support/testdata.h"
 
 using namespace orb;
 using nlohmann::ordered_json;
@@ -18,12 +20,7 @@ using orb::testing::record_bytes;
 
 namespace {
 
-QByteArray polish_records() {
-    QFile file(QStringLiteral(ORB_TESTDATA_DIR
-                              "/marc/marc4j-polish-extract/pride-and-prejudice-polish-records.mrc"));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    return file.readAll();
-}
+QByteArray polish_records() { return orb::testing::read_testdata_marc(orb::testing::POLISH_RECORDS_FILE); }
 
 // The n-th record of the file, cut by its leader's record length.
 QByteArray nth_record(const QByteArray& bytes, int n) {
@@ -49,24 +46,7 @@ TEST(FostraPayload, NationalLibraryRecordFromAWholeFile) {
 
     const ordered_json payload = _build_create_payload(meta, file);
 
-    // Values come from the first of the file's ten records; the whole file travels as marc_blob
-    // and is what the digest covers.
-    const std::string expected =
-        R"({"record":{"hash":"13f42f49ded91c0f572d4d0382b540c4","idek":"b0000003513871",)"
-        R"("isbn":"8324700889","title":"Duma i uprzedzenie",)"
-        R"("responsibility":"Jane Austen ; z ang. przeł. Anna Przedpełska-Trzeciakowska",)"
-        R"("work_type":"książki","place_of_publication":"Warszawa",)"
-        R"("publisher":"Świat Książki - Bertelsmann Media","publication_year":2006,)"
-        R"("language":"pol","cover_url":null,"cover_description":null,)"
-        R"("publisher_description":null,"source":"bn","status":"review","marc_blob":"B64"},)"
-        R"("contributors":[{"type_code":"main_person","role_code":"author",)"
-        R"("name":"Austen, Jane","authority_id":null},{"type_code":"added_person",)"
-        R"("role_code":"translator","name":"Przedpełska-Trzeciakowska, Anna",)"
-        R"("authority_id":null}],"series":[],"subjects":[{"type_code":"topic",)"
-        R"("source_code":"DBN","value":"Powieść angielska"}],"audience":[],)"
-        R"("physical_description":{"physical_extent":"367, [1] s",)"
-        R"("physical_illustrations":null,"physical_format":"21 cm",)"
-        R"("physical_accompanying_material":null}})";
+    const std::string expected = orb::testing::polish_create_payload(R"("b0000003513871")");
     std::string dumped = payload.dump();
     const std::string b64 = file.toBase64().toStdString();
     const auto at = dumped.find(b64);

@@ -13,6 +13,8 @@
 #include "marc/iso2709.h"
 #include "platform/errors.h"
 #include "services/api/fostra_client.h"
+#include "services/api/polish_create_payload.h"
+#include "support/testdata.h"
 
 using namespace orb;
 using nlohmann::ordered_json;
@@ -26,12 +28,7 @@ namespace {
 const QString KEY = QStringLiteral("k1-sekret-9f3a");
 const QByteArray COVER_BYTES = "\x89PNG\r\n\x1a\nfake-cover";
 
-QByteArray polish_records() {
-    QFile file(QStringLiteral(ORB_TESTDATA_DIR
-                              "/marc/marc4j-polish-extract/pride-and-prejudice-polish-records.mrc"));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    return file.readAll();
-}
+QByteArray polish_records() { return orb::testing::read_testdata_marc(orb::testing::POLISH_RECORDS_FILE); }
 
 QByteArray one_record_titled(const char* title) {
     MarcRecord record;
@@ -129,21 +126,7 @@ TEST_F(FostraSend, WholeFileWithCoverGoesOutExactlyAndTheCoverFollows) {
     EXPECT_EQ(create.header("Content-Type"), "application/json");
     EXPECT_EQ(create.header("User-Agent"), "Orbisca Fostra Desktop/0.9");
     const std::string expected =
-        R"({"record":{"hash":"13f42f49ded91c0f572d4d0382b540c4","idek":null,)"
-        R"("isbn":"8324700889","title":"Duma i uprzedzenie",)"
-        R"("responsibility":"Jane Austen ; z ang. przeł. Anna Przedpełska-Trzeciakowska",)"
-        R"("work_type":"książki","place_of_publication":"Warszawa",)"
-        R"("publisher":"Świat Książki - Bertelsmann Media","publication_year":2006,)"
-        R"("language":"pol","cover_url":null,"cover_description":null,)"
-        R"("publisher_description":null,"source":"bn","status":"review","marc_blob":"B64"},)"
-        R"("contributors":[{"type_code":"main_person","role_code":"author",)"
-        R"("name":"Austen, Jane","authority_id":null},{"type_code":"added_person",)"
-        R"("role_code":"translator","name":"Przedpełska-Trzeciakowska, Anna",)"
-        R"("authority_id":null}],"series":[],"subjects":[{"type_code":"topic",)"
-        R"("source_code":"DBN","value":"Powieść angielska"}],"audience":[],)"
-        R"("physical_description":{"physical_extent":"367, [1] s",)"
-        R"("physical_illustrations":null,"physical_format":"21 cm",)"
-        R"("physical_accompanying_material":null},"login":"jan","apikey":"k1-sekret-9f3a"})";
+        orb::testing::polish_create_payload("null", R"(,"login":"jan","apikey":"k1-sekret-9f3a")");
     std::string body = create.body.toStdString();
     const std::string b64 = file.toBase64().toStdString();
     const auto at = body.find(b64);

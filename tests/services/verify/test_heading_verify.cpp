@@ -594,6 +594,37 @@ TEST_F(HeadingVerify, EachModuleTellsItsOwnTypesApart) {
     EXPECT_EQ(heading_verify::TIMEOUT_MS, 10000);
 }
 
+// Each module reads the $a of its own authority field, as the marc readers give it (trimmed); another
+// module's field, an empty $a and an item without usable fields give nothing.
+TEST(HeadingVerifyParsers, EachModuleReadsTheAOfItsOwnAuthorityField) {
+    const struct {
+        const char* own;
+        std::optional<QString> (*parse)(const json&);
+    } modules[] = {
+        {"150", dbn_650_verify::_parse_150},
+        {"151", dbn_651_verify::_parse_151},
+        {"155", dbn_655_verify::_parse_155},
+    };
+    auto item = [](const char* tag, QList<SubfieldPair> subfields) {
+        return FakeAuthorityService::authority_item("a0000001046917", QString::fromLatin1(tag), subfields);
+    };
+    for (const auto& m : modules) {
+        SCOPED_TRACE(m.own);
+        for (const char* tag : {"150", "151", "155"}) {
+            const std::optional<QString> a = m.parse(item(tag, {{'x', "historia"}, {'a', " Zamki "}}));
+            if (std::string_view(tag) == m.own) {
+                EXPECT_EQ(a, std::optional<QString>(QStringLiteral("Zamki"))) << tag;
+            } else {
+                EXPECT_EQ(a, std::nullopt) << tag;
+            }
+        }
+        EXPECT_EQ(m.parse(item(m.own, {{'a', "  "}})), std::nullopt);
+        EXPECT_EQ(m.parse(item(m.own, {{'x', "historia"}})), std::nullopt);
+        EXPECT_EQ(m.parse(json::object()), std::nullopt);
+        EXPECT_EQ(m.parse(json{{"marc", "nie rekord"}}), std::nullopt);
+    }
+}
+
 // The dialogs check on their own background threads, several dialogs at once.
 TEST_F(HeadingVerify, ChecksOnSeveralThreadsAtOnce) {
     svc.add_authority("a0000001046917", "150", {{'a', "Zamki"}});

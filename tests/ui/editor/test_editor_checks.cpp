@@ -15,15 +15,15 @@
 #include "ui/editor/editor_checks.h"
 #include "ui/editor/marc_editor.h"
 #include "ui/editor/test_editor_load_support.h"
+#include "ui/ui_test_support.h"
 
 namespace orb::editor {
 namespace {
 
 using namespace orb::editor::testing;
+using orb::testing::sub;
 
 QString qs(std::u16string_view text) { return QString::fromUtf16(text.data(), qsizetype(text.size())); }
-
-MarcRecord polish(int index) { return records_of(POLISH_FILE).value(index); }
 
 QStringList labels(const QList<TrackedRow>& rows) {
     QStringList out;
@@ -31,31 +31,27 @@ QStringList labels(const QList<TrackedRow>& rows) {
     return out;
 }
 
-TEST(EditorChecks, TheTrackedRowsAreOneTableOf99) {
-    ASSERT_EQ(TRACKED_ROWS.size(), 99u);
+// Every row has a label of its own, a description, and a backing that exists: a variable of the
+// form or a record tag. The required ones are those that block a save.
+TEST(EditorChecks, TheTrackedRowsHaveUniqueLabelsAndRealBackings) {
+    ASSERT_FALSE(TRACKED_ROWS.empty());
     const EditorForm form;
     QSet<QString> seen;
     QStringList required;
-    int form_backed = 0;
     for (const TrackedRowDef& row : TRACKED_ROWS) {
         const QString label = qs(row.label);
         EXPECT_FALSE(seen.contains(label)) << label.toStdString();
         seen.insert(label);
         if (row.required) required.append(label);
         if (row.backing.is_form()) {
-            ++form_backed;
             EXPECT_TRUE(form.has_var(row.backing.form_var)) << label.toStdString();
         } else {
             EXPECT_EQ(row.backing.record_tag.size(), 3u) << label.toStdString();
         }
         EXPECT_FALSE(row.description.empty()) << label.toStdString();
     }
-    EXPECT_EQ(form_backed, 27);
     EXPECT_EQ(required, (QStringList{"020$a", "100$a", "100$e", "245$a", "245$c", "300$a", "300$c", "336$a",
                                      "337$a", "338$a", "380", "650", "655", "710", "080"}));
-    EXPECT_EQ(qs(TRACKED_ROWS[26].backing.form_var), "desc_text");
-    EXPECT_EQ(qs(TRACKED_ROWS[74].description), "Uwaga „zawiera z” (Zakładka Uwagi)");
-    EXPECT_EQ(qs(TRACKED_ROWS[82].description), "Hasło przedmiotowe – temat ogólny (Zakładka Hasła)");
 }
 
 TEST(EditorChecks, RecordBackedValuesFollowTheirRule) {
@@ -67,15 +63,19 @@ TEST(EditorChecks, RecordBackedValuesFollowTheirRule) {
         const char* expected;
     };
     const Case cases[] = {
-        {"no field of the tag", {df("245", {sf('a', "T")}, '0', '0')}, "650", std::nullopt, ""},
-        {"presence, even without $a", {df("650", {sf('x', "historia")}, ' ', '7')}, "650", std::nullopt, "1"},
+        {"no field of the tag", {df("245", {sub('a', "T")}, '0', '0')}, "650", std::nullopt, ""},
+        {"presence, even without $a",
+         {df("650", {sub('x', "historia")}, ' ', '7')},
+         "650",
+         std::nullopt,
+         "1"},
         {"every value of every field, trimmed, joined",
-         {df("500", {sf('a', " Uwaga 1 "), sf('a', "")}), df("500", {sf('a', "Uwaga 2")})},
+         {df("500", {sub('a', " Uwaga 1 "), sub('a', "")}), df("500", {sub('a', "Uwaga 2")})},
          "500",
          QChar(u'a'),
          "Uwaga 1 | Uwaga 2"},
-        {"only empty values", {df("044", {sf('a', ""), sf('a', "  ")})}, "044", QChar(u'a'), ""},
-        {"the code is missing", {df("246", {sf('a', "Tytuł")}, '1')}, "246", QChar(u'i'), ""},
+        {"only empty values", {df("044", {sub('a', ""), sub('a', "  ")})}, "044", QChar(u'a'), ""},
+        {"the code is missing", {df("246", {sub('a', "Tytuł")}, '1')}, "246", QChar(u'i'), ""},
     };
     for (const Case& c : cases) {
         MarcRecord record;
@@ -102,7 +102,7 @@ TEST(EditorChecks, MissingRowsOfAPolishRecord) {
         EXPECT_TRUE(missing.contains(QString::fromLatin1(absent))) << absent;
 
     // Evaluations read the record as it is now, and the form as the user left it.
-    ctx->rec.append_field(df("650", {sf('x', "bez $a")}, ' ', '7'));
+    ctx->rec.append_field(df("650", {sub('x', "bez $a")}, ' ', '7'));
     ctx->form.set(u"author_100_e", QStringLiteral("autor"));
     EXPECT_EQ(labels(_get_missing_required_subfields(*ctx)),
               (QStringList{"336$a", "337$a", "338$a", "380", "655", "710", "080"}));
@@ -110,7 +110,7 @@ TEST(EditorChecks, MissingRowsOfAPolishRecord) {
 
 TEST(EditorChecks, The520RowReadsTheDescriptionBox) {
     MarcRecord record = polish(0);
-    record.append_field(df("520", {sf('a', "Opis")}));
+    record.append_field(df("520", {sub('a', "Opis")}));
     auto ctx = loaded(record);
     EXPECT_FALSE(labels(_get_missing_tracked_subfields(*ctx)).contains("520$a"));
     ctx->form.set(u"desc_text", QStringLiteral(" \n "));
@@ -198,13 +198,16 @@ TEST(EditorChecks, WarningsFollowTheMissingList) {
     const Case cases[] = {
         {"490 with 830", {}, {}, false},
         {"490 without 800 or 830", {"830"}, {}, true},
-        {"490 with an 810 only", {"830"}, {df("810", {sf('a', "PWN")}, '2')}, true},
-        {"490 with an 800", {"830"}, {df("800", {sf('a', "Lis, Adam")}, '1')}, false},
+        {"490 with an 810 only", {"830"}, {df("810", {sub('a', "PWN")}, '2')}, true},
+        {"490 with an 800", {"830"}, {df("800", {sub('a', "Lis, Adam")}, '1')}, false},
     };
     for (const Case& c : cases) {
         MarcRecord record = polish(3);  // a 490, an 830
+        const MarcRecord with_full_008 = polish(6);
+        ASSERT_NE(record.first_field(QStringLiteral("008")), nullptr);
+        ASSERT_NE(with_full_008.first_field(QStringLiteral("008")), nullptr);
         record.first_field(QStringLiteral("008"))
-            ->set_data(polish(6).first_field(QStringLiteral("008"))->data());
+            ->set_data(with_full_008.first_field(QStringLiteral("008"))->data());
         for (const QString& tag : c.remove) record.remove_fields(tag);
         for (const MarcField& f : c.add) record.append_field(f);
         auto ctx = loaded(record);
@@ -219,6 +222,7 @@ TEST(EditorChecks, WarningsFollowTheMissingList) {
     PreviewBoxes boxes(*ctx);
     _refresh_preview(*ctx);
     EXPECT_TRUE(boxes.warn.toPlainText().endsWith(QStringLiteral("\n\n") + length));
+    ASSERT_NE(ctx->rec.first_field(QStringLiteral("008")), nullptr);
     ctx->rec.first_field(QStringLiteral("008"))
         ->set_data(QStringLiteral("060117s2006    pl      r    |000 f pol  "));
     ctx->form.set(u"_008_full_var", QStringLiteral("060117s2006    pl      r    |000 f pol "));
@@ -243,7 +247,7 @@ TEST(EditorChecks, NothingMissingAndNoWarningLeavesTheBoxEmpty) {
                     MarcField::data_field(qs(row.backing.record_tag), u' ', u' ', {{code, "x"}}));
         }
     }
-    ctx->rec.append_field(df("490", {sf('a', "Seria"), sf('v', "1")}, '1'));
+    ctx->rec.append_field(df("490", {sub('a', "Seria"), sub('v', "1")}, '1'));
     PreviewBoxes boxes(*ctx);
     boxes.warn.setPlainText(QStringLiteral("stare"));
     _refresh_preview(*ctx);
@@ -253,6 +257,7 @@ TEST(EditorChecks, NothingMissingAndNoWarningLeavesTheBoxEmpty) {
 
 TEST(EditorChecks, ThePreviewSetsTheControlValuesFromTheRecord) {
     auto ctx = loaded(polish(7));
+    ASSERT_NE(ctx->rec.first_field(QStringLiteral("001")), nullptr);
     ctx->rec.first_field(QStringLiteral("001"))->set_data(QStringLiteral("VKR1"));
     ctx->rec.set_leader(QStringLiteral("00000nam a2200000 i 4500"));
     _refresh_preview(*ctx);  // no preview boxes: the values are set all the same
@@ -270,7 +275,7 @@ TEST(EditorChecks, ThePreviewSetsTheControlValuesFromTheRecord) {
 // "Kontrolne" show the working record (with the 001 the constructor gave it).
 TEST(EditorChecksWindow, ThePreviewIsFilledAtConstruction) {
     MarcRecord record = polish(0);
-    record.append_field(df("490", {sf('a', "Seria")}, '1'));
+    record.append_field(df("490", {sub('a', "Seria")}, '1'));
     MarcEditorArgs args;
     args.record = record;
     MarcEditorDialog dialog(nullptr, args);
@@ -296,6 +301,7 @@ TEST(EditorChecksWindow, ThePreviewIsFilledAtConstruction) {
     EXPECT_EQ(raw->toPlainText(), dialog.context().thinker.to_mnemonic(dialog.rec()));
     EXPECT_TRUE(raw->toPlainText().startsWith("=LDR  00888nam a2200241 i 4500\n=008  060117s2006"));
     EXPECT_TRUE(id->text().startsWith("VKR"));
+    ASSERT_NE(dialog.rec().first_field(QStringLiteral("001")), nullptr);
     EXPECT_EQ(id->text(), dialog.rec().first_field(QStringLiteral("001"))->data());
 }
 

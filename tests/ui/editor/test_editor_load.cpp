@@ -1,5 +1,5 @@
 // The forms as the editor opens them: the initial values from the record and the load, checked on
-// the Polish National Library records of the shared test data and on records made to show one rule.
+// the Polish National Library test records and on records made to show one rule.
 #include <gtest/gtest.h>
 
 #include <QClipboard>
@@ -14,12 +14,7 @@ namespace orb::editor {
 namespace {
 
 using namespace orb::editor::testing;
-
-MarcRecord polish(int index) {
-    static const QList<MarcRecord> records = records_of(POLISH_FILE);
-    EXPECT_EQ(records.size(), 10);
-    return records.value(index);
-}
+using orb::testing::sub;
 
 struct VarCase {
     int record;
@@ -135,20 +130,20 @@ TEST(EditorLoad, EachRowOfTheLoadTableReadsItsField) {
         {"110: every $b joined, only the last period gone",
          {},
          {df("110",
-             {sf('a', "Uniwersytet Warszawski."), sf('b', "Wydział Historyczny."), sf('b', ""),
-              sf('b', "Instytut Historii."), sf('n', "12 :"), sf('1', "a123 ")},
+             {sub('a', "Uniwersytet Warszawski."), sub('b', "Wydział Historyczny."), sub('b', ""),
+              sub('b', "Instytut Historii."), sub('n', "12 :"), sub('1', "a123 ")},
              '2')},
          {{"corp_110_a", "Uniwersytet Warszawski"},
           {"corp_110_b", "Wydział Historyczny. ; Instytut Historii"},
           {"corp_110_n", "12"},
           {"corp_110_1", "a123 "},
           {"corp_110_ind1", "2"}}},
-        {"110 first indicator as held", {}, {df("110", {sf('a', "Sejm")}, '1')}, {{"corp_110_ind1", "1"}}},
+        {"110 first indicator as held", {}, {df("110", {sub('a', "Sejm")}, '1')}, {{"corp_110_ind1", "1"}}},
         {"111: punctuation of the builder stripped, indicator always 2",
          {},
          {df("111",
-             {sf('a', "Kongres Polonistów."), sf('n', "(5 ;"), sf('d', "2010 ;"), sf('c', "Warszawa)"),
-              sf('e', "Sekcja,")},
+             {sub('a', "Kongres Polonistów."), sub('n', "(5 ;"), sub('d', "2010 ;"), sub('c', "Warszawa)"),
+              sub('e', "Sekcja,")},
              '1')},
          {{"meet_111_ind1", "2"},
           {"meet_111_a", "Kongres Polonistów"},
@@ -158,29 +153,30 @@ TEST(EditorLoad, EachRowOfTheLoadTableReadsItsField) {
           {"meet_111_e", "Sekcja"}}},
         {"130: periods and commas stripped",
          {},
-         {df("130", {sf('a', "Biblia."), sf('l', "Polski,"), sf('f', "1999.")}, '4')},
+         {df("130", {sub('a', "Biblia."), sub('l', "Polski,"), sub('f', "1999.")}, '4')},
          {{"utitle_130_ind1", "4"},
           {"utitle_130_a", "Biblia"},
           {"utitle_130_l", "Polski"},
           {"utitle_130_f", "1999"}}},
         {"300: $a keeps its colon, $b $c $e lose the punctuation before and the final period",
          {"300"},
-         {df("300", {sf('a', "216 s. :"), sf('b', "il. ;"), sf('c', "24 cm."), sf('e', "+ płyta CD.")})},
+         {df("300", {sub('a', "216 s. :"), sub('b', "il. ;"), sub('c', "24 cm."), sub('e', "+ płyta CD.")})},
          {{"phys300_a_var", "216 s. :"},
           {"phys300_b_var", "il. ;"},
           {"phys300_c_var", "24 cm"},
           {"phys300_e_var", "płyta CD"}}},
         {"300: one final period only, repeated $b joined",
          {"300"},
-         {df("300", {sf('a', "XII, 345 s.."), sf('b', ": il."), sf('b', "mapy")})},
+         {df("300", {sub('a', "XII, 345 s.."), sub('b', ": il."), sub('b', "mapy")})},
          {{"phys300_a_var", "XII, 345 s."}, {"phys300_b_var", "il. ; mapy"}}},
         {"044: every $a of every 044, periods stripped",
          {},
-         {df("044", {sf('a', "pl.")}), df("044", {sf('a', " "), sf('a', "de")})},
+         {df("044", {sub('a', "pl.")}), df("044", {sub('a', " "), sub('a', "de")})},
          {{"_044_var", "pl, de"}}},
         {"240: first values as stored, $n joined",
          {},
-         {df("240", {sf('a', "Pride and prejudice."), sf('n', "1"), sf('n', "2"), sf('l', "pol")}, '1', '0')},
+         {df("240", {sub('a', "Pride and prejudice."), sub('n', "1"), sub('n', "2"), sub('l', "pol")}, '1',
+             '0')},
          {{"t240_a", "Pride and prejudice."},
           {"t240_n", "1 ; 2"},
           {"t240_l", "pol"},
@@ -188,66 +184,69 @@ TEST(EditorLoad, EachRowOfTheLoadTableReadsItsField) {
           {"ind240_2_var", "0"}}},
         {"245 with a parallel title",
          {"245"},
-         {df("245", {sf('a', "Tytuł ="), sf('b', "Title")}, '0', '0')},
+         {df("245", {sub('a', "Tytuł ="), sub('b', "Title")}, '0', '0')},
          {{"subtitle_sep_245_var", "="}, {"title_var", "Tytuł"}, {"subtitle_var", "Title"}}},
         {"337 by code, 338 by term in other letter case",
          {},
-         {df("337", {sf('a', "x"), sf('b', "n")}), df("338", {sf('a', "WOLUMIN")})},
+         {df("337", {sub('a', "x"), sub('b', "n")}), df("338", {sub('a', "WOLUMIN")})},
          {{"_rda337_label", "Bez urządzenia pośredniczącego"}, {"_rda338_label", "Wolumin"}}},
-        {"045 first indicator", {}, {df("045", {sf('b', "d1914")}, '2')}, {{"ind045_1_var", "2"}}},
+        {"045 first indicator", {}, {df("045", {sub('b', "d1914")}, '2')}, {{"ind045_1_var", "2"}}},
         {"045 first indicator outside 0-2",
          {},
-         {df("045", {sf('b', "d1914")}, '5')},
+         {df("045", {sub('b', "d1914")}, '5')},
          {{"ind045_1_var", "0"}}},
-        {"046 $k as stored", {}, {df("046", {sf('k', "1813 ")})}, {{"date046_k_var", "1813 "}}},
+        {"046 $k as stored", {}, {df("046", {sub('k', "1813 ")})}, {{"date046_k_var", "1813 "}}},
         {"386 trimmed",
          {},
-         {df("386", {sf('a', " Literatura angielska ")})},
+         {df("386", {sub('a', " Literatura angielska ")})},
          {{"_386_country_var", "Literatura angielska"}}},
-        {"386 with an empty $a", {}, {df("386", {sf('a', "")})}, {{"_386_country_var", "Literatura polska"}}},
+        {"386 with an empty $a",
+         {},
+         {df("386", {sub('a', "")})},
+         {{"_386_country_var", "Literatura polska"}}},
         {"388 without $2",
          {},
-         {df("388", {sf('a', "1801-1900")}, '1')},
+         {df("388", {sub('a', "1801-1900")}, '1')},
          {{"ind388_1_var", "1"}, {"time388_a_var", "1801-1900"}, {"time388_2_var", ""}}},
-        {"388 with a letter indicator", {}, {df("388", {sf('a', "XX w.")}, 'x')}, {{"ind388_1_var", "0"}}},
+        {"388 with a letter indicator", {}, {df("388", {sub('a', "XX w.")}, 'x')}, {{"ind388_1_var", "0"}}},
         {"658: first domain and first life sphere, exact matches only",
          {},
-         {df("658", {sf('a', "historia")}, ' ', '7'), df("658", {sf('a', "Historia")}, ' ', '7'),
-          df("658", {sf('a', "Psychologia")}, ' ', '7'), df("658", {sf('a', " Kulinaria ")}, ' ', '7')},
+         {df("658", {sub('a', "historia")}, ' ', '7'), df("658", {sub('a', "Historia")}, ' ', '7'),
+          df("658", {sub('a', "Psychologia")}, ' ', '7'), df("658", {sub('a', " Kulinaria ")}, ' ', '7')},
          {{"_658_domain_var", "Historia"}, {"_658_life_var", "Kulinaria"}}},
         {"970 into the description box when the 520 $a is empty",
          {},
-         {df("520", {sf('a', "")}), df("970", {sf('a', "Opis z okładki "), sf('b', "Od wydawcy")})},
+         {df("520", {sub('a', "")}), df("970", {sub('a', "Opis z okładki "), sub('b', "Od wydawcy")})},
          {{"desc_var", "Opis z okładki"},
           {"desc_text", "Opis z okładki"},
           {"_local_970_a_text", "Opis z okładki "},
           {"_local_970_b_text", "Od wydawcy"}}},
         {"520 with its first indicator",
          {},
-         {df("520", {sf('a', " Powieść o miłości. ")}, '8')},
+         {df("520", {sub('a', " Powieść o miłości. ")}, '8')},
          {{"desc_text", "Powieść o miłości."}, {"_ind_defaults:520:1", "8"}, {"_ind_defaults:520:2", ""}}},
         {"notes: one line per field, empty ones left out",
          {},
-         {df("505", {sf('a', "Cz. 1")}, '0'), df("505", {sf('a', " ")}, '0'),
-          df("505", {sf('a', " Cz. 2 ")}, '0')},
+         {df("505", {sub('a', "Cz. 1")}, '0'), df("505", {sub('a', " ")}, '0'),
+          df("505", {sub('a', " Cz. 2 ")}, '0')},
          {{"_note_505_text", "Cz. 1\nCz. 2"}, {"_ind_defaults:505:1", "0"}}},
         {"a line break in a note or a subfield line shows as one blank",
          {},
-         {df("504", {sf('a', "Raz\r\ndwa\u2028trzy")}),
-          df("385", {sf('a', "dzieci\nmłodsze"), sf('m', "grupa wiekowa")})},
+         {df("504", {sub('a', "Raz\r\ndwa\u2028trzy")}),
+          df("385", {sub('a', "dzieci\nmłodsze"), sub('m', "grupa wiekowa")})},
          {{"_note_504_text", "Raz dwa trzy"}, {"_extra_text:385", "$a dzieci młodsze $m grupa wiekowa"}}},
         {"385 and 800 as subfield lines",
          {},
-         {df("385", {sf('a', "dzieci"), sf('m', "grupa wiekowa")}), df("385", {}),
-          df("800", {sf('a', "Lis, Adam."), sf('t', "Seria"), sf('v', "3")}, '1'),
-          df("800", {sf('a', "Nowak, Anna.")}, '0')},
+         {df("385", {sub('a', "dzieci"), sub('m', "grupa wiekowa")}), df("385", {}),
+          df("800", {sub('a', "Lis, Adam."), sub('t', "Seria"), sub('v', "3")}, '1'),
+          df("800", {sub('a', "Nowak, Anna.")}, '0')},
          {{"_extra_text:385", "$a dzieci $m grupa wiekowa"},
           {"_extra_text:800", "$a Lis, Adam. $t Seria $v 3\n$a Nowak, Anna."},
           {"_ind_defaults:800:1", "1"}}},
         {"700, 710, 711, 730 form indicators from the first field",
          {"700"},
-         {df("700", {sf('a', "Lis, Adam")}, '0', '2'), df("710", {sf('a', "PWN")}, ' ', '2'),
-          df("711", {sf('a', "Zjazd")}), df("730", {sf('a', "Biblia")}, '3')},
+         {df("700", {sub('a', "Lis, Adam")}, '0', '2'), df("710", {sub('a', "PWN")}, ' ', '2'),
+          df("711", {sub('a', "Zjazd")}), df("730", {sub('a', "Biblia")}, '3')},
          {{"_700_ind1_var", "0"},
           {"_700_ind2_var", "2"},
           {"_710_ind1_var", ""},
@@ -255,7 +254,7 @@ TEST(EditorLoad, EachRowOfTheLoadTableReadsItsField) {
           {"_711_ind1_var", ""},
           {"_711_ind2_var", ""},
           {"_730_ind1_var", "3"}}},
-        {"080 first indicator", {"080"}, {df("080", {sf('a', "94")}, '1')}, {{"_080_ind1_var", "1"}}},
+        {"080 first indicator", {"080"}, {df("080", {sub('a', "94")}, '1')}, {{"_080_ind1_var", "1"}}},
         {"no 080", {"080"}, {}, {{"_080_ind1_var", "0"}}},
     };
     for (const RuleCase& c : cases) {
@@ -272,26 +271,26 @@ TEST(EditorLoad, EachRowOfTheLoadTableReadsItsField) {
 TEST(EditorLoad, ListsHoldTheRecordsEntries) {
     MarcRecord record = polish(0);
     record.append_field(df("045",
-                           {sf('b', "d1914"), sf('c', "b0300"), sf('b', "1500"), sf('b', "d900"),
-                            sf('b', "x1234"), sf('c', " 0044 ")},
+                           {sub('b', "d1914"), sub('c', "b0300"), sub('b', "1500"), sub('b', "d900"),
+                            sub('b', "x1234"), sub('c', " 0044 ")},
                            '0'));
-    record.append_field(df("045", {sf('b', "d2000")}, '0'));  // only the first 045 counts
-    record.append_field(df("336", {sf('a', "tekst"), sf('b', "txt")}));
-    record.append_field(df("336", {sf('a', "TEKST")}));
-    record.append_field(df("336", {sf('a', "nic"), sf('b', "qqq")}));
-    record.append_field(df("336", {sf('b', "ntv.")}));
-    record.append_field(df("490", {sf('a', "Seria "), sf('v', "t. 2")}, '3'));
-    record.append_field(df("490", {sf('x', "1234-5678")}, '0'));  // no $a and no $v: left out
-    record.append_field(df("710", {sf('a', "PWN"), sf('b', "A"), sf('b', "B"), sf('4', "pbl")}, '2'));
+    record.append_field(df("045", {sub('b', "d2000")}, '0'));  // only the first 045 counts
+    record.append_field(df("336", {sub('a', "tekst"), sub('b', "txt")}));
+    record.append_field(df("336", {sub('a', "TEKST")}));
+    record.append_field(df("336", {sub('a', "nic"), sub('b', "qqq")}));
+    record.append_field(df("336", {sub('b', "ntv.")}));
+    record.append_field(df("490", {sub('a', "Seria "), sub('v', "t. 2")}, '3'));
+    record.append_field(df("490", {sub('x', "1234-5678")}, '0'));  // no $a and no $v: left out
+    record.append_field(df("710", {sub('a', "PWN"), sub('b', "A"), sub('b', "B"), sub('4', "pbl")}, '2'));
     record.append_field(
-        df("711", {sf('a', "Zjazd"), sf('n', "(5 ;"), sf('d', "2010 ;"), sf('c', "Warszawa)")}, '2'));
-    record.append_field(df("730", {sf('a', "Biblia."), sf('l', "pol")}, '0'));
-    record.append_field(df("080", {sf('a', "94(438)"), sf('x', "(075)"), sf('2', "1991")}));
-    record.append_field(df("910", {sf('a', " Miłość ")}));
-    record.append_field(df("910", {sf('a', " ")}));
-    record.append_field(df("380", {sf('a', "Książka")}));
-    record.append_field(df("655", {sf('a', "Powieść"), sf('2', "DBN")}, ' ', '7'));
-    record.append_field(df("600", {sf('a', "Darcy, Fitzwilliam")}, '1', '4'));
+        df("711", {sub('a', "Zjazd"), sub('n', "(5 ;"), sub('d', "2010 ;"), sub('c', "Warszawa)")}, '2'));
+    record.append_field(df("730", {sub('a', "Biblia."), sub('l', "pol")}, '0'));
+    record.append_field(df("080", {sub('a', "94(438)"), sub('x', "(075)"), sub('2', "1991")}));
+    record.append_field(df("910", {sub('a', " Miłość ")}));
+    record.append_field(df("910", {sub('a', " ")}));
+    record.append_field(df("380", {sub('a', "Książka")}));
+    record.append_field(df("655", {sub('a', "Powieść"), sub('2', "DBN")}, ' ', '7'));
+    record.append_field(df("600", {sub('a', "Darcy, Fitzwilliam")}, '1', '4'));
 
     auto ctx = loaded(record);
     const EditorForm& form = ctx->form;
@@ -357,6 +356,7 @@ TEST(EditorLoad, A40Character008FillsTheControlsA39CharacterOneLeavesThem) {
         EXPECT_EQ(full->form.value(QString::fromUtf8(var)), QString::fromUtf8(value)) << var;
 
     MarcRecord short_008 = polish(6);
+    ASSERT_NE(short_008.first_field(QStringLiteral("008")), nullptr);
     short_008.first_field(QStringLiteral("008"))
         ->set_data(QStringLiteral("970513s1992    PL            a     pold"));
     auto shorter = loaded(short_008);
@@ -371,6 +371,7 @@ TEST(EditorLoad, Building008FromTheControlsKeepsTheirBlanks) {
     const QString with_blanks = QStringLiteral("010113 2000    PL       abcd|      pol  ");
     ASSERT_EQ(with_blanks.size(), 40);
     MarcRecord record = polish(0);
+    ASSERT_NE(record.first_field(QStringLiteral("008")), nullptr);
     record.first_field(QStringLiteral("008"))->set_data(with_blanks);
     auto ctx = loaded(record);
     EXPECT_EQ(ctx->form.value(u"_008_type_date"), "@");
@@ -389,6 +390,7 @@ TEST(EditorLoad, Building008FromTheControlsKeepsTheirBlanks) {
     // An unchanged 40-character record gives its own 008 back but for the date and 28.
     auto unchanged = loaded(polish(6));
     unchanged->handlers.call(QStringLiteral("_build_008_from_controls"));
+    ASSERT_NE(unchanged->rec.first_field(QStringLiteral("008")), nullptr);
     QString expected = unchanged->rec.first_field(QStringLiteral("008"))->data();
     expected.replace(0, 6, unchanged->thinker._now_yymmdd());
     expected[28] = u'|';
@@ -403,6 +405,7 @@ TEST(EditorLoad, Building008FromTheControlsKeepsTheirBlanks) {
 TEST(EditorLoad, ApplyingATyped008NeedsFortyCharacters) {
     orb::testing::MessageBoxCatcher boxes;
     auto ctx = loaded(polish(0));
+    ASSERT_NE(ctx->rec.first_field(QStringLiteral("008")), nullptr);
     const QString before = ctx->rec.first_field(QStringLiteral("008"))->data();
     ctx->form.set(u"_008_full_var", QString(41, u'x'));
     ASSERT_TRUE(ctx->handlers.call(QStringLiteral("_apply_full_008")));
@@ -461,8 +464,8 @@ TEST(EditorLoad, CopyButtonsReplaceTheirTarget) {
     EXPECT_EQ(form.value(u"_local_970_a_text"), "");
 }
 
-// Every readable record of the shared test data, from many libraries and tools and some broken on
-// purpose, opens: the initial values, the load, a 008 built from the controls and the preview.
+// Every readable test record, from many libraries and tools and some broken on purpose, opens:
+// the initial values, the load, a 008 built from the controls and the preview.
 TEST(EditorLoad, EveryReadableRecordOfTheTestDataLoads) {
     int opened = 0;
     for (const QString& rel : iso2709_files()) {

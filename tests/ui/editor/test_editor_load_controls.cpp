@@ -17,8 +17,7 @@ namespace orb::editor {
 namespace {
 
 using namespace orb::editor::testing;
-
-MarcRecord polish(int index) { return records_of(POLISH_FILE).value(index); }
+using orb::testing::sub;
 
 MarcEditorArgs editing(const MarcRecord& record) {
     MarcEditorArgs args;
@@ -74,6 +73,7 @@ TEST(EditorLoadWindow, The008ButtonsWorkOnTheControlsShown) {
 
     click(dialog, "_apply_full_008");
     EXPECT_TRUE(boxes.seen().empty());
+    ASSERT_NE(dialog.rec().first_field(QStringLiteral("008")), nullptr);
     EXPECT_EQ(dialog.rec().first_field(QStringLiteral("008"))->data(), built);
     EXPECT_EQ(shown->text(), built);
 
@@ -89,7 +89,7 @@ TEST(EditorLoadWindow, The008ButtonsWorkOnTheControlsShown) {
 
 TEST(EditorLoadWindow, CopyButtonsFillTheirBoxes) {
     MarcRecord record = polish(0);
-    record.append_field(df("520", {sf('a', "Powieść o miłości.")}));
+    record.append_field(df("520", {sub('a', "Powieść o miłości.")}));
     MarcEditorDialog dialog(nullptr, editing(record));
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));

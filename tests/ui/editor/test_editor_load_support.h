@@ -1,15 +1,17 @@
 #pragma once
-// Records for the load and checks tests: the shared real-world files, read record by record with our
-// ISO 2709 reader, and an editor context loaded from a record without a window.
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
+// Records for the load and checks tests: the real-world test records, read record by record with
+// our ISO 2709 reader, and an editor context loaded from a record without a window.
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QStringList>
 
 #include <memory>
 
 #include "marc/marc_rules.h"
 #include "platform/errors.h"
 #include "support/record_builders.h"
+#include "support/testdata.h"
 #include "ui/editor/editor_parts.h"
 #include "ui/editor/editor_test_support.h"
 
@@ -17,16 +19,12 @@ namespace orb::editor::testing {
 
 using orb::testing::df;
 
-inline const QString MARC_DIR = QStringLiteral(ORB_TESTDATA_DIR "/marc");
-inline const QString POLISH_FILE =
-    QStringLiteral("marc4j-polish-extract/pride-and-prejudice-polish-records.mrc");
+inline const QString& POLISH_FILE = orb::testing::POLISH_RECORDS_FILE;
 
 // Every record of a file that our reader reads, stepping over unreadable stretches to the next
-// record terminator.
+// record terminator. A missing file fails the test, naming it, and gives no records.
 inline QList<MarcRecord> records_of(const QString& rel) {
-    QFile file(MARC_DIR + u'/' + rel);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = orb::testing::read_testdata_marc(rel);
     QList<MarcRecord> out;
     qsizetype offset = 0;
     while (offset < bytes.size()) {
@@ -45,22 +43,19 @@ inline QList<MarcRecord> records_of(const QString& rel) {
     return out;
 }
 
-// The ISO 2709 files of the shared records (the text, XML and JSON forms left out).
-inline QStringList iso2709_files() {
-    static const QStringList OTHER_FORMATS = {".xml", ".json", ".mrk", ".mrk8", ".txt", ".md"};
-    QStringList out;
-    QDirIterator it(MARC_DIR, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString name = it.fileName();
-        if (name.startsWith(u"LICENSE")) continue;
-        if (std::any_of(OTHER_FORMATS.begin(), OTHER_FORMATS.end(),
-                        [&](const QString& s) { return name.endsWith(s); }))
-            continue;
-        out.append(QDir(MARC_DIR).relativeFilePath(path));
+// The ISO 2709 files of the test records (the text, XML and JSON forms left out).
+inline QStringList iso2709_files() { return orb::testing::testdata_iso2709_files(); }
+
+// The index-th of the ten Polish National Library records (0 to 9). A record that is not there
+// fails the test, naming the file, and gives an empty record: guard what follows with ASSERT.
+inline MarcRecord polish(int index) {
+    static const QList<MarcRecord> records = records_of(POLISH_FILE);
+    if (index < 0 || index >= records.size()) {
+        ADD_FAILURE() << "no record " << index << " among the " << records.size() << " records of "
+                      << orb::testing::testdata_marc_path(POLISH_FILE).toStdString();
+        return {};
     }
-    out.sort();
-    return out;
+    return records.at(index);
 }
 
 // The context a window would have after its constructor's initial values and load.
@@ -71,10 +66,6 @@ inline std::unique_ptr<EditorContext> loaded(const MarcRecord& record, const QSt
     _load_from_record(*ctx);
     register_load_handlers(*ctx);
     return ctx;
-}
-
-inline SubfieldPair sf(char code, const char* value) {
-    return SubfieldPair{QLatin1Char(code), QString::fromUtf8(value)};
 }
 
 }  // namespace orb::editor::testing

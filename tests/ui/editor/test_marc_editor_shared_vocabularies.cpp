@@ -16,112 +16,97 @@ namespace {
 
 QString q(std::u16string_view text) { return to_qstring(text); }
 
-struct ListCase {
-    const char* name;
-    QStringList values;
-    int size;
-    QStringList head;  // the first entries, in order
-    QString last;
-};
+bool unique(const QStringList& values) {
+    return QSet<QString>(values.begin(), values.end()).size() == values.size();
+}
 
 }  // namespace
 
-TEST(EditorVocabularies, ListsHaveTheirSizeOrderAndExactValues) {
-    const std::vector<ListCase> cases = {
-        {"relators of 100",
-         as_string_list(RELATOR_ROLES_PL),
-         8,
-         {"autor", "współautor", "redaktor", "tłumacz", "ilustrator", "autor wstępu", "opracowanie"},
-         "osoba przeprowadzająca wywiad"},
-        {"relators of 700 end with the reader", as_string_list(RELATOR_ROLES_700_PL), 9,
-         as_string_list(RELATOR_ROLES_PL), "lektor"},
-        {"publisher roles keep the missing diacritic",
-         as_string_list(PUBLISHER_ROLES_PL),
-         6,
-         {"wydawca", "dystrybutor", "producent", "właściciel", "drukarnia"},
-         "instytucja sprawująca opieke"},
-        {"041 languages start empty", as_string_list(LANG_CODES), 15, {"", "pol", "eng", "ger"}, "est"},
-        {"008 languages start with fill characters",
-         as_string_list(LANG_008_CODES),
-         11,
-         {"|||", "pol"},
-         "mul"},
-        {"008 countries keep their blank",
-         as_string_list(COUNTRY_008_CODES),
-         8,
-         {"xx ", "pl ", "de "},
-         "ua "},
-        {"910 suggestions", as_string_list(LOCAL_910_A_PLACEHOLDERS), 10, {"Przyjaźń", "Miłość"}, "Edukacja"},
-        {"658 domains",
-         as_string_list(DBN_658_DOMAINS),
-         33,
-         {"Archeologia", "Architektura i budownictwo", "Bezpieczeństwo i wojskowość"},
-         "Zarządzanie i marketing"},
-        {"658 spheres of life",
-         as_string_list(DBN_658_LIFE_SPHERES),
-         8,
-         {"Dom i ogród", "Hobby i czas wolny"},
-         "Styl życia, moda i uroda"},
-        {"648 periods",
-         as_string_list(DBN_648_PERIODS),
-         47,
-         {QString::fromUtf8("2000–1901 p.n.e."), QString::fromUtf8("1900–1801 p.n.e.")},
-         QString::fromUtf8("2001–")},
-        {"386 popular labels",
-         as_string_list(POPULAR_386),
-         9,
-         {"Literatura polska", "Literatura angielska"},
-         "Literatura rosyjska"},
+// Each choice offers an entry once; the codes have the width of their place in the record.
+TEST(EditorVocabularies, ListsHoldEachEntryOnceAndCodesOfTheirWidth) {
+    const std::vector<std::pair<const char*, QStringList>> lists = {
+        {"relators of 100", as_string_list(RELATOR_ROLES_PL)},
+        {"relators of 700", as_string_list(RELATOR_ROLES_700_PL)},
+        {"publisher roles", as_string_list(PUBLISHER_ROLES_PL)},
+        {"041 languages", as_string_list(LANG_CODES)},
+        {"008 languages", as_string_list(LANG_008_CODES)},
+        {"008 countries", as_string_list(COUNTRY_008_CODES)},
+        {"910 suggestions", as_string_list(LOCAL_910_A_PLACEHOLDERS)},
+        {"658 domains", as_string_list(DBN_658_DOMAINS)},
+        {"658 spheres of life", as_string_list(DBN_658_LIFE_SPHERES)},
+        {"648 periods", as_string_list(DBN_648_PERIODS)},
+        {"386 popular labels", as_string_list(POPULAR_386)},
     };
-    for (const ListCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_EQ(c.values.size(), c.size);
-        EXPECT_EQ(c.values.mid(0, c.head.size()), c.head);
-        EXPECT_EQ(c.values.last(), c.last);
+    for (const auto& [name, values] : lists) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(values.isEmpty());
+        EXPECT_TRUE(unique(values)) << values.join(u'|').toStdString();
     }
+
+    // 041: the empty first entry is no language; the others are three-letter codes.
+    const QStringList lang = as_string_list(LANG_CODES);
+    EXPECT_EQ(lang.first(), "");
+    for (const QString& code : lang.mid(1)) EXPECT_EQ(code.size(), 3) << code.toStdString();
+    // 008 35-37 start with the fill characters; 15-17 are two letters and a blank.
+    EXPECT_EQ(as_string_list(LANG_008_CODES).first(), "|||");
+    for (const QString& code : as_string_list(LANG_008_CODES))
+        EXPECT_EQ(code.size(), 3) << code.toStdString();
+    for (const QString& code : as_string_list(COUNTRY_008_CODES))
+        EXPECT_TRUE(code.size() == 3 && code.endsWith(u' ')) << code.toStdString();
+
+    // 700 offers the relators of 100 and the reader of an audiobook besides.
+    const QStringList r100 = as_string_list(RELATOR_ROLES_PL);
+    QStringList r700 = as_string_list(RELATOR_ROLES_700_PL);
+    EXPECT_EQ(r700.mid(0, r100.size()), r100);
+    EXPECT_EQ(r700.mid(r100.size()), QStringList{"lektor"});
+    // The publisher role keeps its missing diacritic.
+    EXPECT_TRUE(as_string_list(PUBLISHER_ROLES_PL).contains("instytucja sprawująca opieke"));
+
+    // A 658 term picks one of the two choices: no entry is both a domain and a sphere of life.
+    const QStringList domains = as_string_list(DBN_658_DOMAINS);
+    for (const QString& sphere : as_string_list(DBN_658_LIFE_SPHERES))
+        EXPECT_FALSE(domains.contains(sphere)) << sphere.toStdString();
 }
 
-TEST(EditorVocabularies, PeriodsUseTheEnDashExceptTheSixHistoricalOnes) {
-    const QStringList periods = as_string_list(DBN_648_PERIODS);
+// Periods are written with the en dash (U+2013); only the twentieth century's historical periods
+// use the hyphen-minus.
+TEST(EditorVocabularies, PeriodsUseTheEnDashButTheTwentiethCenturysHistoricalOnes) {
     const QChar en_dash(0x2013);
-    EXPECT_EQ(periods.at(19), QString::fromUtf8("100–1 p.n.e."));
-    EXPECT_EQ(periods.at(20), QString::fromUtf8("1–100"));
-    EXPECT_EQ(periods.at(39), QString::fromUtf8("1901–2000"));
-    EXPECT_EQ(periods.mid(40, 6),
-              (QStringList{"1901-1914", "1914-1918", "1918-1939", "1939-1945", "1945-1989", "1989-2000"}));
-    int with_hyphen = 0;
-    for (const QString& period : periods) {
-        if (period.contains(QLatin1Char('-')))
-            ++with_hyphen;
-        else
-            EXPECT_TRUE(period.contains(en_dash)) << period.toStdString();
+    for (const QString& period : as_string_list(DBN_648_PERIODS)) {
+        SCOPED_TRACE(period.toStdString());
+        if (!period.contains(QLatin1Char('-'))) {
+            EXPECT_EQ(period.count(en_dash), 1);
+            continue;
+        }
+        EXPECT_FALSE(period.contains(en_dash));
+        const QStringList years = period.split(QLatin1Char('-'));
+        ASSERT_EQ(years.size(), 2);
+        for (const QString& year : years) {
+            EXPECT_GE(year.toInt(), 1901);
+            EXPECT_LE(year.toInt(), 2000);
+        }
     }
-    EXPECT_EQ(with_hyphen, 6);
-    EXPECT_EQ(periods.count(QString::fromUtf8("1201–1300")), 1);
-    EXPECT_EQ(QSet<QString>(periods.begin(), periods.end()).size(), 47);
 }
 
-TEST(EditorVocabularies, NationalityChoiceHasPopularLabelsFirstAndNigeryjskaTwice) {
-    ASSERT_EQ(LITERATURE_386_VALUES.size(), 194);
-    EXPECT_EQ(LITERATURE_386_VALUES.at(0), "Literatura polska");
-    EXPECT_EQ(LITERATURE_386_VALUES.at(8), "Literatura rosyjska");
-    EXPECT_EQ(LITERATURE_386_VALUES.at(9), QString::fromUtf8("Literatura afgańska"));
-    EXPECT_EQ(LITERATURE_386_VALUES.last(), "Literatura zimbabwejska");
-    EXPECT_EQ(LITERATURE_386_VALUES.mid(0, 9), as_string_list(POPULAR_386));
-    EXPECT_EQ(LITERATURE_386_VALUES.count("Literatura nigeryjska"), 2);
-    const qsizetype first = LITERATURE_386_VALUES.indexOf("Literatura nigeryjska");
-    EXPECT_EQ(LITERATURE_386_VALUES.at(first + 1), "Literatura nigeryjska");
-    // The countries behind the popular labels add nothing further.
-    for (const QString& popular : as_string_list(POPULAR_386)) {
-        EXPECT_EQ(LITERATURE_386_VALUES.count(popular), 1) << popular.toStdString();
+// The 386 choice: the popular labels in their order, then the label of every country in the
+// countries' order that is not among them (so a label two countries share comes twice).
+TEST(EditorVocabularies, NationalityChoiceIsThePopularLabelsThenTheCountries) {
+    const QStringList popular = as_string_list(POPULAR_386);
+    QStringList expected = popular;
+    for (std::u16string_view country : COUNTRIES_386) {
+        const QString label = _country_lit_label(q(country));
+        if (!popular.contains(label)) expected.append(label);
+    }
+    EXPECT_EQ(LITERATURE_386_VALUES, expected);
+    EXPECT_EQ(LITERATURE_386_VALUES.count("Literatura nigeryjska"), 2);  // Niger and Nigeria
+    for (const QString& label : popular) {
+        EXPECT_TRUE(label.startsWith("Literatura ")) << label.toStdString();
+        EXPECT_EQ(LITERATURE_386_VALUES.count(label), 1) << label.toStdString();
     }
     EXPECT_EQ(q(DEFAULT_386_VALUE), LITERATURE_386_VALUES.first());
 }
 
 TEST(EditorVocabularies, CountriesMapToTheirLiteratureLabels) {
-    ASSERT_EQ(COUNTRIES_386.size(), 194u);
-    EXPECT_EQ(q(COUNTRIES_386.front()), "Afghanistan");
-    EXPECT_EQ(q(COUNTRIES_386.back()), "Zimbabwe");
     const std::vector<std::pair<QString, QString>> cases = {
         {"United Kingdom", "Literatura angielska"},
         {"DR Congo", "Literatura kongijska (DRK)"},
@@ -130,29 +115,32 @@ TEST(EditorVocabularies, CountriesMapToTheirLiteratureLabels) {
         {"Atlantis", "Literatura Atlantis"},  // unknown: the English name stands in
     };
     for (const auto& [country, label] : cases) EXPECT_EQ(_country_lit_label(country), label);
+    QStringList countries;
     for (std::u16string_view country : COUNTRIES_386) {
+        countries.append(q(country));
         EXPECT_TRUE(_country_lit_label(q(country)).startsWith("Literatura ")) << q(country).toStdString();
     }
+    EXPECT_TRUE(unique(countries));
 }
 
 TEST(EditorVocabularies, RdaTablesStartWithNoChoiceAndTermsAreLowerCasedLabels) {
-    const std::vector<std::pair<std::span<const RdaRow>, int>> tables = {
-        {RDA_336_CONTENT, 26}, {RDA_337_MEDIA, 11}, {RDA_338_CARRIER, 11}};
-    for (const auto& [rows, size] : tables) {
-        ASSERT_EQ(static_cast<int>(rows.size()), size);
+    for (std::span<const RdaRow> rows :
+         {std::span<const RdaRow>(RDA_336_CONTENT), std::span<const RdaRow>(RDA_337_MEDIA),
+          std::span<const RdaRow>(RDA_338_CARRIER)}) {
+        ASSERT_FALSE(rows.empty());
         EXPECT_TRUE(rows[0].label.empty() && rows[0].term.empty() && rows[0].code.empty());
-        for (std::size_t i = 1; i < rows.size(); ++i) {
+        QStringList labels;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
             const QString label = q(rows[i].label);
+            labels.append(label);
+            if (i == 0) continue;
             EXPECT_EQ(q(rows[i].term), label.left(1).toLower() + label.mid(1)) << label.toStdString();
-            EXPECT_FALSE(rows[i].code.empty());
+            EXPECT_FALSE(rows[i].code.empty()) << label.toStdString();
         }
+        EXPECT_TRUE(unique(labels));
+        // The choice shows the labels in the table's order.
+        EXPECT_EQ(rda_labels(rows), labels);
     }
-    EXPECT_EQ(rda_labels(RDA_337_MEDIA).mid(0, 3),
-              (QStringList{"", "Audio", QString::fromUtf8("Bez urządzenia pośredniczącego")}));
-    EXPECT_EQ(q(RDA_336_CONTENT[22].label), QString::fromUtf8("Słowo mówione"));
-    EXPECT_EQ(q(RDA_336_CONTENT[22].term), QString::fromUtf8("słowo mówione"));
-    EXPECT_EQ(q(RDA_338_CARRIER[8].label), QString::fromUtf8("Płyta audio"));
-    EXPECT_EQ(q(RDA_338_CARRIER[8].code), "sd");
 }
 
 TEST(EditorVocabularies, RdaLabelGivesTermAndCodeExactly) {

@@ -23,13 +23,10 @@ namespace {
 using fakes::FakeAuthorityLookupService;
 using fakes::FakeResponse;
 using testing::MessageBoxCatcher;
+using testing::sub;
 using testing::type_text;
 using testing::wait_until;
 using Field = FakeAuthorityLookupService::Field;
-
-SubfieldPair sf(char code, const char* value) {
-    return SubfieldPair{QLatin1Char(code), QString::fromUtf8(value)};
-}
 
 class AuthorityLookupTest : public ::testing::Test {
   protected:
@@ -89,7 +86,8 @@ std::vector<MemberCase> member_cases() {
          0,
          "name",
          "Prus",
-         {{"100", {sf('a', "Prus, Bolesław"), sf('c', "pseud."), sf('d', "(1847-1912)"), sf('t', "Lalka")}},
+         {{"100",
+           {sub('a', "Prus, Bolesław"), sub('c', "pseud."), sub('d', "(1847-1912)"), sub('t', "Lalka")}},
           VIAF},
          {"Nazwa osobowa (100$a/$b/$c)", "Daty (100$d)", "VIAF ID"},
          {"Prus, Bolesław pseud.", "(1847-1912)", "a001"},
@@ -107,7 +105,7 @@ std::vector<MemberCase> member_cases() {
          1,
          "title",
          "Lalka",
-         {{"100", {sf('a', "Prus, Bolesław"), sf('d', "(1847-1912)"), sf('t', "Lalka")}}},
+         {{"100", {sub('a', "Prus, Bolesław"), sub('d', "(1847-1912)"), sub('t', "Lalka")}}},
          {"Nazwa osobowa (100$a/$b/$c)", "Tytul dziela (100$t)", "Daty (100$d)", "VIAF ID"},
          {"Prus, Bolesław", "Lalka", "(1847-1912)", "a001"},
          {{"a", "Prus, Bolesław"},
@@ -121,7 +119,7 @@ std::vector<MemberCase> member_cases() {
          0,
          "name",
          "Biblioteka",
-         {{"110", {sf('a', "Biblioteka Narodowa"), sf('b', "Zakład")}}, VIAF},
+         {{"110", {sub('a', "Biblioteka Narodowa"), sub('b', "Zakład")}}, VIAF},
          {"Nazwa instytucji (110$a)", "Jednostka podrzedna (110$b)", "VIAF ID"},
          {"Biblioteka Narodowa", "Zakład", "4711"},
          {{"a", "Biblioteka Narodowa"}, {"b", "Zakład"}, {"viaf", "4711"}}},
@@ -130,7 +128,7 @@ std::vector<MemberCase> member_cases() {
          0,
          "name",
          "Konferencja",
-         {{"111", {sf('a', "Konferencja"), sf('n', ""), sf('d', "2020"), sf('c', "Kraków")}}, VIAF},
+         {{"111", {sub('a', "Konferencja"), sub('n', ""), sub('d', "2020"), sub('c', "Kraków")}}, VIAF},
          {"Nazwa imprezy (111$a/$n/$c)", "Data (111$d)", "VIAF ID"},
          {"Konferencja (2020 ; Kraków)", "2020", "4711"},
          {{"a", "Konferencja"}, {"n", ""}, {"d", "2020"}, {"c", "Kraków"}, {"viaf", "4711"}}},
@@ -139,7 +137,7 @@ std::vector<MemberCase> member_cases() {
          0,
          "title",
          "Biblia",
-         {{"130", {sf('a', "Biblia")}}, VIAF},
+         {{"130", {sub('a', "Biblia")}}, VIAF},
          {"Tytul ujednolicony (130$a)", "VIAF ID"},
          {"Biblia", "4711"},
          {{"a", "Biblia"}, {"viaf", "4711"}}},
@@ -148,7 +146,7 @@ std::vector<MemberCase> member_cases() {
          0,
          "subject",
          "Kraków",
-         {{"151", {sf('a', "Kraków (woj. małopolskie)"), sf('x', "historia")}}, VIAF},
+         {{"151", {sub('a', "Kraków (woj. małopolskie)"), sub('x', "historia")}}, VIAF},
          {"Nazwa geograficzna (151$a)", "Doprecyzowanie (151$x)"},
          {"Kraków (woj. małopolskie)", "historia"},
          {{"a", "Kraków (woj. małopolskie)"}, {"x", "historia"}, {"001", "a001"}}},
@@ -157,7 +155,7 @@ std::vector<MemberCase> member_cases() {
          0,
          "subject",
          "Powieść",
-         {{"155", {sf('a', "Powieść")}}},
+         {{"155", {sub('a', "Powieść")}}},
          {"Forma/Gatunek (155$a)", "Doprecyzowanie (155$x)"},
          {"Powieść", ""},
          {{"a", "Powieść"}, {"x", ""}, {"001", "a001"}}},
@@ -166,7 +164,7 @@ std::vector<MemberCase> member_cases() {
          1,
          "title",
          "Dzieła",
-         {{"100", {sf('a', "Mickiewicz, Adam"), sf('d', "(1798-1855)"), sf('t', "Dzieła")}}, VIAF},
+         {{"100", {sub('a', "Mickiewicz, Adam"), sub('d', "(1798-1855)"), sub('t', "Dzieła")}}, VIAF},
          {"Osoba + Tytul serii (100$a...$t)", "Daty (100$d)", "VIAF ID"},
          {"Mickiewicz, Adam. Dzieła", "(1798-1855)", "4711"},
          {{"a", "Mickiewicz, Adam"},
@@ -180,7 +178,7 @@ std::vector<MemberCase> member_cases() {
          0,
          "subject",
          "Zamki",
-         {{"150", {sf('a', "Zamki"), sf('x', "architektura")}}, VIAF},
+         {{"150", {sub('a', "Zamki"), sub('x', "architektura")}}, VIAF},
          {"Haslo glowne (150$a)", "Doprecyzowanie (150$x)"},
          {"Zamki", "architektura"},
          {{"a", "Zamki"}, {"x", "architektura"}, {"001", "a001"}}},
@@ -219,13 +217,13 @@ TEST_F(AuthorityLookupTest, EachMemberSendsItsKeyShowsItsColumnsAndInsertsItsHea
 
 TEST_F(AuthorityLookupTest, PersonOutsideTitleModeSendsTheNameOnlyAndShowsNotes) {
     auto item = FakeAuthorityLookupService::item(QStringLiteral("a1"),
-                                                 {{"100", {sf('a', "Prus, Bolesław"), sf('t', "Lalka")}},
-                                                  {"667", {sf('a', "Nota redakcyjna")}},
-                                                  {"670", {sf('a', "Źródło 1")}},
-                                                  {"670", {sf('a', "Źródło 2")}}});
+                                                 {{"100", {sub('a', "Prus, Bolesław"), sub('t', "Lalka")}},
+                                                  {"667", {sub('a', "Nota redakcyjna")}},
+                                                  {"670", {sub('a', "Źródło 1")}},
+                                                  {"670", {sub('a', "Źródło 2")}}});
     service.add("name", "Prus", item);
     service.add("name", "Prus",
-                FakeAuthorityLookupService::item(QStringLiteral("a2"), {{"100", {sf('a', "Prus, Jan")}}}));
+                FakeAuthorityLookupService::item(QStringLiteral("a2"), {{"100", {sub('a', "Prus, Jan")}}}));
     MessageBoxCatcher boxes;
     Dbn600PersonLookupDialog dialog(nullptr, endpoints(), {}, QStringLiteral("Lalka"));
     dialog.show();
@@ -277,38 +275,38 @@ TEST(AuthorityLookupParse, PassesOverUnreadableItemsAndKeepsTheFirstOfEqualOnes)
     const std::vector<ParseCase> cases{
         {"equal persons give one row, the first",
          &DBN_600_DEF,
-         {F::item("p1", {{"100", {sf('a', "Nowak, Jan")}}}),
-          F::item("p2", {{"100", {sf('a', "Nowak, Jan")}}}),
-          F::item("p3", {{"100", {sf('a', "Nowak, Jan"), sf('d', "1900-")}}})},
+         {F::item("p1", {{"100", {sub('a', "Nowak, Jan")}}}),
+          F::item("p2", {{"100", {sub('a', "Nowak, Jan")}}}),
+          F::item("p3", {{"100", {sub('a', "Nowak, Jan"), sub('d', "1900-")}}})},
          {"Nowak, Jan", "Nowak, Jan"},
          {"p1", "p3"}},
         {"a first 100 $a that is empty passes the item over",
          &DBN_600_DEF,
-         {F::item("p1", {{"100", {sf('a', "")}}, {"100", {sf('a', "Later, Name")}}})},
+         {F::item("p1", {{"100", {sub('a', "")}}, {"100", {sub('a', "Later, Name")}}})},
          {},
          {}},
         {"unreadable items are passed over",
          &DBN_600_DEF,
          {nlohmann::ordered_json(42), nlohmann::ordered_json::object(), nlohmann::ordered_json{{"marc", "x"}},
-          F::item("p1", {{"110", {sf('a', "Not a person")}}}), F::item("p2", {{"100", {sf('a', "Kept")}}})},
+          F::item("p1", {{"110", {sub('a', "Not a person")}}}), F::item("p2", {{"100", {sub('a', "Kept")}}})},
          {"Kept"},
          {"p2"}},
         {"the same title under two VIAF numbers is two rows",
          &DBN_130_DEF,
-         {F::item("t1", {{"130", {sf('a', "Biblia")}}, viaf1}),
-          F::item("t2", {{"130", {sf('a', "Biblia")}}, viaf2}),
-          F::item("t3", {{"130", {sf('a', "Biblia")}}, viaf1})},
+         {F::item("t1", {{"130", {sub('a', "Biblia")}}, viaf1}),
+          F::item("t2", {{"130", {sub('a', "Biblia")}}, viaf2}),
+          F::item("t3", {{"130", {sub('a', "Biblia")}}, viaf1})},
          {"Biblia", "Biblia"},
          {"1", "2"}},
         {"a corporate body without VIAF is kept with an empty number",
          &DBN_110_DEF,
-         {F::item("c1", {{"110", {sf('a', "Sejm")}}})},
+         {F::item("c1", {{"110", {sub('a', "Sejm")}}})},
          {"Sejm"},
          {""}},
         {"the series lookup needs 100 $t",
          &DBN_800_DEF,
-         {F::item("s1", {{"100", {sf('a', "Bez, Tytułu")}}}),
-          F::item("s2", {{"100", {sf('a', "Z"), sf('t', "Seria")}}})},
+         {F::item("s1", {{"100", {sub('a', "Bez, Tytułu")}}}),
+          F::item("s2", {{"100", {sub('a', "Z"), sub('t', "Seria")}}})},
          {"Z"},
          {""}},
     };
@@ -380,7 +378,7 @@ TEST_F(AuthorityLookupTest, FailuresAndEmptyAnswers) {
 }
 
 TEST_F(AuthorityLookupTest, PrefillSearchesOnOpeningAndEmptyPrefillWaits) {
-    service.add("subject", "Kraków", FakeAuthorityLookupService::item("g1", {{"151", {sf('a', "Kraków")}}}));
+    service.add("subject", "Kraków", FakeAuthorityLookupService::item("g1", {{"151", {sub('a', "Kraków")}}}));
     {
         Dbn651GeoLookupDialog idle(nullptr, endpoints());
         idle.show();
@@ -397,7 +395,7 @@ TEST_F(AuthorityLookupTest, PrefillSearchesOnOpeningAndEmptyPrefillWaits) {
     // The person lookup in title mode opened with a title alone searches by that title.
     service.add(
         "title", "Lalka",
-        FakeAuthorityLookupService::item("p1", {{"100", {sf('a', "Prus, Bolesław"), sf('t', "Lalka")}}}));
+        FakeAuthorityLookupService::item("p1", {{"100", {sub('a', "Prus, Bolesław"), sub('t', "Lalka")}}}));
     Dbn600PersonLookupDialog person(nullptr, endpoints(), {}, QStringLiteral("Lalka"),
                                     QStringLiteral("Wyszukaj osobe (700) – DBN BN"), true);
     person.show();
@@ -427,7 +425,7 @@ TEST_F(AuthorityLookupTest, ReturnTwiceStartsOneSearchAndTheSeriesNameEntryIgnor
 }
 
 TEST_F(AuthorityLookupTest, CancelAndCloseDuringSearchLeaveNoResult) {
-    service.add("name", "Prus", FakeAuthorityLookupService::item("p1", {{"100", {sf('a', "Prus")}}}));
+    service.add("name", "Prus", FakeAuthorityLookupService::item("p1", {{"100", {sub('a', "Prus")}}}));
     {
         Dbn600PersonLookupDialog dialog(nullptr, endpoints(), QStringLiteral("Prus"));
         dialog.show();
@@ -455,10 +453,10 @@ TEST_F(AuthorityLookupTest, CancelAndCloseDuringSearchLeaveNoResult) {
 
 TEST_F(AuthorityLookupTest, DescriptorAddsHeadingsWhileOpenAndSearchesRelatedTerms) {
     service.add("subject", "Zamki",
-                FakeAuthorityLookupService::item("d1", {{"150", {sf('a', "Zamki"), sf('x', "historia")}},
-                                                        {"550", {sf('a', "Fortyfikacje")}},
-                                                        {"550", {sf('a', "Pałace")}}}));
-    service.add("subject", "Pałace", FakeAuthorityLookupService::item("d2", {{"150", {sf('a', "Pałace")}}}));
+                FakeAuthorityLookupService::item("d1", {{"150", {sub('a', "Zamki"), sub('x', "historia")}},
+                                                        {"550", {sub('a', "Fortyfikacje")}},
+                                                        {"550", {sub('a', "Pałace")}}}));
+    service.add("subject", "Pałace", FakeAuthorityLookupService::item("d2", {{"150", {sub('a', "Pałace")}}}));
     std::vector<LookupResult> added;
     DbnDescriptorLookupDialog dialog(nullptr, endpoints(), QStringLiteral("Zamki"),
                                      [&](const LookupResult& r) { added.push_back(r); });
@@ -500,7 +498,7 @@ TEST_F(AuthorityLookupTest, DescriptorAddsHeadingsWhileOpenAndSearchesRelatedTer
 TEST_F(AuthorityLookupTest, RelatedTermDuringSearchChangesTheQueryOnly) {
     service.add("subject", "Zamki",
                 FakeAuthorityLookupService::item(
-                    "d1", {{"150", {sf('a', "Zamki")}}, {"550", {sf('a', "Fortyfikacje")}}}));
+                    "d1", {{"150", {sub('a', "Zamki")}}, {"550", {sub('a', "Fortyfikacje")}}}));
     DbnDescriptorLookupDialog dialog(nullptr, endpoints(), QStringLiteral("Zamki"),
                                      [](const LookupResult&) {});
     dialog.show();
