@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -59,8 +60,7 @@ bool same_but_005(const MarcRecord& a, const MarcRecord& b) {
     return x && x == written_without_005(b);
 }
 
-// The buttons that follow the record's roads, in the order they appear in their rows. A button
-// without a handler is laid out but stays disabled until its road is part of the application.
+// The buttons that follow the record's roads, in the order they appear in their rows.
 struct ControlDef {
     Control control;
     const char* text;
@@ -175,6 +175,37 @@ QString asset_path(const QString& name) {
     return installed;
 }
 
+// While it lives, the application's mouse, key and touch events are dropped.
+class UserInputDropped : public QObject {
+  public:
+    UserInputDropped() { QCoreApplication::instance()->installEventFilter(this); }
+    ~UserInputDropped() override { QCoreApplication::instance()->removeEventFilter(this); }
+    UserInputDropped(const UserInputDropped&) = delete;
+    UserInputDropped& operator=(const UserInputDropped&) = delete;
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::ShortcutOverride:
+            case QEvent::Shortcut:
+            case QEvent::Wheel:
+            case QEvent::ContextMenu:
+            case QEvent::TouchBegin:
+            case QEvent::TouchUpdate:
+            case QEvent::TouchEnd:
+            case QEvent::TabletPress:
+            case QEvent::TabletRelease:
+                return true;
+            default:
+                return false;
+        }
+    }
+};
+
 QLabel* plain_label(const QString& text, QWidget* parent = nullptr) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -272,7 +303,7 @@ QPushButton* App::_make_control(Control control) {
     const ControlDef* def = control_def(control);
     auto* button = new QPushButton(app_text(def->text));
     button->setObjectName(app_text(def->object_name));
-    if (def->handler) connect(button, &QPushButton::clicked, this, def->handler);
+    connect(button, &QPushButton::clicked, this, def->handler);
     controls_.insert(control, button);
     _set_control_wanted(control, def->wanted_at_start);
     return button;
@@ -282,8 +313,7 @@ void App::_set_control_wanted(Control control, bool wanted) {
     // Without the lookup prepared at start-up, its button stays disabled for the whole run.
     if (control == Control::FindIdIsbn && !bn_lookup_ready_) wanted = false;
     wanted_.insert(control, wanted);
-    const ControlDef* def = control_def(control);
-    if (QPushButton* button = controls_.value(control, nullptr)) button->setEnabled(wanted && def->handler);
+    if (QPushButton* button = controls_.value(control, nullptr)) button->setEnabled(wanted);
 }
 
 void App::_build_tools(QBoxLayout* parent) {
@@ -440,6 +470,50 @@ bool App::eventFilter(QObject* watched, QEvent* event) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Roads
+
+void App::_run_road(const std::function<void()>& road) {
+    {
+        ++roads_running_;
+        struct Leave {
+            int& count;
+            ~Leave() { --count; }
+        } leave{roads_running_};
+        road();
+    }
+    if (_road_running()) return;  // an outer road ends later
+    if (close_requested_) {
+        close_requested_ = false;
+        held_search_outcome_.reset();
+        close();
+        return;
+    }
+    if (held_search_outcome_) {
+        const SearchOutcome outcome = std::move(*held_search_outcome_);
+        held_search_outcome_.reset();
+        _on_search_candidates(outcome);
+    }
+}
+
+void App::closeEvent(QCloseEvent* event) {
+    if (_road_running()) {
+        close_requested_ = true;
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+void App::_take_requests_made_while_blocked() {
+    // The toolkit drops a window system's close request for a window that a modal box blocks, and
+    // the box that follows a blocking call would be the first to see the request made during it.
+    // So the waiting events are handled here first; clicks and keys are not, as the window was not
+    // there to take them.
+    const UserInputDropped dropped;
+    QCoreApplication::processEvents();
+}
+
+// ---------------------------------------------------------------------------------------------
 // Status, views and rendering
 
 void App::set_status(const QString& message) {
@@ -527,7 +601,7 @@ void App::_start_search(SearchRequest request, const QString& status) {
     request.fostra_auth = _read_fostra_auth();
     manual_override_ = false;
     _forget_review_record();
-    record_came_during_search_ = false;
+    record_came_since_search_start_ = false;
     _lock_ui_for_search();
     _clear_views();
     set_status(status);
@@ -537,14 +611,24 @@ void App::_start_search(SearchRequest request, const QString& status) {
         this, &search_generation_, [request] { return run_record_search(request); },
         [this](const BackgroundResult<SearchOutcome>& result) {
             if (result.ok()) {
-                _on_search_candidates(*result.value);
+                _search_answered(*result.value);
                 return;
             }
             // run_record_search turns every failure into an error line; this is the last guard.
             SearchOutcome failed;
             failed.errors.append(QStringLiteral("BN: ") + result.error);
-            _on_search_candidates(failed);
+            _search_answered(failed);
         });
+}
+
+void App::_search_answered(const SearchOutcome& outcome) {
+    // The editor, a save or a send has the record in hand: the answer waits for its end, where the
+    // record it hands back counts as one that came in meanwhile.
+    if (_road_running()) {
+        held_search_outcome_ = outcome;
+        return;
+    }
+    _on_search_candidates(outcome);
 }
 
 void App::_lock_ui_for_search() {
@@ -578,6 +662,9 @@ void App::_on_search_candidates(const SearchOutcome& outcome) {
     }
     if (!chosen_at || *chosen_at < 0 || *chosen_at >= candidates.size()) {
         _unlock_ui_after_search();
+        // The record held before the search stays held, but the views no longer show it: it is not
+        // sent unseen. A record that came in meanwhile is shown and stays sendable.
+        if (!record_came_since_search_start_) _set_control_wanted(Control::SendToFostra, false);
         set_status(QStringLiteral("Anulowano wybór rekordu."));
         return;
     }
@@ -610,16 +697,7 @@ void App::_on_search_done(const QString& isbn, const QString& bn_id, const std::
     if (!data || !parsed) {
         // Only the search found nothing: a record that came in while it ran stays whole, with its
         // review record and buttons.
-        if (!record_came_during_search_) {
-            marc_bytes_.reset();
-            current_isbn_.clear();
-            current_bn_id_.clear();
-            out_record_.reset();
-            out_bytes_.reset();
-            loaded_from_file_ = false;
-            registered_.reset();
-            _set_control_wanted(Control::SaveMrc, false);
-        }
+        if (!record_came_since_search_start_) _drop_record_held_at_search_start();
         set_status(QStringLiteral("Brak danych."));
         show_info(this, QStringLiteral("Brak danych"),
                   QStringLiteral("BN ani Fostra nie zwróciły rekordu dla podanych parametrów."));
@@ -627,7 +705,7 @@ void App::_on_search_done(const QString& isbn, const QString& bn_id, const std::
     }
     // The loaded record replaces whatever the editor left as the output record.
     manual_override_ = false;
-    registered_.reset();
+    _forget_catalogue_copies();
     marc_bytes_ = *data;
     current_isbn_ = isbn;
     current_bn_id_ = bn_id;
@@ -649,13 +727,30 @@ void App::_on_search_done(const QString& isbn, const QString& bn_id, const std::
 void App::_on_search_error(const QString& message) {
     _unlock_ui_after_search();
     // Only the search's own record could not be read: a record that came in while it ran stays
-    // whole and savable, as its load left it, with its review record and buttons.
-    if (!record_came_during_search_) _set_control_wanted(Control::SaveMrc, false);
+    // whole and savable, as its load left it, with its review record and buttons. Else the record
+    // held when the search started goes with its views, so that nothing unseen is sent or saved.
+    if (!record_came_since_search_start_) _drop_record_held_at_search_start();
     set_status(QStringLiteral("Błąd."));
     show_error(this, QStringLiteral("Błąd"),
                QStringLiteral("Nie udało się pobrać / sparsować rekordu:\n") + message);
     isbn_entry_->setFocus();
     isbn_entry_->selectAll();
+}
+
+void App::_drop_record_held_at_search_start() {
+    marc_bytes_.reset();
+    current_isbn_.clear();
+    current_bn_id_.clear();
+    out_record_.reset();
+    out_bytes_.reset();
+    loaded_from_file_ = false;
+    _forget_catalogue_copies();
+    _set_control_wanted(Control::SaveMrc, false);
+}
+
+void App::_forget_catalogue_copies() {
+    registered_.reset();
+    unconfirmed_send_.reset();
 }
 
 std::pair<MarcRecord, QByteArray> App::build_output_record() const {
@@ -689,7 +784,7 @@ void App::on_clear_data() {
     marc_bytes_.reset();
     out_record_.reset();
     out_bytes_.reset();
-    registered_.reset();
+    _forget_catalogue_copies();
     loaded_from_file_ = false;
     current_isbn_.clear();
     current_bn_id_.clear();
@@ -732,24 +827,31 @@ App::EditorStart App::_editor_start() const {
 }
 
 void App::on_edit_marc() {
-    EditorStart start = _editor_start();
-    editor::MarcEditorArgs args;
-    args.record = std::move(start.record);
-    args.mode = start.mode;
-    args.isbn_prefill = start.isbn_prefill;
-    args.services.endpoints = endpoints_;
-    args.services.description.endpoints = endpoints_;
-    const std::optional<editor::EditorResult> result = editor::run_marc_editor(this, std::move(args));
-    if (result) _accept_editor_result(result->record, result->bytes);
+    // A road: while the editor is open nothing else changes the window's record, so what it hands
+    // back is accepted under the identity, file name and registration of the record it was
+    // opened on.
+    _run_road([this] {
+        EditorStart start = _editor_start();
+        editor::MarcEditorArgs args;
+        args.record = std::move(start.record);
+        args.mode = start.mode;
+        args.isbn_prefill = start.isbn_prefill;
+        args.services.endpoints = endpoints_;
+        args.services.description.endpoints = endpoints_;
+        const std::optional<editor::EditorResult> result = editor::run_marc_editor(this, std::move(args));
+        if (result) _accept_editor_result(result->record, result->bytes);
+    });
 }
 
 void App::_accept_editor_result(const MarcRecord& record, const QByteArray& bytes) {
     out_record_ = record;
     out_bytes_ = bytes;
     // Reopened and saved without a change, the registered record stays registered: a save writes it
-    // as it was created instead of creating it once more under the digest of its new 005.
+    // as it was created instead of creating it once more under the digest of its new 005. The
+    // same for a send whose answer never came: the save still asks about it.
     if (registered_ && !same_but_005(record, registered_->first)) registered_.reset();
-    record_came_during_search_ = true;
+    if (unconfirmed_send_ && !same_but_005(record, unconfirmed_send_->first)) unconfirmed_send_.reset();
+    record_came_since_search_start_ = true;
     manual_override_ = true;
     if (bytes.isEmpty()) return;
     render_record(*out_record_, *out_bytes_);

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -17,10 +18,12 @@
 #include "services/config_store.h"
 #include "services/service_endpoints.h"
 #include "ui/background.h"
+#include "ui/record_save.h"
 #include "ui/record_search.h"
 #include "ui/record_verification.h"
 
 class QBoxLayout;
+class QCloseEvent;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -34,9 +37,7 @@ inline constexpr const char* APP_NAME = "Orbisca Fostra - Velmora";
 inline constexpr const char* APP_VERSION = "v0.14.0";
 inline constexpr const char* APP_YEAR = "2026";
 
-// Buttons whose enabled state follows the record's roads. Each is enabled only when its road wants
-// it and its handler is connected, so a button whose road is not in the application yet stays
-// disabled instead of pretending to work.
+// Buttons whose enabled state follows the record's roads.
 enum class Control {
     SaveMrc,
     LoadMrc,
@@ -120,8 +121,12 @@ class App : public QMainWindow {
     void on_load_mrc();        // "Wczytaj .mrc"
     void on_save();            // "Zapisz .mrc"
     void on_send_to_fostra();  // "Wyślij do Katalogu Fostry"
-    // The save-time registration: when the user may send and the catalogue does not hold the
-    // bytes' digest, the record gets a new 001 and is sent; gives the record and bytes to write.
+    // The save-time registration; gives the record and bytes to write. When the window already
+    // holds a registered record (a send, an earlier registration, a send the catalogue refused as
+    // a record it holds), that record comes back and the arguments are not looked at: nothing is
+    // asked or created. Else, when the user may send: a send whose answer never came is asked
+    // about first (its digest held: that record is the registered one and comes back); then the
+    // given bytes' digest; not held, the record gets a new 001 and is created in the catalogue.
     std::pair<MarcRecord, QByteArray> _prepare_record_for_save_with_hash_sync(const MarcRecord& record,
                                                                               const QByteArray& bytes);
     // True when the catalogue holds a record with the bytes' MD5 digest; a failed question is "no".
@@ -220,13 +225,24 @@ class App : public QMainWindow {
     const Config& cfg() const { return cfg_; }
     const std::filesystem::path& cfg_path() const { return cfg_path_; }
 
-    // Whether the record's road wants the control enabled (it is enabled only once its handler
-    // is connected as well).
+    // Whether the record's road wants the control enabled.
     bool control_wanted(Control control) const { return wanted_.value(control, false); }
     QPushButton* control_button(Control control) const { return controls_.value(control, nullptr); }
 
+    // The record sent whose answer never came (a time-out, a dropped connection): the catalogue
+    // may hold it. Nothing when there is none.
+    const std::optional<std::pair<MarcRecord, QByteArray>>& unconfirmed_send() const {
+        return unconfirmed_send_;
+    }
+    const std::optional<std::pair<MarcRecord, QByteArray>>& registered() const { return registered_; }
+    // How long a send or a registration waits for the catalogue's create (tests shorten it).
+    void set_send_timeout_ms(int ms) { send_timeout_ms_ = ms; }
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A close asked for while a road runs (a blocking catalogue call, its boxes, the editor) is
+    // kept and carried out when the road has ended.
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     void _build_window();
@@ -240,6 +256,26 @@ class App : public QMainWindow {
     void _set_control_wanted(Control control, bool wanted);
 
     void _after_save(const QString& path);
+    void _save_record();
+    void _send_record();
+    // The output record went to the catalogue whole or was refused as a record it holds: it is
+    // the registered record from now on.
+    void _register_as_held();
+    // Registered and unconfirmed records are let go: another record came in.
+    void _forget_catalogue_copies();
+    // The record held when the search started goes, with its identity: the search loaded nothing
+    // in its place and the views no longer show it.
+    void _drop_record_held_at_search_start();
+
+    // Roads during which nothing else may change the record (the editor, a save, a send): a
+    // search answer that arrives meanwhile waits for the road's end, and so does a close.
+    void _run_road(const std::function<void()>& road);
+    bool _road_running() const { return roads_running_ > 0; }
+    // After a call that blocked the window: a close asked for meanwhile is taken now, before a
+    // box that would make the window drop it; the clicks and keys made meanwhile are dropped.
+    void _take_requests_made_while_blocked();
+    // A search's result: applied now, or kept until the running road has ended.
+    void _search_answered(const SearchOutcome& outcome);
 
     void _on_enter_in_isbn();
     void _on_enter_in_bn_id();
@@ -266,15 +302,27 @@ class App : public QMainWindow {
     bool manual_override_ = false;
     std::optional<qint64> current_fostra_record_id_;
     QString current_fostra_record_status_;
-    // The output record and bytes as this window last put them in the catalogue: by the latest
-    // successful send, else by the save-time registration. A later save writes them again instead
-    // of creating the record once more. A failed send leaves them; forgotten when another record
-    // comes in.
+    // The output record and bytes as the catalogue holds them from this window: by the latest
+    // successful send (or one refused because the catalogue holds exactly that record), else by
+    // the save-time registration. A later save writes them again instead of creating the record
+    // once more. A failed send leaves them; forgotten when another record comes in, or when the
+    // editor hands back a record that differs in more than its 005.
     std::optional<std::pair<MarcRecord, QByteArray>> registered_;
-    // A record came in (a file, the review list, the editor) while the running search was on its
-    // way: a search that loads nothing ("Brak danych", or a chosen record that cannot be read)
-    // leaves it whole.
-    bool record_came_during_search_ = false;
+    // The record as last sent when the send's answer never came; the next save asks the catalogue
+    // whether it holds it before registering anything. Forgotten as registered_ is.
+    std::optional<std::pair<MarcRecord, QByteArray>> unconfirmed_send_;
+    int send_timeout_ms_ = SEND_TIMEOUT_MS;
+    // Set by every record that comes in beside a search's own choice (a file, the review list, the
+    // editor), whether a search runs or not; cleared when a search starts. When the search ends it
+    // tells that a record came in since it started: a search that loads nothing ("Brak danych", a
+    // chosen record that cannot be read, a cancelled choice) leaves that record whole.
+    bool record_came_since_search_start_ = false;
+    // Roads running now.
+    int roads_running_ = 0;
+    // A close was asked for while a road ran.
+    bool close_requested_ = false;
+    // The search answer that arrived while a road ran.
+    std::optional<SearchOutcome> held_search_outcome_;
     std::optional<QString> cover_path_;
     QString cover_url_;
     QString cover_placeholder_path_;

@@ -145,7 +145,7 @@ void App::_load_review_choice(const ReviewRecordChoice& choice) {
         return;
     }
     manual_override_ = false;
-    record_came_during_search_ = true;
+    record_came_since_search_start_ = true;
     current_fostra_record_id_ = choice.id;
     current_fostra_record_status_ = choice.status.trimmed();
     _set_control_wanted(Control::ApproveRecord, choice.id > 0);

@@ -65,6 +65,10 @@ const char* const WORK_TYPE_NAMES[] = {
     "starodruki",
 };
 
+// The catalogue's refusal of a create whose digest it already holds.
+constexpr int HASH_HELD_STATUS = 409;
+const char* const HASH_HELD_ERROR = "Rekord o tym hashu już istnieje.";
+
 const QStringList MRC_OPEN_FILTERS{QStringLiteral("MARC (*.mrc *.marc)"),
                                    QStringLiteral("Wszystkie pliki (*)")};
 const QStringList MRC_SAVE_FILTERS{QStringLiteral("MARC (*.mrc)"), QStringLiteral("Wszystkie pliki (*)")};
@@ -213,8 +217,8 @@ void App::on_load_mrc() {
     _forget_review_record();
     // Another record: a cover download still on its way belongs to the previous one.
     _drop_cover_download();
-    registered_.reset();
-    record_came_during_search_ = true;
+    _forget_catalogue_copies();
+    record_came_since_search_start_ = true;
     marc_bytes_ = bytes;
     loaded_from_file_ = true;
     current_isbn_.clear();
@@ -229,6 +233,12 @@ void App::on_load_mrc() {
 }
 
 void App::on_save() {
+    // A road: a search that answers meanwhile (in the file dialog, during the registration) does
+    // not put another record under the name the dialog offered.
+    _run_road([this] { _save_record(); });
+}
+
+void App::_save_record() {
     if (manual_override_ && out_record_ && out_bytes_) {
         const QString path = choose_file_to_save(
             this, QStringLiteral("Zapisz plik MARC21"),
@@ -295,7 +305,19 @@ std::pair<MarcRecord, QByteArray> App::_prepare_record_for_save_with_hash_sync(c
     // included, rather than left with the hole of the save dialog that has just closed.
     repaint();
     const FostraAuth auth = _read_fostra_auth();
-    if (_hash_exists_in_fostra(auth, bytes)) return {record, bytes};
+    if (unconfirmed_send_) {
+        // The last send got no answer: the catalogue may have created that record all the same.
+        const bool held = _hash_exists_in_fostra(auth, unconfirmed_send_->second);
+        _take_requests_made_while_blocked();
+        if (held) {
+            registered_ = std::move(unconfirmed_send_);
+            unconfirmed_send_.reset();
+            return *registered_;
+        }
+    }
+    const bool held = _hash_exists_in_fostra(auth, bytes);
+    _take_requests_made_while_blocked();
+    if (held) return {record, bytes};
 
     MarcRecord renumbered = record;
     if (!_set_record_001_first(renumbered, registration_identifier(QDateTime::currentSecsSinceEpoch())))
@@ -313,7 +335,8 @@ std::pair<MarcRecord, QByteArray> App::_prepare_record_for_save_with_hash_sync(c
     meta[QStringLiteral("hash")] = md5_hex(new_bytes);
     try {
         const FostraResult result = send_to_fostra(auth, endpoints_.fostra_api_url, meta, new_bytes,
-                                                   _cover_to_send(), SEND_TIMEOUT_MS, std::nullopt);
+                                                   _cover_to_send(), send_timeout_ms_, std::nullopt);
+        _take_requests_made_while_blocked();
         if (result.ok) {
             registered_.emplace(renumbered, new_bytes);
         } else {
@@ -322,6 +345,7 @@ std::pair<MarcRecord, QByteArray> App::_prepare_record_for_save_with_hash_sync(c
                              .arg(result.status_code));
         }
     } catch (const UserError& e) {
+        _take_requests_made_while_blocked();
         show_warning(this, QStringLiteral("Fostra"),
                      QStringLiteral("Nie udało się zapisać nowego hash w bazie: %1").arg(e.message()));
     }
@@ -370,16 +394,30 @@ FostraMeta App::_best_effort_extract_metadata() const {
 }
 
 void App::on_send_to_fostra() {
+    _run_road([this] { _send_record(); });
+}
+
+void App::_register_as_held() {
+    registered_.emplace(*out_record_, *out_bytes_);
+    unconfirmed_send_.reset();
+}
+
+void App::_send_record() {
+    // The output record as it was before the send set its 001.
+    std::optional<std::pair<MarcRecord, QByteArray>> before_send;
+    bool failed = false;
     try {
         if (!out_record_ || !out_bytes_)
             throw ServiceError(QStringLiteral("Brak danych do wysyłki (najpierw pobierz/utwórz rekord)."));
         const FostraAuth auth = _read_fostra_auth();
         _refresh_fostra_access(false);
+        _take_requests_made_while_blocked();
         if (!_assert_fostra_send_allowed()) {
             _set_control_wanted(Control::SendToFostra, true);
             return;
         }
         const QString cover = _cover_to_send();
+        before_send.emplace(*out_record_, *out_bytes_);
         _sync_record_001_before_send();
         const FostraMeta meta = _best_effort_extract_metadata();
         std::optional<qint64> replace_id;
@@ -391,20 +429,38 @@ void App::on_send_to_fostra() {
         set_status(QStringLiteral("Wysyłam do Katalogu Fostry..."));
         _set_control_wanted(Control::SendToFostra, false);
         repaint();
-        const FostraResult result = send_to_fostra(auth, endpoints_.fostra_api_url, meta, *out_bytes_, cover,
-                                                   SEND_TIMEOUT_MS, replace_id);
+        FostraResult result;
+        try {
+            result = send_to_fostra(auth, endpoints_.fostra_api_url, meta, *out_bytes_, cover,
+                                    send_timeout_ms_, replace_id);
+        } catch (const ServiceError&) {
+            // No answer came (or the call stopped short of one): the catalogue may hold the record
+            // as sent, and the next save asks it before registering anything. Empty credentials
+            // (an input error) send nothing.
+            _take_requests_made_while_blocked();
+            if (!registered_) unconfirmed_send_.emplace(*out_record_, *out_bytes_);
+            throw;
+        }
+        _take_requests_made_while_blocked();
         if (result.ok) {
             // The review record now lives on as the new catalogue record: a second send makes another.
             if (replace_id) _forget_review_record();
             // The catalogue now holds the record exactly as sent, 001 included: later saves write
             // that one, whatever this window registered before.
-            registered_.emplace(*out_record_, *out_bytes_);
+            _register_as_held();
             set_status(QStringLiteral("Wysłano do Fostry OK."));
             show_info(this, QStringLiteral("OK"),
                       QStringLiteral("Wysłano do Fostry. HTTP %1\n\n%2")
                           .arg(result.status_code)
                           .arg(first_chars(result.text, SEND_SUCCESS_TEXT_CHARS)));
         } else {
+            // Refused because the catalogue holds a record with exactly these bytes: it is that one.
+            if (result.status_code == HASH_HELD_STATUS &&
+                result.text.trimmed() == QString::fromUtf8(HASH_HELD_ERROR)) {
+                _register_as_held();
+            } else {
+                failed = true;
+            }
             set_status(QStringLiteral("Błąd wysyłki."));
             show_error(this, QStringLiteral("Błąd wysyłki"),
                        QStringLiteral("HTTP %1\n\n%2")
@@ -412,8 +468,15 @@ void App::on_send_to_fostra() {
                            .arg(first_chars(result.text, SEND_REFUSAL_TEXT_CHARS)));
         }
     } catch (const UserError& e) {
+        failed = true;
         set_status(QStringLiteral("Błąd wysyłki."));
         show_error(this, QStringLiteral("Błąd wysyłki"), e.message());
+    }
+    // A failed send leaves the registered record the window's record: it is again the output
+    // record, without the 001 the send set, so that an unchanged editor round trip keeps it.
+    if (failed && registered_ && before_send) {
+        out_record_ = std::move(before_send->first);
+        out_bytes_ = std::move(before_send->second);
     }
     if (out_record_ && out_bytes_) _set_control_wanted(Control::SendToFostra, true);
 }

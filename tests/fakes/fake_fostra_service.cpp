@@ -81,7 +81,12 @@ std::optional<FakeFostraRecord> FakeFostraService::record(qint64 id) const {
 
 void FakeFostraService::fail_next(const QString& action, const FakeResponse& response, int times) {
     std::lock_guard lock(mutex_);
-    scripted_[action].push_back({response, times});
+    scripted_[action].push_back({response, times, false});
+}
+
+void FakeFostraService::carry_out_then(const QString& action, const FakeResponse& response, int times) {
+    std::lock_guard lock(mutex_);
+    scripted_[action].push_back({response, times, true});
 }
 
 void FakeFostraService::set_handler(const QString& action, Handler handler) {
@@ -132,20 +137,23 @@ FakeResponse FakeFostraService::dropped() {
 FakeResponse FakeFostraService::dispatch(const RecordedRequest& request) {
     const QString action = request.query_value(QStringLiteral("action"));
     Handler handler;
+    std::optional<FakeResponse> after_carrying_out;
     {
         std::lock_guard lock(mutex_);
         auto it = scripted_.find(action);
         if (it != scripted_.end() && !it->second.empty()) {
-            auto& [response, times] = it->second.front();
-            const FakeResponse scripted = response;
-            if (times > 0 && --times == 0) it->second.erase(it->second.begin());
-            return scripted;
+            Scripted& next = it->second.front();
+            const FakeResponse scripted = next.response;
+            const bool carry_out = next.carry_out;
+            if (next.times > 0 && --next.times == 0) it->second.erase(it->second.begin());
+            if (!carry_out) return scripted;
+            after_carrying_out = scripted;
         }
         auto h = handlers_.find(action);
         if (h != handlers_.end()) handler = h->second;
     }
-    if (handler) return handler(request);
-    return answer(request);
+    const FakeResponse served = handler ? handler(request) : answer(request);
+    return after_carrying_out ? *after_carrying_out : served;
 }
 
 FakeResponse FakeFostraService::answer(const RecordedRequest& request) {

@@ -111,6 +111,11 @@ class FakeFostraService {
     // The next `times` requests of the action get `response` instead of the service's answer
     // (times < 0: every request from now on). Scripted answers are used in the order given.
     void fail_next(const QString& action, const FakeResponse& response, int times = 1);
+    // The next `times` requests of the action are carried out as the service would (a create
+    // stores its record) but answered with `response` instead: an answer that never reaches the
+    // client (dropped(), or slow() past the client's time-out) after the work was done. Kept in
+    // the same order as fail_next's answers.
+    void carry_out_then(const QString& action, const FakeResponse& response, int times = 1);
     // Replaces the service's behaviour for an action; the handler may call answer() for the usual one.
     void set_handler(const QString& action, Handler handler);
     // A faulty service that ignores `offset` and always sends the first page.
@@ -150,7 +155,12 @@ class FakeFostraService {
     std::vector<FakeFostraRecord> records_;
     qint64 next_id_ = 1;
     bool ignore_offset_ = false;
-    std::map<QString, std::vector<std::pair<FakeResponse, int>>> scripted_;
+    struct Scripted {
+        FakeResponse response;
+        int times;
+        bool carry_out;  // the service's own answer runs first, then `response` is sent
+    };
+    std::map<QString, std::vector<Scripted>> scripted_;
     std::map<QString, Handler> handlers_;
     FakeHttpServer server_;  // last: stopped before the state its handlers read goes away
 };

@@ -457,13 +457,14 @@ TEST_F(MainWindowRoads, TheButtonsFollowTheRecordsRoads) {
              ASSERT_TRUE(t->search_done());
              choose = true;
          },
-         true, false, true, false},
+         // The record held stays, unseen: neither saved nor sent.
+         true, false, false, false},
         {"no candidate",
          [](MainWindowRoads* t) {
              t->search("837311530X");
              ASSERT_TRUE(t->search_done());
          },
-         true, false, true, false},
+         true, false, false, false},
         {"a record is loaded from the review list", [](MainWindowRoads* t) { t->load_review(30, "raw"); },
          true, true, true, true},
         {"a .mrc file is loaded",

@@ -344,16 +344,20 @@ TEST_F(MainWindowSearch, ResultForAClosedWindowIsDropped) {
 }
 
 // A record loaded while a search runs (from the review list, a .mrc file or the editor) is not
-// the search's to let go: a search that then loads nothing, because nothing was found or because
-// the chosen catalogue record does not parse, leaves it whole, with its review record and buttons.
+// the search's to let go: a search that then loads nothing, because nothing was found, because the
+// chosen catalogue record does not parse or because the choice was cancelled, leaves it whole,
+// with its review record and buttons. With nothing loaded meanwhile, what the views show is what
+// can be saved or sent: the record held when the search started goes with its views (nothing
+// found, an unreadable record), or stays held but neither savable nor sendable (cancelled).
 TEST_F(MainWindowSearch, ARecordLoadedWhileTheSearchRunsStaysWholeWhenTheSearchLoadsNothing) {
-    enum class Meanwhile { ReviewRecord, File, Editor };
+    enum class Meanwhile { Nothing, ReviewRecord, File, Editor };
     struct Case {
         const char* what;
         Meanwhile meanwhile;
         bool review;  // the record is the review record, with its buttons
     };
     const Case cases[] = {
+        {"nothing", Meanwhile::Nothing, false},
         {"a record from the review list", Meanwhile::ReviewRecord, true},
         {"a .mrc file", Meanwhile::File, false},
         {"the editor's result", Meanwhile::Editor, false},
@@ -362,15 +366,30 @@ TEST_F(MainWindowSearch, ARecordLoadedWhileTheSearchRunsStaysWholeWhenTheSearchL
         const char* what;
         const char* searched;  // the identifier typed
         const char* status;
-        const char* box;  // the title of the one box shown
+        const char* box;         // the title of the one box shown; nullptr: none
+        bool record_stays_held;  // with nothing loaded meanwhile
     };
     const Ending endings[] = {
-        {"nothing found", "b404", "Brak danych.", "Brak danych"},
-        {"the chosen catalogue record does not parse", "b405", "Błąd.", "Błąd"},
+        {"nothing found", "b404", "Brak danych.", "Brak danych", false},
+        {"the chosen catalogue record does not parse", "b405", "Błąd.", "Błąd", false},
+        {"the choice is cancelled", "b406", "Anulowano wybór rekordu.", nullptr, true},
     };
     // The catalogue's only record for b405 is no MARC record; the chooser takes it.
     fostra.add_record(
         {.idek = "b405", .title = "Zepsuty", .status = "published", .marc = "to nie jest rekord MARC"});
+    // The catalogue's record for b406 is offered, and the choice cancelled.
+    fostra.add_record({.idek = "b406",
+                       .title = "Anulowany",
+                       .status = "published",
+                       .marc = record_bytes({df("245", {sub('a', "Anulowany")}, '0', '0')})});
+    chooser.set_handler([](SourceChoiceDialog* dialog) {
+        const bool cancel =
+            dialog->findChild<QTreeWidget*>()->topLevelItem(0)->text(3) == QStringLiteral("Anulowany");
+        QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog,
+                        cancel ? Qt::Key_Escape : Qt::Key_Return);
+    });
+    const QByteArray before = record_bytes(
+        {MarcField::control("001", "b301"), df("245", {sub('a', "Przed wyszukaniem")}, '0', '0')});
     const QByteArray loaded =
         record_bytes({MarcField::control("001", "VKR10"), df("245", {sub('a', "W tle")}, '0', '0')});
     QTemporaryDir dir;
@@ -384,10 +403,14 @@ TEST_F(MainWindowSearch, ARecordLoadedWhileTheSearchRunsStaysWholeWhenTheSearchL
         for (const Case& c : cases) {
             SCOPED_TRACE(e.what);
             window->on_clear_data();
+            if (c.meanwhile == Meanwhile::Nothing)
+                load_as_searched(before, QString(), QStringLiteral("b301"));
             MessageBoxCatcher boxes;
             type_and_enter(bn_id_entry(), QString::fromLatin1(e.searched));
             ASSERT_FALSE(search_button()->isEnabled()) << c.what;
             switch (c.meanwhile) {
+                case Meanwhile::Nothing:
+                    break;
                 case Meanwhile::ReviewRecord:
                     window->_load_review_choice(ReviewRecordChoice{.id = 7,
                                                                    .idek = "b7",
@@ -404,27 +427,58 @@ TEST_F(MainWindowSearch, ARecordLoadedWhileTheSearchRunsStaysWholeWhenTheSearchL
                     window->_accept_editor_result(iso2709::read_first(loaded), loaded);
                     break;
             }
-            ASSERT_EQ(window->out_bytes(), std::optional<QByteArray>(loaded)) << c.what;
-            const int rows = field_list()->topLevelItemCount();
-            ASSERT_EQ(rows, 2) << c.what;
+            if (c.meanwhile == Meanwhile::Nothing) {
+                ASSERT_EQ(field_list()->topLevelItemCount(), 0) << c.what;  // emptied by the search
+            } else {
+                ASSERT_EQ(window->out_bytes(), std::optional<QByteArray>(loaded)) << c.what;
+                ASSERT_EQ(field_list()->topLevelItemCount(), 2) << c.what;
+            }
 
-            ASSERT_TRUE(boxes.wait_for(1, SLOW_MS * 4)) << c.what;
-            EXPECT_EQ(boxes.seen()[0].title, QString::fromUtf8(e.box)) << c.what;
+            const std::size_t box_count = e.box ? 1 : 0;
+            if (e.box) {
+                ASSERT_TRUE(boxes.wait_for(1, SLOW_MS * 4)) << c.what;
+                EXPECT_EQ(boxes.seen()[0].title, QString::fromUtf8(e.box)) << c.what;
+            }
+            ASSERT_TRUE(wait_until([&] { return status() == QString::fromUtf8(e.status); }, SLOW_MS * 4))
+                << c.what << " " << status().toStdString();
             ASSERT_TRUE(wait_until([] { return background_pool()->activeThreadCount() == 0; })) << c.what;
             QTest::qWait(100);
-            EXPECT_EQ(boxes.seen().size(), 1u) << c.what;
-            EXPECT_EQ(status(), QString::fromUtf8(e.status)) << c.what;
+            EXPECT_EQ(boxes.seen().size(), box_count) << c.what;
             EXPECT_TRUE(search_bn_id_button()->isEnabled()) << c.what;
+            if (c.meanwhile == Meanwhile::Nothing) {
+                // The views stay empty, and neither save nor send reaches a record they do not show.
+                EXPECT_EQ(field_list()->topLevelItemCount(), 0) << c.what;
+                EXPECT_TRUE(raw().isEmpty()) << c.what;
+                EXPECT_FALSE(window->control_button(Control::SaveMrc)->isEnabled()) << c.what;
+                EXPECT_EQ(window->out_record().has_value(), e.record_stays_held) << c.what;
+                EXPECT_EQ(window->marc_bytes().has_value(), e.record_stays_held) << c.what;
+                if (!e.record_stays_held) {
+                    EXPECT_EQ(window->current_bn_id(), QString()) << c.what;
+                } else {
+                    EXPECT_FALSE(window->control_button(Control::SendToFostra)->isEnabled()) << c.what;
+                }
+                fostra.clear_requests();
+                QTest::mouseClick(window->control_button(Control::SaveMrc), Qt::LeftButton);
+                QTest::mouseClick(window->control_button(Control::SendToFostra), Qt::LeftButton);
+                EXPECT_TRUE(fostra.requests(QStringLiteral("records.create")).empty()) << c.what;
+                if (!e.record_stays_held) {
+                    ASSERT_EQ(boxes.seen().size(), box_count + 1) << c.what;
+                    EXPECT_EQ(boxes.seen().back().text,
+                              QStringLiteral("Brak danych do wysyłki (najpierw pobierz/utwórz rekord)."))
+                        << c.what;
+                }
+                continue;
+            }
             // The record that came in meanwhile is untouched.
             if (c.meanwhile != Meanwhile::Editor) {
                 EXPECT_EQ(window->marc_bytes(), std::optional<QByteArray>(loaded)) << c.what;
             }
             EXPECT_EQ(window->out_bytes(), std::optional<QByteArray>(loaded)) << c.what;
             EXPECT_TRUE(window->out_record().has_value()) << c.what;
-            EXPECT_EQ(field_list()->topLevelItemCount(), rows) << c.what;
+            EXPECT_EQ(field_list()->topLevelItemCount(), 2) << c.what;
             EXPECT_EQ(field_list()->topLevelItem(0)->text(2), QStringLiteral("VKR10")) << c.what;
             EXPECT_TRUE(window->control_button(Control::SaveMrc)->isEnabled()) << c.what;
-            EXPECT_TRUE(window->control_wanted(Control::SendToFostra)) << c.what;
+            EXPECT_TRUE(window->control_button(Control::SendToFostra)->isEnabled()) << c.what;
             EXPECT_EQ(window->current_fostra_record_id(),
                       c.review ? std::optional<qint64>(7) : std::optional<qint64>())
                 << c.what;
@@ -432,8 +486,8 @@ TEST_F(MainWindowSearch, ARecordLoadedWhileTheSearchRunsStaysWholeWhenTheSearchL
             EXPECT_EQ(window->control_button(Control::RejectRecord)->isEnabled(), c.review) << c.what;
         }
     }
-    // The unreadable record was offered every time it was searched for.
-    EXPECT_EQ(chooser.count(), static_cast<int>(std::size(cases)));
+    // The unreadable and the cancelled records were offered every time they were searched for.
+    EXPECT_EQ(chooser.count(), 2 * static_cast<int>(std::size(cases)));
 }
 
 TEST_F(MainWindowSearch, OnlyTheNewestSearchIsShownWhenAnOlderOneAnswersLate) {
@@ -500,6 +554,9 @@ TEST_F(MainWindowSearch, UnreadableChosenRecordIsReportedAndTheWindowUnlocked) {
     EXPECT_EQ(status(), QStringLiteral("Błąd."));
     EXPECT_TRUE(search_button()->isEnabled());
     EXPECT_FALSE(window->control_wanted(Control::SaveMrc));
-    EXPECT_TRUE(window->marc_bytes().has_value());  // the previous record stays held
+    // Nothing came in since the search started: the record held before it goes, as its views did.
+    EXPECT_FALSE(window->marc_bytes().has_value());
+    EXPECT_FALSE(window->out_record().has_value());
+    EXPECT_EQ(window->current_bn_id(), QString());
     EXPECT_EQ(window->focusWidget(), isbn_entry());
 }

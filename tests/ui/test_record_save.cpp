@@ -15,7 +15,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QWindow>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -31,8 +33,19 @@
 #include "ui/source_choice.h"
 #include "ui/whole_file.h"
 
+// The window system's own close request, as the platform plugin hands it on when the window
+// manager asks for a window to close. The toolkit declares it in its platform interface, a header
+// the tests are not given.
+class QWindowSystemInterface {
+  public:
+    struct SynchronousDelivery {};
+    template <typename Delivery>
+    static bool handleCloseEvent(QWindow* window);
+};
+
 using namespace orb;
 using namespace orb::testing;
+using orb::fakes::FakeBnService;
 using orb::fakes::FakeFostraRecord;
 using orb::fakes::FakeFostraService;
 using orb::fakes::FakeResponse;
@@ -53,6 +66,29 @@ QString first_001(const QByteArray& bytes) {
     const MarcRecord record = parse_first_record(bytes).record;
     const MarcField* f = record.first_field(QStringLiteral("001"));
     return f ? f->data() : QString();
+}
+
+// Where two records differ, field by field and subfield by subfield (leader included); empty when
+// they do not.
+QString same_fields(const QByteArray& a, const QByteArray& b) {
+    const MarcRecord x = parse_first_record(a).record;
+    const MarcRecord y = parse_first_record(b).record;
+    QStringList out;
+    if (x.leader() != y.leader()) out << QStringLiteral("leader: %1 | %2").arg(x.leader(), y.leader());
+    const auto describe = [](const MarcField& f) {
+        if (f.is_control()) return QStringLiteral("%1 %2").arg(f.tag(), f.data());
+        QStringList parts{f.tag() + QLatin1Char(' ') + f.indicator1() + f.indicator2()};
+        for (const SubfieldPair& p : f.subfields())
+            parts << QStringLiteral("$%1 %2").arg(p.code).arg(p.value);
+        return parts.join(QLatin1Char(' '));
+    };
+    const int count = std::max(x.field_count(), y.field_count());
+    for (int i = 0; i < count; ++i) {
+        const QString left = i < x.field_count() ? describe(x.fields().at(i)) : QStringLiteral("(none)");
+        const QString right = i < y.field_count() ? describe(y.fields().at(i)) : QStringLiteral("(none)");
+        if (left != right) out << QStringLiteral("field %1: %2 | %3").arg(i).arg(left, right);
+    }
+    return out.join(QLatin1Char('\n'));
 }
 
 class SaveAndSend : public MainWindowFixture {
@@ -393,46 +429,88 @@ TEST_F(SaveAndSend, SavesWriteTheRecordAndRegisterItOnlyWhenItChanged) {
     }
 }
 
-// However the record reached the catalogue (a send, or the registration of a save), the saves
-// after it write that record, its 001 included, and create nothing more; the last successful send
-// is what the catalogue holds.
+// However the record reached the catalogue (a send, a send refused because the catalogue holds
+// exactly that record, a send whose answer never came although the catalogue carried it out, or the
+// registration of a save), the saves after it write that record, its 001 included, and create
+// nothing more. A send that failed leaves the record registered before it the window's record.
 TEST_F(SaveAndSend, ARecordIsCreatedInTheCatalogueOnceHoweverOftenItIsSaved) {
-    enum class Road {
-        SearchedAndSent,
-        SearchedAndSendRefused,
-        Edited,
-        EditedSavedAndSent,
-        EditedSavedAndSendRefused
+    // What the window did with the record before its (last) send.
+    enum class Before {
+        Edited,             // an edited record handed back by the editor; no send follows
+        Searched,           // found by identifier
+        EditedAndSaved,     // found, edited in the editor and saved: registered by the save
+        SentAndFoundAgain,  // found and sent, then found again by a new search
+    };
+    // How the catalogue answers that send.
+    enum class Send {
+        None,
+        Created,
+        Refused,              // HTTP 409 for another reason
+        HeldAlready,          // the service's own 409: it holds a record with this digest
+        Answers500,           // HTTP 500
+        Dropped,              // the connection drops before the service did anything
+        TimedOut,             // no answer before the window's time-out, nothing done
+        CreatedThenDropped,   // created, but the answer never reached the window
+        CreatedThenTimedOut,  // created, but answered after the window's time-out
     };
     // What the first save of the two writes.
     enum class FirstFile {
-        AsHeld,      // the record as the road left it
-        Renumbered,  // that record registered, with a new 001
-        Registered,  // the file the road's own save wrote
+        Sent,        // the record as the catalogue received it with the last send
+        Renumbered,  // a new registration, with a new 001
+        Registered,  // the record the road's own save registered
     };
     struct Case {
         const char* what;
-        Road road;
+        Before before;
+        Send send;
         bool editor_before_each_save;    // reopened in the editor and saved there unchanged
-        std::size_t creates_on_the_way;  // asked of the catalogue before the two saves
+        std::size_t creates_on_the_way;  // records.create requests before the two saves
         std::size_t creates_by_saves;    // over both saves
         FirstFile first;
+        bool asks_about_the_sent_record;  // the first save asks the catalogue for its digest
     };
     const Case cases[] = {
-        {"found by identifier and sent: the saves write the sent record", Road::SearchedAndSent, false, 1, 0,
-         FirstFile::AsHeld},
-        {"a refused send: the first save registers, the second writes that record",
-         Road::SearchedAndSendRefused, false, 1, 1, FirstFile::Renumbered},
-        {"an edited record: the first save registers, the second writes that record", Road::Edited, false, 0,
-         1, FirstFile::Renumbered},
-        {"found, edited, saved and then sent: the saves write the record as sent", Road::EditedSavedAndSent,
-         false, 2, 0, FirstFile::AsHeld},
+        {"found by identifier and sent: the saves write the sent record", Before::Searched, Send::Created,
+         false, 1, 0, FirstFile::Sent, false},
+        {"a refused send: the first save registers, the second writes that record", Before::Searched,
+         Send::Refused, false, 1, 1, FirstFile::Renumbered, false},
+        {"an edited record: the first save registers, the second writes that record", Before::Edited,
+         Send::None, false, 0, 1, FirstFile::Renumbered, false},
+        {"found, edited, saved and then sent: the saves write the record as sent", Before::EditedAndSaved,
+         Send::Created, false, 2, 0, FirstFile::Sent, false},
         {"found, edited, saved and sent, then back from the editor unchanged before each save: still the "
          "record as sent",
-         Road::EditedSavedAndSent, true, 2, 0, FirstFile::AsHeld},
+         Before::EditedAndSaved, Send::Created, true, 2, 0, FirstFile::Sent, false},
         {"found, edited, saved and a send refused: the saves write the record the save registered",
-         Road::EditedSavedAndSendRefused, false, 2, 0, FirstFile::Registered},
+         Before::EditedAndSaved, Send::Refused, false, 2, 0, FirstFile::Registered, false},
+        {"found, edited, saved and a send refused, the editor before each save: the record the save "
+         "registered",
+         Before::EditedAndSaved, Send::Refused, true, 2, 0, FirstFile::Registered, false},
+        {"found, edited, saved, a send answered HTTP 500, the editor before each save: the record the save "
+         "registered",
+         Before::EditedAndSaved, Send::Answers500, true, 2, 0, FirstFile::Registered, false},
+        {"the same with a dropped connection", Before::EditedAndSaved, Send::Dropped, true, 2, 0,
+         FirstFile::Registered, false},
+        {"the same with a time-out", Before::EditedAndSaved, Send::TimedOut, true, 2, 0,
+         FirstFile::Registered, false},
+        {"found again after a send and sent again, refused as held: the saves write the record as sent",
+         Before::SentAndFoundAgain, Send::HeldAlready, false, 2, 0, FirstFile::Sent, false},
+        {"found again after a send and sent again, refused as held, the editor before each save: the "
+         "record as sent",
+         Before::SentAndFoundAgain, Send::HeldAlready, true, 2, 0, FirstFile::Sent, false},
+        {"a send whose answer dropped after the create: the save asks, and writes the record as sent",
+         Before::Searched, Send::CreatedThenDropped, false, 1, 0, FirstFile::Sent, true},
+        {"a send whose answer dropped after the create, the editor before each save: the record as sent",
+         Before::Searched, Send::CreatedThenDropped, true, 1, 0, FirstFile::Sent, true},
+        {"a send answered after the time-out, created meanwhile, the editor before each save",
+         Before::Searched, Send::CreatedThenTimedOut, true, 1, 0, FirstFile::Sent, true},
+        {"a dropped send the catalogue did not carry out: the save asks, then registers", Before::Searched,
+         Send::Dropped, true, 1, 1, FirstFile::Renumbered, true},
+        {"a timed-out send the catalogue did not carry out: the save asks, then registers", Before::Searched,
+         Send::TimedOut, false, 1, 1, FirstFile::Renumbered, true},
     };
+    constexpr int SEND_WAIT_MS = 2000;    // the window's time-out for a create, in this test
+    constexpr int LATE_ANSWER_MS = 4000;  // a late answer comes after it
     WindowCatcher<SourceChoiceDialog> chooser{[](SourceChoiceDialog* dialog) {
         QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Return);
     }};
@@ -440,24 +518,40 @@ TEST_F(SaveAndSend, ARecordIsCreatedInTheCatalogueOnceHoweverOftenItIsSaved) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // Records of their own: the catalogue refuses a digest it already holds.
-        const QString bn_id = QStringLiteral("b000000999010") + QString::number(n);
-        const QByteArray record =
+        const QString bn_id = QStringLiteral("b00000099901") + QString::number(10 + n);
+        QByteArray record =
             record_bytes({MarcField::control("001", BN_ID), df("245", {sub('a', "Lalka")}, '0', '0'),
-                          df("500", {sub('a', c.what)})});
+                          df("500", {sub('a', c.what)}), df("500", {sub('a', QString::number(n))})});
+        if (c.editor_before_each_save && c.before != Before::EditedAndSaved) {
+            // A record the editor gives back changed only in its 005: one it has written before.
+            start(true);
+            MainWindowFixture::hold_edited(record);
+            ASSERT_NO_FATAL_FAILURE(save_in_editor(true));
+            record = window->out_bytes().value();
+            window.reset();
+        }
         bn.add_record(QString(), bn_id, record);
         start(true);
+        window->set_send_timeout_ms(SEND_WAIT_MS);
         MessageBoxCatcher boxes;
-        QByteArray registered_on_the_way;
-        if (c.road == Road::Edited) {
-            MainWindowFixture::hold_edited(record);
-        } else {
-            // Found under another identifier than its 001: the send changes the 001.
+        const auto search = [&] {
+            bn_id_entry()->clear();
             QTest::keyClicks(bn_id_entry(), bn_id);
             QTest::keyClick(bn_id_entry(), Qt::Key_Return);
             ASSERT_TRUE(wait_until([&] {
                 return status() == QStringLiteral("Załadowano rekord ze źródła: BN.");
             })) << status().toStdString();
-            if (c.road == Road::EditedSavedAndSent || c.road == Road::EditedSavedAndSendRefused) {
+        };
+        QByteArray registered_on_the_way;
+        switch (c.before) {
+            case Before::Edited:
+                MainWindowFixture::hold_edited(record);
+                break;
+            case Before::Searched:
+                ASSERT_NO_FATAL_FAILURE(search());
+                break;
+            case Before::EditedAndSaved: {
+                ASSERT_NO_FATAL_FAILURE(search());
                 ASSERT_NO_FATAL_FAILURE(save_in_editor(true));
                 const QString on_the_way = path("w_drodze") + QString::number(n) + ".mrc";
                 dialogs.plan(on_the_way);
@@ -465,26 +559,82 @@ TEST_F(SaveAndSend, ARecordIsCreatedInTheCatalogueOnceHoweverOftenItIsSaved) {
                 registered_on_the_way = read_file(on_the_way);
                 ASSERT_TRUE(first_001(registered_on_the_way).startsWith(QStringLiteral("VKR")));
                 ASSERT_EQ(asked("records.create").size(), 1u);
+                break;
             }
-            if (c.road == Road::SearchedAndSendRefused || c.road == Road::EditedSavedAndSendRefused) {
-                fostra.fail_next(QStringLiteral("records.create"),
-                                 FakeFostraService::refusal(409, "Konflikt"));
-            }
+            case Before::SentAndFoundAgain:
+                ASSERT_NO_FATAL_FAILURE(search());
+                click(Control::SendToFostra);
+                ASSERT_EQ(status(), QStringLiteral("Wysłano do Fostry OK."));
+                ASSERT_NO_FATAL_FAILURE(search());
+                ASSERT_FALSE(window->registered().has_value());  // another record came in
+                break;
+        }
+        const QString create = QStringLiteral("records.create");
+        switch (c.send) {
+            case Send::None:
+            case Send::Created:
+            case Send::HeldAlready:
+                break;
+            case Send::Refused:
+                fostra.fail_next(create, FakeFostraService::refusal(409, "Konflikt"));
+                break;
+            case Send::Answers500:
+                fostra.fail_next(create, FakeFostraService::refusal(500, "awaria"));
+                break;
+            case Send::Dropped:
+                fostra.fail_next(create, FakeFostraService::dropped());
+                break;
+            case Send::TimedOut:
+                fostra.fail_next(create, FakeFostraService::slow(FakeFostraService::refusal(500, "późno"),
+                                                                 LATE_ANSWER_MS));
+                break;
+            case Send::CreatedThenDropped:
+                fostra.carry_out_then(create, FakeFostraService::dropped());
+                break;
+            case Send::CreatedThenTimedOut:
+                fostra.carry_out_then(create, FakeFostraService::slow(
+                                                  FakeFostraService::refusal(500, "późno"), LATE_ANSWER_MS));
+                break;
+        }
+        QByteArray sent;  // the record as the catalogue received it with the last send
+        if (c.send != Send::None) {
+            const QString status_before = status();
             click(Control::SendToFostra);
-            EXPECT_EQ(first_001(window->out_bytes().value()), bn_id);
+            const bool ok = c.send == Send::Created;
+            EXPECT_EQ(status(),
+                      ok ? QStringLiteral("Wysłano do Fostry OK.") : QStringLiteral("Błąd wysyłki."));
+            const auto creates = asked("records.create");
+            ASSERT_FALSE(creates.empty());
+            sent = QByteArray::fromBase64(
+                body_of(creates.back()).value("record").toObject().value("marc_blob").toString().toLatin1());
+            EXPECT_EQ(first_001(sent), bn_id);  // the send set its own 001
+            if (c.send == Send::HeldAlready) {
+                ASSERT_FALSE(boxes.seen().empty());
+                EXPECT_EQ(boxes.seen().back().title, QStringLiteral("Błąd wysyłki"));
+                EXPECT_EQ(boxes.seen().back().text,
+                          QStringLiteral("HTTP 409\n\nRekord o tym hashu już istnieje."));
+            }
         }
         EXPECT_EQ(asked("records.create").size(), c.creates_on_the_way);
         const QByteArray before_saves = window->out_bytes().value();
+        // What the window holds before the saves: the record as sent, or the one it registered.
+        if (c.first == FirstFile::Sent) {
+            EXPECT_EQ(before_saves, sent);
+        }
+        if (c.first == FirstFile::Registered) {
+            EXPECT_EQ(before_saves, registered_on_the_way);
+        }
         fostra.clear_requests();
         QByteArray first_file;
         for (int save = 0; save < 2; ++save) {
             SCOPED_TRACE(save);
             if (c.editor_before_each_save) {
+                const QByteArray held_now = window->out_bytes().value();
                 ASSERT_NO_FATAL_FAILURE(save_in_editor(false));
                 // Nothing changed but the 005.
-                EXPECT_NE(window->out_bytes(), std::optional<QByteArray>(before_saves));
+                EXPECT_NE(window->out_bytes(), std::optional<QByteArray>(held_now));
                 MarcRecord back = window->out_record().value();
-                MarcRecord held = parse_first_record(before_saves).record;
+                MarcRecord held = parse_first_record(held_now).record;
                 back.remove_fields(QStringLiteral("005"));
                 held.remove_fields(QStringLiteral("005"));
                 EXPECT_EQ(back.fields(), held.fields());
@@ -497,18 +647,28 @@ TEST_F(SaveAndSend, ARecordIsCreatedInTheCatalogueOnceHoweverOftenItIsSaved) {
             EXPECT_EQ(window->out_bytes(), std::optional<QByteArray>(file));
             if (save == 0) {
                 first_file = file;
+                const auto searches = asked("records.search");
+                if (c.asks_about_the_sent_record) {
+                    ASSERT_FALSE(searches.empty());
+                    EXPECT_EQ(searches[0].query_value(QStringLiteral("hash")), md5(sent));
+                } else if (!sent.isEmpty()) {
+                    for (const RecordedRequest& r : searches)
+                        EXPECT_NE(r.query_value(QStringLiteral("hash")), md5(sent));
+                }
                 switch (c.first) {
-                    case FirstFile::AsHeld:
-                        EXPECT_EQ(file, before_saves);
-                        EXPECT_EQ(first_001(file), bn_id);  // the 001 the send set
+                    case FirstFile::Sent:
+                        EXPECT_EQ(file, sent);
+                        EXPECT_EQ(same_fields(file, sent), QString());
                         break;
-                    case FirstFile::Renumbered:  // a registration identifier of its own, below
+                    case FirstFile::Renumbered:  // a registration identifier of its own
+                        EXPECT_TRUE(first_001(file).startsWith(QStringLiteral("VKR")));
+                        EXPECT_NE(file, registered_on_the_way);
                         break;
                     case FirstFile::Registered:
                         EXPECT_EQ(file, registered_on_the_way);
+                        EXPECT_EQ(same_fields(file, registered_on_the_way), QString());
                         break;
                 }
-                EXPECT_EQ(first_001(file).startsWith(QStringLiteral("VKR")), c.first != FirstFile::AsHeld);
             } else {
                 // The record as created the first time, its 001 included.
                 EXPECT_EQ(file, first_file);
@@ -517,11 +677,244 @@ TEST_F(SaveAndSend, ARecordIsCreatedInTheCatalogueOnceHoweverOftenItIsSaved) {
         const auto creates = asked("records.create");
         EXPECT_EQ(creates.size(), c.creates_by_saves);
         if (!creates.empty()) {
-            EXPECT_EQ(
-                QByteArray::fromBase64(
-                    body_of(creates[0]).value("record").toObject().value("marc_blob").toString().toLatin1()),
-                first_file);
+            const QByteArray registered = QByteArray::fromBase64(
+                body_of(creates[0]).value("record").toObject().value("marc_blob").toString().toLatin1());
+            EXPECT_EQ(registered, first_file);
+            EXPECT_EQ(same_fields(first_file, registered), QString());
         }
+        window.reset();
+        ++n;
+    }
+}
+
+// A search that answers while the editor is open does not touch the window's record until the
+// editor has closed: its answer is applied then, the editor's result counting as a record that
+// came in meanwhile. So the editor's result keeps the identity, file name and registration of the
+// record it was opened on, and only a chosen candidate replaces it.
+TEST_F(SaveAndSend, ASearchAnsweredWhileTheEditorIsOpenWaitsForItAndTheEditorsResultKeepsItsIdentity) {
+    enum class Answer { Found, NothingFound, SourceFails, Unreadable };
+    struct Case {
+        const char* what;
+        Answer answer;
+        std::vector<const char*> boxes;  // the titles of the boxes after the editor closed
+    };
+    const Case cases[] = {
+        {"another record found", Answer::Found, {}},
+        {"nothing found", Answer::NothingFound, {"Brak danych"}},
+        {"a failing source and nothing found", Answer::SourceFails, {"Brak danych", "Błąd wyszukiwania"}},
+        {"the chosen catalogue record cannot be read", Answer::Unreadable, {"Błąd"}},
+    };
+    constexpr int LATE_MS = 1500;
+    WindowCatcher<SourceChoiceDialog> chooser{[](SourceChoiceDialog* dialog) {
+        QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Return);
+    }};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString a_id = QStringLiteral("b00000099920") + QString::number(10 + n);
+        const QString b_id = QStringLiteral("b00000099930") + QString::number(10 + n);
+        const QByteArray a =
+            record_bytes({MarcField::control("001", a_id), df("245", {sub('a', "Rekord A")}, '0', '0'),
+                          df("500", {sub('a', QStringLiteral("A: ") + c.what)})});
+        const QByteArray b =
+            record_bytes({MarcField::control("001", b_id), df("245", {sub('a', "Rekord B")}, '0', '0'),
+                          df("500", {sub('a', QStringLiteral("B: ") + c.what)})});
+        bn.add_record(QString(), a_id, a);
+        if (c.answer == Answer::Unreadable) {
+            fostra.add_record(
+                {.idek = b_id, .title = "Zepsuty", .status = "published", .marc = "to nie MARC"});
+        }
+        start(true);
+        MessageBoxCatcher boxes;
+        const auto type_id = [&](const QString& id) {
+            bn_id_entry()->clear();
+            QTest::keyClicks(bn_id_entry(), id);
+            QTest::keyClick(bn_id_entry(), Qt::Key_Return);
+        };
+        // A: found, edited and saved, so registered.
+        type_id(a_id);
+        ASSERT_TRUE(
+            wait_until([&] { return status() == QStringLiteral("Załadowano rekord ze źródła: BN."); }));
+        ASSERT_NO_FATAL_FAILURE(save_in_editor(true));
+        dialogs.plan(path("a") + QString::number(n) + ".mrc");
+        click(Control::SaveMrc);
+        ASSERT_TRUE(window->registered().has_value());
+        const QByteArray registered_a = window->registered()->second;
+        ASSERT_EQ(asked("records.create").size(), 1u);
+
+        // The search for B answers late, while the editor is open on A.
+        switch (c.answer) {
+            case Answer::Found:
+                bn.fail(FakeBnService::MarcById,
+                        FakeBnService::slow(LATE_MS, FakeResponse::text(b, 200, "application/marc")));
+                break;
+            case Answer::NothingFound:
+            case Answer::Unreadable:
+                bn.fail(FakeBnService::MarcById, FakeBnService::slow(LATE_MS));
+                break;
+            case Answer::SourceFails:
+                bn.fail(FakeBnService::MarcById,
+                        FakeBnService::slow(LATE_MS, FakeBnService::status(500, "awaria")));
+                break;
+        }
+        type_id(b_id);
+        ASSERT_FALSE(search_button()->isEnabled());
+        const std::size_t boxes_before = boxes.seen().size();
+        int choices_in_editor = -1;
+        std::size_t boxes_in_editor = 0;
+        QString bn_id_in_editor;
+        ASSERT_TRUE(wait_until([&] { return QDateTime::currentSecsSinceEpoch() > last_editor_save_; }));
+        WindowCatcher<editor::MarcEditorDialog> editors([&](editor::MarcEditorDialog* dialog) {
+            // The search's answer arrives and is posted while the editor is open.
+            EXPECT_TRUE(wait_until([] { return background_pool()->activeThreadCount() == 0; }));
+            QTest::qWait(300);
+            choices_in_editor = chooser.count();
+            boxes_in_editor = boxes.seen().size() - boxes_before;
+            bn_id_in_editor = window->current_bn_id();
+            dialog->context().widgets.get<QPushButton>(QStringLiteral("_on_save"))->click();
+        });
+        const int choices_before = chooser.count();
+        click(Control::EditMarc);
+        last_editor_save_ = QDateTime::currentSecsSinceEpoch();
+        ASSERT_EQ(editors.count(), 1);
+        EXPECT_EQ(choices_in_editor, choices_before);  // no choice over the editor
+        EXPECT_EQ(boxes_in_editor, 0u);
+        EXPECT_EQ(bn_id_in_editor, a_id);
+        // Then the answer was applied.
+        EXPECT_TRUE(search_button()->isEnabled());
+        std::vector<QString> titles;
+        for (std::size_t i = boxes_before; i < boxes.seen().size(); ++i)
+            titles.push_back(boxes.seen()[i].title);
+        std::vector<QString> expected_titles;
+        for (const char* t : c.boxes) expected_titles.push_back(QString::fromUtf8(t));
+        EXPECT_EQ(titles, expected_titles);
+
+        const bool found = c.answer == Answer::Found;
+        const QString id = found ? b_id : a_id;
+        EXPECT_EQ(window->current_bn_id(), id);
+        EXPECT_EQ(window->manual_override(), !found);
+        if (found) {
+            EXPECT_EQ(window->out_bytes(), std::optional<QByteArray>(b));
+            EXPECT_FALSE(window->registered().has_value());
+        } else {
+            // The editor's result, A back unchanged but for its 005, is still A's registered record.
+            ASSERT_TRUE(window->registered().has_value());
+            EXPECT_EQ(window->registered()->second, registered_a);
+            EXPECT_TRUE(field_list()->topLevelItemCount() > 0);
+        }
+
+        // The save: A's or B's name, and A's registered record or B as found; nothing created.
+        fostra.clear_requests();
+        const QString target = path("po") + QString::number(n) + ".mrc";
+        dialogs.plan(target);
+        click(Control::SaveMrc);
+        EXPECT_EQ(dialogs.seen().back().offered_name, id + QStringLiteral(".mrc"));
+        const QByteArray file = read_file(target);
+        EXPECT_EQ(file, found ? b : registered_a);
+        EXPECT_EQ(same_fields(file, found ? b : registered_a), QString());
+        EXPECT_TRUE(asked("records.create").empty());
+
+        // The send: the content under its own identifier.
+        click(Control::SendToFostra);
+        const auto creates = asked("records.create");
+        ASSERT_EQ(creates.size(), 1u);
+        const QJsonObject sent_record = body_of(creates[0]).value("record").toObject();
+        EXPECT_EQ(sent_record.value("idek").toString(), id);
+        const MarcRecord sent =
+            parse_first_record(QByteArray::fromBase64(sent_record.value("marc_blob").toString().toLatin1()))
+                .record;
+        EXPECT_EQ(sent.first_field(QStringLiteral("001"))->data(), id);
+        const QByteArray content = found ? b : registered_a;
+        EXPECT_EQ(get_first_subfield_a(sent, QStringLiteral("245")),
+                  get_first_subfield_a(parse_first_record(content).record, QStringLiteral("245")));
+        EXPECT_EQ(get_first_subfield_a(sent, QStringLiteral("500")),
+                  get_first_subfield_a(parse_first_record(content).record, QStringLiteral("500")));
+
+        bn.clear_failures();
+        window.reset();
+        ++n;
+    }
+}
+
+// The user closes the window while a send or a save-time registration blocks it. The close is
+// kept: once the call has returned and its box is answered, the window closes and the program ends,
+// as after any close; a save still writes its file first.
+TEST_F(SaveAndSend, ACloseDuringABlockingCatalogueCallEndsTheProgramOnceTheCallIsDone) {
+    struct Case {
+        const char* what;
+        bool save;           // "Zapisz .mrc" of an edited record, else "Wyślij do Katalogu Fostry"
+        const char* action;  // the request during which the window is closed
+        std::function<FakeResponse(FakeFostraService&, const RecordedRequest&)> answer;
+        const char* last_box;  // the title of the last box shown
+    };
+    const auto own = [](FakeFostraService& f, const RecordedRequest& r) { return f.answer(r); };
+    const std::vector<Case> cases = {
+        {"a send", false, "records.create", own, "OK"},
+        {"a refused send", false, "records.create",
+         [](FakeFostraService&, const RecordedRequest&) { return FakeFostraService::refusal(500, "awaria"); },
+         "Błąd wysyłki"},
+        {"a send that cannot reach the catalogue", false, "records.create",
+         [](FakeFostraService&, const RecordedRequest&) { return FakeFostraService::dropped(); },
+         "Błąd wysyłki"},
+        {"the access check before a send", false, "auth.verify", own, "OK"},
+        {"the registration's question", true, "records.search", own, "OK"},
+        {"the registration's create", true, "records.create", own, "OK"},
+        {"a refused registration", true, "records.create",
+         [](FakeFostraService&, const RecordedRequest&) { return FakeFostraService::refusal(500, "awaria"); },
+         "OK"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        edited =
+            record_bytes({MarcField::control("001", "edited-1"), df("245", {sub('a', c.what)}, '0', '0')});
+        start(true);
+        if (c.save) {
+            hold_edited();
+        } else {
+            load_as_searched(ISBN, QStringLiteral("b00000099940") + QString::number(10 + n));
+        }
+        QWindow* handle = window->windowHandle();
+        ASSERT_TRUE(handle);
+        std::atomic<int> closes{0};
+        fostra.set_handler(QString::fromUtf8(c.action), [&](const RecordedRequest& request) {
+            // The user closes the window now; the platform reads the request with the next events
+            // the window handles, as it reads the window manager's messages.
+            if (closes++ == 0) {
+                QMetaObject::invokeMethod(
+                    qApp,
+                    [handle] {
+                        QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+                            handle);
+                    },
+                    Qt::QueuedConnection);
+            }
+            return c.answer(fostra, request);
+        });
+        const QString target = path("zamkniete") + QString::number(n) + ".mrc";
+        if (c.save) dialogs.plan(target);
+        MessageBoxCatcher boxes;
+        const Control control = c.save ? Control::SaveMrc : Control::SendToFostra;
+        QTimer::singleShot(0, window.get(), [&] { click(control); });
+        // The program's event loop: it ends when the last window has closed.
+        bool timed_out = false;
+        QTimer give_up;
+        give_up.setSingleShot(true);
+        QObject::connect(&give_up, &QTimer::timeout, [&] {
+            timed_out = true;
+            QCoreApplication::quit();
+        });
+        give_up.start(WAIT_MS);
+        EXPECT_EQ(QApplication::exec(), 0);
+        EXPECT_FALSE(timed_out);
+        EXPECT_EQ(closes.load(), 1);
+        EXPECT_FALSE(window->isVisible());
+        ASSERT_FALSE(boxes.seen().empty());
+        EXPECT_EQ(boxes.seen().back().title, QString::fromUtf8(c.last_box));
+        if (c.save) {
+            EXPECT_FALSE(read_file(target).isEmpty());
+        }
+        fostra.set_handler(QString::fromUtf8(c.action), {});
         window.reset();
         ++n;
     }

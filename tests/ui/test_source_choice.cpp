@@ -460,8 +460,11 @@ TEST_F(CandidateChoice, AChosenCatalogueRecordThatDoesNotParseIsReported) {
     EXPECT_GT(boxes.seen()[0].text.size(), 45);
     EXPECT_EQ(status(), QStringLiteral("Błąd."));
     EXPECT_FALSE(window->control_wanted(Control::SaveMrc));
-    EXPECT_EQ(window->marc_bytes(), std::optional<QByteArray>(bn_record));  // the previous record stays held
-    EXPECT_EQ(window->cover_url(), QString());                              // no cover is fetched
+    // Nothing came in since the search started: the record held before it goes with its views, so
+    // that nothing unseen is saved or sent.
+    EXPECT_FALSE(window->marc_bytes().has_value());
+    EXPECT_FALSE(window->out_record().has_value());
+    EXPECT_EQ(window->cover_url(), QString());  // no cover is fetched
     EXPECT_EQ(field_list()->topLevelItemCount(), 0);
 }
 
