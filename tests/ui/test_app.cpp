@@ -388,6 +388,7 @@ class MainWindowRoads : public MainWindowFixture {
   public:
     void SetUp() override {
         records = FakeBnService::polish_records();
+        ASSERT_GE(records.size(), 1);
         bn.add_record(QStringLiteral("8324700889"), QStringLiteral("b0000001234561"), records[0]);
         fostra.add_account({.login = "mod", .apikey = "k2", .user_lvl = 2});
         use_fakes();
