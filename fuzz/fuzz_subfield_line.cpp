@@ -7,7 +7,7 @@
 #include <QRegularExpression>
 
 #include "fuzz_support.h"
-#include "ui/editor/marc_editor_shared.h"
+#include "marc/marc_editor_shared.h"
 
 using orb_fuzz::expect;
 namespace ed = orb::editor;

@@ -16,9 +16,11 @@
 #include <optional>
 
 #include "marc/marc_record.h"
-#include "platform/endpoints.h"
 
 namespace orb {
+
+// The catalogue's public item pages, on the catalogue's host (the build option ORB_FOSTRA_BASE_URL).
+inline constexpr const char* CATALOG_ITEM_BASE_URL = ORB_FOSTRA_BASE_URL "/item/";
 
 // What a new record and the completions write. The editor uses the defaults.
 struct NewRecordPolicy {
@@ -28,7 +30,7 @@ struct NewRecordPolicy {
     QString subject_source_code = QStringLiteral("DBN");
     QString cataloging_source_008_39 = QStringLiteral("c");
     // Address prefix of the catalogue's public item pages; the ISBN is appended for 856 $u.
-    QString catalog_base_url = QString::fromUtf8(endpoints::CATALOG_ITEM_BASE_URL);
+    QString catalog_base_url = QString::fromUtf8(CATALOG_ITEM_BASE_URL);
 };
 
 // One 008 element per member. An absent or empty member takes the default of its positions; a

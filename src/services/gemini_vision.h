@@ -19,8 +19,8 @@
 #include <optional>
 #include <utility>
 
-#include "platform/endpoints.h"
 #include "platform/errors.h"
+#include "services/endpoints.h"
 
 namespace orb {
 

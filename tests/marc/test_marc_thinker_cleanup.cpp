@@ -159,7 +159,7 @@ TEST(MarcThinkerCleanup, DefaultLinkGoesToTheCatalogueItemPages) {
     MarcRecord r = record_of({df("020", {{'a', "9788324012345"}})});
     MarcThinker()._apply_import_cleanup(r);
     EXPECT_EQ(r.first_field("856")->first_value('u'),
-              QString::fromUtf8(endpoints::CATALOG_ITEM_BASE_URL) + "9788324012345");
+              QString::fromUtf8(CATALOG_ITEM_BASE_URL) + "9788324012345");
     EXPECT_TRUE(MarcThinker().policy.catalog_base_url.endsWith("/item/"));
 }
 

@@ -15,6 +15,9 @@ namespace orb::testing {
 // The leader of a new printed book.
 inline const QString BOOK_LEADER = QStringLiteral("00000nam a2200000 i 4500");
 
+// One subfield: its code and value.
+inline SubfieldPair sub(char code, const QString& value) { return SubfieldPair{QLatin1Char(code), value}; }
+
 // A data field with its subfields in order; indicators blank unless given.
 inline MarcField df(const char* tag, QList<SubfieldPair> pairs = {}, QChar ind1 = QLatin1Char(' '),
                     QChar ind2 = QLatin1Char(' ')) {

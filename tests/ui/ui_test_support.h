@@ -149,13 +149,11 @@ T* find_named(QWidget* root, const char* name) {
     return root->findChild<T*>(QString::fromUtf8(name));
 }
 
-inline SubfieldPair sub(char code, const QString& value) { return SubfieldPair{QLatin1Char(code), value}; }
-
 // Every address the main window talks to points at a closed loopback port: a test sets the ones its
 // fakes serve, and anything else the window asks fails at once instead of reaching the network.
 inline ServiceEndpoints no_services() {
     ServiceEndpoints e;
-    e.bn_base_url = e.fostra_api_url = e.fostra_base_url = e.catalog_item_base_url = e.release_url =
+    e.bn_base_url = e.fostra_api_url = e.fostra_base_url = e.release_url =
         QStringLiteral("http://127.0.0.1:9");
     return e;
 }

@@ -18,7 +18,7 @@
 #include "platform/errors.h"
 #include "services/config_store.h"
 #include "services/usage_limiter.h"
-#include "ui/editor/debug.h"
+#include "ui/editor/debug_text_window.h"
 #include "ui/editor/text_var.h"
 #include "ui/message_boxes.h"
 #include "ui/window_utils.h"

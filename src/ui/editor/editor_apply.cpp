@@ -12,9 +12,9 @@
 #include <algorithm>
 #include <tuple>
 
+#include "marc/marc_editor_shared.h"
 #include "ui/editor/editor_parts.h"
 #include "ui/editor/editor_series.h"
-#include "ui/editor/marc_editor_shared.h"
 
 namespace orb::editor {
 

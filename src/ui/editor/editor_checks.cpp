@@ -7,7 +7,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
-#include "ui/editor/marc_editor_shared.h"
+#include "marc/marc_editor_shared.h"
 
 namespace orb::editor {
 

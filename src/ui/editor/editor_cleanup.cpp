@@ -8,9 +8,9 @@
 
 #include <algorithm>
 
+#include "marc/marc_editor_shared.h"
 #include "ui/editor/editor_apply.h"
 #include "ui/editor/editor_parts.h"
-#include "ui/editor/marc_editor_shared.h"
 #include "ui/message_boxes.h"
 
 namespace orb::editor {

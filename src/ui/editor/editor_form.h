@@ -18,9 +18,9 @@
 #include <string_view>
 #include <utility>
 
+#include "marc/marc_editor_shared.h"
 #include "marc/marc_record.h"
 #include "marc/marc_thinker.h"
-#include "ui/editor/marc_editor_shared.h"
 #include "ui/editor/text_var.h"
 
 namespace orb::editor {

@@ -4,11 +4,11 @@
 // field, subfield or indicator gives the row's default and never fails the load.
 #include <QRegularExpression>
 
+#include "marc/marc_editor_shared.h"
 #include "ui/editor/editor_checks.h"
 #include "ui/editor/editor_load.h"
 #include "ui/editor/editor_parts.h"
 #include "ui/editor/editor_series.h"
-#include "ui/editor/marc_editor_shared.h"
 
 namespace orb::editor {
 

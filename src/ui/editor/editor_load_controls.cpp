@@ -2,10 +2,10 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include "marc/marc_editor_shared.h"
 #include "platform/errors.h"
 #include "ui/editor/editor_load.h"
 #include "ui/editor/editor_parts.h"
-#include "ui/editor/marc_editor_shared.h"
 #include "ui/message_boxes.h"
 
 namespace orb::editor {

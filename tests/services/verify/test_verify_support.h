@@ -9,9 +9,7 @@
 #include "marc/marc_record.h"
 #include "services/service_endpoints.h"
 #include "services/verify/heading_verify.h"
-
-// Texts printed as text when an expectation fails.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+#include "support/print_text.h"
 
 namespace orb::heading_verify {
 

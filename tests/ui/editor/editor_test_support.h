@@ -1,7 +1,3 @@
 #pragma once
 // Readable failure messages for the editor's tests.
-#include <QString>
-
-#include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+#include "support/print_text.h"

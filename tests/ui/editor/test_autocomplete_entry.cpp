@@ -8,9 +8,9 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "marc/marc_editor_shared.h"
 #include "ui/editor/autocomplete_entry.h"
 #include "ui/editor/editor_test_support.h"
-#include "ui/editor/marc_editor_shared.h"
 #include "ui/ui_test_support.h"
 
 using namespace orb::editor;

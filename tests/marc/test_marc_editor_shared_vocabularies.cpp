@@ -3,9 +3,9 @@
 
 #include <QSet>
 
-#include "ui/editor/editor_test_support.h"
-#include "ui/editor/marc_editor_shared.h"
-#include "ui/ui_test_support.h"
+#include "marc/marc_editor_shared.h"
+#include "support/print_text.h"
+#include "support/record_builders.h"
 
 using namespace orb;
 using namespace orb::editor;

@@ -1,4 +1,4 @@
-#include "ui/editor/debug.h"
+#include "ui/editor/debug_text_window.h"
 
 #include <QDialog>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 // The debug text window: opens without waiting, shows its text as plain read-only text, and goes
 // away when closed.
-#include "ui/editor/debug.h"
+#include "ui/editor/debug_text_window.h"
 
 #include <gtest/gtest.h>
 

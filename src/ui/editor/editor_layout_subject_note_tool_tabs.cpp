@@ -1,8 +1,8 @@
 // Tabs 5-11 of the editor: "Hasła", "Uwagi", "Dodatkowe", "Lokalne", "Podgląd", "Kontrolne" and
 // "Czyszczenie".
+#include "marc/marc_editor_shared.h"
 #include "ui/editor/editor_form.h"
 #include "ui/editor/editor_layout.h"
-#include "ui/editor/marc_editor_shared.h"
 
 // The tables name only the members that differ from their defaults.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"

@@ -1,10 +1,9 @@
 // The editor's readers over the record, indicator normalising, list items and the subfield line.
 #include <gtest/gtest.h>
 
+#include "marc/marc_editor_shared.h"
+#include "support/print_text.h"
 #include "support/record_builders.h"
-#include "ui/editor/editor_test_support.h"
-#include "ui/editor/marc_editor_shared.h"
-#include "ui/ui_test_support.h"
 
 using namespace orb;
 using namespace orb::editor;

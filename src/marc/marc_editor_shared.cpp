@@ -1,4 +1,4 @@
-#include "ui/editor/marc_editor_shared.h"
+#include "marc/marc_editor_shared.h"
 
 #include <QStringView>
 

@@ -1,7 +1,7 @@
 // Tabs 1-4 of the editor: "Opis", "Autorzy", "Serie" and "RDA".
+#include "marc/marc_editor_shared.h"
 #include "ui/editor/editor_form.h"
 #include "ui/editor/editor_layout.h"
-#include "ui/editor/marc_editor_shared.h"
 
 // The tables name only the members that differ from their defaults.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
