@@ -75,21 +75,42 @@ char32_t code_point_before(const QString& text, qsizetype end, qsizetype& start)
     return text[start].unicode();
 }
 
-// Whether the "." at `period` closes an initial: one letter standing alone, at the start of the
-// text or after something that is neither a letter nor a digit ("J. R. R.", "Jean-P."). Combining
-// marks belong to the letter they follow, so a decomposed "Ś." is an initial as well.
-bool closes_initial(const QString& text, qsizetype period) {
-    qsizetype pos = period;
-    char32_t letter = 0;
+// The letter that ends at `end` (exclusive), combining marks that follow it skipped, with `start`
+// set to where it begins; 0 when there is none.
+char32_t letter_before(const QString& text, qsizetype end, qsizetype& start) {
+    start = end;
+    char32_t c = 0;
     do {
-        if (pos == 0) return false;
-        letter = code_point_before(text, pos, pos);
-    } while (QChar::isMark(letter));
-    if (!QChar::isLetter(letter)) return false;
-    if (pos == 0) return true;
+        if (start == 0) return 0;
+        c = code_point_before(text, start, start);
+    } while (QChar::isMark(c));
+    return QChar::isLetter(c) ? c : 0;
+}
+
+bool is_hyphen(char32_t c) { return c == U'-' || c == U'\u2010' || c == U'\u2011'; }
+
+// Whether the "." at `period` closes an abbreviated forename:
+// - one letter standing alone, at the start of the text or after something that is neither a
+//   letter nor a digit ("J. R. R.", "Jean-P.", "J.R.");
+// - a capital letter and one small letter, at the start or after a blank or a hyphen, as Polish
+//   forenames are shortened ("Cz.", "Sz.", "Wł.", "J.-Ch.").
+// Combining marks belong to the letter they follow, so a decomposed "Ś." is an initial as well.
+bool closes_initial(const QString& text, qsizetype period) {
+    qsizetype last_start = 0;
+    const char32_t last = letter_before(text, period, last_start);
+    if (!last) return false;
+    if (last_start == 0) return true;
     qsizetype unused = 0;
-    const char32_t before = code_point_before(text, pos, unused);
-    return !QChar::isLetter(before) && !QChar::isDigit(before) && !QChar::isMark(before);
+    const char32_t before = code_point_before(text, last_start, unused);
+    if (!QChar::isLetter(before) && !QChar::isDigit(before) && !QChar::isMark(before)) return true;
+
+    if (!QChar::isLower(last)) return false;
+    qsizetype first_start = 0;
+    const char32_t first = letter_before(text, last_start, first_start);
+    if (!first || !(QChar::isUpper(first) || QChar::isTitleCase(first))) return false;
+    if (first_start == 0) return true;
+    const char32_t lead = code_point_before(text, first_start, unused);
+    return QChar::isSpace(lead) || is_hyphen(lead);
 }
 
 // Name heading elements: "," after each but the last, "." after the last unless it is terminal.
