@@ -21,10 +21,6 @@ QStringList build_literature_386_values() {
 
 bool is_line_feed(QChar c) { return c == QLatin1Char('\n') || c == QLatin1Char('\r'); }
 
-bool is_line_break(QChar c) {
-    return is_line_feed(c) || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
-}
-
 QChar prefix_indicator(QChar c) { return (c == QLatin1Char('#') || c == QLatin1Char('_')) ? BLANK : c; }
 
 QChar shown_prefix_indicator(QChar c) { return c == BLANK ? QLatin1Char('#') : c; }
@@ -271,15 +267,29 @@ QStringList _lines_from_repeatable(const MarcRecord& record, const QString& tag)
     return lines;
 }
 
-QStringList _text_lines(const QString& text) {
-    QStringList lines;
+bool _is_line_break(QChar c) {
+    return is_line_feed(c) || c == QChar::LineSeparator || c == QChar::ParagraphSeparator ||
+           c.unicode() == 0xFDD0 || c.unicode() == 0xFDD1;
+}
+
+QList<TextLineSpan> _text_line_spans(const QString& text) {
+    QList<TextLineSpan> lines;
     qsizetype start = 0;
     for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && !is_line_break(text.at(i))) continue;
-        const QString line = text.mid(start, i - start).trimmed();
-        if (!line.isEmpty()) lines.append(line);
+        if (i < text.size() && !_is_line_break(text.at(i))) continue;
+        qsizetype begin = start;
+        qsizetype end = i;
+        while (begin < end && text.at(begin).isSpace()) ++begin;
+        while (end > begin && text.at(end - 1).isSpace()) --end;
+        if (end > begin) lines.append({begin, text.mid(begin, end - begin)});
         start = i + 1;
     }
+    return lines;
+}
+
+QStringList _text_lines(const QString& text) {
+    QStringList lines;
+    for (const TextLineSpan& line : _text_line_spans(text)) lines.append(line.text);
     return lines;
 }
 
@@ -288,7 +298,7 @@ QString _one_line(const QString& value) {
     out.reserve(value.size());
     for (qsizetype i = 0; i < value.size(); ++i) {
         const QChar c = value.at(i);
-        if (!is_line_break(c)) {
+        if (!_is_line_break(c)) {
             out.append(c);
             continue;
         }
@@ -302,6 +312,14 @@ QList<SubfieldPair> _one_line_pairs(const QList<SubfieldPair>& pairs) {
     QList<SubfieldPair> out = pairs;
     for (SubfieldPair& pair : out) pair.value = _one_line(pair.value);
     return out;
+}
+
+QString _one_line_of(const QList<SubfieldPair>& pairs) {
+    QList<SubfieldPair> shown = _one_line_pairs(pairs);
+    for (SubfieldPair& pair : shown) {
+        if (_is_line_break(pair.code)) pair.code = BLANK;
+    }
+    return _format_subfield_line(shown);
 }
 
 namespace {

@@ -598,14 +598,27 @@ QString _format_subfield_line_with_ind(QChar ind1, QChar ind2, const QList<Subfi
 // One line per data field of the tag, in record order; fields without subfields give no line.
 QStringList _lines_from_repeatable(const MarcRecord& record, const QString& tag);
 
+// What ends a line in the editor's text boxes: a line feed, a carriage return (a carriage return
+// and a line feed together end one line), the Unicode line and paragraph separators, and U+FDD0
+// and U+FDD1, which the boxes turn into paragraph breaks of their own.
+bool _is_line_break(QChar c);
 // Text boxes that hold one entry a line (the notes, 385, the series) are split by this one rule:
-// at every line feed, carriage return, carriage return and line feed, and Unicode line or paragraph
-// separator; each line trimmed, empty lines left out.
+// each line trimmed, empty lines left out.
 QStringList _text_lines(const QString& text);
-// A loaded value as one line of such a box: a record holds no line breaks, so each break (a
-// carriage return and line feed together counting as one) becomes one blank.
+// The same lines, each with the place in the text where it starts.
+struct TextLineSpan {
+    qsizetype start = 0;
+    QString text;
+};
+QList<TextLineSpan> _text_line_spans(const QString& text);
+// A value as one line of such a box, a loaded value or one a form makes into a line: each break
+// (a carriage return and line feed together counting as one) becomes one blank.
 QString _one_line(const QString& value);
+// The same for every value of the pairs; the codes stay as they are.
 QList<SubfieldPair> _one_line_pairs(const QList<SubfieldPair>& pairs);
+// The subfield line of the pairs as one line, whatever they hold: their values one-lined, and a
+// code that is a line break shown as a blank.
+QString _one_line_of(const QList<SubfieldPair>& pairs);
 // The pairs of a line read without indicators; a line without a token is one $a. Text before the
 // first token is read as a token ("ab $x c" gives $a "b"). Pairs with empty values are dropped.
 // Never fails: a malformed line gives what can be read from it.

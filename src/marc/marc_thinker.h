@@ -100,7 +100,10 @@ bool _isbd_terminal(const QString& text);
 QString _rstrip_isbd(const QString& text);
 // Strips white space, "," and "." from the right.
 QString _rstrip_isbd_name(const QString& text);
-// As _rstrip_isbd_name, but a final period that closes an initial ("Tolkien, J. R. R.") stays.
+// As _rstrip_isbd_name, but a final period that closes an abbreviated forename stays: an initial
+// ("Tolkien, J. R. R.") or a capital and one small letter after a blank or a hyphen ("Miłosz, Cz.",
+// "Lis, J.-Ch."). Serves the name ($a) of 100 and 700; their other name elements ($b to $e) keep
+// only the period of a one-letter initial, so a relator "Tł." reads as "Tł".
 QString _rstrip_isbd_personal_name(const QString& text);
 
 class MarcThinker {

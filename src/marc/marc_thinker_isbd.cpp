@@ -62,6 +62,11 @@ bool is_ascii_digit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char(
 // A personal name element ($a to $e of 100 and 700) without the punctuation between the elements.
 QString name_element(const QString& value) { return _rstrip_isbd_personal_name(value.trimmed()).trimmed(); }
 
+// The elements after the name ($b to $e): only the period of a one-letter initial stays, so a
+// relator term such as "Tł." is read as "Tł".
+QString rstrip_after_name(const QString& text);
+QString after_name_element(const QString& value) { return rstrip_after_name(value.trimmed()).trimmed(); }
+
 // The number and name of a part in a 700 ($n, $p): no initials there, every final period goes.
 QString part_element(const QString& value) { return _rstrip_isbd_name(value.trimmed()).trimmed(); }
 
@@ -75,21 +80,43 @@ char32_t code_point_before(const QString& text, qsizetype end, qsizetype& start)
     return text[start].unicode();
 }
 
-// Whether the "." at `period` closes an initial: one letter standing alone, at the start of the
-// text or after something that is neither a letter nor a digit ("J. R. R.", "Jean-P."). Combining
-// marks belong to the letter they follow, so a decomposed "Ś." is an initial as well.
-bool closes_initial(const QString& text, qsizetype period) {
-    qsizetype pos = period;
-    char32_t letter = 0;
+// The letter that ends at `end` (exclusive), combining marks that follow it skipped, with `start`
+// set to where it begins; 0 when there is none.
+char32_t letter_before(const QString& text, qsizetype end, qsizetype& start) {
+    start = end;
+    char32_t c = 0;
     do {
-        if (pos == 0) return false;
-        letter = code_point_before(text, pos, pos);
-    } while (QChar::isMark(letter));
-    if (!QChar::isLetter(letter)) return false;
-    if (pos == 0) return true;
+        if (start == 0) return 0;
+        c = code_point_before(text, start, start);
+    } while (QChar::isMark(c));
+    return QChar::isLetter(c) ? c : 0;
+}
+
+bool is_hyphen(char32_t c) { return c == U'-' || c == U'\u2010' || c == U'\u2011'; }
+
+// Whether the "." at `period` closes an abbreviated forename:
+// - one letter standing alone, at the start of the text or after something that is neither a
+//   letter nor a digit ("J. R. R.", "Jean-P.", "J.R.");
+// - with `shortened_forenames` (the name itself), also a capital letter and one small letter, at
+//   the start or after a blank or a hyphen, as Polish forenames are shortened ("Cz.", "Sz.",
+//   "Wł.", "J.-Ch.").
+// Combining marks belong to the letter they follow, so a decomposed "Ś." is an initial as well.
+bool closes_initial(const QString& text, qsizetype period, bool shortened_forenames) {
+    qsizetype last_start = 0;
+    const char32_t last = letter_before(text, period, last_start);
+    if (!last) return false;
+    if (last_start == 0) return true;
     qsizetype unused = 0;
-    const char32_t before = code_point_before(text, pos, unused);
-    return !QChar::isLetter(before) && !QChar::isDigit(before) && !QChar::isMark(before);
+    const char32_t before = code_point_before(text, last_start, unused);
+    if (!QChar::isLetter(before) && !QChar::isDigit(before) && !QChar::isMark(before)) return true;
+
+    if (!shortened_forenames || !QChar::isLower(last)) return false;
+    qsizetype first_start = 0;
+    const char32_t first = letter_before(text, last_start, first_start);
+    if (!first || !(QChar::isUpper(first) || QChar::isTitleCase(first))) return false;
+    if (first_start == 0) return true;
+    const char32_t lead = code_point_before(text, first_start, unused);
+    return QChar::isSpace(lead) || is_hyphen(lead);
 }
 
 // Name heading elements: "," after each but the last, "." after the last unless it is terminal.
@@ -118,15 +145,25 @@ QString _rstrip_isbd(const QString& text) { return rstrip(text, u"/:;="); }
 
 QString _rstrip_isbd_name(const QString& text) { return rstrip(text, u",."); }
 
-QString _rstrip_isbd_personal_name(const QString& text) {
+namespace {
+
+QString rstrip_personal(const QString& text, bool shortened_forenames) {
     qsizetype end = text.size();
     for (;;) {
         while (end > 0 && (text[end - 1].isSpace() || text[end - 1] == QLatin1Char(','))) --end;
-        if (end == 0 || text[end - 1] != QLatin1Char('.') || closes_initial(text, end - 1)) break;
+        if (end == 0 || text[end - 1] != QLatin1Char('.') ||
+            closes_initial(text, end - 1, shortened_forenames))
+            break;
         --end;
     }
     return text.left(end);
 }
+
+QString rstrip_after_name(const QString& text) { return rstrip_personal(text, false); }
+
+}  // namespace
+
+QString _rstrip_isbd_personal_name(const QString& text) { return rstrip_personal(text, true); }
 
 // ---------------------------------------------------------------- getters
 
@@ -141,16 +178,16 @@ QString MarcThinker::get_100_name(const MarcRecord& r) const {
     return name_element(first_value(r, "100", 'a'));
 }
 QString MarcThinker::get_100_numbering(const MarcRecord& r) const {
-    return name_element(first_value(r, "100", 'b'));
+    return after_name_element(first_value(r, "100", 'b'));
 }
 QString MarcThinker::get_100_titles(const MarcRecord& r) const {
-    return name_element(first_value(r, "100", 'c'));
+    return after_name_element(first_value(r, "100", 'c'));
 }
 QString MarcThinker::get_100_dates(const MarcRecord& r) const {
-    return name_element(first_value(r, "100", 'd'));
+    return after_name_element(first_value(r, "100", 'd'));
 }
 QString MarcThinker::get_100_role(const MarcRecord& r) const {
-    return name_element(first_value(r, "100", 'e'));
+    return after_name_element(first_value(r, "100", 'e'));
 }
 QString MarcThinker::get_100_khw(const MarcRecord& r) const { return first_value(r, "100", '1').trimmed(); }
 
@@ -217,10 +254,14 @@ QList<Marc700Item> MarcThinker::get_700_entries(const MarcRecord& r) const {
     QList<Marc700Item> out;
     for (const MarcField& f : r.fields_of(QStringLiteral("700"))) {
         if (f.is_control()) continue;
-        Marc700Item item{name_element(f.first_value('a')), name_element(f.first_value('b')),
-                         name_element(f.first_value('c')), name_element(f.first_value('d')),
-                         name_element(f.first_value('e')), _rstrip_isbd(f.first_value('t')).trimmed(),
-                         part_element(f.first_value('n')), part_element(f.first_value('p')),
+        Marc700Item item{name_element(f.first_value('a')),
+                         after_name_element(f.first_value('b')),
+                         after_name_element(f.first_value('c')),
+                         after_name_element(f.first_value('d')),
+                         after_name_element(f.first_value('e')),
+                         _rstrip_isbd(f.first_value('t')).trimmed(),
+                         part_element(f.first_value('n')),
+                         part_element(f.first_value('p')),
                          f.first_value('1').trimmed()};
         if (item != Marc700Item{}) out.append(item);
     }
@@ -278,10 +319,10 @@ void MarcThinker::set_041(MarcRecord& record, const QString& lang_a, const QStri
 
 void MarcThinker::set_100(MarcRecord& record, const Marc100Args& args) const {
     const QList<SubfieldPair> elements{{'a', name_element(args.name)},
-                                       {'b', name_element(args.numbering)},
-                                       {'c', name_element(args.titles)},
-                                       {'d', name_element(args.dates)},
-                                       {'e', name_element(args.role)}};
+                                       {'b', after_name_element(args.numbering)},
+                                       {'c', after_name_element(args.titles)},
+                                       {'d', after_name_element(args.dates)},
+                                       {'e', after_name_element(args.role)}};
     const QString khw = args.khw.trimmed();
     const QChar i1 = binary_indicator(indicator_arg(args.ind1, QLatin1Char('0')));
     const QString tag = QStringLiteral("100");
@@ -394,10 +435,11 @@ void MarcThinker::set_700_entries(MarcRecord& record, const QList<Marc700Item>& 
     const QString tag = QStringLiteral("700");
     QList<MarcField> fields;
     for (const Marc700Item& entry : entries) {
-        const Marc700Item item{
-            name_element(entry.a), name_element(entry.b), name_element(entry.c),
-            name_element(entry.d), name_element(entry.e), rstrip(_rstrip_isbd(entry.t.trimmed()), u","),
-            part_element(entry.n), part_element(entry.p), entry.k1.trimmed()};
+        const Marc700Item item{name_element(entry.a),       after_name_element(entry.b),
+                               after_name_element(entry.c), after_name_element(entry.d),
+                               after_name_element(entry.e), rstrip(_rstrip_isbd(entry.t.trimmed()), u","),
+                               part_element(entry.n),       part_element(entry.p),
+                               entry.k1.trimmed()};
         if (item == Marc700Item{}) continue;
 
         QList<SubfieldPair> pairs;

@@ -34,9 +34,9 @@ constexpr int TEXT_BOX_LINES = 20;
 constexpr int PROGRESS_WIDTH = 180;
 
 // A text box that asks for room for a number of lines of its font; the layout gives it the rest.
-class _LinesTextEdit : public QPlainTextEdit {
+class _LinesTextEdit : public editor::EditorTextBox {
   public:
-    _LinesTextEdit(int lines, QWidget* parent) : QPlainTextEdit(parent), lines_(lines) {}
+    _LinesTextEdit(int lines, QWidget* parent) : EditorTextBox(parent), lines_(lines) {}
 
     QSize sizeHint() const override {
         const QSize base = QPlainTextEdit::sizeHint();
@@ -126,6 +126,8 @@ DescriptionDialog::DescriptionDialog(QWidget* parent, const QString& initial_tex
     text_box_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     text_box_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     text_box_->setPlainText(initial_text);
+    initial_text_ = initial_text;
+    initial_shown_ = editor::plain_text_of(text_box_);
     layout->addWidget(text_box_, 1);
 
     auto* bottom = new QHBoxLayout();
@@ -174,7 +176,8 @@ void DescriptionDialog::_set_busy(bool busy) {
 }
 
 void DescriptionDialog::_on_save() {
-    result_ = editor::plain_text_of(text_box_).trimmed();
+    const QString text = editor::plain_text_of(text_box_);
+    result_ = (text == initial_shown_ ? initial_text_ : text).trimmed();
     accept();
 }
 

@@ -79,6 +79,10 @@ class DescriptionDialog : public QDialog {
 
     DescriptionDialogServices services_;
     std::optional<QString> result_;
+    // The text the dialog was opened with and how its box shows it: saved unchanged, the text comes
+    // back as it came, whatever line breaks it holds.
+    QString initial_text_;
+    QString initial_shown_;
     bool busy_ = false;
     // Advanced when the window closes: a reading's posts carry the value they started with.
     Generation generation_;

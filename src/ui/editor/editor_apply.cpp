@@ -368,13 +368,24 @@ void _apply_repeatable_from_text(MarcRecord& record, EditorForm& form, const QSt
                                  const QString& text) {
     record.remove_fields(tag);
     const bool defaults = has_ind_defaults(tag);
-    for (ReadLine& read : form.read_lines(tag, _text_lines(text))) {
+    // The text of the tag's own box is read line by line with what each line was written from;
+    // any other text with the line syntax alone.
+    const bool held = std::any_of(EXTRA_TEXT_TAGS.begin(), EXTRA_TEXT_TAGS.end(),
+                                  [&](std::u16string_view t) { return QStringView(t) == tag; }) &&
+                      form.extra_text(tag).get() == text;
+    QList<ReadLine> lines;
+    if (held) {
+        lines = form.read_lines(tag);
+    } else {
+        for (const QString& line : _text_lines(text)) lines.append({_parse_subfield_line_with_ind(line)});
+    }
+    for (ReadLine& read : lines) {
         SubfieldLine& parsed = read.line;
         if (parsed.pairs.isEmpty()) continue;
         if (parsed.ind1 == BLANK && parsed.ind2 == BLANK) {
             // A line the load wrote keeps its field's indicators, wherever it stands among the
-            // tag's lines, until the user chooses the tag's indicator by hand.
-            if (read.field_indicators && !form.indicator_chosen(tag)) {
+            // tag's lines, as long as it stands as it was written.
+            if (read.field_indicators) {
                 std::tie(parsed.ind1, parsed.ind2) = *read.field_indicators;
             } else if (defaults) {
                 parsed.ind1 = ind(form.ind_default(tag, 1).get());

@@ -114,8 +114,13 @@ EditorForm::EditorForm(const NewRecordPolicy& policy, QObject* parent) : QObject
         add(QStringLiteral("_ind_defaults:%1:1").arg(to_qstring(ind.tag)), to_qstring(ind.first));
         add(QStringLiteral("_ind_defaults:%1:2").arg(to_qstring(ind.tag)), to_qstring(ind.second));
     }
-    for (std::u16string_view tag : EXTRA_TEXT_TAGS)
-        add(QStringLiteral("_extra_text:%1").arg(to_qstring(tag)), QString());
+    for (std::u16string_view t : EXTRA_TEXT_TAGS) {
+        const QString tag = to_qstring(t);
+        add(QStringLiteral("_extra_text:%1").arg(tag), QString());
+        TextVar& text = extra_text(tag);
+        connect(&text, &TextVar::changed, this,
+                [this, tag, &text](const QString& value) { follow_lines(tag, value, text.last_edit()); });
+    }
     var(u"_008_source").set(policy.cataloging_source_008_39);
 }
 
@@ -152,66 +157,100 @@ QList<MarcField>* EditorForm::heading_list(const QString& tag) {
     return nullptr;
 }
 
-void EditorForm::remember_line(const QString& tag, const QString& line, const QList<SubfieldPair>& pairs,
-                               std::optional<std::pair<QChar, QChar>> field_indicators) {
-    written_lines_[tag].append(WrittenLine{line.trimmed(), pairs, field_indicators});
-}
-
-void EditorForm::set_written_lines(const QString& tag, QList<WrittenLine> written) {
-    written_lines_.insert(tag, std::move(written));
-}
-
-QList<int> EditorForm::claimed(const QString& tag, const QStringList& lines) const {
-    QList<int> out(lines.size(), -1);
-    const auto found = written_lines_.constFind(tag);
-    if (found == written_lines_.cend()) return out;
-    const QList<WrittenLine>& written = *found;
-    QList<bool> taken(written.size(), false);
-    qsizetype next = 0;
-    auto claim = [&](qsizetype from, qsizetype to, const QString& text) -> qsizetype {
-        for (qsizetype i = from; i < to; ++i) {
-            if (!taken[i] && written[i].text == text) return i;
-        }
-        return -1;
-    };
-    for (qsizetype row = 0; row < lines.size(); ++row) {
-        const QString text = lines[row].trimmed();
-        qsizetype at = claim(next, written.size(), text);
-        if (at < 0) at = claim(0, next, text);
-        if (at < 0) continue;
-        taken[at] = true;
-        out[row] = int(at);
-        next = at + 1;
-    }
+QList<HeldLine> EditorForm::held_lines(const QString& tag) const {
+    const LineMemory memory = lines_.value(tag);
+    const QStringList texts = _text_lines(memory.text);
+    QList<HeldLine> out;
+    out.reserve(texts.size());
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        out.append({texts[i], i < memory.origins.size() ? memory.origins[i] : std::nullopt});
     return out;
 }
 
-QList<ReadLine> EditorForm::read_lines(const QString& tag, const QStringList& lines) const {
-    const QList<int> at = claimed(tag, lines);
-    const QList<WrittenLine> written = written_lines_.value(tag);
+void EditorForm::set_held_lines(const QString& tag, const QList<HeldLine>& lines) {
+    QStringList texts;
+    QList<std::optional<LineOrigin>> origins;
+    for (const HeldLine& line : lines) {
+        const QString text = _one_line(line.text).trimmed();
+        if (text.isEmpty()) continue;
+        texts.append(text);
+        origins.append(line.origin);
+    }
+    const QString text = texts.join(QLatin1Char('\n'));
+    writing_lines_ = true;
+    extra_text(tag).set(text);
+    writing_lines_ = false;
+    lines_.insert(tag, LineMemory{text, origins});
+}
+
+void EditorForm::append_held_line(const QString& tag, const HeldLine& line) {
+    const QString added = _one_line(line.text).trimmed();
+    if (added.isEmpty()) return;
+    TextVar& var = extra_text(tag);
+    const QString before = var.get();
+    QString after;
+    if (before.trimmed().isEmpty()) {
+        after = added;
+    } else if (before.endsWith(QLatin1Char('\n'))) {
+        after = before + added;
+    } else {
+        after = before + QLatin1Char('\n') + added;
+    }
+    // The lines before stay where they are: the text only grows at its end.
+    var.set(after);
+    LineMemory& memory = lines_[tag];
+    if (!memory.origins.isEmpty()) memory.origins.last() = line.origin;
+}
+
+QList<ReadLine> EditorForm::read_lines(const QString& tag) const {
     QList<ReadLine> out;
-    out.reserve(lines.size());
-    for (qsizetype row = 0; row < lines.size(); ++row) {
+    for (const HeldLine& held : held_lines(tag)) {
         // The indicator prefix is the one the writer put in front of the tokens; only the tokens can
         // be read two ways.
-        ReadLine read{_parse_subfield_line_with_ind(lines[row]), std::nullopt};
-        if (at[row] >= 0) {
-            read.line.pairs = written[at[row]].pairs;
-            read.field_indicators = written[at[row]].field_indicators;
+        ReadLine read{_parse_subfield_line_with_ind(held.text), std::nullopt, false};
+        if (held.origin) {
+            read.line.pairs = held.origin->pairs;
+            read.field_indicators = held.origin->field_indicators;
+            read.written = true;
         }
         out.append(std::move(read));
     }
     return out;
 }
 
-ReadLine EditorForm::read_line(const QString& tag, const QString& line) const {
-    return read_lines(tag, {line}).constFirst();
+void EditorForm::follow_lines(const QString& tag, const QString& text, const std::optional<TextEdit>& edit) {
+    if (writing_lines_) return;
+    LineMemory& memory = lines_[tag];
+    const QList<TextLineSpan> before = _text_line_spans(memory.text);
+    const QList<TextLineSpan> after = _text_line_spans(text);
+    const TextEdit change =
+        edit && edit_fits(memory.text, text, *edit) ? *edit : edit_between(memory.text, text);
+    QList<std::optional<LineOrigin>> origins(after.size());
+    qsizetype next = 0;
+    for (qsizetype i = 0; i < before.size() && i < memory.origins.size(); ++i) {
+        if (!memory.origins[i]) continue;
+        const qsizetype start = before[i].start;
+        const qsizetype end = start + before[i].text.size();
+        // Removed or replaced in part, or typed into: the line is no longer what was written.
+        if (change.from < end && change.from + change.removed > start) continue;
+        if (change.removed == 0 && start < change.from && change.from < end) continue;
+        const qsizetype moved =
+            start >= change.from + change.removed ? start - change.removed + change.added : start;
+        while (next < after.size() && after[next].start < moved) ++next;
+        // Something put right before or after it on its line makes it another line.
+        if (next < after.size() && after[next].start == moved && after[next].text == before[i].text)
+            origins[next] = memory.origins[i];
+    }
+    memory.text = text;
+    memory.origins = origins;
 }
 
-void EditorForm::forget_line_at(const QString& tag, const QStringList& lines, int row) {
-    const QList<int> at = claimed(tag, lines);
-    if (row < 0 || row >= at.size() || at[row] < 0) return;
-    written_lines_[tag].removeAt(at[row]);
+void EditorForm::set_indicator_picked(const QString& tag, bool picked) {
+    if (picked) {
+        picked_indicators_.insert(tag);
+    } else {
+        picked_indicators_.remove(tag);
+    }
 }
 
 }  // namespace orb::editor

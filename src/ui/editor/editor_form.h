@@ -118,18 +118,30 @@ struct Marc045Item {
     bool operator==(const Marc045Item&) const = default;
 };
 
-// One line of a text held as lines, as the editor wrote it: its text (trimmed), the pairs it was
-// written from, and for a line the load wrote, the indicators of its field.
-struct WrittenLine {
-    QString text;
+// What a line of a text held as lines (385, the series) was written from: the pairs, and for a
+// line the load wrote, the indicators of its field.
+struct LineOrigin {
     QList<SubfieldPair> pairs;
     std::optional<std::pair<QChar, QChar>> field_indicators;
+
+    bool operator==(const LineOrigin&) const = default;
 };
 
-// A line of such a text as the rebuild reads it.
+// One line of such a text: its text (trimmed) and, while the line stands as it was written, what it
+// was written from.
+struct HeldLine {
+    QString text;
+    std::optional<LineOrigin> origin;
+
+    bool operator==(const HeldLine&) const = default;
+};
+
+// A line of such a text as the rebuild reads it: the written pairs for a line that stands as it was
+// written, else what the line syntax reads; the field's indicators for a line the load wrote.
 struct ReadLine {
     SubfieldLine line;
     std::optional<std::pair<QChar, QChar>> field_indicators;
+    bool written = false;
 };
 
 // Names of the lists, as list_changed reports them.
@@ -189,25 +201,25 @@ class EditorForm : public QObject {
     // The heading list of a subject tag (600, 648, 650, 651, 655); nullptr for any other tag.
     QList<MarcField>* heading_list(const QString& tag);
 
-    // Subfield lines of the entries held as text (385 and the series): what each line was written
-    // from (by the load, a series form, the series normalisation, the 385 buttons), per tag and in
-    // line order. A line left as it was written reads back as those pairs, so a "$" inside a value
-    // stays in its value, and a line the load wrote keeps the indicators of its field; only a line
-    // the user changed is read with the line syntax. Each written line stands for one line of the
-    // text at most, so two fields that print the same line still come back as two fields.
-    void remember_line(const QString& tag, const QString& line, const QList<SubfieldPair>& pairs,
-                       std::optional<std::pair<QChar, QChar>> field_indicators = std::nullopt);
-    void set_written_lines(const QString& tag, QList<WrittenLine> written);
-    // The lines read: the written pairs (and field indicators) for an unchanged line, else the
-    // pairs and indicators the line syntax reads.
-    QList<ReadLine> read_lines(const QString& tag, const QStringList& lines) const;
-    ReadLine read_line(const QString& tag, const QString& line) const;
-    // The line at `row` of `lines` is about to be replaced or removed: its written line goes with it.
-    void forget_line_at(const QString& tag, const QStringList& lines, int row);
+    // The lines of the texts held as lines (385 and the series), each with what it was written
+    // from while it stands as written. Every change of such a text is followed line by line: a
+    // line the change leaves alone keeps its origin wherever it moves, a line the change touches
+    // loses it (it is read with the line syntax from then on), and a line the change removes is
+    // gone with its origin. Where the change was is known from the box the user edited, else found
+    // from the texts before and after it. So a line that prints like another one still stands for
+    // its own field, and a line the user deleted is never taken for another.
+    QList<HeldLine> held_lines(const QString& tag) const;
+    // Writes the text as these lines, one a line, each with its origin.
+    void set_held_lines(const QString& tag, const QList<HeldLine>& lines);
+    // Adds one line at the end of the text; the lines before it keep theirs.
+    void append_held_line(const QString& tag, const HeldLine& line);
+    QList<ReadLine> read_lines(const QString& tag) const;
 
-    // The user chose the tag's "Wskaźnik 1" by hand: from then on it serves the loaded lines too.
-    void mark_indicator_chosen(const QString& tag) { chosen_indicators_.insert(tag); }
-    bool indicator_chosen(const QString& tag) const { return chosen_indicators_.contains(tag); }
+    // Whether the user picked the series tag's "Wskaźnik 1" since a row was last shown in its form:
+    // "Aktualizuj" then writes the picked value, else the row's own indicator. Loaded lines the
+    // user leaves alone keep their fields' indicators whatever is picked.
+    void set_indicator_picked(const QString& tag, bool picked);
+    bool indicator_picked(const QString& tag) const { return picked_indicators_.contains(tag); }
 
     // Whoever changes a list says so; the list editors redraw the list box of that name.
     void notify_list_changed(const QString& list_name) { Q_EMIT list_changed(list_name); }
@@ -216,16 +228,19 @@ class EditorForm : public QObject {
     void list_changed(const QString& list_name);
 
   private:
+    void follow_lines(const QString& tag, const QString& text, const std::optional<TextEdit>& edit);
+
     std::map<QString, std::unique_ptr<TextVar>, std::less<>> vars_;
     QStringList order_;
-    // For each of the lines (as the text holds them now, in order) the index into
-    // written_lines_[tag] of the written line it stands for: the first unclaimed one of the same
-    // text after the one the line before took, else the first unclaimed one of that text anywhere,
-    // else -1.
-    QList<int> claimed(const QString& tag, const QStringList& lines) const;
 
-    QHash<QString, QList<WrittenLine>> written_lines_;
-    QSet<QString> chosen_indicators_;
+    // Per tag: the text as last seen and the origin of each of its lines (_text_lines order).
+    struct LineMemory {
+        QString text;
+        QList<std::optional<LineOrigin>> origins;
+    };
+    QHash<QString, LineMemory> lines_;
+    bool writing_lines_ = false;
+    QSet<QString> picked_indicators_;
 };
 
 }  // namespace orb::editor

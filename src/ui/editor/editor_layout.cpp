@@ -332,7 +332,7 @@ QWidget* Builder::make_control(QWidget* parent, const Item& item) {
         }
         case Kind::Text:
         case Kind::HiddenText: {
-            auto* text = new Sized<QPlainTextEdit>(parent);
+            auto* text = new Sized<EditorTextBox>(parent);
             text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
             size_box(text, item.lines, m_.line_height, item.flags & GROW);
             editor::bind(form.var(item.name), text);

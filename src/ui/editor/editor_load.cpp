@@ -368,19 +368,20 @@ void load_texts(EditorContext& ctx) {
     // 385 and the series: one subfield line per field, without an indicator prefix, each
     // remembered with the field's own pairs and indicators (a series has no second indicator); the
     // series list boxes mirror their texts.
+    // A field is one line whatever it holds: a line break in a value is a blank, and one used as a
+    // code shows as a blank.
     for (std::u16string_view t : EXTRA_TEXT_TAGS) {
         const QString tag = to_qstring(t);
         const bool series = _series_first_indicator_only(tag);
-        QStringList lines;
+        QList<HeldLine> lines;
         for (const MarcField& f : data_fields(rec, tag)) {
-            const QList<SubfieldPair> pairs = _one_line_pairs(f.subfields());
-            const QString line = _format_subfield_line(pairs);
+            const QString line = _one_line_of(f.subfields());
             if (line.isEmpty()) continue;
-            lines.append(line);
-            form.remember_line(tag, line, pairs,
-                               std::pair{f.indicator1(), series ? QLatin1Char(' ') : f.indicator2()});
+            lines.append(
+                {line, LineOrigin{_one_line_pairs(f.subfields()),
+                                  std::pair{f.indicator1(), series ? QLatin1Char(' ') : f.indicator2()}}});
         }
-        form.extra_text(tag).set(lines.join(LINE_BREAK));
+        form.set_held_lines(tag, lines);
     }
 
     const QString country = _sf_first(_first_field(rec, QStringLiteral("386")), u'a').trimmed();

@@ -25,15 +25,15 @@ std::optional<QString> rebuild(EditorContext& ctx) {
     }
 }
 
+// The line the button writes stands for its own two subfields; a line break in the chosen value is
+// a blank, as the line is one field.
 void add_385_line(EditorContext& ctx, std::u16string_view value_name) {
-    const QString value = ctx.form.value(value_name).trimmed();
+    const QString value = _one_line(ctx.form.value(value_name)).trimmed();
     if (value.isEmpty()) return;
-    const QString tag = QStringLiteral("385");
     const QList<SubfieldPair> pairs{{QLatin1Char('a'), value},
                                     {QLatin1Char('m'), QStringLiteral("grupa wiekowa")}};
-    const QString line = _format_subfield_line(pairs);
-    ctx.form.remember_line(tag, line, pairs);
-    _append_line(ctx.form.extra_text(tag), line);
+    ctx.form.append_held_line(QStringLiteral("385"),
+                              HeldLine{_format_subfield_line(pairs), LineOrigin{pairs}});
 }
 
 }  // namespace

@@ -19,12 +19,12 @@ const QChar BLANK = QLatin1Char(' ');
 
 QString text_var_of(const QString& tag) { return QStringLiteral("_extra_text:%1").arg(tag); }
 
-// The form's line when the user chose its values: each code's value split at ";" into repeats.
+// The form's pairs: each code's value made one line and split at ";" into repeats.
 QList<SubfieldPair> form_pairs(EditorForm& form, const QString& tag) {
     static const QRegularExpression semicolon(QStringLiteral("\\s*;\\s*"));
     QList<SubfieldPair> pairs;
     for (QChar code : _series_allowed_codes(tag)) {
-        const QString value = form.series_var(tag, code).get().trimmed();
+        const QString value = _one_line(form.series_var(tag, code).get()).trimmed();
         if (value.isEmpty()) continue;
         for (const QString& part : value.split(semicolon)) {
             if (!part.trimmed().isEmpty()) pairs.append({code, part.trimmed()});
@@ -33,14 +33,46 @@ QList<SubfieldPair> form_pairs(EditorForm& form, const QString& tag) {
     return pairs;
 }
 
-// The line the form has just made goes into the text remembered with the values it was made from,
-// so a "$" typed inside a value stays in that value.
-void remember_made_line(EditorForm& form, const QString& tag, const QString& line) {
-    form.remember_line(tag, line, form_pairs(form, tag));
+// A line the form makes stands for the values it was made from, so a "$" typed inside a value
+// stays in that value.
+HeldLine made_line(const QString& line, const QList<SubfieldPair>& pairs,
+                   std::optional<std::pair<QChar, QChar>> field_indicators = std::nullopt) {
+    return HeldLine{line, LineOrigin{pairs, field_indicators}};
 }
 
 void clear_series_form(EditorForm& form, const QString& tag) {
     for (QChar code : _series_allowed_codes(tag)) form.series_var(tag, code).set(QString());
+}
+
+// The first indicator a row has of its own: its prefix, else its field's, else none.
+std::optional<QChar> own_first_indicator(const ReadLine& read) {
+    if (read.line.ind1 != BLANK || read.line.ind2 != BLANK) return read.line.ind1;
+    if (read.field_indicators) return read.field_indicators->first;
+    return std::nullopt;
+}
+
+// A row shown in the form: its values, and in "Wskaźnik 1" its own first indicator (a value the
+// list does not offer shows as no choice). Showing it is no choice of the user's.
+void show_row(EditorForm& form, const QString& tag, const ReadLine& read) {
+    if (const std::optional<QChar> own = own_first_indicator(read)) {
+        form.ind_default(tag, 1).set(_ui_indicator_value(*own));
+        form.ind_default(tag, 2).set(QString());
+    }
+    SubfieldLine values = read.line;
+    values.ind1 = values.ind2 = BLANK;
+    _series_fill_form(form, tag, values);
+    form.set_indicator_picked(tag, false);
+}
+
+// "Aktualizuj": the row's own first indicator, unless the user picked one since the row was shown.
+// A line carries 0 or 1 in its prefix; any other indicator stays with the line as its field's.
+HeldLine updated_line(EditorForm& form, const QString& tag, const ReadLine& row) {
+    const QList<SubfieldPair> pairs = form_pairs(form, tag);
+    const std::optional<QChar> own = own_first_indicator(row);
+    if (form.indicator_picked(tag) || !own) return made_line(_series_form_to_line(form, tag), pairs);
+    if (*own == u'0' || *own == u'1')
+        return made_line(_format_subfield_line_with_ind(*own, BLANK, pairs), pairs);
+    return made_line(_format_subfield_line(pairs), pairs, std::pair{*own, BLANK});
 }
 
 ListMember series_member(const QString& tag) {
@@ -56,13 +88,10 @@ ListMember series_member(const QString& tag) {
         m.cleared.push_back({QStringLiteral("_series_form_vars:%1:%2").arg(tag, code), QString()});
 
     auto lines = [tag](EditorContext& c) { return _series_get_lines(c.form, tag); };
-    auto write = [tag](EditorContext& c, const QStringList& l) { _series_set_lines(c.form, tag, l); };
     m.ops.count = [lines](EditorContext& c) { return int(lines(c).size()); };
     m.ops.line = [lines](EditorContext& c, int row) { return lines(c).at(row); };
-    // The row's own written line, so a row whose text another row shares shows its own values.
-    m.ops.show = [lines, tag](EditorContext& c, int row) {
-        _series_fill_form(c.form, tag, c.form.read_lines(tag, lines(c)).at(row).line);
-    };
+    // The row's own line, so a row whose text another row shares shows its own values.
+    m.ops.show = [tag](EditorContext& c, int row) { show_row(c.form, tag, c.form.read_lines(tag).at(row)); };
     m.ops.make = [tag](EditorContext& c) -> std::optional<ListEntry> {
         const QString line = _series_form_to_line(c.form, tag);
         if (line.isEmpty()) return std::nullopt;
@@ -70,34 +99,29 @@ ListMember series_member(const QString& tag) {
     };
     m.ops.has_data = [](const ListEntry&) { return true; };
     m.ops.addable = [](EditorContext&, const ListEntry&) { return true; };
-    m.ops.append = [lines, write, tag](EditorContext& c, ListEntry e) {
-        const QString& line = std::any_cast<const QString&>(e);
-        remember_made_line(c.form, tag, line);
-        write(c, lines(c) << line);
+    m.ops.append = [tag](EditorContext& c, ListEntry e) {
+        c.form.append_held_line(tag, made_line(std::any_cast<const QString&>(e), form_pairs(c.form, tag)));
     };
-    m.ops.replace = [lines, write, tag](EditorContext& c, int row, ListEntry e) {
-        QStringList l = lines(c);
-        c.form.forget_line_at(tag, l, row);
-        l[row] = std::any_cast<const QString&>(e);
-        remember_made_line(c.form, tag, l[row]);
-        write(c, l);
+    m.ops.replace = [tag](EditorContext& c, int row, ListEntry) {
+        QList<HeldLine> held = c.form.held_lines(tag);
+        held[row] = updated_line(c.form, tag, c.form.read_lines(tag).at(row));
+        c.form.set_held_lines(tag, held);
     };
-    m.ops.remove = [lines, write, tag](EditorContext& c, int row) {
-        QStringList l = lines(c);
-        c.form.forget_line_at(tag, l, row);
-        l.removeAt(row);
-        write(c, l);
+    m.ops.remove = [tag](EditorContext& c, int row) {
+        QList<HeldLine> held = c.form.held_lines(tag);
+        held.removeAt(row);
+        c.form.set_held_lines(tag, held);
     };
     m.extras = [](EditorContext& ctx, const ListMember& self) {
         EditorContext* c = &ctx;
         const QString t = self.tag;
         set_guarded_handler(ctx, QStringLiteral("_sanitize_series_text_widget:%1").arg(t),
                             [c, t] { _sanitize_series_text_widget(*c, t); });
-        // Only a choice the user makes in "Wskaźnik 1" speaks for the loaded lines; the load and a
-        // selected row set it without one.
+        // Only a choice the user makes in "Wskaźnik 1" counts for "Aktualizuj"; the load and a
+        // shown row set it without one.
         if (auto* box = ctx.widgets.get<QComboBox>(QStringLiteral("_ind_defaults:%1:1").arg(t)))
             QObject::connect(box, &QComboBox::activated, &ctx.form,
-                             [c, t] { c->form.mark_indicator_chosen(t); });
+                             [c, t] { c->form.set_indicator_picked(t, true); });
         if (t == u"800")
             set_guarded_handler(ctx, QStringLiteral("_490_to_800_template"),
                                 [c] { _490_to_800_template(*c); });
@@ -154,7 +178,7 @@ void _series_fill_form(EditorForm& form, const QString& tag, const SubfieldLine&
 }
 
 void _series_fill_form_from_line(EditorForm& form, const QString& tag, const QString& line) {
-    _series_fill_form(form, tag, form.read_line(tag, line).line);
+    _series_fill_form(form, tag, _parse_subfield_line_with_ind(line));
 }
 
 std::optional<SubfieldLine> _series_sanitized(const QString& tag, const SubfieldLine& line) {
@@ -181,28 +205,26 @@ std::optional<QString> _series_sanitize_line(const QString& tag, const QString& 
 }
 
 void _sanitize_series_text_widget(EditorContext& ctx, const QString& tag) {
-    // The written lines are made anew in line order: each kept line takes what its own line was
-    // written from, the indicators of a loaded field included.
-    QStringList lines;
-    QList<WrittenLine> written;
-    for (const ReadLine& read : ctx.form.read_lines(tag, _series_get_lines(ctx.form, tag))) {
+    // The lines are written anew in line order: each kept line stands for what its own line stood
+    // for, the indicators of a loaded field included.
+    QList<HeldLine> lines;
+    for (const ReadLine& read : ctx.form.read_lines(tag)) {
         const std::optional<SubfieldLine> clean = _series_sanitized(tag, read.line);
         if (!clean) continue;
-        lines.append(_series_line_text(*clean));
-        written.append(WrittenLine{lines.last(), clean->pairs, read.field_indicators});
+        lines.append(made_line(_series_line_text(*clean), clean->pairs, read.field_indicators));
     }
-    ctx.form.set_written_lines(tag, std::move(written));
-    _series_set_lines(ctx.form, tag, lines);
+    ctx.form.set_held_lines(tag, lines);
 }
 
 void _490_to_800_template(EditorContext& ctx) {
     EditorForm& form = ctx.form;
-    QString a = form.value(u"_490_a_var").trimmed();
-    QString v = form.value(u"_490_v_var").trimmed();
+    // The 800 line is one line, so a line break in the 490 values is a blank there.
+    QString a = _one_line(form.value(u"_490_a_var")).trimmed();
+    QString v = _one_line(form.value(u"_490_v_var")).trimmed();
     const std::optional<int> row = _selected_index(ctx.widgets.get<QListWidget>(QStringLiteral("_490_list")));
     if (row && *row < form._490_items.size()) {
-        a = form._490_items.at(*row).a.trimmed();
-        v = form._490_items.at(*row).v.trimmed();
+        a = _one_line(form._490_items.at(*row).a).trimmed();
+        v = _one_line(form._490_items.at(*row).v).trimmed();
     }
     const QString title_800 = QStringLiteral("800");
     if (a.isEmpty() && v.isEmpty()) {
@@ -232,10 +254,7 @@ void _490_to_800_template(EditorContext& ctx) {
     if (!series_title.isEmpty()) form.series_var(tag, QLatin1Char('t')).set(series_title);
     if (!v.isEmpty()) form.series_var(tag, QLatin1Char('v')).set(v);
     const QString line = _series_form_to_line(form, tag);
-    if (!line.isEmpty()) {
-        remember_made_line(form, tag, line);
-        _series_set_lines(form, tag, _series_get_lines(form, tag) << line);
-    }
+    if (!line.isEmpty()) form.append_held_line(tag, made_line(line, form_pairs(form, tag)));
     clear_series_form(form, tag);
     show_info(
         ctx.window, title_800,

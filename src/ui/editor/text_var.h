@@ -3,17 +3,34 @@
 // bound to the variable shows its value and writes the user's edits back into it. Binding compares
 // before it writes, so a control and its variable never echo each other in a loop.
 #include <QObject>
+#include <QPlainTextEdit>
 #include <QString>
 
+#include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
 class QComboBox;
 class QLineEdit;
-class QPlainTextEdit;
 class QRadioButton;
 
 namespace orb::editor {
+
+// One change of part of a text: `removed` characters at `from` replaced by `added` characters.
+struct TextEdit {
+    qsizetype from = 0;
+    qsizetype removed = 0;
+    qsizetype added = 0;
+
+    bool operator==(const TextEdit&) const = default;
+};
+
+// Whether `edit` turns `before` into `after`.
+bool edit_fits(const QString& before, const QString& after, const TextEdit& edit);
+// The one change that turns `before` into `after`, found from the common start and then the
+// common end of the two texts.
+TextEdit edit_between(const QString& before, const QString& after);
 
 class TextVar : public QObject {
     Q_OBJECT
@@ -24,12 +41,36 @@ class TextVar : public QObject {
     const QString& get() const { return value_; }
     // Notifies on every write, also when the value does not change.
     void set(const QString& value);
+    // The same for a control's own edit, which says where in the old value it changed it.
+    void set_edited(const QString& value, const TextEdit& edit);
+    // While `changed` is emitted: the edit that made the value when its control told it, else nothing.
+    const std::optional<TextEdit>& last_edit() const { return last_edit_; }
 
   Q_SIGNALS:
     void changed(const QString& value);
 
   private:
     QString value_;
+    std::optional<TextEdit> last_edit_;
+};
+
+// Text the user types or pastes into the editor's entries and boxes, without what no record
+// should get from a keyboard or a clipboard: the C0 and C1 control characters but the tab and the
+// line breaks (line feed, carriage return), the object replacement character U+FFFC and the
+// Unicode noncharacters (U+FDD0 to U+FDEF and the last two code points of every plane).
+QString typed_text(const QString& text);
+bool is_untypable(char32_t c);
+
+// The editor's multi-line box: what is pasted, dropped or typed into it passes typed_text first.
+// The box itself would turn U+FDD0 and U+FDD1 into paragraph breaks before anything could see them.
+class EditorTextBox : public QPlainTextEdit {
+  public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+  protected:
+    void insertFromMimeData(const QMimeData* source) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
 };
 
 // A text box's text as typed or loaded. toPlainText() would also turn every no-break space into a
@@ -38,11 +79,16 @@ class TextVar : public QObject {
 QString plain_text_of(const QPlainTextEdit* text_box);
 
 // The control shows the variable from now on and writes its edits into it. Each binding lives as
-// long as both ends do.
+// long as both ends do. What the user types or pastes into an entry passes typed_text; what the
+// variable brings is shown as it is.
 void bind(TextVar& var, QLineEdit* entry);
 // An editable combo box takes any typed text; a read-only one sets the variable to the chosen
 // value, and a value it does not offer shows as no choice.
 void bind(TextVar& var, QComboBox* combo);
+// A text box holds lines of paragraphs, so a value whose line breaks are not line feeds (CR LF,
+// CR, U+2028, U+2029, U+FDD0) shows with line feeds; while the box shows such a value as it was
+// set, the variable keeps it as it was. An edit of the user's reaches the variable as the box's
+// text, with the place of the edit (TextVar::last_edit).
 void bind(TextVar& var, QPlainTextEdit* text_box);
 // Radio buttons that share one variable, each with the value it stands for.
 void bind(TextVar& var, const std::vector<std::pair<QRadioButton*, QString>>& buttons);

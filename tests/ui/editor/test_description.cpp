@@ -539,14 +539,37 @@ TEST_F(DescriptionDialogTest, EditDescriptionWaitsForTheDialogAndGivesItsResult)
 }
 
 // A description loaded from a record comes back as it was: a no-break space stays one.
-TEST_F(DescriptionDialogTest, SavingUnchangedKeepsANoBreakSpace) {
-    const QString loaded = QStringLiteral("Tom\u00a01 opowiada o kotach.");
-    QTimer::singleShot(0, [&] {
-        ASSERT_TRUE(wait_until([] { return QApplication::activeModalWidget() != nullptr; }));
-        auto* dialog = qobject_cast<DescriptionDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(dialog->text(), loaded);
-        QTest::mouseClick(button(*dialog, "save_button"), Qt::LeftButton);
-    });
-    EXPECT_EQ(edit_description(nullptr, loaded, services()), loaded);
+// Saved unchanged, the text comes back as it came: a no-break space, and line breaks the box shows
+// as its own paragraphs (CR LF, CR, U+2028, U+2029, U+FDD0). A text the user changed is the box's.
+TEST_F(DescriptionDialogTest, SavingUnchangedKeepsANoBreakSpaceAndTheLineBreaks) {
+    struct Case {
+        const char* what;
+        QString loaded;
+        QString typed;  // typed at the end before the save
+        QString saved;
+    };
+    const QString breaks = QStringLiteral("Tom\u00a01\r\nopowiada\ro\u2028kotach\u2029i\uFDD0psach.");
+    const std::vector<Case> cases = {
+        {"a no-break space", QStringLiteral("Tom\u00a01 opowiada o kotach."), QString(),
+         QStringLiteral("Tom\u00a01 opowiada o kotach.")},
+        {"every line break the box knows", breaks, QString(), breaks},
+        {"typed into", breaks, QStringLiteral("!"),
+         QStringLiteral("Tom\u00a01\nopowiada\no\nkotach\ni\npsach.!")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTimer::singleShot(0, [&] {
+            ASSERT_TRUE(wait_until([] { return QApplication::activeModalWidget() != nullptr; }));
+            auto* dialog = qobject_cast<DescriptionDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            if (!c.typed.isEmpty()) {
+                auto* box = dialog->findChild<QPlainTextEdit*>(QStringLiteral("description_text"));
+                ASSERT_NE(box, nullptr);
+                QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+                QTest::keyClicks(box, c.typed);
+            }
+            QTest::mouseClick(button(*dialog, "save_button"), Qt::LeftButton);
+        });
+        EXPECT_EQ(edit_description(nullptr, c.loaded, services()), c.saved);
+    }
 }

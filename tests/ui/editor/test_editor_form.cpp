@@ -39,5 +39,91 @@ TEST(EditorForm, SeriesSourceAndManagedTagsFollowTheirTables) {
     EXPECT_FALSE(is_form_managed_tag(QStringLiteral("LDR")));
 }
 
+// The lines of a text held as lines follow every change of the text: a line the change leaves
+// alone keeps what it was written from, wherever it moves; a line the change touches or removes
+// loses it. Two lines print alike here, so only the place of the change tells them apart.
+TEST(EditorForm, HeldLinesFollowEveryChangeOfTheirText) {
+    const QString tag = QStringLiteral("385");
+    const QString alike = QStringLiteral("$a Dorośli");
+    const LineOrigin first{{{QLatin1Char('a'), QStringLiteral("first")}}};
+    const LineOrigin second{{{QLatin1Char('a'), QStringLiteral("second")}}};
+    using Origins = QList<std::optional<LineOrigin>>;
+    struct Case {
+        const char* what;
+        QString after;
+        std::optional<TextEdit> edit;  // where the box says it changed; none: found from the texts
+        Origins origins;
+    };
+    const qsizetype n = alike.size();
+    const std::vector<Case> cases = {
+        {"the first line deleted in the box", alike, TextEdit{0, n + 1, 0}, {second}},
+        {"the second line deleted in the box", alike, TextEdit{n, n + 1, 0}, {first}},
+        {"a deletion found from the texts is taken at their end", alike, std::nullopt, {first}},
+        {"a place that does not fit the texts is not taken", alike, TextEdit{0, 1, 0}, {first}},
+        {"typed at the end of the first line",
+         alike + "x\n" + alike,
+         TextEdit{n, 0, 1},
+         {std::nullopt, second}},
+        {"typed inside the second line",
+         alike + "\n$a Dxorośli",
+         TextEdit{n + 5, 0, 1},
+         {first, std::nullopt}},
+        {"a line break typed after the first line",
+         alike + "\n\n" + alike,
+         TextEdit{n, 0, 1},
+         {first, second}},
+        {"a blank typed before the second line",
+         alike + "\n " + alike,
+         TextEdit{n + 1, 0, 1},
+         {first, second}},
+        {"a new line typed before both",
+         "$a Nowe\n" + alike + "\n" + alike,
+         TextEdit{0, 0, 8},
+         {std::nullopt, first, second}},
+        {"the two lines joined", alike + alike, TextEdit{n, 1, 0}, {std::nullopt}},
+        {"both replaced by the same text",
+         alike + "\n" + alike,
+         TextEdit{0, 2 * n + 1, 2 * n + 1},
+         {std::nullopt, std::nullopt}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditorForm form;
+        form.set_held_lines(tag, {{alike, first}, {alike, second}});
+        ASSERT_EQ(form.value(u"_extra_text:385"), alike + "\n" + alike);
+        if (c.edit) {
+            form.extra_text(tag).set_edited(c.after, *c.edit);
+        } else {
+            form.extra_text(tag).set(c.after);
+        }
+        Origins got;
+        for (const HeldLine& line : form.held_lines(tag)) got.append(line.origin);
+        EXPECT_EQ(got, c.origins);
+    }
+}
+
+// A line added at the end stands for what it was added from; the lines before keep theirs.
+TEST(EditorForm, AHeldLineAddedAtTheEndKeepsTheOthers) {
+    EditorForm form;
+    const QString tag = QStringLiteral("385");
+    const LineOrigin loaded{{{QLatin1Char('a'), QStringLiteral("Dzieci $m grupa wiekowa")}},
+                            std::pair{QChar(QLatin1Char('1')), QChar(QLatin1Char(' '))}};
+    const LineOrigin button{
+        {{QLatin1Char('a'), QStringLiteral("Dzieci")}, {QLatin1Char('m'), QStringLiteral("grupa wiekowa")}}};
+    const QString line = QStringLiteral("$a Dzieci $m grupa wiekowa");
+    form.set_held_lines(tag, {{line, loaded}});
+    form.append_held_line(tag, {line, button});
+    EXPECT_EQ(form.held_lines(tag), (QList<HeldLine>{{line, loaded}, {line, button}}));
+    form.extra_text(tag).set(form.extra_text(tag).get() + QStringLiteral("\n\n"));
+    form.append_held_line(tag, {line, button});
+    EXPECT_EQ(form.value(u"_extra_text:385"), line + "\n" + line + "\n\n" + line);
+    EXPECT_EQ(form.held_lines(tag).size(), 3);
+    EXPECT_EQ(form.held_lines(tag).at(0).origin, loaded);
+    const QList<ReadLine> read = form.read_lines(tag);
+    EXPECT_EQ(read.at(0).field_indicators, (std::pair{QChar(QLatin1Char('1')), QChar(QLatin1Char(' '))}));
+    EXPECT_EQ(read.at(2).line.pairs, button.pairs);
+    EXPECT_FALSE(read.at(2).field_indicators);
+}
+
 }  // namespace
 }  // namespace orb::editor

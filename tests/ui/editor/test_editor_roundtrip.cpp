@@ -1,13 +1,18 @@
-// Records saved without an edit through the real window: the editor opened on the record and
-// "Zapisz (zamknij)" clicked without touching a form, "Odśwież podgląd" clicked before the save, and
-// the saved record opened in a new editor and saved again all give the fields the rules make, field
-// by field and subfield by subfield, whatever the position of a field among those of its tag and
-// whatever a value holds.
+// Records saved through the real window: the editor opened on the record and "Zapisz (zamknij)"
+// clicked without touching a form, "Odśwież podgląd" clicked before the save, and the saved record
+// opened in a new editor and saved again all give the fields the rules make, field by field and
+// subfield by subfield, whatever the position of a field among those of its tag and whatever a
+// value holds. A cataloguer's own edits (typed keys, pastes, clicks) change what they change and
+// keep every other field whole, also when the saved record is opened and saved again.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -48,11 +53,16 @@ QList<MarcField> required_fields() {
 
 const MarcField DEFAULT_020 = df("020", {sub('a', "9788324012345")});
 
+// One thing a user does in the window before the save.
+using Step = std::function<void(MarcEditorDialog&)>;
+
 struct Case {
     const char* what;
     QList<MarcField> fields;
-    // What the save gives for the tags of `fields`; empty: the fields themselves.
+    // What the save gives for the tags of `fields` (and of the steps); empty: the fields themselves.
     QList<MarcField> expected = {};
+    // What the user does before the save; none: the record is saved untouched.
+    std::vector<Step> steps = {};
 };
 
 QStringList tags_of(const QList<MarcField>& fields);
@@ -111,9 +121,6 @@ std::string described(const QList<MarcField>& fields) {
     return lines.join('\n').toStdString();
 }
 
-// One thing a user does in the window before the save.
-using Step = std::function<void(MarcEditorDialog&)>;
-
 // A click on the window's button that calls the handler.
 Step click(const QString& handler) {
     return [handler](MarcEditorDialog& dialog) {
@@ -159,6 +166,132 @@ Step click_every_row_of_every_list() {
     };
 }
 
+// The tab that holds the widget is shown and the widget takes the focus, as a user's click would.
+template <class W>
+W* shown_widget(MarcEditorDialog& dialog, const QString& name) {
+    EditorContext& ctx = dialog.context();
+    W* widget = ctx.widgets.get<W>(name);
+    if (!widget) {
+        ADD_FAILURE() << "no widget " << name.toStdString();
+        return nullptr;
+    }
+    auto* notebook = ctx.widgets.get<QTabWidget>(QStringLiteral("notebook"));
+    for (int i = 0; notebook && i < notebook->count(); ++i) {
+        if (notebook->widget(i)->isAncestorOf(widget)) notebook->setCurrentIndex(i);
+    }
+    QApplication::processEvents();
+    widget->setFocus();
+    return widget;
+}
+
+// Keys typed into a text box at the end of one of its lines (counted from 0).
+Step type_at_end_of_line(const QString& box_name, int line, const QString& keys) {
+    return [=](MarcEditorDialog& dialog) {
+        auto* box = shown_widget<QPlainTextEdit>(dialog, box_name);
+        ASSERT_TRUE(box);
+        QTest::keyClick(box, Qt::Key_Home, Qt::ControlModifier);
+        for (int i = 0; i < line; ++i) QTest::keyClick(box, Qt::Key_Down);
+        QTest::keyClick(box, Qt::Key_End);
+        QTest::keyClicks(box, keys);
+    };
+}
+
+// One line of a text box (not its last) selected with the keys and deleted, with its line break.
+Step delete_line(const QString& box_name, int line) {
+    return [=](MarcEditorDialog& dialog) {
+        auto* box = shown_widget<QPlainTextEdit>(dialog, box_name);
+        ASSERT_TRUE(box);
+        QTest::keyClick(box, Qt::Key_Home, Qt::ControlModifier);
+        for (int i = 0; i < line; ++i) QTest::keyClick(box, Qt::Key_Down);
+        QTest::keyClick(box, Qt::Key_Home);
+        QTest::keyClick(box, Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keyClick(box, Qt::Key_Delete);
+    };
+}
+
+// The last line of a text box deleted: selected to its start, deleted, then the line break before it.
+Step delete_last_line(const QString& box_name) {
+    return [=](MarcEditorDialog& dialog) {
+        auto* box = shown_widget<QPlainTextEdit>(dialog, box_name);
+        ASSERT_TRUE(box);
+        QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_Home, Qt::ShiftModifier);
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClick(box, Qt::Key_Backspace);
+    };
+}
+
+// The text pasted with Ctrl+V at the end of a text box, or into an entry in place of what it holds.
+Step paste_into(const QString& name, const QString& text) {
+    return [=](MarcEditorDialog& dialog) {
+        QApplication::clipboard()->setText(text);
+        if (dialog.context().widgets.get<QPlainTextEdit>(name)) {
+            auto* box = shown_widget<QPlainTextEdit>(dialog, name);
+            QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+            return;
+        }
+        QLineEdit* entry = nullptr;
+        if (auto* combo = dialog.context().widgets.get<QComboBox>(name)) {
+            shown_widget<QComboBox>(dialog, name);
+            entry = combo->lineEdit();
+        } else {
+            entry = shown_widget<QLineEdit>(dialog, name);
+        }
+        ASSERT_TRUE(entry) << name.toStdString();
+        entry->selectAll();
+        QTest::keyClick(entry, Qt::Key_V, Qt::ControlModifier);
+    };
+}
+
+// Keys typed into an entry after what it holds.
+Step type_into(const QString& name, const QString& keys) {
+    return [=](MarcEditorDialog& dialog) {
+        auto* entry = shown_widget<QLineEdit>(dialog, name);
+        ASSERT_TRUE(entry);
+        entry->end(false);
+        QTest::keyClicks(entry, keys);
+    };
+}
+
+// A left click on one row of a list box.
+Step click_row(const QString& list_name, int row) {
+    return [=](MarcEditorDialog& dialog) {
+        auto* list = shown_widget<QListWidget>(dialog, list_name);
+        ASSERT_TRUE(list);
+        ASSERT_LT(row, list->count());
+        list->scrollToItem(list->item(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(row)).center());
+        ASSERT_EQ(list->currentRow(), row);
+    };
+}
+
+// A value chosen in a read-only list: the list opened, the value's row made current and Return
+// pressed, as a user picks it (also the value the list already shows).
+Step choose(const QString& combo_name, const QString& value) {
+    return [=](MarcEditorDialog& dialog) {
+        auto* combo = shown_widget<QComboBox>(dialog, combo_name);
+        ASSERT_TRUE(combo);
+        const int index = combo->findText(value);
+        ASSERT_GE(index, 0);
+        combo->showPopup();
+        combo->view()->setCurrentIndex(combo->model()->index(index, 0));
+        QTest::keyClick(combo->view(), Qt::Key_Return);
+        ASSERT_EQ(combo->currentText(), value);
+    };
+}
+
+// What "Wskaźnik 1" shows: "" when the list shows no value.
+Step expect_shown(const QString& combo_name, const QString& value) {
+    return [=](MarcEditorDialog& dialog) {
+        auto* combo = dialog.context().widgets.get<QComboBox>(combo_name);
+        ASSERT_TRUE(combo);
+        EXPECT_EQ(combo->currentIndex() < 0 ? QString() : combo->currentText(), value)
+            << combo_name.toStdString();
+    };
+}
+
 const QStringList SERIES_LISTS = {
     QStringLiteral("_series_listboxes:800"), QStringLiteral("_series_listboxes:810"),
     QStringLiteral("_series_listboxes:811"), QStringLiteral("_series_listboxes:830")};
@@ -187,6 +320,107 @@ void expect_fields(const std::optional<MarcRecord>& saved, const QList<MarcField
     ASSERT_TRUE(saved.has_value());
     const QList<MarcField> got = fields_of(*saved, tags_of(expected));
     EXPECT_TRUE(got == expected) << "saved:\n" << described(got) << "\nexpected:\n" << described(expected);
+}
+
+// The cataloguer's own edits: each changes the line, row or value it is made on, and every other
+// field comes back whole.
+void add_user_action_cases(std::vector<Case>& cases) {
+    const QString box_385 = QStringLiteral("_extra_text:385");
+    const MarcField one_a = df("385", {sub('a', "Dorośli $m grupa wiekowa")});
+    const MarcField a_and_m = df("385", {sub('a', "Dorośli"), sub('m', "grupa wiekowa")});
+    const MarcField dzieci_one_a = df("385", {sub('a', "Dzieci $m grupa wiekowa")});
+    const MarcField dzieci_a_and_m = df("385", {sub('a', "Dzieci"), sub('m', "grupa wiekowa")});
+    const QString list_800 = QStringLiteral("_series_listboxes:800");
+    const QString ind_800 = QStringLiteral("_ind_defaults:800:1");
+    const QString v_800 = QStringLiteral("_series_form_vars:800:v");
+    auto s800 = [](const char* a, const char* t, char ind1, const char* v = nullptr) {
+        QList<SubfieldPair> pairs{sub('a', a), sub('t', t)};
+        if (v) pairs.append(sub('v', v));
+        return df("800", pairs, ind1);
+    };
+    const Step update_800 = click(QStringLiteral("_series_update:800"));
+
+    cases.push_back({"typing at the end of the first of two 385 lines that print alike",
+                     {one_a, a_and_m},
+                     {df("385", {sub('a', "Dorośli"), sub('m', "grupa wiekowa"), sub('x', "nowe")}), a_and_m},
+                     {type_at_end_of_line(box_385, 0, QStringLiteral(" $x nowe"))}});
+    cases.push_back({"deleting the first of two 385 lines that print alike",
+                     {one_a, a_and_m},
+                     {a_and_m},
+                     {delete_line(box_385, 0)}});
+    cases.push_back({"deleting the second of two 385 lines that print alike",
+                     {one_a, a_and_m},
+                     {one_a},
+                     {delete_last_line(box_385)}});
+    cases.push_back({"a loaded 385 line deleted, then \"Dodaj grupę\" writing the same text",
+                     {dzieci_one_a},
+                     {dzieci_a_and_m},
+                     {delete_last_line(box_385), click(QStringLiteral("_extra_add_385_group"))}});
+    cases.push_back({"\"Dodaj grupę\" writing the text of a loaded 385 line, then that line deleted",
+                     {dzieci_one_a},
+                     {dzieci_a_and_m},
+                     {click(QStringLiteral("_extra_add_385_group")), delete_line(box_385, 0)}});
+    cases.push_back({"a 385 group value with a line break through \"Dodaj grupę\"",
+                     {},
+                     {df("385", {sub('a', "Dzieci starsze"), sub('m', "grupa wiekowa")})},
+                     {paste_into(QStringLiteral("_385_group_var"), QStringLiteral("Dzieci\u2028starsze")),
+                      click(QStringLiteral("_extra_add_385_group"))}});
+
+    cases.push_back({"\"Aktualizuj\" on the second 800 keeps its own first indicator 0 after a 1",
+                     {s800("Lis, Adam.", "Seria A", '1'), s800("Kot, Ewa.", "Seria B", '0')},
+                     {s800("Lis, Adam.", "Seria A", '1'), s800("Kot, Ewa.", "Seria B", '0', "2")},
+                     {click_row(list_800, 1), expect_shown(ind_800, QStringLiteral("0")),
+                      type_into(v_800, "2"), update_800}});
+    cases.push_back({"\"Aktualizuj\" on the second 800 keeps its own first indicator 1 after a 3",
+                     {s800("Lisowie (rodzina).", "Seria A", '3'), s800("Kot, Ewa.", "Seria B", '1')},
+                     {s800("Lisowie (rodzina).", "Seria A", '3'), s800("Kot, Ewa.", "Seria B", '1', "2")},
+                     {click_row(list_800, 1), expect_shown(ind_800, QStringLiteral("1")),
+                      type_into(v_800, "2"), update_800}});
+    cases.push_back({"\"Aktualizuj\" on an 800 of 3: the list shows no value and the 3 stays",
+                     {s800("Lisowie (rodzina).", "Seria A", '3'), s800("Kot, Ewa.", "Seria B", '1')},
+                     {s800("Lisowie (rodzina).", "Seria A", '3', "2"), s800("Kot, Ewa.", "Seria B", '1')},
+                     {click_row(list_800, 1), click_row(list_800, 0), expect_shown(ind_800, QString()),
+                      type_into(v_800, "2"), update_800}});
+    cases.push_back({"\"Wskaźnik 1\" picked after selecting a row serves that row's \"Aktualizuj\" only",
+                     {s800("Lisowie (rodzina).", "Seria A", '3'), s800("Kot, Ewa.", "Seria B", '1')},
+                     {s800("Lisowie (rodzina).", "Seria A", '0'), s800("Kot, Ewa.", "Seria B", '1')},
+                     {click_row(list_800, 0), choose(ind_800, QStringLiteral("0")), update_800}});
+    cases.push_back({"\"Wskaźnik 1\" chosen again with the value it shows rewrites no loaded line",
+                     {s800("Lis, Adam.", "Seria A", '1'), s800("Lisowie (rodzina).", "Seria B", '3')},
+                     {},
+                     {choose(ind_800, QStringLiteral("1")), click_row(list_800, 1), click_row(list_800, 0),
+                      choose(ind_800, QStringLiteral("1"))}});
+    cases.push_back({"\"Wskaźnik 1\" chosen for a new line before \"Dodaj\" serves that line only",
+                     {s800("Lis, Adam.", "Seria A", '1'), s800("Lisowie (rodzina).", "Seria B", '3')},
+                     {s800("Lis, Adam.", "Seria A", '1'), s800("Lisowie (rodzina).", "Seria B", '3'),
+                      df("800", {sub('a', "Nowak, Jan"), sub('t', "Seria C")}, '0')},
+                     {choose(ind_800, QStringLiteral("0")),
+                      type_into(QStringLiteral("_series_form_vars:800:a"), QStringLiteral("Nowak, Jan")),
+                      type_into(QStringLiteral("_series_form_vars:800:t"), QStringLiteral("Seria C")),
+                      click(QStringLiteral("_series_add:800"))}});
+
+    // Pasted control characters never reach the record; a line break pasted into a series entry is
+    // a blank in the one line the form makes.
+    cases.push_back(
+        {"control characters pasted into a note box and an entry",
+         {},
+         {df("250", {sub('a', "Wyd. 2.")}), df("500", {sub('a', "Nowa uwaga.")})},
+         {paste_into(QStringLiteral("_note_500_text"),
+                     QString::fromUtf8("Nowa\x07 uwaga\x1b\x0b.\xc2\x85\uFFFC\uFDD0\uFFFE") + QChar(0) +
+                         QChar(0xDBFF) + QChar(0xDFFF)),
+          paste_into(QStringLiteral("ed250_a"), QString::fromUtf8("Wyd.\x0c 2.\x7f") + QChar(0))}});
+    for (const auto& [what, brk] : {std::pair{"a line feed pasted into an 800 entry", "\n"},
+                                    std::pair{"a CR LF pasted into an 800 entry", "\r\n"},
+                                    std::pair{"a U+2028 pasted into an 800 entry", "\u2028"}}) {
+        cases.push_back(
+            {what,
+             {},
+             {df("800", {sub('a', "Lis, Adam"), sub('t', "Seria starsza")}, '1')},
+             {paste_into(QStringLiteral("_series_form_vars:800:t"),
+                         QStringLiteral("Seria") + QString::fromUtf8(brk) + QStringLiteral("starsza")),
+              type_into(QStringLiteral("_series_form_vars:800:a"), QStringLiteral("Lis, Adam")),
+              click(QStringLiteral("_series_add:800"))}});
+    }
 }
 
 }  // namespace
@@ -274,15 +508,27 @@ TEST(EditorRoundTrip, AnUntouchedRecordIsSavedAsTheRulesGiveIt) {
           df("385", {sub('a', "Dorośli"), sub('m', "grupa wiekowa")})}},
         {"two 800 that print the same line",
          {df("800", {sub('t', "Seria $v 1")}, '1'), df("800", {sub('t', "Seria"), sub('v', "1")}, '1')}},
+        {"the description and both 970 texts keep their line breaks while they are left alone",
+         {df("520", {sub('a', "Opis\r\nksiążki.\rDruga\u2028trzecia\u2029czwarta\uFDD0piąta.")}),
+          df("970", {sub('a', "Z okładki:\r\nkot\u2029pies."), sub('b', "Od\rwydawcy\u2028\uFDD0tekst.")})}},
+        {"a line break used as a subfield code; a series drops the code as one its form lacks",
+         {df("385", {sub('a', "Dzieci"), SubfieldPair{QChar(0x2028), "x"}, sub('m', "grupa wiekowa")}),
+          df("800", {sub('a', "Lis, Adam."), SubfieldPair{QChar(0x2029), "y"}, sub('t', "Seria")}, '1'),
+          df("800", {sub('a', "Kot, Ewa."), SubfieldPair{QChar(0xFDD0), "z"}, sub('t', "Seria")}, '3')},
+         {df("385", {sub('a', "Dzieci"), SubfieldPair{QChar(0x2028), "x"}, sub('m', "grupa wiekowa")}),
+          df("800", {sub('a', "Lis, Adam."), sub('t', "Seria")}, '1'),
+          df("800", {sub('a', "Kot, Ewa."), sub('t', "Seria")}, '3')}},
         {"a no-break space and a tab in an entry, a note, the description, a 385 and a series value",
          {df("250", {sub('a', "Wyd.\u00a02.")}),
           df("385", {sub('a', "Dzieci\u00a0starsze"), sub('m', "grupa wiekowa")}),
           df("500", {sub('a', "Tom\u00a01\tcz. 2.")}), df("520", {sub('a', "Opis\u00a0książki.")}),
           df("800", {sub('a', "Lis, Adam."), sub('t', "Seria\u00a0A")}, '1')}},
     };
-    // A value holding a line break, of every kind, stays one field with one blank in its place.
+    // A value holding a line break, of every kind the text boxes know, stays one field with one
+    // blank in its place.
     for (const auto& [kind, brk] : {std::pair{"LF", "\n"}, std::pair{"CR", "\r"}, std::pair{"CR LF", "\r\n"},
-                                    std::pair{"U+2028", "\u2028"}, std::pair{"U+2029", "\u2029"}}) {
+                                    std::pair{"U+2028", "\u2028"}, std::pair{"U+2029", "\u2029"},
+                                    std::pair{"U+FDD0", "\uFDD0"}, std::pair{"U+FDD1", "\uFDD1"}}) {
         auto with_break = [brk](const char* first, const char* second) {
             return QString::fromUtf8(first) + QString::fromUtf8(brk) + QString::fromUtf8(second);
         };
@@ -301,10 +547,21 @@ TEST(EditorRoundTrip, AnUntouchedRecordIsSavedAsTheRulesGiveIt) {
         expected.append(df("800", {sub('a', "Lis, Adam."), sub('t', with_blank("Seria", "starsza"))}, '1'));
         cases.push_back({kind, fields, expected});
     }
+    add_user_action_cases(cases);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const MarcRecord record = record_of_case(c);
         const QList<MarcField> expected = c.expected.isEmpty() ? c.fields : c.expected;
+        if (!c.steps.empty()) {
+            const std::optional<MarcRecord> edited = saved_through_window(record, c.steps);
+            expect_fields(edited, expected, "edited, then saved");
+            if (edited)
+                expect_fields(saved_through_window(*edited), expected, "saved, reopened and saved again");
+            if (edited)
+                expect_fields(saved_through_window(*edited, {click_every_row_of_every_list()}), expected,
+                              "saved, reopened, every row of every list clicked and saved again");
+            continue;
+        }
 
         const std::optional<MarcRecord> once = saved_through_window(record);
         expect_fields(once, expected, "saved once");
@@ -364,9 +621,9 @@ TEST(EditorRoundTrip, AnEntryUpdatedUnchangedKeepsItsBlankIndicator) {
     }
 }
 
-// "Wskaźnik 1" chosen by hand serves every loaded series line of its tag, wherever it stands; a
-// row selected before or after the choice changes nothing of that.
-TEST(EditorRoundTrip, AFirstIndicatorChosenByHandServesEveryLoadedLine) {
+// "Wskaźnik 1" chosen by hand with the keys, between row clicks, rewrites no loaded series line:
+// each keeps its own field's first indicator, wherever it stands.
+TEST(EditorRoundTrip, AFirstIndicatorChosenByHandLeavesEveryLoadedLineItsOwn) {
     const QList<MarcField> loaded = {df("800", {sub('a', "Lis, Adam."), sub('t', "Seria A")}, '1'),
                                      df("800", {sub('a', "Lisowie (rodzina)."), sub('t', "Seria B")}, '3')};
     const std::optional<MarcRecord> saved = saved_through_window(
@@ -375,13 +632,13 @@ TEST(EditorRoundTrip, AFirstIndicatorChosenByHandServesEveryLoadedLine) {
          [](MarcEditorDialog& dialog) {
              auto* box = dialog.context().widgets.get<QComboBox>(QStringLiteral("_ind_defaults:800:1"));
              ASSERT_TRUE(box);
+             // The second row, clicked last, shows its own "3" as no value; the first shows its "1".
+             EXPECT_EQ(box->currentIndex(), -1);
+             click_row(QStringLiteral("_series_listboxes:800"), 0)(dialog);
              ASSERT_EQ(box->currentText(), QStringLiteral("1"));
              QTest::keyClick(box, Qt::Key_Up);
              ASSERT_EQ(box->currentText(), QStringLiteral("0"));
          },
          click_every_row({QStringLiteral("_series_listboxes:800")})});
-    expect_fields(saved,
-                  {df("800", {sub('a', "Lis, Adam."), sub('t', "Seria A")}, '0'),
-                   df("800", {sub('a', "Lisowie (rodzina)."), sub('t', "Seria B")}, '0')},
-                  "chosen by hand");
+    expect_fields(saved, loaded, "chosen by hand");
 }

@@ -2,6 +2,10 @@
 // list box in step, and "Szablon 800 z 490".
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+
 #include "editor_lists_test_support.h"
 #include "support/record_builders.h"
 #include "ui/editor/editor_apply.h"
@@ -140,8 +144,7 @@ TEST(EditorSeries, UnchangedLinesReadBackAsTheirOwnPairs) {
                                     {QLatin1Char('x'), q("1234-5678")},
                                     {QLatin1Char('v'), q("3")}};
     const QString line = _format_subfield_line(pairs);
-    form.remember_line(tag, line, pairs);
-    form.extra_text(tag).set(line + q("\n$t Inna $1 k1"));
+    form.set_held_lines(tag, {{line, LineOrigin{pairs}}, {q("$t Inna $1 k1"), std::nullopt}});
 
     h.select(q("_series_listboxes:800"), 0);
     EXPECT_EQ(h.value(q("_series_form_vars:800:t")), q("The $1 Million"));
@@ -150,7 +153,7 @@ TEST(EditorSeries, UnchangedLinesReadBackAsTheirOwnPairs) {
     _sanitize_series_text_widget(*h.ctx, tag);
     const QStringList lines = _series_get_lines(form, tag);
     ASSERT_EQ(lines.size(), 2);
-    const QList<ReadLine> read = form.read_lines(tag, lines);
+    const QList<ReadLine> read = form.read_lines(tag);
     EXPECT_EQ(read.at(0).line.pairs,
               (QList<SubfieldPair>{{QLatin1Char('t'), q("The $1 Million")}, {QLatin1Char('v'), q("3")}}));
     EXPECT_EQ(read.at(1).line.pairs,
@@ -163,7 +166,7 @@ TEST(EditorSeries, UnchangedLinesReadBackAsTheirOwnPairs) {
     const QStringList added = _series_get_lines(form, tag);
     ASSERT_EQ(added.size(), 3);
     EXPECT_EQ(added.at(2), q("1# $t Klub $5 książki"));
-    const ReadLine made = form.read_lines(tag, added).at(2);
+    const ReadLine made = form.read_lines(tag).at(2);
     EXPECT_EQ(made.line.pairs, (QList<SubfieldPair>{{QLatin1Char('t'), q("Klub $5 książki")}}));
     EXPECT_EQ(made.line.ind1, QLatin1Char('1'));
 }
@@ -177,9 +180,7 @@ TEST(EditorSeries, RowsThatPrintAlikeStayTheirOwn) {
     const QList<SubfieldPair> two{{QLatin1Char('t'), q("Seria")}, {QLatin1Char('v'), q("1")}};
     const QString line = _format_subfield_line(one);
     ASSERT_EQ(line, _format_subfield_line(two));
-    form.remember_line(tag, line, one);
-    form.remember_line(tag, line, two);
-    form.extra_text(tag).set(line + q("\n") + line);
+    form.set_held_lines(tag, {{line, LineOrigin{one}}, {line, LineOrigin{two}}});
 
     const QString box = q("_series_listboxes:800");
     h.select(box, 1);
@@ -193,7 +194,7 @@ TEST(EditorSeries, RowsThatPrintAlikeStayTheirOwn) {
     h.press(q("_series_remove:800"));
     const QStringList left = _series_get_lines(form, tag);
     ASSERT_EQ(left.size(), 1);
-    EXPECT_EQ(form.read_lines(tag, left).at(0).line.pairs, two);
+    EXPECT_EQ(form.read_lines(tag).at(0).line.pairs, two);
 }
 
 TEST(EditorSeries, TextAndListBoxStayInStepThroughTheButtons) {
@@ -272,6 +273,61 @@ TEST(EditorSeries, TemplateMakesAn800LineFromThe490) {
         EXPECT_EQ(boxes.seen()[0].title, q("800"));
         EXPECT_EQ(boxes.seen()[0].text, q("Dodałem wpis 800 ($a + $t + $v). Sprawdź formę wzorcową autora "
                                           "($a) i uzupełnij ewentualnie $1."));
+    }
+}
+
+// Every line break the boxes know, pasted into the series entries or held by a 490, is one blank in
+// the one line the form makes, and that line is one field.
+TEST(EditorSeries, LineBreaksInFormValuesMakeOneLine) {
+    const std::vector<std::pair<const char*, const char*>> breaks = {
+        {"LF", "\n"},         {"CR", "\r"},         {"CR LF", "\r\n"},    {"U+2028", "\u2028"},
+        {"U+2029", "\u2029"}, {"U+FDD0", "\uFDD0"}, {"U+FDD1", "\uFDD1"},
+    };
+    for (const auto& [kind, brk] : breaks) {
+        SCOPED_TRACE(kind);
+        const QString line_break = q(brk);
+        ListsHarness h;
+        h.window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(h.window.get()));
+        // Pasted, as a cataloguer brings a title from elsewhere; a paste drops U+FDD0 and U+FDD1
+        // (noncharacters), so those come in as a search fills the form.
+        const bool pasted = !line_break.contains(QChar(0xFDD0)) && !line_break.contains(QChar(0xFDD1));
+        for (const auto& [var, value] : {std::pair{"_series_form_vars:800:t", "Seria%1starsza"},
+                                         std::pair{"_series_form_vars:800:a", "Lis,%1Adam"}}) {
+            auto* entry = h.ctx->widgets.get<QLineEdit>(q(var));
+            ASSERT_TRUE(entry) << var;
+            if (pasted) {
+                QApplication::clipboard()->setText(q(value).arg(line_break));
+                entry->setFocus();
+                QTest::keyClick(entry, Qt::Key_V, Qt::ControlModifier);
+            } else {
+                h.set(q(var), q(value).arg(line_break));
+            }
+            ASSERT_EQ(entry->text(), q(value).arg(line_break));
+        }
+        h.press(q("_series_add:800"));
+        EXPECT_EQ(h.rows(q("_series_listboxes:800")), QStringList{q("1# $a Lis, Adam $t Seria starsza")});
+
+        // A 490 as loaded, its $a holding the break, through "Szablon 800 z 490".
+        MessageBoxCatcher boxes;
+        h.ctx->form._490_items = {
+            Marc490Item{q("Seria") + line_break + q("Kotów / Adam") + line_break + q("Lis"), q("3"), q("1")}};
+        h.ctx->form.notify_list_changed(q("_490_items"));
+        h.select(q("_490_list"), 0);
+        h.press(q("_490_to_800_template"));
+        ASSERT_TRUE(boxes.wait_for(1));
+        EXPECT_EQ(
+            h.rows(q("_series_listboxes:800")),
+            (QStringList{q("1# $a Lis, Adam $t Seria starsza"), q("1# $a Lis, Adam $t Seria Kotów $v 3")}));
+
+        MarcRecord rebuilt;
+        _apply_repeatable_from_text(rebuilt, h.ctx->form, q("800"), h.ctx->form.extra_text(q("800")).get());
+        EXPECT_EQ(
+            rebuilt.fields(),
+            (QList<MarcField>{
+                orb::testing::df("800", {sub('a', q("Lis, Adam")), sub('t', q("Seria starsza"))}, '1'),
+                orb::testing::df(
+                    "800", {sub('a', q("Lis, Adam")), sub('t', q("Seria Kotów")), sub('v', q("3"))}, '1')}));
     }
 }
 
