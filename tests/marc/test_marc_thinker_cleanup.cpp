@@ -12,6 +12,7 @@
 #include "marc/marc_thinker.h"
 #include "platform/errors.h"
 #include "support/record_builders.h"
+#include "support/testdata.h"
 
 using namespace orb;
 using orb::testing::df;
@@ -48,12 +49,10 @@ QStringList of_tag(const QStringList& all, const QString& tag) {
     return out;
 }
 
-// Every readable record of an ISO 2709 file, each read at its own offset; reading stops at the
-// first record that cannot be read.
-QList<MarcRecord> records_in(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    const QByteArray bytes = file.readAll();
+// Every readable record of a file of the test records (its path in their folder), each read at its
+// own offset; reading stops at the first record that cannot be read. A missing file fails the test.
+QList<MarcRecord> records_in(const QString& rel) {
+    const QByteArray bytes = orb::testing::read_testdata_marc(rel);
     QList<MarcRecord> out;
     qsizetype offset = 0;
     while (offset + MarcRecord::LEADER_LENGTH <= bytes.size()) {
@@ -243,15 +242,15 @@ TEST(MarcThinkerCompletions, ForeignFieldsGoAndEverythingIsCompleted) {
 }
 
 TEST(MarcThinkerCompletions, RealRecordsCompleteWithoutFailureAndOnlyOnce) {
-    const QDir root(QStringLiteral(ORB_TESTDATA_DIR "/marc"));
-    ASSERT_TRUE(root.exists());
+    const QDir root(orb::testing::testdata_marc_dir());
+    ASSERT_TRUE(root.exists()) << root.path().toStdString();
     const MarcThinker t = thinker();
     int records = 0;
     QDirIterator it(root.path(), {"*.mrc", "*.dat", "*.marc", "*.usmarc"}, QDir::Files,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        const QList<MarcRecord> all = records_in(path);
+        const QList<MarcRecord> all = records_in(root.relativeFilePath(path));
         for (int i = 0; i < all.size(); ++i) {
             SCOPED_TRACE((QDir(root).relativeFilePath(path) + " #" + QString::number(i)).toStdString());
             ++records;
@@ -277,8 +276,7 @@ TEST(MarcThinkerCompletions, RealRecordsCompleteWithoutFailureAndOnlyOnce) {
 }
 
 TEST(MarcThinkerCompletions, PolishNationalLibraryRecordsGetTheLocalConventions) {
-    const QList<MarcRecord> all = records_in(QStringLiteral(
-        ORB_TESTDATA_DIR "/marc/marc4j-polish-extract/pride-and-prejudice-polish-records.mrc"));
+    const QList<MarcRecord> all = records_in(orb::testing::POLISH_RECORDS_FILE);
     ASSERT_EQ(all.size(), 10);
     const MarcThinker t = thinker();
     int from_national_library = 0;
@@ -333,7 +331,7 @@ TEST(MarcThinkerCompletions, RealDescriptiveFieldsReadAndWrittenBackAreStable) {
                                "marc21-rs/minna.mrc", "pymarc/regression45.dat"};
     int records = 0;
     for (const QString& file : files) {
-        const QList<MarcRecord> all = records_in(QStringLiteral(ORB_TESTDATA_DIR "/marc/") + file);
+        const QList<MarcRecord> all = records_in(file);
         EXPECT_FALSE(all.isEmpty()) << file.toStdString();
         for (int i = 0; i < all.size(); ++i) {
             SCOPED_TRACE((file + " #" + QString::number(i)).toStdString());

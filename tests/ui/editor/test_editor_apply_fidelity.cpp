@@ -116,7 +116,7 @@ std::optional<Opened> check_record(const MarcRecord& original, const std::string
     return Opened{where, bytes, rebuilt};
 }
 
-// Every readable record of the shared files, each opened, checked and rebuilt.
+// Every readable record of the test records, each opened, checked and rebuilt.
 struct Rebuilt {
     int records = 0;  // the records read, also those whose rebuild could not be written
     QList<Opened> opened;
