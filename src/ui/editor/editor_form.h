@@ -122,7 +122,7 @@ struct Marc045Item {
 // line the load wrote, the indicators of its field.
 struct LineOrigin {
     QList<SubfieldPair> pairs;
-    std::optional<std::pair<QChar, QChar>> field_indicators;
+    std::optional<std::pair<QChar, QChar>> field_indicators{};
 
     bool operator==(const LineOrigin&) const = default;
 };
@@ -140,7 +140,7 @@ struct HeldLine {
 // written, else what the line syntax reads; the field's indicators for a line the load wrote.
 struct ReadLine {
     SubfieldLine line;
-    std::optional<std::pair<QChar, QChar>> field_indicators;
+    std::optional<std::pair<QChar, QChar>> field_indicators{};
     bool written = false;
 };
 
