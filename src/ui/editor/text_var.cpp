@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QRadioButton>
 #include <QStringView>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -112,7 +113,22 @@ std::unique_ptr<QInputMethodEvent> typed_input(const QInputMethodEvent& input) {
     return typed;
 }
 
+// A selection's text as the box holds it: Qt's own copy gives the plain form, which turns every
+// no-break space into a blank. Its paragraph and line breaks go out as line feeds.
+QString selected_text(const QTextCursor& cursor) {
+    QString text = cursor.selectedText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return text;
+}
+
 }  // namespace
+
+QMimeData* EditorTextBox::createMimeDataFromSelection() const {
+    auto* data = new QMimeData;
+    data->setText(selected_text(textCursor()));
+    return data;
+}
 
 void EditorTextBox::insertFromMimeData(const QMimeData* source) {
     if (!source || !source->hasText() || typed_text(source->text()) == source->text()) {

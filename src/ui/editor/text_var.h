@@ -64,11 +64,13 @@ bool is_untypable(char32_t c);
 
 // The editor's multi-line box: what is pasted, dropped or typed into it passes typed_text first.
 // The box itself would turn U+FDD0 and U+FDD1 into paragraph breaks before anything could see them.
+// What it copies, cuts or drags out is its text as it stands, no-break spaces included.
 class EditorTextBox : public QPlainTextEdit {
   public:
     using QPlainTextEdit::QPlainTextEdit;
 
   protected:
+    QMimeData* createMimeDataFromSelection() const override;
     void insertFromMimeData(const QMimeData* source) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;

@@ -311,6 +311,28 @@ TEST(TypingFilter, KeepsWhatIsTypableAndTheUndoHistory) {
     }
 }
 
+// Copy and cut put the text on the clipboard as the control holds it; a line of a box goes with
+// its line break as a line feed.
+TEST(EditorClipboard, CopyAndCutKeepTheTextAsItStands) {
+    const QString tom = QStringLiteral("Tom\u00A01, cz.\u00A02");
+    for (Control control : ALL) {
+        SCOPED_TRACE(name_of(control));
+        Bound bound(control, tom + (control == Control::Box ? "\nDruga linia" : ""));
+        QTest::keyClick(bound.focus(), Qt::Key_Home,
+                        control == Control::Box ? Qt::ControlModifier : Qt::NoModifier);
+        QTest::keyClick(bound.focus(), Qt::Key_End, Qt::ShiftModifier);
+        if (control == Control::Box) QTest::keyClick(bound.focus(), Qt::Key_Right, Qt::ShiftModifier);
+        QTest::keyClick(bound.focus(), Qt::Key_C, Qt::ControlModifier);
+        const QString line = tom + (control == Control::Box ? "\n" : "");
+        EXPECT_EQ(QApplication::clipboard()->text(), line);
+        EXPECT_EQ(QApplication::clipboard()->mimeData()->formats(), QStringList{"text/plain"});
+        QApplication::clipboard()->clear();
+        QTest::keyClick(bound.focus(), Qt::Key_X, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text(), line);
+        EXPECT_EQ(bound.value(), control == Control::Box ? "Druga linia" : "");
+    }
+}
+
 // --- Through the editor window and its save -----------------------------------------------------
 
 using Step = std::function<void(MarcEditorDialog&)>;
@@ -430,6 +452,25 @@ TEST(EditorClipboard, EditsThroughTheClipboardAreSavedAsTheyStand) {
                                                  {Qt::Key_X, ctrl}});
     const MarcField wyd = df("250", {sub('a', "Wyd.\u00A02.")});
     const std::vector<WindowCase> cases = {
+        {"a note line with no-break spaces cut and pasted at the top of the notes box",
+         {first, tom_500, last},
+         {tom_500, first, last},
+         {cut_second_line, keys_in(notes, {{Qt::Key_Home, ctrl}, {Qt::Key_V, ctrl}})}},
+        {"a note line with no-break spaces cut and pasted as a new last line",
+         {first, tom_500, last},
+         {first, last, tom_500},
+         {cut_second_line, keys_in(notes, {{Qt::Key_End, ctrl}, {Qt::Key_Return, none}, {Qt::Key_V, ctrl}})}},
+        {"an edition with a no-break space cut from 250 $a and pasted into 250 $b",
+         {wyd},
+         {df("250", {sub('b', "Wyd.\u00A02.")})},
+         {keys_in(QStringLiteral("ed250_a"), {{Qt::Key_A, ctrl}, {Qt::Key_X, ctrl}}),
+          keys_in(QStringLiteral("ed250_b"), {{Qt::Key_V, ctrl}})}},
+        {"an edition with a no-break space copied into the audience group and added",
+         {wyd},
+         {wyd, df("385", {sub('a', "Wyd.\u00A02."), sub('m', "grupa wiekowa")})},
+         {keys_in(QStringLiteral("ed250_a"), {{Qt::Key_A, ctrl}, {Qt::Key_C, ctrl}}),
+          keys_in(QStringLiteral("_385_group_var"), {{Qt::Key_A, ctrl}, {Qt::Key_V, ctrl}}),
+          click(QStringLiteral("_extra_add_385_group"))}},
         {"a filtered paste over the edition taken back with Ctrl+Z",
          {df("250", {sub('a', "Wyd. 2.")})},
          {df("250", {sub('a', "Wyd. 2.")})},
