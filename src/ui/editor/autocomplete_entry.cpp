@@ -239,14 +239,9 @@ class AutocompleteEntry : public QObject {
             case Qt::Key_Escape:
                 _hide_popup();
                 return true;
-            case Qt::Key_Backspace: {
-                in_list_ = false;
-                QString value = entry_->text();
-                value.chop(1);
-                entry_->setText(value);
-                entry_->end(false);
-                return true;
-            }
+            case Qt::Key_Backspace:
+                _type_at_end();
+                return false;
             case Qt::Key_Tab:
             case Qt::Key_Backtab:
                 _hide_popup();
@@ -255,12 +250,17 @@ class AutocompleteEntry : public QObject {
             default:
                 break;
         }
-        const QString text = key->text();
-        if (text.isEmpty() || !text.at(0).isPrint()) return false;
+        const QList<uint> typed = key->text().toUcs4();
+        if (typed.isEmpty() || !QChar::isPrint(char32_t(typed.first()))) return false;
+        _type_at_end();
+        return false;
+    }
+
+    // A key typed in the list goes back to the value: the entry takes it at the end of its text
+    // as its own typing, through the typing filter and with its undo steps.
+    void _type_at_end() {
         in_list_ = false;
-        entry_->setText(entry_->text() + text);
         entry_->end(false);
-        return true;
     }
 
     QLineEdit* entry_;

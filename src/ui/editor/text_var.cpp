@@ -1,12 +1,19 @@
 #include "ui/editor/text_var.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QRadioButton>
 #include <QStringView>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -52,6 +59,8 @@ bool is_untypable(char32_t c) {
     if (c < 0x20) return c != U'\t' && c != U'\n' && c != U'\r';
     if (c >= 0x7F && c <= 0x9F) return true;
     if (c == 0xFFFC) return true;
+    // A surrogate is a code point only as half of a pair, and typed_text reads pairs whole.
+    if (c >= 0xD800 && c <= 0xDFFF) return true;
     if (c >= 0xFDD0 && c <= 0xFDEF) return true;
     return (c & 0xFFFE) == 0xFFFE;
 }
@@ -71,6 +80,56 @@ QString typed_text(const QString& text) {
     return out;
 }
 
+namespace {
+
+// Whether a key's text writes nothing: Backspace, Delete, Escape and the control keys carry
+// control characters of their own and do their work by their key.
+bool writes_no_text(const QString& text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F);
+    });
+}
+
+// The key with only what typed_text keeps of its text, or nothing when the key may go as it is.
+// The copy is the same key otherwise, so the widget does with it what it does with such a key.
+std::unique_ptr<QKeyEvent> typed_key(const QKeyEvent& key) {
+    const QString text = key.text();
+    const QString clean = typed_text(text);
+    if (clean == text || writes_no_text(text)) return nullptr;
+    auto typed = std::make_unique<QKeyEvent>(key.type(), key.key(), key.modifiers(), key.nativeScanCode(),
+                                             key.nativeVirtualKey(), key.nativeModifiers(), clean,
+                                             key.isAutoRepeat(), quint16(key.count()), key.device());
+    typed->setTimestamp(key.timestamp());
+    return typed;
+}
+
+// The same for what an input method commits.
+std::unique_ptr<QInputMethodEvent> typed_input(const QInputMethodEvent& input) {
+    const QString commit = input.commitString();
+    const QString clean = typed_text(commit);
+    if (clean == commit) return nullptr;
+    auto typed = std::make_unique<QInputMethodEvent>(input.preeditString(), input.attributes());
+    typed->setCommitString(clean, input.replacementStart(), input.replacementLength());
+    return typed;
+}
+
+// A selection's text as the box holds it: Qt's own copy gives the plain form, which turns every
+// no-break space into a blank. Its paragraph and line breaks go out as line feeds.
+QString selected_text(const QTextCursor& cursor) {
+    QString text = cursor.selectedText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+}  // namespace
+
+QMimeData* EditorTextBox::createMimeDataFromSelection() const {
+    auto* data = new QMimeData;
+    data->setText(selected_text(textCursor()));
+    return data;
+}
+
 void EditorTextBox::insertFromMimeData(const QMimeData* source) {
     if (!source || !source->hasText() || typed_text(source->text()) == source->text()) {
         QPlainTextEdit::insertFromMimeData(source);
@@ -82,32 +141,144 @@ void EditorTextBox::insertFromMimeData(const QMimeData* source) {
 }
 
 void EditorTextBox::keyPressEvent(QKeyEvent* event) {
-    // Only a key that writes text: Backspace, Delete and Escape carry control characters of their
-    // own and keep their work.
-    const QString text = event->text();
-    if (!text.isEmpty() && text.front().isPrint() && typed_text(text) != text) {
-        if (!isReadOnly()) insertPlainText(typed_text(text));
-        event->accept();
+    const std::unique_ptr<QKeyEvent> typed = typed_key(*event);
+    if (!typed) {
+        QPlainTextEdit::keyPressEvent(event);
         return;
     }
-    QPlainTextEdit::keyPressEvent(event);
+    QPlainTextEdit::keyPressEvent(typed.get());
+    event->setAccepted(typed->isAccepted());
 }
 
 void EditorTextBox::inputMethodEvent(QInputMethodEvent* event) {
-    const QString commit = event->commitString();
-    if (typed_text(commit) == commit) {
+    const std::unique_ptr<QInputMethodEvent> typed = typed_input(*event);
+    if (!typed) {
         QPlainTextEdit::inputMethodEvent(event);
         return;
     }
-    QInputMethodEvent clean(event->preeditString(), event->attributes());
-    clean.setCommitString(typed_text(commit), event->replacementStart(), event->replacementLength());
-    QPlainTextEdit::inputMethodEvent(&clean);
+    QPlainTextEdit::inputMethodEvent(typed.get());
+    event->setAccepted(typed->isAccepted());
 }
 
 namespace {
 
+// QLineEdit starts a new undo step when its cursor moves, when a selection is removed and when an
+// empty entry is cleared; its own paste is an undo step of its own, apart from the typing before
+// and after it.
+void start_undo_step(QLineEdit* entry) {
+    if (entry->hasSelectedText()) return;
+    if (entry->text().isEmpty()) {
+        entry->clear();
+        return;
+    }
+    const int at = entry->cursorPosition();
+    entry->setCursorPosition(at > 0 ? at - 1 : at + 1);
+    entry->setCursorPosition(at);
+}
+
+// What QLineEdit's paste does, with the clipboard's text through typed_text.
+void paste_typed(QLineEdit* entry, QClipboard::Mode mode) {
+    const QString text = typed_text(QGuiApplication::clipboard()->text(mode));
+    if (entry->isReadOnly() || (text.isEmpty() && !entry->hasSelectedText())) return;
+    start_undo_step(entry);
+    entry->insert(text);
+    start_undo_step(entry);
+}
+
+// What reaches an entry from the keyboard, an input method, a drop or its paste passes typed_text
+// before the entry takes it, so the entry does its own undo steps with the cleaned text; setting
+// the whole text afterwards would leave it none. An editable combo box gets its entry's keys and
+// input method first and hands them on, so the guard also watches the box.
+class TypingGuard : public QObject {
+  public:
+    TypingGuard(QLineEdit* entry, QWidget* keys_from) : QObject(entry), entry_(entry) {
+        entry->installEventFilter(this);
+        if (keys_from != entry) keys_from->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::KeyPress:
+                return on_key(watched, static_cast<QKeyEvent*>(event));
+            case QEvent::InputMethod:
+                if (auto typed = typed_input(*static_cast<QInputMethodEvent*>(event)))
+                    return hand_on(watched, *typed, event);
+                return false;
+            case QEvent::Drop:
+                return watched == entry_ && on_drop(static_cast<QDropEvent*>(event));
+            case QEvent::ContextMenu:
+                return on_context_menu(watched, static_cast<QContextMenuEvent*>(event));
+            default:
+                return false;
+        }
+    }
+
+  private:
+    // The cleaned event goes straight to the widget's own handling, the filters having seen the
+    // original; the original then counts as handled as the cleaned one was, so a key the widget
+    // ignores still goes on to its parents.
+    static bool hand_on(QObject* watched, QEvent& typed, QEvent* original) {
+        watched->event(&typed);
+        original->setAccepted(typed.isAccepted());
+        return true;
+    }
+
+    bool on_key(QObject* watched, QKeyEvent* key) {
+        if (key->matches(QKeySequence::Paste)) {
+            // Ctrl+Shift+Insert pastes the selection where the system has one, as QLineEdit does.
+            const bool selection = key->key() == Qt::Key_Insert &&
+                                   key->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) &&
+                                   QGuiApplication::clipboard()->supportsSelection();
+            const QClipboard::Mode mode = selection ? QClipboard::Selection : QClipboard::Clipboard;
+            const QString clip = QGuiApplication::clipboard()->text(mode);
+            if (entry_->isReadOnly() || typed_text(clip) == clip) return false;
+            paste_typed(entry_, mode);
+            key->accept();
+            return true;
+        }
+        if (auto typed = typed_key(*key)) return hand_on(watched, *typed, key);
+        return false;
+    }
+
+    bool on_drop(QDropEvent* drop) {
+        const QMimeData* source = drop->mimeData();
+        if (!source || !source->hasText() || typed_text(source->text()) == source->text()) return false;
+        QMimeData clean;
+        clean.setText(typed_text(source->text()));
+        QDropEvent typed(drop->position(), drop->possibleActions(), &clean, drop->buttons(),
+                         drop->modifiers());
+        typed.setDropAction(drop->dropAction());
+        hand_on(entry_, typed, drop);
+        drop->setDropAction(typed.dropAction());
+        return true;
+    }
+
+    // QLineEdit's own menu, whose paste goes through typed_text. Its paste is the one action the
+    // menu connects to the entry's paste; Qt has made that connection in both syntaxes. A combo
+    // box's entry has no menu of its own: the box shows the entry's.
+    bool on_context_menu(QObject* watched, QContextMenuEvent* event) {
+        if (static_cast<QWidget*>(watched)->contextMenuPolicy() != Qt::DefaultContextMenu) return false;
+        QMenu* menu = entry_->createStandardContextMenu();
+        for (QAction* action : menu->actions()) {
+            if (QObject::disconnect(action, &QAction::triggered, entry_, &QLineEdit::paste) ||
+                QObject::disconnect(action, SIGNAL(triggered()), entry_, SLOT(paste()))) {
+                QObject::connect(action, &QAction::triggered, entry_,
+                                 [entry = entry_] { paste_typed(entry, QClipboard::Clipboard); });
+            }
+        }
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(event->globalPos());
+        event->accept();
+        return true;
+    }
+
+    QLineEdit* entry_;
+};
+
 // The text the user has just put into a single-line entry, without the characters typed_text
-// drops; what the entry held before the edit stays as it was.
+// drops; what the entry held before the edit stays as it was. The guard cleans every road it
+// knows first; this is for any other, and it costs the entry its undo history.
 void drop_untypable(QLineEdit* entry, const QString& before, const QString& after) {
     const TextEdit edit = edit_between(before, after);
     const QString inserted = after.mid(edit.from, edit.added);
@@ -118,8 +289,10 @@ void drop_untypable(QLineEdit* entry, const QString& before, const QString& afte
 }
 
 // Every change of the entry's text reaches the variable as the entry now shows it, and an edit of
-// the user's is cleaned first.
-void follow_entry(TextVar& var, QLineEdit* entry, const std::function<void(const QString&)>& write) {
+// the user's is cleaned first. `keys_from` is the widget that gets the entry's keys.
+void follow_entry(TextVar& var, QLineEdit* entry, QWidget* keys_from,
+                  const std::function<void(const QString&)>& write) {
+    new TypingGuard(entry, keys_from);
     auto last = std::make_shared<QString>(entry->text());
     QObject::connect(entry, &QLineEdit::textEdited, entry,
                      [entry, last](const QString& text) { drop_untypable(entry, *last, text); });
@@ -136,7 +309,7 @@ void bind(TextVar& var, QLineEdit* entry) {
     QObject::connect(&var, &TextVar::changed, entry, [entry](const QString& value) {
         if (entry->text() != value) entry->setText(value);
     });
-    follow_entry(var, entry, [&var](const QString& text) {
+    follow_entry(var, entry, entry, [&var](const QString& text) {
         if (var.get() != text) var.set(text);
     });
 }
@@ -159,7 +332,7 @@ void bind(TextVar& var, QComboBox* combo) {
     QObject::connect(&var, &TextVar::changed, combo,
                      [combo](const QString& value) { show_in_combo(combo, value); });
     if (combo->isEditable()) {
-        follow_entry(var, combo->lineEdit(), [&var](const QString& text) {
+        follow_entry(var, combo->lineEdit(), combo, [&var](const QString& text) {
             if (var.get() != text) var.set(text);
         });
     } else {

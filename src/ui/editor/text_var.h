@@ -56,18 +56,21 @@ class TextVar : public QObject {
 
 // Text the user types or pastes into the editor's entries and boxes, without what no record
 // should get from a keyboard or a clipboard: the C0 and C1 control characters but the tab and the
-// line breaks (line feed, carriage return), the object replacement character U+FFFC and the
-// Unicode noncharacters (U+FDD0 to U+FDEF and the last two code points of every plane).
+// line breaks (line feed, carriage return), the object replacement character U+FFFC, the
+// Unicode noncharacters (U+FDD0 to U+FDEF and the last two code points of every plane) and a
+// half of a surrogate pair that stands alone. It reads whole code points.
 QString typed_text(const QString& text);
 bool is_untypable(char32_t c);
 
 // The editor's multi-line box: what is pasted, dropped or typed into it passes typed_text first.
 // The box itself would turn U+FDD0 and U+FDD1 into paragraph breaks before anything could see them.
+// What it copies, cuts or drags out is its text as it stands, no-break spaces included.
 class EditorTextBox : public QPlainTextEdit {
   public:
     using QPlainTextEdit::QPlainTextEdit;
 
   protected:
+    QMimeData* createMimeDataFromSelection() const override;
     void insertFromMimeData(const QMimeData* source) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
@@ -79,8 +82,9 @@ class EditorTextBox : public QPlainTextEdit {
 QString plain_text_of(const QPlainTextEdit* text_box);
 
 // The control shows the variable from now on and writes its edits into it. Each binding lives as
-// long as both ends do. What the user types or pastes into an entry passes typed_text; what the
-// variable brings is shown as it is.
+// long as both ends do. What the user types, pastes, drops or commits from an input method into an
+// entry passes typed_text before the entry takes it, so the entry keeps its undo history; what
+// the variable brings is shown as it is.
 void bind(TextVar& var, QLineEdit* entry);
 // An editable combo box takes any typed text; a read-only one sets the variable to the chosen
 // value, and a value it does not offer shows as no choice.

@@ -11,6 +11,7 @@
 #include "marc/marc_editor_shared.h"
 #include "ui/editor/autocomplete_entry.h"
 #include "ui/editor/editor_test_support.h"
+#include "ui/editor/text_var.h"
 #include "ui/ui_test_support.h"
 
 using namespace orb::editor;
@@ -324,4 +325,35 @@ TEST(AutocompleteEntry, ValuesAreCopiedAndAnEmptyListNeverShows) {
     QTest::qWait(AUTOCOMPLETE_FOCUS_IN_DELAY_MS * 3);
     auto* bare_popup = other.findChild<QFrame*>(AUTOCOMPLETE_POPUP_NAME);
     EXPECT_TRUE(bare_popup == nullptr || !bare_popup->isVisible());
+}
+
+// The entry bound to its variable as the editor binds it: a key typed while the list has the keys
+// goes back to the value as the entry's own typing, through the typing filter and into its undo
+// history.
+TEST(AutocompleteEntry, KeysTypedInTheListAreTheEntrysOwnTyping) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* entry = new QLineEdit;
+    layout->addWidget(entry);
+    layout->addStretch();
+    window.resize(320, 400);
+    TextVar var;
+    bind(var, entry);
+    _setup_autocomplete_entry(entry, as_string_list(DBN_648_PERIODS));
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    entry->setFocus(Qt::TabFocusReason);
+    QListWidget* list = nullptr;
+    ASSERT_TRUE(wait_until([&] { return (list = window.findChild<QListWidget*>(AUTOCOMPLETE_LIST_NAME)); }));
+    type_text(entry, "19");
+    QTest::keyClick(entry, Qt::Key_Down);
+    ASSERT_EQ(list->currentRow(), 0);
+
+    QTest::sendKeyEvent(QTest::Click, entry, Qt::Key_4, QStringLiteral("4\u0007"), Qt::NoModifier);
+    EXPECT_EQ(var.get(), "194");
+    EXPECT_EQ(list->count(), 2);
+    // One undo step takes back the typing, the key typed from the list with it, as for any typing.
+    QTest::keyClick(entry, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(var.get(), "");
 }

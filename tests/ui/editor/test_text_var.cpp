@@ -1,0 +1,495 @@
+// The editor's text boxes and entries driven with real keys, the real clipboard and real input
+// method events: what no record should get never reaches a value, whole code points counted; an
+// entry that had to drop something keeps its undo history; and what is copied, cut or pasted
+// keeps its text as it stands, no-break spaces included, through a real save of the editor.
+#include "ui/editor/text_var.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <memory>
+
+#include "support/record_builders.h"
+#include "ui/editor/editor_test_support.h"
+#include "ui/editor/marc_editor.h"
+#include "ui/editor/test_editor_apply_support.h"
+#include "ui/ui_test_support.h"
+
+using namespace orb;
+using namespace orb::editor;
+using orb::testing::df;
+using orb::testing::MessageBoxCatcher;
+using orb::testing::sub;
+
+namespace {
+
+const QString U_10FFFF = QString::fromUcs4(U"\U0010FFFF");
+const QString U_1FFFE = QString::fromUcs4(U"\U0001FFFE");
+const QString HIGH_ALONE(QChar(0xD834));
+const QString LOW_ALONE(QChar(0xDD1E));
+// U+1D11E MUSICAL SYMBOL G CLEF: a code point beyond the first plane that is typable.
+const QString CLEF = QString::fromUcs4(U"\U0001D11E");
+
+TEST(TypedText, ReadsWholeCodePoints) {
+    struct Case {
+        const char* what;
+        QString typed;
+        QString kept;
+    };
+    const std::vector<Case> cases = {
+        {"noncharacters beyond the first plane", "a" + U_10FFFF + "b" + U_1FFFE + "c", "abc"},
+        {"a character beyond the first plane", "a" + CLEF, "a" + CLEF},
+        {"a high surrogate alone, inside and at the end", "a" + HIGH_ALONE + "b" + HIGH_ALONE, "ab"},
+        {"a low surrogate alone, at the start", LOW_ALONE + "a", "a"},
+        {"a pair written the wrong way round", "a" + LOW_ALONE + HIGH_ALONE + "b", "ab"},
+        {"a high surrogate before a pair", HIGH_ALONE + CLEF, CLEF},
+        {"a no-break space, a tab and the line breaks", "a\u00A0b\tc\r\nd", "a\u00A0b\tc\r\nd"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(typed_text(c.typed), c.kept) << c.what;
+}
+
+// --- Boxes and entries on their own, each bound to its variable ---------------------------------
+
+enum class Control { Box, Entry, Combo };
+
+const char* name_of(Control control) {
+    switch (control) {
+        case Control::Box:
+            return "text box";
+        case Control::Entry:
+            return "entry";
+        case Control::Combo:
+            return "editable combo box";
+    }
+    return "";
+}
+
+// One control bound to a variable in a shown window, with the focus and the cursor at the end of
+// the value, as after a click at its end.
+class Bound {
+  public:
+    Bound(Control control, const QString& value) : var_(value) {
+        auto* layout = new QVBoxLayout(&window_);
+        switch (control) {
+            case Control::Box:
+                box_ = new EditorTextBox(&window_);
+                bind(var_, box_);
+                control_ = box_;
+                break;
+            case Control::Entry:
+                entry_ = new QLineEdit(&window_);
+                bind(var_, entry_);
+                control_ = entry_;
+                break;
+            case Control::Combo: {
+                auto* combo = new QComboBox(&window_);
+                combo->setEditable(true);
+                combo->addItems({"Dzieci", "Dorośli"});
+                combo->setCompleter(nullptr);
+                bind(var_, combo);
+                entry_ = combo->lineEdit();
+                control_ = combo;
+                break;
+            }
+        }
+        layout->addWidget(control_);
+        layout->addWidget(new QLineEdit(&window_));  // somewhere else to be
+        window_.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window_));
+        control_->setFocus();
+        if (box_) {
+            box_->moveCursor(QTextCursor::End);
+        } else {
+            entry_->end(false);
+        }
+        QApplication::processEvents();
+    }
+
+    const QString& value() const { return var_.get(); }
+    QLineEdit* entry() const { return entry_; }
+    // Where the keyboard and the input method deliver: the box, the entry, or the combo box that
+    // holds the entry.
+    QWidget* focus() const { return control_; }
+
+  private:
+    QWidget window_;
+    TextVar var_;
+    EditorTextBox* box_ = nullptr;
+    QLineEdit* entry_ = nullptr;
+    QWidget* control_ = nullptr;
+};
+
+using Action = std::function<void(Bound&)>;
+
+// A key press and release that write the text, as a keyboard layout or a key remapper sends it.
+Action key_writing(const QString& text) {
+    return [text](Bound& b) {
+        QTest::sendKeyEvent(QTest::Click, b.focus(), Qt::Key_unknown, text, Qt::NoModifier);
+    };
+}
+
+Action keys(const QString& text) {
+    return [text](Bound& b) { QTest::keyClicks(b.focus(), text); };
+}
+
+Action key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    return [k, modifiers](Bound& b) { QTest::keyClick(b.focus(), k, modifiers); };
+}
+
+// What an input method commits after composing, delivered to the widget with the focus.
+Action committed(const QString& text) {
+    return [text](Bound& b) {
+        QInputMethodEvent compose(QStringLiteral("~"), {});
+        QApplication::sendEvent(b.focus(), &compose);
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QApplication::sendEvent(b.focus(), &commit);
+    };
+}
+
+Action pasted(const QString& text) {
+    return [text](Bound& b) {
+        QApplication::clipboard()->setText(text);
+        QTest::keyClick(b.focus(), Qt::Key_V, Qt::ControlModifier);
+    };
+}
+
+// "Paste" of the entry's own context menu.
+Action pasted_from_menu(const QString& text) {
+    return [text](Bound& b) {
+        QApplication::clipboard()->setText(text);
+        QLineEdit* entry = b.entry();
+        ASSERT_TRUE(entry);
+        // What the window system sends for a right click over the entry, also one inside a combo box.
+        const QPoint at = entry->rect().center();
+        QContextMenuEvent menu_event(QContextMenuEvent::Mouse, at, entry->mapToGlobal(at));
+        QApplication::sendEvent(entry, &menu_event);
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(orb::testing::wait_until(
+            [&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }));
+        QAction* paste = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->text().startsWith(QStringLiteral("&Paste"))) paste = action;
+        }
+        ASSERT_TRUE(paste);
+        ASSERT_TRUE(paste->isEnabled());
+        paste->trigger();
+        menu->close();
+    };
+}
+
+// Text dragged from another application and dropped at the end of the entry.
+Action dropped(const QString& text) {
+    return [text](Bound& b) {
+        QLineEdit* entry = b.entry();
+        ASSERT_TRUE(entry);
+        QMimeData data;
+        data.setText(text);
+        const QPointF at(entry->width() - 2, entry->height() / 2.0);
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(entry, &enter);
+        QDragMoveEvent move(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(entry, &move);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(entry, &drop);
+        EXPECT_TRUE(drop.isAccepted());
+    };
+}
+
+const std::vector<Control> ALL = {Control::Box, Control::Entry, Control::Combo};
+const std::vector<Control> ENTRIES = {Control::Entry, Control::Combo};
+
+struct FilterCase {
+    const char* what;
+    std::vector<Control> controls;
+    QString value;
+    std::vector<Action> steps;
+    QString after;
+    // The value after Ctrl+Z: the steps' last change taken back by the control's own undo.
+    QString undone;
+};
+
+// What the user types, commits or pastes loses only what typed_text drops, and Ctrl+Z then takes
+// back the change as it does for any typing or paste.
+TEST(TypingFilter, KeepsWhatIsTypableAndTheUndoHistory) {
+    const QString wyd = QStringLiteral("Wyd. 2.");
+    const std::vector<FilterCase> cases = {
+        {"a key writing U+10FFFF", ALL, wyd, {key_writing(U_10FFFF)}, wyd, wyd},
+        {"a key writing U+1FFFE after a letter", ALL, wyd, {key_writing("ł" + U_1FFFE)}, wyd + "ł", wyd},
+        {"a key writing a letter and a high surrogate alone",
+         ALL,
+         wyd,
+         {key_writing("ż" + HIGH_ALONE)},
+         wyd + "ż",
+         wyd},
+        {"a key writing a character beyond the first plane", ALL, wyd, {key_writing(CLEF)}, wyd + CLEF, wyd},
+        {"an input method committing U+10FFFF", ALL, wyd, {committed(U_10FFFF)}, wyd, wyd},
+        {"an input method committing a letter and U+1FFFE",
+         ALL,
+         wyd,
+         {committed("ś" + U_1FFFE)},
+         wyd + "ś",
+         wyd},
+        {"an input method committing a letter and a low surrogate alone",
+         ALL,
+         wyd,
+         {committed(LOW_ALONE + "ś")},
+         wyd + "ś",
+         wyd},
+        {"a paste over everything with a control character",
+         ALL,
+         wyd,
+         {key(Qt::Key_A, Qt::ControlModifier), pasted("Nowy\u0001 tytuł")},
+         "Nowy tytuł",
+         wyd},
+        {"a paste with an unpaired surrogate",
+         ALL,
+         wyd,
+         {pasted(" Nowy" + HIGH_ALONE + " tytuł" + LOW_ALONE)},
+         wyd + " Nowy tytuł",
+         wyd},
+        {"a paste of nothing but what is dropped changes nothing",
+         ALL,
+         wyd,
+         {pasted(HIGH_ALONE + U_10FFFF)},
+         wyd,
+         wyd},
+        {"typing before a filtered paste stays when the paste is undone",
+         ALL,
+         wyd,
+         {keys(" x"), pasted("y\u0007")},
+         wyd + " xy",
+         wyd + " x"},
+        {"typing after a filtered paste is undone apart from it",
+         ENTRIES,
+         wyd,
+         {pasted(" y\u0007"), keys("z")},
+         wyd + " yz",
+         wyd + " y"},
+        {"a filtered paste into an entry emptied by a deletion is undone alone",
+         ENTRIES,
+         wyd,
+         {key(Qt::Key_A, Qt::ControlModifier), key(Qt::Key_Delete), pasted("c\u0001")},
+         "c",
+         ""},
+        {"a paste from the entry's own menu",
+         ENTRIES,
+         wyd,
+         {pasted_from_menu(" Nowy\u0001")},
+         wyd + " Nowy",
+         wyd},
+        {"a drop of text with a control character",
+         ENTRIES,
+         wyd,
+         {dropped(" Nowy\u001b")},
+         wyd + " Nowy",
+         wyd},
+    };
+    for (const FilterCase& c : cases) {
+        for (Control control : c.controls) {
+            SCOPED_TRACE(std::string(c.what) + " into an " + name_of(control));
+            Bound bound(control, c.value);
+            for (const Action& step : c.steps) step(bound);
+            EXPECT_EQ(bound.value(), c.after);
+            QTest::keyClick(bound.focus(), Qt::Key_Z, Qt::ControlModifier);
+            EXPECT_EQ(bound.value(), c.undone);
+        }
+    }
+}
+
+// Copy and cut put the text on the clipboard as the control holds it; a line of a box goes with
+// its line break as a line feed.
+TEST(EditorClipboard, CopyAndCutKeepTheTextAsItStands) {
+    const QString tom = QStringLiteral("Tom\u00A01, cz.\u00A02");
+    for (Control control : ALL) {
+        SCOPED_TRACE(name_of(control));
+        Bound bound(control, tom + (control == Control::Box ? "\nDruga linia" : ""));
+        QTest::keyClick(bound.focus(), Qt::Key_Home,
+                        control == Control::Box ? Qt::ControlModifier : Qt::NoModifier);
+        QTest::keyClick(bound.focus(), Qt::Key_End, Qt::ShiftModifier);
+        if (control == Control::Box) QTest::keyClick(bound.focus(), Qt::Key_Right, Qt::ShiftModifier);
+        QTest::keyClick(bound.focus(), Qt::Key_C, Qt::ControlModifier);
+        const QString line = tom + (control == Control::Box ? "\n" : "");
+        EXPECT_EQ(QApplication::clipboard()->text(), line);
+        EXPECT_EQ(QApplication::clipboard()->mimeData()->formats(), QStringList{"text/plain"});
+        QApplication::clipboard()->clear();
+        QTest::keyClick(bound.focus(), Qt::Key_X, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text(), line);
+        EXPECT_EQ(bound.value(), control == Control::Box ? "Druga linia" : "");
+    }
+}
+
+// --- Through the editor window and its save -----------------------------------------------------
+
+using Step = std::function<void(MarcEditorDialog&)>;
+
+// The tab that holds the widget is shown and the widget takes the focus, as a user's click would.
+template <class W>
+W* shown_widget(MarcEditorDialog& dialog, const QString& name) {
+    EditorContext& ctx = dialog.context();
+    W* widget = ctx.widgets.get<W>(name);
+    if (!widget) {
+        ADD_FAILURE() << "no widget " << name.toStdString();
+        return nullptr;
+    }
+    auto* notebook = ctx.widgets.get<QTabWidget>(QStringLiteral("notebook"));
+    for (int i = 0; notebook && i < notebook->count(); ++i) {
+        if (notebook->widget(i)->isAncestorOf(widget)) notebook->setCurrentIndex(i);
+    }
+    QApplication::processEvents();
+    widget->setFocus();
+    return widget;
+}
+
+// The keys pressed in the named control: a text box, an entry or an editable combo box.
+Step keys_in(const QString& name, std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> presses) {
+    return [=](MarcEditorDialog& dialog) {
+        QWidget* control = shown_widget<QWidget>(dialog, name);
+        ASSERT_TRUE(control);
+        for (const auto& [k, modifiers] : presses) QTest::keyClick(control, k, modifiers);
+    };
+}
+
+Step text_on_clipboard(const QString& text) {
+    return [text](MarcEditorDialog&) { QApplication::clipboard()->setText(text); };
+}
+
+Step click(const QString& handler) {
+    return [handler](MarcEditorDialog& dialog) {
+        auto* button = dialog.context().widgets.get<QPushButton>(handler);
+        ASSERT_TRUE(button) << handler.toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+    };
+}
+
+// Opens the editor on the record with every required row filled, takes the steps and clicks
+// "Zapisz (zamknij)"; the saved record, or nothing when the save did not close the window.
+std::optional<MarcRecord> saved_through_window(const MarcRecord& record,
+                                               const std::vector<Step>& steps = {}) {
+    MessageBoxCatcher boxes;
+    MarcEditorArgs args;
+    args.record = record;
+    MarcEditorDialog dialog(nullptr, args);
+    orb::editor::testing::fill_required(dialog.context().form);
+    dialog.show();
+    if (!QTest::qWaitForWindowExposed(&dialog)) return std::nullopt;
+    for (const Step& step : steps) step(dialog);
+    click(QStringLiteral("_on_save"))(dialog);
+    for (const orb::testing::SeenBox& box : boxes.seen())
+        ADD_FAILURE() << "box " << box.title.toStdString() << ": " << box.text.toStdString();
+    if (!dialog.result()) return std::nullopt;
+    return dialog.result()->record;
+}
+
+// Each subfield on its own, its value in brackets, a no-break space and the control characters
+// written as their codes.
+std::string described(const QList<MarcField>& fields) {
+    QStringList lines;
+    for (const MarcField& f : fields) {
+        QString line = f.tag() + " [" + f.indicator1() + f.indicator2() + "]";
+        for (const SubfieldPair& p : f.subfields()) {
+            QString value;
+            for (QChar c : p.value)
+                value += c == QChar::Nbsp || c.category() == QChar::Other_Control
+                             ? QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'))
+                             : QString(c);
+            line += QStringLiteral(" $%1[%2]").arg(p.code, value);
+        }
+        lines.append(line);
+    }
+    return lines.join('\n').toStdString();
+}
+
+void expect_saved(const std::optional<MarcRecord>& saved, const QList<MarcField>& expected, const char* how) {
+    SCOPED_TRACE(how);
+    ASSERT_TRUE(saved.has_value());
+    QStringList tags;
+    for (const MarcField& f : expected) tags.append(f.tag());
+    QList<MarcField> got;
+    for (const MarcField& f : saved->fields()) {
+        if (tags.contains(f.tag())) got.append(f);
+    }
+    EXPECT_TRUE(got == expected) << "saved:\n" << described(got) << "\nexpected:\n" << described(expected);
+}
+
+struct WindowCase {
+    const char* what;
+    QList<MarcField> fields;
+    QList<MarcField> expected;
+    std::vector<Step> steps;
+};
+
+// A cataloguer's copies, cuts, pastes and undos in the editor, saved, then reopened and saved
+// again: each value comes back as it stood, no-break spaces included.
+TEST(EditorClipboard, EditsThroughTheClipboardAreSavedAsTheyStand) {
+    const QString tom = QStringLiteral("Tom\u00A01, cz.\u00A02");
+    const MarcField first = df("500", {sub('a', "Pierwsza uwaga.")});
+    const MarcField tom_500 = df("500", {sub('a', tom)});
+    const MarcField last = df("500", {sub('a', "Ostatnia uwaga.")});
+    const QString notes = QStringLiteral("_note_500_text");
+    const Qt::KeyboardModifiers none = Qt::NoModifier;
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+    // The second line of the notes box selected with the keys, with its line break, and cut.
+    const Step cut_second_line = keys_in(notes, {{Qt::Key_Home, ctrl},
+                                                 {Qt::Key_Down, none},
+                                                 {Qt::Key_Home, none},
+                                                 {Qt::Key_Down, shift},
+                                                 {Qt::Key_X, ctrl}});
+    const MarcField wyd = df("250", {sub('a', "Wyd.\u00A02.")});
+    const std::vector<WindowCase> cases = {
+        {"a note line with no-break spaces cut and pasted at the top of the notes box",
+         {first, tom_500, last},
+         {tom_500, first, last},
+         {cut_second_line, keys_in(notes, {{Qt::Key_Home, ctrl}, {Qt::Key_V, ctrl}})}},
+        {"a note line with no-break spaces cut and pasted as a new last line",
+         {first, tom_500, last},
+         {first, last, tom_500},
+         {cut_second_line, keys_in(notes, {{Qt::Key_End, ctrl}, {Qt::Key_Return, none}, {Qt::Key_V, ctrl}})}},
+        {"an edition with a no-break space cut from 250 $a and pasted into 250 $b",
+         {wyd},
+         {df("250", {sub('b', "Wyd.\u00A02.")})},
+         {keys_in(QStringLiteral("ed250_a"), {{Qt::Key_A, ctrl}, {Qt::Key_X, ctrl}}),
+          keys_in(QStringLiteral("ed250_b"), {{Qt::Key_V, ctrl}})}},
+        {"an edition with a no-break space copied into the audience group and added",
+         {wyd},
+         {wyd, df("385", {sub('a', "Wyd.\u00A02."), sub('m', "grupa wiekowa")})},
+         {keys_in(QStringLiteral("ed250_a"), {{Qt::Key_A, ctrl}, {Qt::Key_C, ctrl}}),
+          keys_in(QStringLiteral("_385_group_var"), {{Qt::Key_A, ctrl}, {Qt::Key_V, ctrl}}),
+          click(QStringLiteral("_extra_add_385_group"))}},
+        {"a filtered paste over the edition taken back with Ctrl+Z",
+         {df("250", {sub('a', "Wyd. 2.")})},
+         {df("250", {sub('a', "Wyd. 2.")})},
+         {text_on_clipboard(QStringLiteral("Nowy\u0001 tytuł")),
+          keys_in(QStringLiteral("ed250_a"), {{Qt::Key_A, ctrl}, {Qt::Key_V, ctrl}, {Qt::Key_Z, ctrl}})}},
+        {"a filtered paste over the edition kept",
+         {df("250", {sub('a', "Wyd. 2.")})},
+         {df("250", {sub('a', "Nowy tytuł.")})},
+         {text_on_clipboard(QStringLiteral("Nowy\u0001 tytuł")),
+          keys_in(QStringLiteral("ed250_a"), {{Qt::Key_A, ctrl}, {Qt::Key_V, ctrl}})}},
+    };
+    for (const WindowCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<MarcRecord> edited =
+            saved_through_window(orb::testing::record_of(c.fields), c.steps);
+        expect_saved(edited, c.expected, "edited, then saved");
+        if (edited)
+            expect_saved(saved_through_window(*edited), c.expected, "saved, reopened and saved again");
+    }
+}
+
+}  // namespace
