@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "ui/editor/text_var.h"
+
 namespace orb {
 
 void show_debug_window(QWidget* parent, const QString& title, const QString& text) {
@@ -21,8 +23,9 @@ void show_debug_window(QWidget* parent, const QString& title, const QString& tex
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(10, 10, 10, 10);
 
-    // Plain text only: a service's answer is shown as it came, never read as markup.
-    auto* box = new QPlainTextEdit(window);
+    // Plain text only: a service's answer is shown as it came, never read as markup. The editor's
+    // own box, so what is copied out of it keeps its no-break spaces.
+    auto* box = new editor::EditorTextBox(window);
     box->setObjectName(QStringLiteral("debug_text"));
     box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     box->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

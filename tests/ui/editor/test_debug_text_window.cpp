@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QDialog>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 #include <memory>
 
 #include "ui/editor/editor_test_support.h"
+#include "ui/editor/text_var.h"
 #include "ui/ui_test_support.h"
 
 using namespace orb;
@@ -40,6 +42,8 @@ TEST(DebugWindow, ShowsTheTextReadOnlyAndReturnsAtOnce) {
         {"a dump over its parent, markup shown as it is", true,
          QStringLiteral("=== response data ===\n{\"candidates\": []}\n<b>nie pogrubione</b>")},
         {"no text at all, and no parent", false, QString()},
+        {"no-break spaces and lines, copied out as they stand", true,
+         QStringLiteral("Tom\u00A01, cz.\u00A02\nstrona 3")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shows);
@@ -62,7 +66,7 @@ TEST(DebugWindow, ShowsTheTextReadOnlyAndReturnsAtOnce) {
 
         auto* box = find_named<QPlainTextEdit>(window.data(), "debug_text");
         ASSERT_NE(box, nullptr);
-        EXPECT_EQ(box->toPlainText(), c.text);
+        EXPECT_EQ(editor::plain_text_of(box), c.text);
         EXPECT_TRUE(box->isReadOnly());
         EXPECT_EQ(box->lineWrapMode(), QPlainTextEdit::WidgetWidth);
         EXPECT_EQ(box->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
@@ -70,7 +74,13 @@ TEST(DebugWindow, ShowsTheTextReadOnlyAndReturnsAtOnce) {
         box->setFocus();
         QTest::keyClicks(box, QStringLiteral("dopisane"));
         QTest::keyClick(box, Qt::Key_Backspace);
-        EXPECT_EQ(box->toPlainText(), c.text) << "the text cannot be changed";
+        EXPECT_EQ(editor::plain_text_of(box), c.text) << "the text cannot be changed";
+        if (!c.text.isEmpty()) {
+            QApplication::clipboard()->clear();
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+            EXPECT_EQ(QApplication::clipboard()->text(), c.text) << "copied into a report as it is";
+        }
 
         auto* close = find_named<QPushButton>(window.data(), "debug_close_button");
         ASSERT_NE(close, nullptr);
