@@ -634,7 +634,10 @@ void App::_search_answered(const SearchOutcome& outcome) {
 void App::_lock_ui_for_search() {
     search_button_->setEnabled(false);
     search_bn_id_button_->setEnabled(false);
+    // The views are emptied with the lock: nothing they no longer show is saved or sent until a
+    // record is shown again (the search's choice, or a record that comes in meanwhile).
     _set_control_wanted(Control::SaveMrc, false);
+    _set_control_wanted(Control::SendToFostra, false);
 }
 
 void App::_unlock_ui_after_search() {
@@ -661,10 +664,10 @@ void App::_on_search_candidates(const SearchOutcome& outcome) {
         chosen_at = dialog.result();
     }
     if (!chosen_at || *chosen_at < 0 || *chosen_at >= candidates.size()) {
+        // The record held before the search stays held, but the views no longer show it: the lock
+        // of the search left it neither savable nor sendable. A record that came in meanwhile is
+        // shown and stays so.
         _unlock_ui_after_search();
-        // The record held before the search stays held, but the views no longer show it: it is not
-        // sent unseen. A record that came in meanwhile is shown and stays sendable.
-        if (!record_came_since_search_start_) _set_control_wanted(Control::SendToFostra, false);
         set_status(QStringLiteral("Anulowano wybór rekordu."));
         return;
     }
