@@ -920,18 +920,23 @@ void App::_on_open_about_dialog() {
 // Settings
 
 void App::on_settings() {
-    {
-        LoadedConfig loaded = load_config();
-        cfg_ = std::move(loaded.config);
-        cfg_path_ = std::move(loaded.path);
-        SettingsDialog dialog(this, cfg_, cfg_path_);
-        dialog.exec();
-    }
-    // What the dialog did not write to the file is dropped here.
-    LoadedConfig reloaded = load_config();
-    cfg_ = std::move(reloaded.config);
-    cfg_path_ = std::move(reloaded.path);
-    _refresh_fostra_access(true, false);
+    // A road: a close asked for during the access check after the dialog is carried out once the
+    // check has returned.
+    _run_road([this] {
+        {
+            LoadedConfig loaded = load_config();
+            cfg_ = std::move(loaded.config);
+            cfg_path_ = std::move(loaded.path);
+            SettingsDialog dialog(this, cfg_, cfg_path_);
+            dialog.exec();
+        }
+        // What the dialog did not write to the file is dropped here.
+        LoadedConfig reloaded = load_config();
+        cfg_ = std::move(reloaded.config);
+        cfg_path_ = std::move(reloaded.path);
+        _refresh_fostra_access(true, false);
+        _take_requests_made_while_blocked();
+    });
 }
 
 }  // namespace orb

@@ -30,6 +30,8 @@
 #include "ui/editor/marc_editor.h"
 #include "ui/editor/test_editor_apply_support.h"
 #include "ui/record_save.h"
+#include "ui/record_verification.h"
+#include "ui/settings.h"
 #include "ui/source_choice.h"
 #include "ui/whole_file.h"
 
@@ -836,44 +838,113 @@ TEST_F(SaveAndSend, ASearchAnsweredWhileTheEditorIsOpenWaitsForItAndTheEditorsRe
     }
 }
 
-// The user closes the window while a send or a save-time registration blocks it. The close is
-// kept: once the call has returned and its box is answered, the window closes and the program ends,
-// as after any close; a save still writes its file first.
+// The user closes the window while a send, a save-time registration, a status change of the
+// review record or an access check blocks it. The close is kept: once the call has returned and
+// its box is answered, the window closes and the program ends, as after any close; a save still
+// writes its file first, the record the catalogue received. A close during the access check
+// before a status change or the review list leaves nothing more to ask or open.
 TEST_F(SaveAndSend, ACloseDuringABlockingCatalogueCallEndsTheProgramOnceTheCallIsDone) {
+    enum class Road { Send, Save, Approve, Promote, Reject, ReviewList, Settings };
     struct Case {
         const char* what;
-        bool save;           // "Zapisz .mrc" of an edited record, else "Wyślij do Katalogu Fostry"
+        Road road;
         const char* action;  // the request during which the window is closed
         std::function<FakeResponse(FakeFostraService&, const RecordedRequest&)> answer;
-        const char* last_box;  // the title of the last box shown
+        std::vector<const char*> boxes;  // the titles of the boxes shown, in order
+        const char* status_after;        // the review record's status in the catalogue afterwards
     };
     const auto own = [](FakeFostraService& f, const RecordedRequest& r) { return f.answer(r); };
-    const std::vector<Case> cases = {
-        {"a send", false, "records.create", own, "OK"},
-        {"a refused send", false, "records.create",
-         [](FakeFostraService&, const RecordedRequest&) { return FakeFostraService::refusal(500, "awaria"); },
-         "Błąd wysyłki"},
-        {"a send that cannot reach the catalogue", false, "records.create",
-         [](FakeFostraService&, const RecordedRequest&) { return FakeFostraService::dropped(); },
-         "Błąd wysyłki"},
-        {"the access check before a send", false, "auth.verify", own, "OK"},
-        {"the registration's question", true, "records.search", own, "OK"},
-        {"the registration's create", true, "records.create", own, "OK"},
-        {"a refused registration", true, "records.create",
-         [](FakeFostraService&, const RecordedRequest&) { return FakeFostraService::refusal(500, "awaria"); },
-         "OK"},
+    const auto refused = [](FakeFostraService&, const RecordedRequest&) {
+        return FakeFostraService::refusal(500, "awaria");
     };
+    const auto dropped = [](FakeFostraService&, const RecordedRequest&) {
+        return FakeFostraService::dropped();
+    };
+    const std::vector<Case> cases = {
+        {"a send", Road::Send, "records.create", own, {"OK"}, nullptr},
+        {"a refused send", Road::Send, "records.create", refused, {"Błąd wysyłki"}, nullptr},
+        {"a send that cannot reach the catalogue",
+         Road::Send,
+         "records.create",
+         dropped,
+         {"Błąd wysyłki"},
+         nullptr},
+        {"the access check before a send", Road::Send, "auth.verify", own, {"OK"}, nullptr},
+        {"the registration's question", Road::Save, "records.search", own, {"OK"}, nullptr},
+        {"the registration's create", Road::Save, "records.create", own, {"OK"}, nullptr},
+        {"a refused registration", Road::Save, "records.create", refused, {"Fostra", "OK"}, nullptr},
+        {"an approve", Road::Approve, "records.status", own, {"Potwierdzenie", "Sukces"}, "published"},
+        {"a promote of a draft", Road::Promote, "records.status", own, {"Potwierdzenie", "Sukces"}, "review"},
+        {"a reject", Road::Reject, "records.status", own, {"Potwierdzenie", "Sukces"}, "archived"},
+        {"a refused approve",
+         Road::Approve,
+         "records.status",
+         refused,
+         {"Potwierdzenie", "Błąd zatwierdzenia"},
+         "review"},
+        {"a reject that cannot reach the catalogue",
+         Road::Reject,
+         "records.status",
+         dropped,
+         {"Potwierdzenie", "Błąd"},
+         "review"},
+        {"the access check before an approve: nothing is asked",
+         Road::Approve,
+         "auth.verify",
+         own,
+         {},
+         "review"},
+        {"the access check before the review list: the list is not opened",
+         Road::ReviewList,
+         "auth.verify",
+         own,
+         {},
+         nullptr},
+        {"the access check after the settings", Road::Settings, "auth.verify", own, {}, nullptr},
+    };
+    fostra.add_account({.login = "mod", .apikey = "k2", .user_lvl = 2});
+    WindowCatcher<RecordVerificationDialog> review_lists{[](RecordVerificationDialog* d) { d->close(); }};
+    WindowCatcher<SettingsDialog> settings{[](SettingsDialog* d) {
+        QTest::mouseClick(find_named<QPushButton>(d, "close_button"), Qt::LeftButton);
+    }};
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         edited =
             record_bytes({MarcField::control("001", "edited-1"), df("245", {sub('a', c.what)}, '0', '0')});
-        start(true);
-        if (c.save) {
-            hold_edited();
-        } else {
-            load_as_searched(ISBN, QStringLiteral("b00000099940") + QString::number(10 + n));
+        std::optional<qint64> review_id;
+        switch (c.road) {
+            case Road::Send:
+            case Road::Save:
+                start(true);
+                if (c.road == Road::Save) {
+                    hold_edited();
+                } else {
+                    load_as_searched(ISBN, QStringLiteral("b00000099940") + QString::number(10 + n));
+                }
+                break;
+            case Road::Approve:
+            case Road::Promote:
+            case Road::Reject: {
+                const char* status = c.road == Road::Promote ? "draft" : "review";
+                review_id = fostra.add_record({.title = "W recenzji", .status = status, .marc = edited});
+                open_window_as(QStringLiteral("mod"), QStringLiteral("k2"));
+                window->_load_review_choice(
+                    ReviewRecordChoice{.id = *review_id,
+                                       .idek = "b7",
+                                       .isbn = "",
+                                       .title = "W recenzji",
+                                       .status = c.road == Road::Promote ? "draft" : "raw",
+                                       .marc_bytes = edited});
+                break;
+            }
+            case Road::ReviewList:
+            case Road::Settings:
+                open_window_as(QStringLiteral("mod"), QStringLiteral("k2"));
+                break;
         }
+        fostra.clear_requests();
+        const int lists_before = review_lists.count();
         QWindow* handle = window->windowHandle();
         ASSERT_TRUE(handle);
         std::atomic<int> closes{0};
@@ -892,9 +963,27 @@ TEST_F(SaveAndSend, ACloseDuringABlockingCatalogueCallEndsTheProgramOnceTheCallI
             return c.answer(fostra, request);
         });
         const QString target = path("zamkniete") + QString::number(n) + ".mrc";
-        if (c.save) dialogs.plan(target);
+        if (c.road == Road::Save) dialogs.plan(target);
         MessageBoxCatcher boxes;
-        const Control control = c.save ? Control::SaveMrc : Control::SendToFostra;
+        boxes.answer_questions(true);
+        const Control control = [&] {
+            switch (c.road) {
+                case Road::Send:
+                    return Control::SendToFostra;
+                case Road::Save:
+                    return Control::SaveMrc;
+                case Road::Approve:
+                case Road::Promote:
+                    return Control::ApproveRecord;
+                case Road::Reject:
+                    return Control::RejectRecord;
+                case Road::ReviewList:
+                    return Control::RecordReview;
+                case Road::Settings:
+                    break;
+            }
+            return Control::Settings;
+        }();
         QTimer::singleShot(0, window.get(), [&] { click(control); });
         // The program's event loop: it ends when the last window has closed.
         bool timed_out = false;
@@ -909,11 +998,29 @@ TEST_F(SaveAndSend, ACloseDuringABlockingCatalogueCallEndsTheProgramOnceTheCallI
         EXPECT_FALSE(timed_out);
         EXPECT_EQ(closes.load(), 1);
         EXPECT_FALSE(window->isVisible());
-        ASSERT_FALSE(boxes.seen().empty());
-        EXPECT_EQ(boxes.seen().back().title, QString::fromUtf8(c.last_box));
-        if (c.save) {
-            EXPECT_FALSE(read_file(target).isEmpty());
+        std::vector<QString> titles;
+        for (const SeenBox& box : boxes.seen()) titles.push_back(box.title);
+        std::vector<QString> expected_titles;
+        for (const char* t : c.boxes) expected_titles.push_back(QString::fromUtf8(t));
+        EXPECT_EQ(titles, expected_titles);
+        if (c.road == Road::Save) {
+            // The file holds the record the catalogue received, byte for byte.
+            const auto creates = asked("records.create");
+            ASSERT_EQ(creates.size(), 1u);
+            const QByteArray received = QByteArray::fromBase64(
+                body_of(creates[0]).value("record").toObject().value("marc_blob").toString().toLatin1());
+            const QByteArray file = read_file(target);
+            EXPECT_EQ(file, received);
+            EXPECT_EQ(same_fields(file, received), QString());
+            EXPECT_TRUE(first_001(file).startsWith(QStringLiteral("VKR")));
         }
+        if (review_id) {
+            EXPECT_EQ(fostra.record(*review_id)->status, QString::fromUtf8(c.status_after));
+            if (c.boxes.empty()) {
+                EXPECT_TRUE(asked("records.status").empty());
+            }
+        }
+        EXPECT_EQ(review_lists.count(), lists_before);
         fostra.set_handler(QString::fromUtf8(c.action), {});
         window.reset();
         ++n;
