@@ -23,7 +23,6 @@
 #include <limits>
 #include <span>
 
-#include "marc/iso2709.h"
 #include "platform/errors.h"
 #include "services/api/bn_client.h"
 #include "services/api/fostra_client.h"
@@ -42,23 +41,6 @@ namespace orb {
 namespace {
 
 QString app_text(const char* s) { return QString::fromUtf8(s); }
-
-// The record as written, without its 005: every save of the editor stamps a new 005, so an editor
-// closed without a change hands back a record that differs from the one it was opened on in that
-// field alone.
-std::optional<QByteArray> written_without_005(MarcRecord record) {
-    record.remove_fields(QStringLiteral("005"));
-    try {
-        return iso2709::write(record);
-    } catch (const UserError&) {
-        return std::nullopt;
-    }
-}
-
-bool same_but_005(const MarcRecord& a, const MarcRecord& b) {
-    const std::optional<QByteArray> x = written_without_005(a);
-    return x && x == written_without_005(b);
-}
 
 // The buttons that follow the record's roads, in the order they appear in their rows.
 struct ControlDef {
@@ -634,7 +616,10 @@ void App::_search_answered(const SearchOutcome& outcome) {
 void App::_lock_ui_for_search() {
     search_button_->setEnabled(false);
     search_bn_id_button_->setEnabled(false);
+    // The views are emptied with the lock: nothing they no longer show is saved or sent until a
+    // record is shown again (the search's choice, or a record that comes in meanwhile).
     _set_control_wanted(Control::SaveMrc, false);
+    _set_control_wanted(Control::SendToFostra, false);
 }
 
 void App::_unlock_ui_after_search() {
@@ -661,10 +646,10 @@ void App::_on_search_candidates(const SearchOutcome& outcome) {
         chosen_at = dialog.result();
     }
     if (!chosen_at || *chosen_at < 0 || *chosen_at >= candidates.size()) {
+        // The record held before the search stays held, but the views no longer show it: the lock
+        // of the search left it neither savable nor sendable. A record that came in meanwhile is
+        // shown and stays so.
         _unlock_ui_after_search();
-        // The record held before the search stays held, but the views no longer show it: it is not
-        // sent unseen. A record that came in meanwhile is shown and stays sendable.
-        if (!record_came_since_search_start_) _set_control_wanted(Control::SendToFostra, false);
         set_status(QStringLiteral("Anulowano wybór rekordu."));
         return;
     }
@@ -750,7 +735,7 @@ void App::_drop_record_held_at_search_start() {
 
 void App::_forget_catalogue_copies() {
     registered_.reset();
-    unconfirmed_send_.reset();
+    unconfirmed_.reset();
 }
 
 std::pair<MarcRecord, QByteArray> App::build_output_record() const {
@@ -847,10 +832,11 @@ void App::_accept_editor_result(const MarcRecord& record, const QByteArray& byte
     out_record_ = record;
     out_bytes_ = bytes;
     // Reopened and saved without a change, the registered record stays registered: a save writes it
-    // as it was created instead of creating it once more under the digest of its new 005. The
-    // same for a send whose answer never came: the save still asks about it.
+    // as it was created, and a send sends it as it is, instead of creating it once more under the
+    // digest of its new 005. The same for a record whose answer never came: the save or send still
+    // asks about it.
     if (registered_ && !same_but_005(record, registered_->first)) registered_.reset();
-    if (unconfirmed_send_ && !same_but_005(record, unconfirmed_send_->first)) unconfirmed_send_.reset();
+    if (unconfirmed_ && !same_but_005(record, unconfirmed_->first)) unconfirmed_.reset();
     record_came_since_search_start_ = true;
     manual_override_ = true;
     if (bytes.isEmpty()) return;
@@ -917,18 +903,23 @@ void App::_on_open_about_dialog() {
 // Settings
 
 void App::on_settings() {
-    {
-        LoadedConfig loaded = load_config();
-        cfg_ = std::move(loaded.config);
-        cfg_path_ = std::move(loaded.path);
-        SettingsDialog dialog(this, cfg_, cfg_path_);
-        dialog.exec();
-    }
-    // What the dialog did not write to the file is dropped here.
-    LoadedConfig reloaded = load_config();
-    cfg_ = std::move(reloaded.config);
-    cfg_path_ = std::move(reloaded.path);
-    _refresh_fostra_access(true, false);
+    // A road: a close asked for during the access check after the dialog is carried out once the
+    // check has returned.
+    _run_road([this] {
+        {
+            LoadedConfig loaded = load_config();
+            cfg_ = std::move(loaded.config);
+            cfg_path_ = std::move(loaded.path);
+            SettingsDialog dialog(this, cfg_, cfg_path_);
+            dialog.exec();
+        }
+        // What the dialog did not write to the file is dropped here.
+        LoadedConfig reloaded = load_config();
+        cfg_ = std::move(reloaded.config);
+        cfg_path_ = std::move(reloaded.path);
+        _refresh_fostra_access(true, false);
+        _take_requests_made_while_blocked();
+    });
 }
 
 }  // namespace orb

@@ -123,10 +123,11 @@ class App : public QMainWindow {
     void on_send_to_fostra();  // "Wyślij do Katalogu Fostry"
     // The save-time registration; gives the record and bytes to write. When the window already
     // holds a registered record (a send, an earlier registration, a send the catalogue refused as
-    // a record it holds), that record comes back and the arguments are not looked at: nothing is
-    // asked or created. Else, when the user may send: a send whose answer never came is asked
-    // about first (its digest held: that record is the registered one and comes back); then the
-    // given bytes' digest; not held, the record gets a new 001 and is created in the catalogue.
+    // a record it holds, a digest the catalogue was found to hold), that record comes back and the
+    // arguments are not looked at: nothing is asked or created. Else, when the user may send: an
+    // unconfirmed record is asked about first (its digest held: that record is the registered one
+    // and comes back); then the given bytes' digest (held: they are the registered record); not
+    // held, the record gets a new 001 and is created in the catalogue.
     std::pair<MarcRecord, QByteArray> _prepare_record_for_save_with_hash_sync(const MarcRecord& record,
                                                                               const QByteArray& bytes);
     // True when the catalogue holds a record with the bytes' MD5 digest; a failed question is "no".
@@ -229,11 +230,9 @@ class App : public QMainWindow {
     bool control_wanted(Control control) const { return wanted_.value(control, false); }
     QPushButton* control_button(Control control) const { return controls_.value(control, nullptr); }
 
-    // The record sent whose answer never came (a time-out, a dropped connection): the catalogue
-    // may hold it. Nothing when there is none.
-    const std::optional<std::pair<MarcRecord, QByteArray>>& unconfirmed_send() const {
-        return unconfirmed_send_;
-    }
+    // The record sent or registered whose answer never came (a time-out, a dropped connection):
+    // the catalogue may hold it. Nothing when there is none.
+    const std::optional<std::pair<MarcRecord, QByteArray>>& unconfirmed() const { return unconfirmed_; }
     const std::optional<std::pair<MarcRecord, QByteArray>>& registered() const { return registered_; }
     // How long a send or a registration waits for the catalogue's create (tests shorten it).
     void set_send_timeout_ms(int ms) { send_timeout_ms_ = ms; }
@@ -258,9 +257,18 @@ class App : public QMainWindow {
     void _after_save(const QString& path);
     void _save_record();
     void _send_record();
-    // The output record went to the catalogue whole or was refused as a record it holds: it is
-    // the registered record from now on.
-    void _register_as_held();
+    // The catalogue holds the record exactly so (it took it whole, refused it as a record it holds,
+    // or said it holds its digest): it is the registered record from now on, and no record is
+    // unconfirmed any more.
+    void _set_registered(const MarcRecord& record, const QByteArray& bytes);
+    // The unconfirmed record, when there is one, is asked about before a save or a send: when the
+    // catalogue holds its digest it is the registered record. A failed question is "not held" and
+    // leaves it unconfirmed, to be asked about again.
+    void _confirm_unconfirmed(const FostraAuth& auth);
+    // Before a send, after its 001 is set: an output record that differs from the registered one
+    // in its 005 alone is the content the catalogue holds, and the registered record is sent as it
+    // is, for the catalogue to refuse as held.
+    void _send_registered_for_same_content();
     // Registered and unconfirmed records are let go: another record came in.
     void _forget_catalogue_copies();
     // The record held when the search started goes, with its identity: the search loaded nothing
@@ -302,15 +310,17 @@ class App : public QMainWindow {
     bool manual_override_ = false;
     std::optional<qint64> current_fostra_record_id_;
     QString current_fostra_record_status_;
-    // The output record and bytes as the catalogue holds them from this window: by the latest
+    // The output record and bytes as the catalogue holds them, as this window knows: by the latest
     // successful send (or one refused because the catalogue holds exactly that record), else by
-    // the save-time registration. A later save writes them again instead of creating the record
-    // once more. A failed send leaves them; forgotten when another record comes in, or when the
-    // editor hands back a record that differs in more than its 005.
+    // the save-time registration or a digest question that found them held. A later save writes
+    // them again, and a send of the same content sends them as they are, instead of creating the
+    // record once more. A failed send leaves them; forgotten when another record comes in, or when
+    // the editor hands back a record that differs in more than its 005.
     std::optional<std::pair<MarcRecord, QByteArray>> registered_;
-    // The record as last sent when the send's answer never came; the next save asks the catalogue
-    // whether it holds it before registering anything. Forgotten as registered_ is.
-    std::optional<std::pair<MarcRecord, QByteArray>> unconfirmed_send_;
+    // The record as last sent or registered when the answer never came; the next save or send asks
+    // the catalogue whether it holds it before anything else. Only while there is no registered
+    // record; forgotten as registered_ is.
+    std::optional<std::pair<MarcRecord, QByteArray>> unconfirmed_;
     int send_timeout_ms_ = SEND_TIMEOUT_MS;
     // Set by every record that comes in beside a search's own choice (a file, the review list, the
     // editor), whether a search runs or not; cleared when a search starts. When the search ends it

@@ -116,24 +116,32 @@ bool App::_assert_fostra_moderation_allowed() {
 }
 
 void App::on_open_record_verification() {
-    _refresh_fostra_access(false);
-    if (!_can_moderate_fostra()) {
-        if (fostra_connection_error_) {
-            show_warning(this, QStringLiteral("Fostra API"), QStringLiteral("Brak połączenia z API Fostra."));
-        } else {
-            show_warning(
-                this, QStringLiteral("Brak uprawnień"),
-                QStringLiteral("Sekcja dostępna wyłącznie dla administratora lub moderatora (lvl 1-2)."));
+    // A road: a close asked for during the access check, or a search answer that arrives while the
+    // list is open, waits for its end.
+    _run_road([this] {
+        _refresh_fostra_access(false);
+        _take_requests_made_while_blocked();
+        if (!_can_moderate_fostra()) {
+            if (fostra_connection_error_) {
+                show_warning(this, QStringLiteral("Fostra API"),
+                             QStringLiteral("Brak połączenia z API Fostra."));
+            } else {
+                show_warning(
+                    this, QStringLiteral("Brak uprawnień"),
+                    QStringLiteral("Sekcja dostępna wyłącznie dla administratora lub moderatora (lvl 1-2)."));
+            }
+            return;
         }
-        return;
-    }
-    std::optional<ReviewRecordChoice> choice;
-    {
-        RecordVerificationDialog dialog(this, _read_fostra_auth(), endpoints_.fostra_api_url);
-        dialog.exec();
-        choice = dialog.result();
-    }
-    if (choice) _load_review_choice(*choice);
+        // The window was closed during the check: the list is not opened over it.
+        if (close_requested_) return;
+        std::optional<ReviewRecordChoice> choice;
+        {
+            RecordVerificationDialog dialog(this, _read_fostra_auth(), endpoints_.fostra_api_url);
+            dialog.exec();
+            choice = dialog.result();
+        }
+        if (choice) _load_review_choice(*choice);
+    });
 }
 
 void App::_load_review_choice(const ReviewRecordChoice& choice) {
@@ -197,34 +205,44 @@ void App::on_reject_record() {
 }
 
 void App::_change_review_status(const StatusChange& change) {
-    _refresh_fostra_access(false);
-    if (!_assert_fostra_moderation_allowed()) return;
-    const qint64 id = current_fostra_record_id_.value_or(0);
-    if (id == 0) {
-        show_info(this, QStringLiteral("Brak rekordu"),
-                  QStringLiteral("Najpierw załaduj rekord przez 'Weryfikacja rekordów'."));
-        return;
-    }
-    if (!show_message_box(this, MessageKind::Question, QStringLiteral("Potwierdzenie"), change.question))
-        return;
+    // A road: a close asked for while the access check or the status change blocks the window is
+    // carried out once the call has returned and its box is answered.
+    _run_road([this, &change] {
+        _refresh_fostra_access(false);
+        _take_requests_made_while_blocked();
+        if (!_assert_fostra_moderation_allowed()) return;
+        // The window was closed during the check: nothing more is asked.
+        if (close_requested_) return;
+        const qint64 id = current_fostra_record_id_.value_or(0);
+        if (id == 0) {
+            show_info(this, QStringLiteral("Brak rekordu"),
+                      QStringLiteral("Najpierw załaduj rekord przez 'Weryfikacja rekordów'."));
+            return;
+        }
+        if (!show_message_box(this, MessageKind::Question, QStringLiteral("Potwierdzenie"), change.question))
+            return;
 
-    FostraStatusResult result;
-    try {
-        result = change.call(_read_fostra_auth(), endpoints_.fostra_api_url, id, STATUS_CHANGE_TIMEOUT_MS);
-    } catch (const UserError& e) {
-        show_error(this, QStringLiteral("Błąd"), e.message());
-        return;
-    }
-    if (!result.ok) {
-        show_error(
-            this, change.refusal_title,
-            result.message.isEmpty() ? QStringLiteral("HTTP %1").arg(result.status_code) : result.message);
-        return;
-    }
-    _forget_review_record();
-    set_status(change.success_status);
-    show_info(this, QStringLiteral("Sukces"),
-              result.message.isEmpty() ? change.success_fallback : result.message);
+        FostraStatusResult result;
+        try {
+            result =
+                change.call(_read_fostra_auth(), endpoints_.fostra_api_url, id, STATUS_CHANGE_TIMEOUT_MS);
+        } catch (const UserError& e) {
+            _take_requests_made_while_blocked();
+            show_error(this, QStringLiteral("Błąd"), e.message());
+            return;
+        }
+        _take_requests_made_while_blocked();
+        if (!result.ok) {
+            show_error(this, change.refusal_title,
+                       result.message.isEmpty() ? QStringLiteral("HTTP %1").arg(result.status_code)
+                                                : result.message);
+            return;
+        }
+        _forget_review_record();
+        set_status(change.success_status);
+        show_info(this, QStringLiteral("Sukces"),
+                  result.message.isEmpty() ? change.success_fallback : result.message);
+    });
 }
 
 void App::_forget_review_record() {

@@ -69,6 +69,12 @@ const char* const WORK_TYPE_NAMES[] = {
 constexpr int HASH_HELD_STATUS = 409;
 const char* const HASH_HELD_ERROR = "Rekord o tym hashu już istnieje.";
 
+// The create was refused because the catalogue holds a record with exactly these bytes.
+bool refused_as_held(const FostraResult& result) {
+    return result.status_code == HASH_HELD_STATUS &&
+           result.text.trimmed() == QString::fromUtf8(HASH_HELD_ERROR);
+}
+
 const QStringList MRC_OPEN_FILTERS{QStringLiteral("MARC (*.mrc *.marc)"),
                                    QStringLiteral("Wszystkie pliki (*)")};
 const QStringList MRC_SAVE_FILTERS{QStringLiteral("MARC (*.mrc)"), QStringLiteral("Wszystkie pliki (*)")};
@@ -137,6 +143,25 @@ bool set_record_001_first(MarcRecord& record, const QString& value) {
     record.remove_fields(QStringLiteral("001"));
     record.insert_at(0, MarcField::control(QStringLiteral("001"), v));
     return true;
+}
+
+namespace {
+
+// The record as written without its 005; nothing when it cannot be written.
+std::optional<QByteArray> written_without_005(MarcRecord record) {
+    record.remove_fields(QStringLiteral("005"));
+    try {
+        return iso2709::write(record);
+    } catch (const UserError&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+bool same_but_005(const MarcRecord& a, const MarcRecord& b) {
+    const std::optional<QByteArray> x = written_without_005(a);
+    return x && x == written_without_005(b);
 }
 
 QString md5_hex(const QByteArray& bytes) {
@@ -305,19 +330,17 @@ std::pair<MarcRecord, QByteArray> App::_prepare_record_for_save_with_hash_sync(c
     // included, rather than left with the hole of the save dialog that has just closed.
     repaint();
     const FostraAuth auth = _read_fostra_auth();
-    if (unconfirmed_send_) {
-        // The last send got no answer: the catalogue may have created that record all the same.
-        const bool held = _hash_exists_in_fostra(auth, unconfirmed_send_->second);
-        _take_requests_made_while_blocked();
-        if (held) {
-            registered_ = std::move(unconfirmed_send_);
-            unconfirmed_send_.reset();
-            return *registered_;
-        }
-    }
+    // The last send or registration got no answer: the catalogue may have created that record.
+    _confirm_unconfirmed(auth);
+    if (registered_) return *registered_;
     const bool held = _hash_exists_in_fostra(auth, bytes);
     _take_requests_made_while_blocked();
-    if (held) return {record, bytes};
+    if (held) {
+        // The catalogue has this very record: an unchanged round trip through the editor later
+        // hands back the same content, which then stays this record.
+        _set_registered(record, bytes);
+        return {record, bytes};
+    }
 
     MarcRecord renumbered = record;
     if (!_set_record_001_first(renumbered, registration_identifier(QDateTime::currentSecsSinceEpoch())))
@@ -333,24 +356,45 @@ std::pair<MarcRecord, QByteArray> App::_prepare_record_for_save_with_hash_sync(c
 
     FostraMeta meta = _best_effort_extract_metadata();
     meta[QStringLiteral("hash")] = md5_hex(new_bytes);
+    std::optional<FostraResult> result;
+    QString failure;
     try {
-        const FostraResult result = send_to_fostra(auth, endpoints_.fostra_api_url, meta, new_bytes,
-                                                   _cover_to_send(), send_timeout_ms_, std::nullopt);
-        _take_requests_made_while_blocked();
-        if (result.ok) {
-            registered_.emplace(renumbered, new_bytes);
-        } else {
+        result = send_to_fostra(auth, endpoints_.fostra_api_url, meta, new_bytes, _cover_to_send(),
+                                send_timeout_ms_, std::nullopt);
+    } catch (const ServiceError& e) {
+        // No answer came: the catalogue may hold the record all the same, and the next save or
+        // send asks it first.
+        unconfirmed_.emplace(renumbered, new_bytes);
+        failure = e.message();
+    } catch (const UserError& e) {
+        failure = e.message();  // nothing was sent
+    }
+    _take_requests_made_while_blocked();
+    if (!result) {
+        show_warning(this, QStringLiteral("Fostra"),
+                     QStringLiteral("Nie udało się zapisać nowego hash w bazie: %1").arg(failure));
+    } else {
+        if (result->ok || refused_as_held(*result)) _set_registered(renumbered, new_bytes);
+        if (!result->ok) {
             show_warning(this, QStringLiteral("Fostra"),
                          QStringLiteral("Nie udało się zapisać nowego hash w bazie (HTTP %1).")
-                             .arg(result.status_code));
+                             .arg(result->status_code));
         }
-    } catch (const UserError& e) {
-        _take_requests_made_while_blocked();
-        show_warning(this, QStringLiteral("Fostra"),
-                     QStringLiteral("Nie udało się zapisać nowego hash w bazie: %1").arg(e.message()));
     }
     // The file carries the new 001 whatever the catalogue answered.
     return {renumbered, new_bytes};
+}
+
+void App::_confirm_unconfirmed(const FostraAuth& auth) {
+    if (!unconfirmed_) return;
+    const bool held = _hash_exists_in_fostra(auth, unconfirmed_->second);
+    _take_requests_made_while_blocked();
+    if (held) _set_registered(unconfirmed_->first, unconfirmed_->second);
+}
+
+void App::_set_registered(const MarcRecord& record, const QByteArray& bytes) {
+    registered_.emplace(record, bytes);
+    unconfirmed_.reset();
 }
 
 bool App::_hash_exists_in_fostra(const FostraAuth& auth, const QByteArray& bytes) const {
@@ -397,9 +441,10 @@ void App::on_send_to_fostra() {
     _run_road([this] { _send_record(); });
 }
 
-void App::_register_as_held() {
-    registered_.emplace(*out_record_, *out_bytes_);
-    unconfirmed_send_.reset();
+void App::_send_registered_for_same_content() {
+    if (!registered_ || !out_record_ || !same_but_005(*out_record_, registered_->first)) return;
+    out_record_ = registered_->first;
+    out_bytes_ = registered_->second;
 }
 
 void App::_send_record() {
@@ -418,7 +463,15 @@ void App::_send_record() {
         }
         const QString cover = _cover_to_send();
         before_send.emplace(*out_record_, *out_bytes_);
+        // Shown from here on: the question about an unconfirmed record blocks the window too.
+        set_status(QStringLiteral("Wysyłam do Katalogu Fostry..."));
+        _set_control_wanted(Control::SendToFostra, false);
+        repaint();
+        _confirm_unconfirmed(auth);
         _sync_record_001_before_send();
+        // The content the catalogue holds goes as it is: the catalogue refuses it as held, and no
+        // second catalogue record is made of it under the digest of a new 005.
+        _send_registered_for_same_content();
         const FostraMeta meta = _best_effort_extract_metadata();
         std::optional<qint64> replace_id;
         const qint64 review_id = current_fostra_record_id_.value_or(0);
@@ -426,19 +479,16 @@ void App::_send_record() {
                               current_fostra_record_status_ == QLatin1String("draft"))) {
             replace_id = review_id;
         }
-        set_status(QStringLiteral("Wysyłam do Katalogu Fostry..."));
-        _set_control_wanted(Control::SendToFostra, false);
-        repaint();
         FostraResult result;
         try {
             result = send_to_fostra(auth, endpoints_.fostra_api_url, meta, *out_bytes_, cover,
                                     send_timeout_ms_, replace_id);
         } catch (const ServiceError&) {
             // No answer came (or the call stopped short of one): the catalogue may hold the record
-            // as sent, and the next save asks it before registering anything. Empty credentials
-            // (an input error) send nothing.
+            // as sent, and the next save or send asks it first. Empty credentials (an input error)
+            // send nothing.
             _take_requests_made_while_blocked();
-            if (!registered_) unconfirmed_send_.emplace(*out_record_, *out_bytes_);
+            if (!registered_) unconfirmed_.emplace(*out_record_, *out_bytes_);
             throw;
         }
         _take_requests_made_while_blocked();
@@ -447,7 +497,7 @@ void App::_send_record() {
             if (replace_id) _forget_review_record();
             // The catalogue now holds the record exactly as sent, 001 included: later saves write
             // that one, whatever this window registered before.
-            _register_as_held();
+            _set_registered(*out_record_, *out_bytes_);
             set_status(QStringLiteral("Wysłano do Fostry OK."));
             show_info(this, QStringLiteral("OK"),
                       QStringLiteral("Wysłano do Fostry. HTTP %1\n\n%2")
@@ -455,9 +505,8 @@ void App::_send_record() {
                           .arg(first_chars(result.text, SEND_SUCCESS_TEXT_CHARS)));
         } else {
             // Refused because the catalogue holds a record with exactly these bytes: it is that one.
-            if (result.status_code == HASH_HELD_STATUS &&
-                result.text.trimmed() == QString::fromUtf8(HASH_HELD_ERROR)) {
-                _register_as_held();
+            if (refused_as_held(result)) {
+                _set_registered(*out_record_, *out_bytes_);
             } else {
                 failed = true;
             }

@@ -31,6 +31,11 @@ QString registration_identifier(qint64 unix_seconds);
 // keep their order). False, with the record unchanged, when the trimmed value is empty.
 bool set_record_001_first(MarcRecord& record, const QString& value);
 
+// True when the two records differ in their 005 alone. Every save of the editor stamps a new 005,
+// so an editor closed without a change hands back a record that differs from the one it was opened
+// on in that field alone: the same content, which the catalogue must not get twice.
+bool same_but_005(const MarcRecord& a, const MarcRecord& b);
+
 // The MD5 digest of the bytes, 32 lower-case hexadecimal digits.
 QString md5_hex(const QByteArray& bytes);
 

@@ -79,6 +79,11 @@ std::optional<FakeFostraRecord> FakeFostraService::record(qint64 id) const {
     return std::nullopt;
 }
 
+std::vector<FakeFostraRecord> FakeFostraService::records() const {
+    std::lock_guard lock(mutex_);
+    return records_;
+}
+
 void FakeFostraService::fail_next(const QString& action, const FakeResponse& response, int times) {
     std::lock_guard lock(mutex_);
     scripted_[action].push_back({response, times, false});

@@ -10,6 +10,7 @@
 //                      .marc = bytes});
 //   auto rows = orb::search_fostra_catalog({"jan", "k1"}, fostra.api_url(), {.title = "Lalka"});
 //   fostra.requests("records.search")  // what the client sent
+//   fostra.records()                    // what the catalogue holds
 //   fostra.fail_next("records.search", FakeFostraService::refusal(409, "Konflikt"));
 //
 // The service's own behaviour:
@@ -107,6 +108,9 @@ class FakeFostraService {
     // Returns the record's identifier.
     qint64 add_record(FakeFostraRecord record);
     std::optional<FakeFostraRecord> record(qint64 id) const;
+    // Every record the catalogue holds now, in the order added: what tests count, whatever the
+    // requests were and however their answers went.
+    std::vector<FakeFostraRecord> records() const;
 
     // The next `times` requests of the action get `response` instead of the service's answer
     // (times < 0: every request from now on). Scripted answers are used in the order given.

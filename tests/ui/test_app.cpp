@@ -444,7 +444,8 @@ TEST_F(MainWindowRoads, TheButtonsFollowTheRecordsRoads) {
                         FakeBnService::slow(800, FakeResponse::text(t->records[0], 200, "application/marc")));
              t->search("8324700889");
          },
-         false, false, true, false},
+         // The views are emptied: what they no longer show is neither saved nor sent.
+         false, false, false, false},
         {"a candidate is chosen and loaded",
          [](MainWindowRoads* t) {
              ASSERT_TRUE(t->search_done());

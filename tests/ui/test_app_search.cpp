@@ -346,21 +346,25 @@ TEST_F(MainWindowSearch, ResultForAClosedWindowIsDropped) {
 // A record loaded while a search runs (from the review list, a .mrc file or the editor) is not
 // the search's to let go: a search that then loads nothing, because nothing was found, because the
 // chosen catalogue record does not parse or because the choice was cancelled, leaves it whole,
-// with its review record and buttons. With nothing loaded meanwhile, what the views show is what
-// can be saved or sent: the record held when the search started goes with its views (nothing
-// found, an unreadable record), or stays held but neither savable nor sendable (cancelled).
+// with its review record and buttons. What the views show is what can be saved or sent: while the
+// search runs with the views emptied, neither "Zapisz .mrc" nor "Wyślij do Katalogu Fostry" acts,
+// whether a record was held before it or not; with nothing loaded meanwhile the record held when
+// the search started goes with its views (nothing found, an unreadable record), or stays held but
+// neither savable nor sendable (cancelled).
 TEST_F(MainWindowSearch, ARecordLoadedWhileTheSearchRunsStaysWholeWhenTheSearchLoadsNothing) {
     enum class Meanwhile { Nothing, ReviewRecord, File, Editor };
     struct Case {
         const char* what;
         Meanwhile meanwhile;
-        bool review;  // the record is the review record, with its buttons
+        bool review;       // the record is the review record, with its buttons
+        bool held_before;  // a record is held (and shown) when the search starts
     };
     const Case cases[] = {
-        {"nothing", Meanwhile::Nothing, false},
-        {"a record from the review list", Meanwhile::ReviewRecord, true},
-        {"a .mrc file", Meanwhile::File, false},
-        {"the editor's result", Meanwhile::Editor, false},
+        {"nothing, a record held before the search", Meanwhile::Nothing, false, true},
+        {"nothing, and nothing held before the search", Meanwhile::Nothing, false, false},
+        {"a record from the review list", Meanwhile::ReviewRecord, true, false},
+        {"a .mrc file", Meanwhile::File, false, false},
+        {"the editor's result", Meanwhile::Editor, false, false},
     };
     struct Ending {
         const char* what;
@@ -403,11 +407,23 @@ TEST_F(MainWindowSearch, ARecordLoadedWhileTheSearchRunsStaysWholeWhenTheSearchL
         for (const Case& c : cases) {
             SCOPED_TRACE(e.what);
             window->on_clear_data();
-            if (c.meanwhile == Meanwhile::Nothing)
-                load_as_searched(before, QString(), QStringLiteral("b301"));
+            if (c.held_before) load_as_searched(before, QString(), QStringLiteral("b301"));
             MessageBoxCatcher boxes;
             type_and_enter(bn_id_entry(), QString::fromLatin1(e.searched));
             ASSERT_FALSE(search_button()->isEnabled()) << c.what;
+            // Both buttons clicked while the search runs and the views are empty: no file dialog,
+            // no box, nothing sent.
+            ASSERT_EQ(field_list()->topLevelItemCount(), 0) << c.what;
+            fostra.clear_requests();
+            const std::size_t file_dialogs = dialogs.seen().size();
+            for (Control control : {Control::SaveMrc, Control::SendToFostra}) {
+                EXPECT_FALSE(window->control_button(control)->isEnabled()) << c.what;
+                QTest::mouseClick(window->control_button(control), Qt::LeftButton);
+            }
+            EXPECT_EQ(dialogs.seen().size(), file_dialogs) << c.what;
+            EXPECT_TRUE(boxes.seen().empty()) << c.what;
+            EXPECT_TRUE(fostra.requests().empty()) << c.what;
+            ASSERT_FALSE(search_button()->isEnabled()) << c.what;  // the search still runs
             switch (c.meanwhile) {
                 case Meanwhile::Nothing:
                     break;
@@ -449,24 +465,20 @@ TEST_F(MainWindowSearch, ARecordLoadedWhileTheSearchRunsStaysWholeWhenTheSearchL
                 // The views stay empty, and neither save nor send reaches a record they do not show.
                 EXPECT_EQ(field_list()->topLevelItemCount(), 0) << c.what;
                 EXPECT_TRUE(raw().isEmpty()) << c.what;
-                EXPECT_FALSE(window->control_button(Control::SaveMrc)->isEnabled()) << c.what;
-                EXPECT_EQ(window->out_record().has_value(), e.record_stays_held) << c.what;
-                EXPECT_EQ(window->marc_bytes().has_value(), e.record_stays_held) << c.what;
-                if (!e.record_stays_held) {
+                const bool held = c.held_before && e.record_stays_held;
+                EXPECT_EQ(window->out_record().has_value(), held) << c.what;
+                EXPECT_EQ(window->marc_bytes().has_value(), held) << c.what;
+                if (!held) {
                     EXPECT_EQ(window->current_bn_id(), QString()) << c.what;
-                } else {
-                    EXPECT_FALSE(window->control_button(Control::SendToFostra)->isEnabled()) << c.what;
                 }
                 fostra.clear_requests();
-                QTest::mouseClick(window->control_button(Control::SaveMrc), Qt::LeftButton);
-                QTest::mouseClick(window->control_button(Control::SendToFostra), Qt::LeftButton);
-                EXPECT_TRUE(fostra.requests(QStringLiteral("records.create")).empty()) << c.what;
-                if (!e.record_stays_held) {
-                    ASSERT_EQ(boxes.seen().size(), box_count + 1) << c.what;
-                    EXPECT_EQ(boxes.seen().back().text,
-                              QStringLiteral("Brak danych do wysyłki (najpierw pobierz/utwórz rekord)."))
-                        << c.what;
+                for (Control control : {Control::SaveMrc, Control::SendToFostra}) {
+                    EXPECT_FALSE(window->control_button(control)->isEnabled()) << c.what;
+                    QTest::mouseClick(window->control_button(control), Qt::LeftButton);
                 }
+                EXPECT_EQ(dialogs.seen().size(), file_dialogs) << c.what;
+                EXPECT_TRUE(fostra.requests().empty()) << c.what;
+                EXPECT_EQ(boxes.seen().size(), box_count) << c.what;
                 continue;
             }
             // The record that came in meanwhile is untouched.

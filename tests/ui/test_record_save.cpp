@@ -17,6 +17,7 @@
 #include <QTreeWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -30,6 +31,8 @@
 #include "ui/editor/marc_editor.h"
 #include "ui/editor/test_editor_apply_support.h"
 #include "ui/record_save.h"
+#include "ui/record_verification.h"
+#include "ui/settings.h"
 #include "ui/source_choice.h"
 #include "ui/whole_file.h"
 
@@ -89,6 +92,26 @@ QString same_fields(const QByteArray& a, const QByteArray& b) {
         if (left != right) out << QStringLiteral("field %1: %2 | %3").arg(i).arg(left, right);
     }
     return out.join(QLatin1Char('\n'));
+}
+
+// The records the catalogue holds whose MARC carries the mark as a 500 $a.
+std::size_t held_with(const FakeFostraService& fostra, const QString& mark) {
+    std::size_t count = 0;
+    for (const FakeFostraRecord& stored : fostra.records()) {
+        if (stored.marc.isEmpty()) continue;
+        try {
+            for (const MarcField& f :
+                 parse_first_record(stored.marc).record.fields_of(QStringLiteral("500"))) {
+                if (f.values(QLatin1Char('a')).contains(mark)) {
+                    ++count;
+                    break;
+                }
+            }
+        } catch (const UserError&) {
+            // Not a MARC record: not one of the test's.
+        }
+    }
+    return count;
 }
 
 class SaveAndSend : public MainWindowFixture {
@@ -430,17 +453,23 @@ TEST_F(SaveAndSend, SavesWriteTheRecordAndRegisterItOnlyWhenItChanged) {
 }
 
 // However the record reached the catalogue (a send, a send refused because the catalogue holds
-// exactly that record, a send whose answer never came although the catalogue carried it out, or the
-// registration of a save), the saves after it write that record, its 001 included, and create
-// nothing more. A send that failed leaves the record registered before it the window's record.
+// exactly that record, a send or a registration whose answer never came although the catalogue
+// carried it out, a digest the catalogue was found to hold, or the registration of a save), the
+// saves after it write that record, its 001 included, and create nothing more; a send of the same
+// content sends it as it is, and the catalogue refuses it as held. A send that failed leaves the
+// record registered before it the window's record. What the catalogue holds is counted, whatever
+// the requests were.
 TEST_F(SaveAndSend, ARecordIsCreatedInTheCatalogueOnceHoweverOftenItIsSaved) {
     // What the window did with the record before its (last) send.
     enum class Before {
         Edited,             // an edited record handed back by the editor; no send follows
         Searched,           // found by identifier
         EditedAndSaved,     // found, edited in the editor and saved: registered by the save
+        HeldAndSaved,       // an edited record whose digest the catalogue holds, saved: written as it is
         SentAndFoundAgain,  // found and sent, then found again by a new search
     };
+    // How the catalogue answers the create of the save on the way (Before::EditedAndSaved).
+    enum class Registration { Answered, CreatedThenDropped, CreatedThenTimedOut };
     // How the catalogue answers that send.
     enum class Send {
         None,
@@ -453,67 +482,124 @@ TEST_F(SaveAndSend, ARecordIsCreatedInTheCatalogueOnceHoweverOftenItIsSaved) {
         CreatedThenDropped,   // created, but the answer never reached the window
         CreatedThenTimedOut,  // created, but answered after the window's time-out
     };
+    // After the send: the record back from the editor (unchanged, or with a real change) and sent
+    // again.
+    enum class Again { None, Unchanged, Changed };
     // What the first save of the two writes.
     enum class FirstFile {
         Sent,        // the record as the catalogue received it with the last send
         Renumbered,  // a new registration, with a new 001
-        Registered,  // the record the road's own save registered
+        Registered,  // the record the road's own save registered (or found held)
+    };
+    // The digest the first save asks the catalogue about first.
+    enum class Asks {
+        NotTheSent,  // anything but the sent record's
+        Sent,        // the sent record's
+        OnTheWay,    // the record's the save on the way wrote
     };
     struct Case {
         const char* what;
         Before before;
+        Registration registration;
         Send send;
+        Again again;
         bool editor_before_each_save;    // reopened in the editor and saved there unchanged
         std::size_t creates_on_the_way;  // records.create requests before the two saves
         std::size_t creates_by_saves;    // over both saves
         FirstFile first;
-        bool asks_about_the_sent_record;  // the first save asks the catalogue for its digest
+        Asks asks;
+        std::size_t held;  // the catalogue records of this case's content at the end
     };
+    constexpr Registration ANSWERED = Registration::Answered;
     const Case cases[] = {
-        {"found by identifier and sent: the saves write the sent record", Before::Searched, Send::Created,
-         false, 1, 0, FirstFile::Sent, false},
+        {"found by identifier and sent: the saves write the sent record", Before::Searched, ANSWERED,
+         Send::Created, Again::None, false, 1, 0, FirstFile::Sent, Asks::NotTheSent, 1},
         {"a refused send: the first save registers, the second writes that record", Before::Searched,
-         Send::Refused, false, 1, 1, FirstFile::Renumbered, false},
+         ANSWERED, Send::Refused, Again::None, false, 1, 1, FirstFile::Renumbered, Asks::NotTheSent, 1},
         {"an edited record: the first save registers, the second writes that record", Before::Edited,
-         Send::None, false, 0, 1, FirstFile::Renumbered, false},
+         ANSWERED, Send::None, Again::None, false, 0, 1, FirstFile::Renumbered, Asks::NotTheSent, 1},
         {"found, edited, saved and then sent: the saves write the record as sent", Before::EditedAndSaved,
-         Send::Created, false, 2, 0, FirstFile::Sent, false},
+         ANSWERED, Send::Created, Again::None, false, 2, 0, FirstFile::Sent, Asks::NotTheSent, 2},
         {"found, edited, saved and sent, then back from the editor unchanged before each save: still the "
          "record as sent",
-         Before::EditedAndSaved, Send::Created, true, 2, 0, FirstFile::Sent, false},
+         Before::EditedAndSaved, ANSWERED, Send::Created, Again::None, true, 2, 0, FirstFile::Sent,
+         Asks::NotTheSent, 2},
         {"found, edited, saved and a send refused: the saves write the record the save registered",
-         Before::EditedAndSaved, Send::Refused, false, 2, 0, FirstFile::Registered, false},
+         Before::EditedAndSaved, ANSWERED, Send::Refused, Again::None, false, 2, 0, FirstFile::Registered,
+         Asks::NotTheSent, 1},
         {"found, edited, saved and a send refused, the editor before each save: the record the save "
          "registered",
-         Before::EditedAndSaved, Send::Refused, true, 2, 0, FirstFile::Registered, false},
+         Before::EditedAndSaved, ANSWERED, Send::Refused, Again::None, true, 2, 0, FirstFile::Registered,
+         Asks::NotTheSent, 1},
         {"found, edited, saved, a send answered HTTP 500, the editor before each save: the record the save "
          "registered",
-         Before::EditedAndSaved, Send::Answers500, true, 2, 0, FirstFile::Registered, false},
-        {"the same with a dropped connection", Before::EditedAndSaved, Send::Dropped, true, 2, 0,
-         FirstFile::Registered, false},
-        {"the same with a time-out", Before::EditedAndSaved, Send::TimedOut, true, 2, 0,
-         FirstFile::Registered, false},
+         Before::EditedAndSaved, ANSWERED, Send::Answers500, Again::None, true, 2, 0, FirstFile::Registered,
+         Asks::NotTheSent, 1},
+        {"the same with a dropped connection", Before::EditedAndSaved, ANSWERED, Send::Dropped, Again::None,
+         true, 2, 0, FirstFile::Registered, Asks::NotTheSent, 1},
+        {"the same with a time-out", Before::EditedAndSaved, ANSWERED, Send::TimedOut, Again::None, true, 2,
+         0, FirstFile::Registered, Asks::NotTheSent, 1},
         {"found again after a send and sent again, refused as held: the saves write the record as sent",
-         Before::SentAndFoundAgain, Send::HeldAlready, false, 2, 0, FirstFile::Sent, false},
+         Before::SentAndFoundAgain, ANSWERED, Send::HeldAlready, Again::None, false, 2, 0, FirstFile::Sent,
+         Asks::NotTheSent, 1},
         {"found again after a send and sent again, refused as held, the editor before each save: the "
          "record as sent",
-         Before::SentAndFoundAgain, Send::HeldAlready, true, 2, 0, FirstFile::Sent, false},
+         Before::SentAndFoundAgain, ANSWERED, Send::HeldAlready, Again::None, true, 2, 0, FirstFile::Sent,
+         Asks::NotTheSent, 1},
         {"a send whose answer dropped after the create: the save asks, and writes the record as sent",
-         Before::Searched, Send::CreatedThenDropped, false, 1, 0, FirstFile::Sent, true},
+         Before::Searched, ANSWERED, Send::CreatedThenDropped, Again::None, false, 1, 0, FirstFile::Sent,
+         Asks::Sent, 1},
         {"a send whose answer dropped after the create, the editor before each save: the record as sent",
-         Before::Searched, Send::CreatedThenDropped, true, 1, 0, FirstFile::Sent, true},
+         Before::Searched, ANSWERED, Send::CreatedThenDropped, Again::None, true, 1, 0, FirstFile::Sent,
+         Asks::Sent, 1},
         {"a send answered after the time-out, created meanwhile, the editor before each save",
-         Before::Searched, Send::CreatedThenTimedOut, true, 1, 0, FirstFile::Sent, true},
+         Before::Searched, ANSWERED, Send::CreatedThenTimedOut, Again::None, true, 1, 0, FirstFile::Sent,
+         Asks::Sent, 1},
         {"a dropped send the catalogue did not carry out: the save asks, then registers", Before::Searched,
-         Send::Dropped, true, 1, 1, FirstFile::Renumbered, true},
+         ANSWERED, Send::Dropped, Again::None, true, 1, 1, FirstFile::Renumbered, Asks::Sent, 1},
         {"a timed-out send the catalogue did not carry out: the save asks, then registers", Before::Searched,
-         Send::TimedOut, false, 1, 1, FirstFile::Renumbered, true},
+         ANSWERED, Send::TimedOut, Again::None, false, 1, 1, FirstFile::Renumbered, Asks::Sent, 1},
+        // The registration of a save whose answer never came although the catalogue stored the record.
+        {"a registration whose answer dropped after the create: the save asks, and writes that record",
+         Before::EditedAndSaved, Registration::CreatedThenDropped, Send::None, Again::None, false, 1, 0,
+         FirstFile::Registered, Asks::OnTheWay, 1},
+        {"a registration whose answer dropped after the create, the editor before each save: that record",
+         Before::EditedAndSaved, Registration::CreatedThenDropped, Send::None, Again::None, true, 1, 0,
+         FirstFile::Registered, Asks::OnTheWay, 1},
+        {"a registration answered after the time-out, created meanwhile: that record", Before::EditedAndSaved,
+         Registration::CreatedThenTimedOut, Send::None, Again::None, false, 1, 0, FirstFile::Registered,
+         Asks::OnTheWay, 1},
+        {"a registration answered after the time-out, created meanwhile, the editor before each save",
+         Before::EditedAndSaved, Registration::CreatedThenTimedOut, Send::None, Again::None, true, 1, 0,
+         FirstFile::Registered, Asks::OnTheWay, 1},
+        {"a save whose digest the catalogue holds, the editor before each save: the record as it is",
+         Before::HeldAndSaved, ANSWERED, Send::None, Again::None, true, 0, 0, FirstFile::Registered,
+         Asks::NotTheSent, 1},
+        // A send of the content the catalogue holds, after an editor round trip that renews only 005.
+        {"sent, back from the editor unchanged and sent again: refused as held, the saves write the record "
+         "as sent",
+         Before::Searched, ANSWERED, Send::Created, Again::Unchanged, false, 2, 0, FirstFile::Sent,
+         Asks::NotTheSent, 1},
+        {"a send whose answer dropped after the create, back from the editor unchanged and sent again: the "
+         "send asks, and the record as sent is refused as held",
+         Before::Searched, ANSWERED, Send::CreatedThenDropped, Again::Unchanged, false, 2, 0, FirstFile::Sent,
+         Asks::NotTheSent, 1},
+        {"sent, changed in the editor and sent again: a new catalogue record", Before::Searched, ANSWERED,
+         Send::Created, Again::Changed, false, 2, 0, FirstFile::Sent, Asks::NotTheSent, 2},
     };
     constexpr int SEND_WAIT_MS = 2000;    // the window's time-out for a create, in this test
     constexpr int LATE_ANSWER_MS = 4000;  // a late answer comes after it
+    const auto late = [] {
+        return FakeFostraService::slow(FakeFostraService::refusal(500, "późno"), LATE_ANSWER_MS);
+    };
     WindowCatcher<SourceChoiceDialog> chooser{[](SourceChoiceDialog* dialog) {
         QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Return);
     }};
+    const QString create = QStringLiteral("records.create");
+    const auto blob_of = [](const RecordedRequest& request) {
+        return QByteArray::fromBase64(
+            body_of(request).value("record").toObject().value("marc_blob").toString().toLatin1());
+    };
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -522,7 +608,8 @@ TEST_F(SaveAndSend, ARecordIsCreatedInTheCatalogueOnceHoweverOftenItIsSaved) {
         QByteArray record =
             record_bytes({MarcField::control("001", BN_ID), df("245", {sub('a', "Lalka")}, '0', '0'),
                           df("500", {sub('a', c.what)}), df("500", {sub('a', QString::number(n))})});
-        if (c.editor_before_each_save && c.before != Before::EditedAndSaved) {
+        const bool round_trips = c.editor_before_each_save || c.again == Again::Unchanged;
+        if (round_trips && c.before != Before::EditedAndSaved) {
             // A record the editor gives back changed only in its 005: one it has written before.
             start(true);
             MainWindowFixture::hold_edited(record);
@@ -531,6 +618,10 @@ TEST_F(SaveAndSend, ARecordIsCreatedInTheCatalogueOnceHoweverOftenItIsSaved) {
             window.reset();
         }
         bn.add_record(QString(), bn_id, record);
+        if (c.before == Before::HeldAndSaved) {
+            fostra.add_record(
+                {.title = "Już jest", .status = "published", .hash = md5(record), .marc = record});
+        }
         start(true);
         window->set_send_timeout_ms(SEND_WAIT_MS);
         MessageBoxCatcher boxes;
@@ -543,6 +634,12 @@ TEST_F(SaveAndSend, ARecordIsCreatedInTheCatalogueOnceHoweverOftenItIsSaved) {
             })) << status().toStdString();
         };
         QByteArray registered_on_the_way;
+        const auto save_on_the_way = [&] {
+            const QString on_the_way = path("w_drodze") + QString::number(n) + ".mrc";
+            dialogs.plan(on_the_way);
+            click(Control::SaveMrc);
+            registered_on_the_way = read_file(on_the_way);
+        };
         switch (c.before) {
             case Before::Edited:
                 MainWindowFixture::hold_edited(record);
@@ -550,17 +647,27 @@ TEST_F(SaveAndSend, ARecordIsCreatedInTheCatalogueOnceHoweverOftenItIsSaved) {
             case Before::Searched:
                 ASSERT_NO_FATAL_FAILURE(search());
                 break;
-            case Before::EditedAndSaved: {
+            case Before::EditedAndSaved:
                 ASSERT_NO_FATAL_FAILURE(search());
                 ASSERT_NO_FATAL_FAILURE(save_in_editor(true));
-                const QString on_the_way = path("w_drodze") + QString::number(n) + ".mrc";
-                dialogs.plan(on_the_way);
-                click(Control::SaveMrc);
-                registered_on_the_way = read_file(on_the_way);
+                if (c.registration == Registration::CreatedThenDropped)
+                    fostra.carry_out_then(create, FakeFostraService::dropped());
+                if (c.registration == Registration::CreatedThenTimedOut)
+                    fostra.carry_out_then(create, late());
+                save_on_the_way();
                 ASSERT_TRUE(first_001(registered_on_the_way).startsWith(QStringLiteral("VKR")));
                 ASSERT_EQ(asked("records.create").size(), 1u);
+                if (c.registration != ANSWERED) {
+                    ASSERT_FALSE(boxes.seen().empty());
+                    EXPECT_TRUE(boxes.seen().front().text.startsWith(
+                        QStringLiteral("Nie udało się zapisać nowego hash w bazie: ")));
+                }
                 break;
-            }
+            case Before::HeldAndSaved:
+                MainWindowFixture::hold_edited(record);
+                save_on_the_way();
+                ASSERT_EQ(registered_on_the_way, record);
+                break;
             case Before::SentAndFoundAgain:
                 ASSERT_NO_FATAL_FAILURE(search());
                 click(Control::SendToFostra);
@@ -569,7 +676,6 @@ TEST_F(SaveAndSend, ARecordIsCreatedInTheCatalogueOnceHoweverOftenItIsSaved) {
                 ASSERT_FALSE(window->registered().has_value());  // another record came in
                 break;
         }
-        const QString create = QStringLiteral("records.create");
         switch (c.send) {
             case Send::None:
             case Send::Created:
@@ -585,28 +691,24 @@ TEST_F(SaveAndSend, ARecordIsCreatedInTheCatalogueOnceHoweverOftenItIsSaved) {
                 fostra.fail_next(create, FakeFostraService::dropped());
                 break;
             case Send::TimedOut:
-                fostra.fail_next(create, FakeFostraService::slow(FakeFostraService::refusal(500, "późno"),
-                                                                 LATE_ANSWER_MS));
+                fostra.fail_next(create, late());
                 break;
             case Send::CreatedThenDropped:
                 fostra.carry_out_then(create, FakeFostraService::dropped());
                 break;
             case Send::CreatedThenTimedOut:
-                fostra.carry_out_then(create, FakeFostraService::slow(
-                                                  FakeFostraService::refusal(500, "późno"), LATE_ANSWER_MS));
+                fostra.carry_out_then(create, late());
                 break;
         }
         QByteArray sent;  // the record as the catalogue received it with the last send
         if (c.send != Send::None) {
-            const QString status_before = status();
             click(Control::SendToFostra);
             const bool ok = c.send == Send::Created;
             EXPECT_EQ(status(),
                       ok ? QStringLiteral("Wysłano do Fostry OK.") : QStringLiteral("Błąd wysyłki."));
             const auto creates = asked("records.create");
             ASSERT_FALSE(creates.empty());
-            sent = QByteArray::fromBase64(
-                body_of(creates.back()).value("record").toObject().value("marc_blob").toString().toLatin1());
+            sent = blob_of(creates.back());
             EXPECT_EQ(first_001(sent), bn_id);  // the send set its own 001
             if (c.send == Send::HeldAlready) {
                 ASSERT_FALSE(boxes.seen().empty());
@@ -614,6 +716,43 @@ TEST_F(SaveAndSend, ARecordIsCreatedInTheCatalogueOnceHoweverOftenItIsSaved) {
                 EXPECT_EQ(boxes.seen().back().text,
                           QStringLiteral("HTTP 409\n\nRekord o tym hashu już istnieje."));
             }
+        }
+        if (c.again != Again::None) {
+            SCOPED_TRACE("sent again");
+            if (c.again == Again::Unchanged) {
+                ASSERT_NO_FATAL_FAILURE(save_in_editor(false));
+            } else {
+                MarcRecord changed = window->out_record().value();
+                changed.append_field(df("520", {sub('a', "Nowy opis.")}));
+                MainWindowFixture::hold_edited(iso2709::write(changed));
+            }
+            const std::size_t creates_before = asked("records.create").size();
+            click(Control::SendToFostra);
+            const auto creates = asked("records.create");
+            ASSERT_EQ(creates.size(), creates_before + 1);
+            const QByteArray again = blob_of(creates.back());
+            if (c.again == Again::Unchanged) {
+                // The record as the catalogue holds it, 005 included, and the catalogue's refusal.
+                EXPECT_EQ(again, sent);
+                EXPECT_EQ(same_fields(again, sent), QString());
+                EXPECT_EQ(status(), QStringLiteral("Błąd wysyłki."));
+                ASSERT_FALSE(boxes.seen().empty());
+                EXPECT_EQ(boxes.seen().back().title, QStringLiteral("Błąd wysyłki"));
+                EXPECT_EQ(boxes.seen().back().text,
+                          QStringLiteral("HTTP 409\n\nRekord o tym hashu już istnieje."));
+                // A send whose answer never came is asked about first, by its digest.
+                std::vector<QString> digests;
+                for (const RecordedRequest& r : asked("records.search")) {
+                    if (r.has_query(QStringLiteral("hash")))
+                        digests.push_back(r.query_value(QStringLiteral("hash")));
+                }
+                EXPECT_EQ(digests, c.send == Send::CreatedThenDropped ? std::vector<QString>{md5(sent)}
+                                                                      : std::vector<QString>{});
+            } else {
+                EXPECT_NE(again, sent);
+                EXPECT_EQ(status(), QStringLiteral("Wysłano do Fostry OK."));
+            }
+            sent = again;
         }
         EXPECT_EQ(asked("records.create").size(), c.creates_on_the_way);
         const QByteArray before_saves = window->out_bytes().value();
@@ -648,12 +787,21 @@ TEST_F(SaveAndSend, ARecordIsCreatedInTheCatalogueOnceHoweverOftenItIsSaved) {
             if (save == 0) {
                 first_file = file;
                 const auto searches = asked("records.search");
-                if (c.asks_about_the_sent_record) {
-                    ASSERT_FALSE(searches.empty());
-                    EXPECT_EQ(searches[0].query_value(QStringLiteral("hash")), md5(sent));
-                } else if (!sent.isEmpty()) {
-                    for (const RecordedRequest& r : searches)
-                        EXPECT_NE(r.query_value(QStringLiteral("hash")), md5(sent));
+                switch (c.asks) {
+                    case Asks::Sent:
+                        ASSERT_FALSE(searches.empty());
+                        EXPECT_EQ(searches[0].query_value(QStringLiteral("hash")), md5(sent));
+                        break;
+                    case Asks::OnTheWay:
+                        ASSERT_FALSE(searches.empty());
+                        EXPECT_EQ(searches[0].query_value(QStringLiteral("hash")),
+                                  md5(registered_on_the_way));
+                        break;
+                    case Asks::NotTheSent:
+                        if (sent.isEmpty()) break;
+                        for (const RecordedRequest& r : searches)
+                            EXPECT_NE(r.query_value(QStringLiteral("hash")), md5(sent));
+                        break;
                 }
                 switch (c.first) {
                     case FirstFile::Sent:
@@ -677,11 +825,18 @@ TEST_F(SaveAndSend, ARecordIsCreatedInTheCatalogueOnceHoweverOftenItIsSaved) {
         const auto creates = asked("records.create");
         EXPECT_EQ(creates.size(), c.creates_by_saves);
         if (!creates.empty()) {
-            const QByteArray registered = QByteArray::fromBase64(
-                body_of(creates[0]).value("record").toObject().value("marc_blob").toString().toLatin1());
+            const QByteArray registered = blob_of(creates[0]);
             EXPECT_EQ(registered, first_file);
             EXPECT_EQ(same_fields(first_file, registered), QString());
         }
+        // The file written is the window's registered record from now on, and the catalogue holds
+        // it: the content once, or twice where the 001 or a real change made another record of it.
+        EXPECT_EQ(window->registered() ? std::optional(window->registered()->second) : std::nullopt,
+                  std::optional(first_file));
+        EXPECT_EQ(held_with(fostra, QString::fromUtf8(c.what)), c.held);
+        const std::vector<FakeFostraRecord> stored = fostra.records();
+        EXPECT_TRUE(std::any_of(stored.begin(), stored.end(),
+                                [&](const FakeFostraRecord& r) { return r.marc == first_file; }));
         window.reset();
         ++n;
     }
@@ -836,44 +991,113 @@ TEST_F(SaveAndSend, ASearchAnsweredWhileTheEditorIsOpenWaitsForItAndTheEditorsRe
     }
 }
 
-// The user closes the window while a send or a save-time registration blocks it. The close is
-// kept: once the call has returned and its box is answered, the window closes and the program ends,
-// as after any close; a save still writes its file first.
+// The user closes the window while a send, a save-time registration, a status change of the
+// review record or an access check blocks it. The close is kept: once the call has returned and
+// its box is answered, the window closes and the program ends, as after any close; a save still
+// writes its file first, the record the catalogue received. A close during the access check
+// before a status change or the review list leaves nothing more to ask or open.
 TEST_F(SaveAndSend, ACloseDuringABlockingCatalogueCallEndsTheProgramOnceTheCallIsDone) {
+    enum class Road { Send, Save, Approve, Promote, Reject, ReviewList, Settings };
     struct Case {
         const char* what;
-        bool save;           // "Zapisz .mrc" of an edited record, else "Wyślij do Katalogu Fostry"
+        Road road;
         const char* action;  // the request during which the window is closed
         std::function<FakeResponse(FakeFostraService&, const RecordedRequest&)> answer;
-        const char* last_box;  // the title of the last box shown
+        std::vector<const char*> boxes;  // the titles of the boxes shown, in order
+        const char* status_after;        // the review record's status in the catalogue afterwards
     };
     const auto own = [](FakeFostraService& f, const RecordedRequest& r) { return f.answer(r); };
-    const std::vector<Case> cases = {
-        {"a send", false, "records.create", own, "OK"},
-        {"a refused send", false, "records.create",
-         [](FakeFostraService&, const RecordedRequest&) { return FakeFostraService::refusal(500, "awaria"); },
-         "Błąd wysyłki"},
-        {"a send that cannot reach the catalogue", false, "records.create",
-         [](FakeFostraService&, const RecordedRequest&) { return FakeFostraService::dropped(); },
-         "Błąd wysyłki"},
-        {"the access check before a send", false, "auth.verify", own, "OK"},
-        {"the registration's question", true, "records.search", own, "OK"},
-        {"the registration's create", true, "records.create", own, "OK"},
-        {"a refused registration", true, "records.create",
-         [](FakeFostraService&, const RecordedRequest&) { return FakeFostraService::refusal(500, "awaria"); },
-         "OK"},
+    const auto refused = [](FakeFostraService&, const RecordedRequest&) {
+        return FakeFostraService::refusal(500, "awaria");
     };
+    const auto dropped = [](FakeFostraService&, const RecordedRequest&) {
+        return FakeFostraService::dropped();
+    };
+    const std::vector<Case> cases = {
+        {"a send", Road::Send, "records.create", own, {"OK"}, nullptr},
+        {"a refused send", Road::Send, "records.create", refused, {"Błąd wysyłki"}, nullptr},
+        {"a send that cannot reach the catalogue",
+         Road::Send,
+         "records.create",
+         dropped,
+         {"Błąd wysyłki"},
+         nullptr},
+        {"the access check before a send", Road::Send, "auth.verify", own, {"OK"}, nullptr},
+        {"the registration's question", Road::Save, "records.search", own, {"OK"}, nullptr},
+        {"the registration's create", Road::Save, "records.create", own, {"OK"}, nullptr},
+        {"a refused registration", Road::Save, "records.create", refused, {"Fostra", "OK"}, nullptr},
+        {"an approve", Road::Approve, "records.status", own, {"Potwierdzenie", "Sukces"}, "published"},
+        {"a promote of a draft", Road::Promote, "records.status", own, {"Potwierdzenie", "Sukces"}, "review"},
+        {"a reject", Road::Reject, "records.status", own, {"Potwierdzenie", "Sukces"}, "archived"},
+        {"a refused approve",
+         Road::Approve,
+         "records.status",
+         refused,
+         {"Potwierdzenie", "Błąd zatwierdzenia"},
+         "review"},
+        {"a reject that cannot reach the catalogue",
+         Road::Reject,
+         "records.status",
+         dropped,
+         {"Potwierdzenie", "Błąd"},
+         "review"},
+        {"the access check before an approve: nothing is asked",
+         Road::Approve,
+         "auth.verify",
+         own,
+         {},
+         "review"},
+        {"the access check before the review list: the list is not opened",
+         Road::ReviewList,
+         "auth.verify",
+         own,
+         {},
+         nullptr},
+        {"the access check after the settings", Road::Settings, "auth.verify", own, {}, nullptr},
+    };
+    fostra.add_account({.login = "mod", .apikey = "k2", .user_lvl = 2});
+    WindowCatcher<RecordVerificationDialog> review_lists{[](RecordVerificationDialog* d) { d->close(); }};
+    WindowCatcher<SettingsDialog> settings{[](SettingsDialog* d) {
+        QTest::mouseClick(find_named<QPushButton>(d, "close_button"), Qt::LeftButton);
+    }};
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         edited =
             record_bytes({MarcField::control("001", "edited-1"), df("245", {sub('a', c.what)}, '0', '0')});
-        start(true);
-        if (c.save) {
-            hold_edited();
-        } else {
-            load_as_searched(ISBN, QStringLiteral("b00000099940") + QString::number(10 + n));
+        std::optional<qint64> review_id;
+        switch (c.road) {
+            case Road::Send:
+            case Road::Save:
+                start(true);
+                if (c.road == Road::Save) {
+                    hold_edited();
+                } else {
+                    load_as_searched(ISBN, QStringLiteral("b00000099940") + QString::number(10 + n));
+                }
+                break;
+            case Road::Approve:
+            case Road::Promote:
+            case Road::Reject: {
+                const char* status = c.road == Road::Promote ? "draft" : "review";
+                review_id = fostra.add_record({.title = "W recenzji", .status = status, .marc = edited});
+                open_window_as(QStringLiteral("mod"), QStringLiteral("k2"));
+                window->_load_review_choice(
+                    ReviewRecordChoice{.id = *review_id,
+                                       .idek = "b7",
+                                       .isbn = "",
+                                       .title = "W recenzji",
+                                       .status = c.road == Road::Promote ? "draft" : "raw",
+                                       .marc_bytes = edited});
+                break;
+            }
+            case Road::ReviewList:
+            case Road::Settings:
+                open_window_as(QStringLiteral("mod"), QStringLiteral("k2"));
+                break;
         }
+        fostra.clear_requests();
+        const int lists_before = review_lists.count();
         QWindow* handle = window->windowHandle();
         ASSERT_TRUE(handle);
         std::atomic<int> closes{0};
@@ -892,9 +1116,27 @@ TEST_F(SaveAndSend, ACloseDuringABlockingCatalogueCallEndsTheProgramOnceTheCallI
             return c.answer(fostra, request);
         });
         const QString target = path("zamkniete") + QString::number(n) + ".mrc";
-        if (c.save) dialogs.plan(target);
+        if (c.road == Road::Save) dialogs.plan(target);
         MessageBoxCatcher boxes;
-        const Control control = c.save ? Control::SaveMrc : Control::SendToFostra;
+        boxes.answer_questions(true);
+        const Control control = [&] {
+            switch (c.road) {
+                case Road::Send:
+                    return Control::SendToFostra;
+                case Road::Save:
+                    return Control::SaveMrc;
+                case Road::Approve:
+                case Road::Promote:
+                    return Control::ApproveRecord;
+                case Road::Reject:
+                    return Control::RejectRecord;
+                case Road::ReviewList:
+                    return Control::RecordReview;
+                case Road::Settings:
+                    break;
+            }
+            return Control::Settings;
+        }();
         QTimer::singleShot(0, window.get(), [&] { click(control); });
         // The program's event loop: it ends when the last window has closed.
         bool timed_out = false;
@@ -909,11 +1151,29 @@ TEST_F(SaveAndSend, ACloseDuringABlockingCatalogueCallEndsTheProgramOnceTheCallI
         EXPECT_FALSE(timed_out);
         EXPECT_EQ(closes.load(), 1);
         EXPECT_FALSE(window->isVisible());
-        ASSERT_FALSE(boxes.seen().empty());
-        EXPECT_EQ(boxes.seen().back().title, QString::fromUtf8(c.last_box));
-        if (c.save) {
-            EXPECT_FALSE(read_file(target).isEmpty());
+        std::vector<QString> titles;
+        for (const SeenBox& box : boxes.seen()) titles.push_back(box.title);
+        std::vector<QString> expected_titles;
+        for (const char* t : c.boxes) expected_titles.push_back(QString::fromUtf8(t));
+        EXPECT_EQ(titles, expected_titles);
+        if (c.road == Road::Save) {
+            // The file holds the record the catalogue received, byte for byte.
+            const auto creates = asked("records.create");
+            ASSERT_EQ(creates.size(), 1u);
+            const QByteArray received = QByteArray::fromBase64(
+                body_of(creates[0]).value("record").toObject().value("marc_blob").toString().toLatin1());
+            const QByteArray file = read_file(target);
+            EXPECT_EQ(file, received);
+            EXPECT_EQ(same_fields(file, received), QString());
+            EXPECT_TRUE(first_001(file).startsWith(QStringLiteral("VKR")));
         }
+        if (review_id) {
+            EXPECT_EQ(fostra.record(*review_id)->status, QString::fromUtf8(c.status_after));
+            if (c.boxes.empty()) {
+                EXPECT_TRUE(asked("records.status").empty());
+            }
+        }
+        EXPECT_EQ(review_lists.count(), lists_before);
         fostra.set_handler(QString::fromUtf8(c.action), {});
         window.reset();
         ++n;
