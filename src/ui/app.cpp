@@ -829,14 +829,17 @@ void App::on_edit_marc() {
 }
 
 void App::_accept_editor_result(const MarcRecord& record, const QByteArray& bytes) {
+    // Nothing changes the window's record while the editor is open: this is the record it was
+    // opened on, and the editor handed it back without a change when only its 005 differs.
+    const bool unchanged = out_record_ && same_but_005(record, *out_record_);
     out_record_ = record;
     out_bytes_ = bytes;
     // Reopened and saved without a change, the registered record stays registered: a save writes it
     // as it was created, and a send sends it as it is, instead of creating it once more under the
     // digest of its new 005. The same for a record whose answer never came: the save or send still
-    // asks about it.
+    // asks about it, also when it is the registered record with the 001 a failed send gave it.
     if (registered_ && !same_but_005(record, registered_->first)) registered_.reset();
-    if (unconfirmed_ && !same_but_005(record, unconfirmed_->first)) unconfirmed_.reset();
+    if (unconfirmed_ && !unchanged && !same_but_005(record, unconfirmed_->first)) unconfirmed_.reset();
     record_came_since_search_start_ = true;
     manual_override_ = true;
     if (bytes.isEmpty()) return;

@@ -318,8 +318,9 @@ class App : public QMainWindow {
     // the editor hands back a record that differs in more than its 005.
     std::optional<std::pair<MarcRecord, QByteArray>> registered_;
     // The record as last sent or registered when the answer never came; the next save or send asks
-    // the catalogue whether it holds it before anything else. Only while there is no registered
-    // record; forgotten as registered_ is.
+    // the catalogue whether it holds it before anything else (a save with a registered record
+    // writes that one and asks nothing). Forgotten when another record comes in, or when the
+    // editor hands back a real change.
     std::optional<std::pair<MarcRecord, QByteArray>> unconfirmed_;
     int send_timeout_ms_ = SEND_TIMEOUT_MS;
     // Set by every record that comes in beside a search's own choice (a file, the review list, the

@@ -485,10 +485,10 @@ void App::_send_record() {
                                     send_timeout_ms_, replace_id);
         } catch (const ServiceError&) {
             // No answer came (or the call stopped short of one): the catalogue may hold the record
-            // as sent, and the next save or send asks it first. Empty credentials (an input error)
-            // send nothing.
+            // as sent, and the next send asks it first (a save writes the registered record, when
+            // there is one, else asks too). Empty credentials (an input error) send nothing.
             _take_requests_made_while_blocked();
-            if (!registered_) unconfirmed_.emplace(*out_record_, *out_bytes_);
+            unconfirmed_.emplace(*out_record_, *out_bytes_);
             throw;
         }
         _take_requests_made_while_blocked();

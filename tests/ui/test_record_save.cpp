@@ -584,6 +584,10 @@ TEST_F(SaveAndSend, ARecordIsCreatedInTheCatalogueOnceHoweverOftenItIsSaved) {
          "send asks, and the record as sent is refused as held",
          Before::Searched, ANSWERED, Send::CreatedThenDropped, Again::Unchanged, false, 2, 0, FirstFile::Sent,
          Asks::NotTheSent, 1},
+        {"found, edited, saved, a send whose answer dropped after the create, back from the editor "
+         "unchanged and sent again: the send asks, and the record as sent is refused as held",
+         Before::EditedAndSaved, ANSWERED, Send::CreatedThenDropped, Again::Unchanged, false, 3, 0,
+         FirstFile::Sent, Asks::NotTheSent, 2},
         {"sent, changed in the editor and sent again: a new catalogue record", Before::Searched, ANSWERED,
          Send::Created, Again::Changed, false, 2, 0, FirstFile::Sent, Asks::NotTheSent, 2},
     };
@@ -727,6 +731,7 @@ TEST_F(SaveAndSend, ARecordIsCreatedInTheCatalogueOnceHoweverOftenItIsSaved) {
                 MainWindowFixture::hold_edited(iso2709::write(changed));
             }
             const std::size_t creates_before = asked("records.create").size();
+            const std::size_t searches_before = asked("records.search").size();
             click(Control::SendToFostra);
             const auto creates = asked("records.create");
             ASSERT_EQ(creates.size(), creates_before + 1);
@@ -742,9 +747,10 @@ TEST_F(SaveAndSend, ARecordIsCreatedInTheCatalogueOnceHoweverOftenItIsSaved) {
                           QStringLiteral("HTTP 409\n\nRekord o tym hashu już istnieje."));
                 // A send whose answer never came is asked about first, by its digest.
                 std::vector<QString> digests;
-                for (const RecordedRequest& r : asked("records.search")) {
-                    if (r.has_query(QStringLiteral("hash")))
-                        digests.push_back(r.query_value(QStringLiteral("hash")));
+                const auto searches = asked("records.search");
+                for (std::size_t i = searches_before; i < searches.size(); ++i) {
+                    if (searches[i].has_query(QStringLiteral("hash")))
+                        digests.push_back(searches[i].query_value(QStringLiteral("hash")));
                 }
                 EXPECT_EQ(digests, c.send == Send::CreatedThenDropped ? std::vector<QString>{md5(sent)}
                                                                       : std::vector<QString>{});
