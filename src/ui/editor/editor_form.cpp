@@ -1,7 +1,9 @@
 #include "ui/editor/editor_form.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
+#include <vector>
 
 namespace orb::editor {
 
@@ -162,9 +164,31 @@ QList<HeldLine> EditorForm::held_lines(const QString& tag) const {
     const QStringList texts = _text_lines(memory.text);
     QList<HeldLine> out;
     out.reserve(texts.size());
-    for (qsizetype i = 0; i < texts.size(); ++i)
-        out.append({texts[i], i < memory.origins.size() ? memory.origins[i] : std::nullopt});
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const qsizetype holder = i < memory.holders.size() ? memory.holders[i] : -1;
+        out.append({texts[i], holder >= 0 ? std::optional(memory.known[holder].origin) : std::nullopt});
+    }
     return out;
+}
+
+void EditorForm::release(KnownOrigin& known, qsizetype place) {
+    known.place = place;
+    known.released = ++releases_;
+}
+
+void EditorForm::hold(LineMemory& memory, const QString& text,
+                      const QList<std::optional<LineOrigin>>& origins) {
+    for (qsizetype i = 0; i < memory.holders.size(); ++i) {
+        if (memory.holders[i] >= 0) release(memory.known[memory.holders[i]], i);
+    }
+    const QStringList texts = _text_lines(text);
+    memory.text = text;
+    memory.holders = QList<qsizetype>(texts.size(), -1);
+    for (qsizetype i = 0; i < texts.size() && i < origins.size(); ++i) {
+        if (!origins[i]) continue;
+        memory.holders[i] = memory.known.size();
+        memory.known.append(KnownOrigin{*origins[i], texts[i], i, 0});
+    }
 }
 
 void EditorForm::set_held_lines(const QString& tag, const QList<HeldLine>& lines) {
@@ -180,7 +204,7 @@ void EditorForm::set_held_lines(const QString& tag, const QList<HeldLine>& lines
     writing_lines_ = true;
     extra_text(tag).set(text);
     writing_lines_ = false;
-    lines_.insert(tag, LineMemory{text, origins});
+    hold(lines_[tag], text, origins);
 }
 
 void EditorForm::append_held_line(const QString& tag, const HeldLine& line) {
@@ -196,10 +220,18 @@ void EditorForm::append_held_line(const QString& tag, const HeldLine& line) {
     } else {
         after = before + QLatin1Char('\n') + added;
     }
-    // The lines before stay where they are: the text only grows at its end.
+    // The lines before stay where they are, each with its own: the text only grows at its end.
+    writing_lines_ = true;
     var.set(after);
+    writing_lines_ = false;
     LineMemory& memory = lines_[tag];
-    if (!memory.origins.isEmpty()) memory.origins.last() = line.origin;
+    memory.text = after;
+    qsizetype holder = -1;
+    if (line.origin) {
+        holder = memory.known.size();
+        memory.known.append(KnownOrigin{*line.origin, added, memory.holders.size(), 0});
+    }
+    memory.holders.append(holder);
 }
 
 QList<ReadLine> EditorForm::read_lines(const QString& tag) const {
@@ -218,31 +250,139 @@ QList<ReadLine> EditorForm::read_lines(const QString& tag) const {
     return out;
 }
 
-void EditorForm::follow_lines(const QString& tag, const QString& text, const std::optional<TextEdit>& edit) {
-    if (writing_lines_) return;
-    LineMemory& memory = lines_[tag];
-    const QList<TextLineSpan> before = _text_line_spans(memory.text);
-    const QList<TextLineSpan> after = _text_line_spans(text);
-    const TextEdit change =
-        edit && edit_fits(memory.text, text, *edit) ? *edit : edit_between(memory.text, text);
-    QList<std::optional<LineOrigin>> origins(after.size());
+namespace {
+
+// A box may report more of its text as changed than the change itself (a paste reports the whole
+// line it went into): what reads the same at the end, and then at the start, of the reported part
+// before and after the change was not changed.
+TextEdit narrowed(const QString& before, const QString& after, TextEdit edit) {
+    while (edit.removed > 0 && edit.added > 0 &&
+           before.at(edit.from + edit.removed - 1) == after.at(edit.from + edit.added - 1)) {
+        --edit.removed;
+        --edit.added;
+    }
+    while (edit.removed > 0 && edit.added > 0 && before.at(edit.from) == after.at(edit.from)) {
+        ++edit.from;
+        --edit.removed;
+        --edit.added;
+    }
+    return edit;
+}
+
+// For each line before the change, the line after it that it stands as when the change left it
+// alone; -1 when the change removed it, replaced part of it, typed into it or put something right
+// before or after it on its line.
+QList<qsizetype> lines_left_alone(const QList<TextLineSpan>& before, const QList<TextLineSpan>& after,
+                                  const TextEdit& change) {
+    QList<qsizetype> image(before.size(), -1);
     qsizetype next = 0;
-    for (qsizetype i = 0; i < before.size() && i < memory.origins.size(); ++i) {
-        if (!memory.origins[i]) continue;
+    for (qsizetype i = 0; i < before.size(); ++i) {
         const qsizetype start = before[i].start;
         const qsizetype end = start + before[i].text.size();
-        // Removed or replaced in part, or typed into: the line is no longer what was written.
         if (change.from < end && change.from + change.removed > start) continue;
         if (change.removed == 0 && start < change.from && change.from < end) continue;
         const qsizetype moved =
             start >= change.from + change.removed ? start - change.removed + change.added : start;
         while (next < after.size() && after[next].start < moved) ++next;
-        // Something put right before or after it on its line makes it another line.
         if (next < after.size() && after[next].start == moved && after[next].text == before[i].text)
-            origins[next] = memory.origins[i];
+            image[i] = next;
+    }
+    return image;
+}
+
+}  // namespace
+
+void EditorForm::take_back(QList<KnownOrigin>& known, const QList<qsizetype>& let_go,
+                           const QList<TextLineSpan>& after, const QList<qsizetype>& claiming,
+                           QList<qsizetype>& holders) {
+    auto take = [&](qsizetype line, qsizetype k) {
+        holders[line] = k;
+        known[k].released = 0;
+    };
+    // One change that moves lines (a drag) leaves the others in their order: the longest run of
+    // what the touched lines held whose texts stand in that order among the lines the change
+    // left takes them back in that order, so lines that print alike are not swapped.
+    const qsizetype a = let_go.size();
+    const qsizetype b = claiming.size();
+    auto same = [&](qsizetype x, qsizetype y) { return known[let_go[x]].text == after[claiming[y]].text; };
+    std::vector<std::vector<qsizetype>> run(a + 1, std::vector<qsizetype>(b + 1, 0));
+    for (qsizetype x = a - 1; x >= 0; --x) {
+        for (qsizetype y = b - 1; y >= 0; --y)
+            run[x][y] = same(x, y) ? run[x + 1][y + 1] + 1 : std::max(run[x + 1][y], run[x][y + 1]);
+    }
+    for (qsizetype x = 0, y = 0; x < a && y < b;) {
+        if (same(x, y) && run[x][y] == run[x + 1][y + 1] + 1) {
+            take(claiming[y], let_go[x]);
+            ++x;
+            ++y;
+        } else if (run[x + 1][y] >= run[x][y + 1]) {
+            ++x;
+        } else {
+            ++y;
+        }
+    }
+    // Every other such line takes the best of the origins no line holds that read as it does:
+    // one the touched lines held, then the nearest, then the one let go of last.
+    struct Claim {
+        bool let_go_now;
+        qsizetype distance;
+        quint64 released;
+        qsizetype line;
+        qsizetype known;
+    };
+    std::vector<Claim> claims;
+    for (qsizetype line : claiming) {
+        if (holders[line] >= 0) continue;
+        for (qsizetype k = 0; k < known.size(); ++k) {
+            if (known[k].released == 0 || known[k].text != after[line].text) continue;
+            claims.push_back(
+                {let_go.contains(k), std::abs(known[k].place - line), known[k].released, line, k});
+        }
+    }
+    std::sort(claims.begin(), claims.end(), [](const Claim& x, const Claim& y) {
+        if (x.let_go_now != y.let_go_now) return x.let_go_now;
+        if (x.distance != y.distance) return x.distance < y.distance;
+        if (x.released != y.released) return x.released > y.released;
+        return x.line < y.line;
+    });
+    for (const Claim& claim : claims) {
+        if (holders[claim.line] < 0 && known[claim.known].released != 0) take(claim.line, claim.known);
+    }
+}
+
+void EditorForm::follow_lines(const QString& tag, const QString& text, const std::optional<TextEdit>& edit) {
+    if (writing_lines_) return;
+    LineMemory& memory = lines_[tag];
+    const QList<TextLineSpan> before = _text_line_spans(memory.text);
+    const QList<TextLineSpan> after = _text_line_spans(text);
+    const TextEdit change = edit && edit_fits(memory.text, text, *edit) ? narrowed(memory.text, text, *edit)
+                                                                        : edit_between(memory.text, text);
+    const QList<qsizetype> image = lines_left_alone(before, after, change);
+    QList<qsizetype> holders(after.size(), -1);
+    QList<bool> left_alone(after.size(), false);
+    // What the lines the change touched held, in line order.
+    QList<qsizetype> let_go;
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        const qsizetype holder = i < memory.holders.size() ? memory.holders[i] : -1;
+        if (image[i] >= 0) {
+            holders[image[i]] = holder;
+            left_alone[image[i]] = true;
+        } else if (holder >= 0) {
+            release(memory.known[holder], i);
+            let_go.append(holder);
+        }
+    }
+    // Only the lines the change touched or made take an origin back.
+    QList<qsizetype> claiming;
+    for (qsizetype j = 0; j < after.size(); ++j) {
+        if (!left_alone[j]) claiming.append(j);
+    }
+    take_back(memory.known, let_go, after, claiming, holders);
+    for (qsizetype j = 0; j < after.size(); ++j) {
+        if (holders[j] >= 0) memory.known[holders[j]].place = j;
     }
     memory.text = text;
-    memory.origins = origins;
+    memory.holders = holders;
 }
 
 void EditorForm::set_indicator_picked(const QString& tag, bool picked) {

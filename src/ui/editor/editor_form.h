@@ -203,11 +203,16 @@ class EditorForm : public QObject {
 
     // The lines of the texts held as lines (385 and the series), each with what it was written
     // from while it stands as written. Every change of such a text is followed line by line: a
-    // line the change leaves alone keeps its origin wherever it moves, a line the change touches
-    // loses it (it is read with the line syntax from then on), and a line the change removes is
-    // gone with its origin. Where the change was is known from the box the user edited, else found
-    // from the texts before and after it. So a line that prints like another one still stands for
-    // its own field, and a line the user deleted is never taken for another.
+    // line the change leaves alone keeps its origin wherever it moves, and a line the change
+    // touches or removes lets go of it. Every origin the text has held stays known, with the text
+    // it was written as, the line it last stood on and when it was let go. A line the change
+    // touched or made that holds none then takes back an origin no line holds whose text is
+    // exactly its own: first one that the touched lines held before the change, then the one that
+    // stood nearest, of those the one let go of last. So an undo, a redo, a line typed back to
+    // its text and a line cut and pasted or dragged elsewhere stand for their own fields again,
+    // while a line the change did not touch never takes another's: a line that prints like a
+    // deleted one is still its own. Where the change was is known from the box the user edited,
+    // else found from the texts before and after it.
     QList<HeldLine> held_lines(const QString& tag) const;
     // Writes the text as these lines, one a line, each with its origin.
     void set_held_lines(const QString& tag, const QList<HeldLine>& lines);
@@ -233,13 +238,32 @@ class EditorForm : public QObject {
     std::map<QString, std::unique_ptr<TextVar>, std::less<>> vars_;
     QStringList order_;
 
-    // Per tag: the text as last seen and the origin of each of its lines (_text_lines order).
+    // One origin a tag's text has held: what a line was written from, that line's text, the line
+    // it last stood on, and when the text let go of it (0 while a line holds it).
+    struct KnownOrigin {
+        LineOrigin origin;
+        QString text;
+        qsizetype place = 0;
+        quint64 released = 0;
+    };
+    // Per tag: the text as last seen, for each of its lines (_text_lines order) the origin it holds
+    // (an index into `known`, -1 for none), and every origin the text has held.
     struct LineMemory {
         QString text;
-        QList<std::optional<LineOrigin>> origins;
+        QList<qsizetype> holders;
+        QList<KnownOrigin> known;
     };
+    // The lines take these origins, each new; the origins they held before are let go.
+    void hold(LineMemory& memory, const QString& text, const QList<std::optional<LineOrigin>>& origins);
+    void release(KnownOrigin& known, qsizetype place);
+    // The lines the change touched or made (`claiming`, none holding an origin yet) take back the
+    // origins no line holds whose texts are theirs; `let_go` is what the touched lines held.
+    static void take_back(QList<KnownOrigin>& known, const QList<qsizetype>& let_go,
+                          const QList<TextLineSpan>& after, const QList<qsizetype>& claiming,
+                          QList<qsizetype>& holders);
     QHash<QString, LineMemory> lines_;
     bool writing_lines_ = false;
+    quint64 releases_ = 0;
     QSet<QString> picked_indicators_;
 };
 

@@ -41,7 +41,8 @@ TEST(EditorForm, SeriesSourceAndManagedTagsFollowTheirTables) {
 
 // The lines of a text held as lines follow every change of the text: a line the change leaves
 // alone keeps what it was written from, wherever it moves; a line the change touches or removes
-// loses it. Two lines print alike here, so only the place of the change tells them apart.
+// loses it, unless it reads again as it was written. Two lines print alike here, so only the place
+// of the change tells them apart.
 TEST(EditorForm, HeldLinesFollowEveryChangeOfTheirText) {
     const QString tag = QStringLiteral("385");
     const QString alike = QStringLiteral("$a Dorośli");
@@ -84,7 +85,7 @@ TEST(EditorForm, HeldLinesFollowEveryChangeOfTheirText) {
         {"both replaced by the same text",
          alike + "\n" + alike,
          TextEdit{0, 2 * n + 1, 2 * n + 1},
-         {std::nullopt, std::nullopt}},
+         {first, second}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -95,6 +96,91 @@ TEST(EditorForm, HeldLinesFollowEveryChangeOfTheirText) {
             form.extra_text(tag).set_edited(c.after, *c.edit);
         } else {
             form.extra_text(tag).set(c.after);
+        }
+        Origins got;
+        for (const HeldLine& line : form.held_lines(tag)) got.append(line.origin);
+        EXPECT_EQ(got, c.origins);
+    }
+}
+
+// A line the user brings back to the text it was written as, with any edits, takes back what it
+// was written from when no other line holds that: first what the lines the last change touched
+// held, then what stood nearest, of equals what was let go of last. A line the change did not touch
+// takes nothing.
+TEST(EditorForm, ALineBroughtBackToItsTextTakesBackWhatItWasWrittenFrom) {
+    const QString tag = QStringLiteral("385");
+    const QString alike = QStringLiteral("$a Dorośli");
+    const QString other = QStringLiteral("$a Młodzież");
+    const qsizetype n = alike.size();
+    const qsizetype m = other.size();
+    auto origin = [](const char* value) {
+        return LineOrigin{{{QLatin1Char('a'), QString::fromUtf8(value)}}};
+    };
+    const LineOrigin first = origin("first"), second = origin("second"), third = origin("third");
+    using Origins = QList<std::optional<LineOrigin>>;
+    // One change of the text; no place: found from the texts.
+    struct Change {
+        QString after;
+        std::optional<TextEdit> edit;
+    };
+    struct Case {
+        const char* what;
+        QList<HeldLine> lines;
+        std::vector<Change> changes;
+        Origins origins;
+    };
+    const QString two = alike + "\n" + alike;
+    const QString three = alike + "\n" + alike + "\n" + other;
+    const QList<HeldLine> two_alike{{alike, first}, {alike, second}};
+    const QList<HeldLine> three_lines{{alike, first}, {alike, second}, {other, third}};
+    const std::vector<Case> cases = {
+        {"\"x\" typed at the end of the second line, then erased",
+         two_alike,
+         {{two + "x", TextEdit{2 * n + 1, 0, 1}}, {two, TextEdit{2 * n + 1, 1, 0}}},
+         {first, second}},
+        {"the first line deleted, then the deletion undone",
+         two_alike,
+         {{alike, TextEdit{0, n + 1, 0}}, {two, TextEdit{0, 0, n + 1}}},
+         {first, second}},
+        {"everything deleted, then typed again",
+         three_lines,
+         {{QString(), TextEdit{0, three.size(), 0}}, {three, TextEdit{0, 0, three.size()}}},
+         {first, second, third}},
+        {"the first line deleted, the other one changed and changed back: it is its own again",
+         two_alike,
+         {{alike, TextEdit{0, n + 1, 0}}, {alike + "x", TextEdit{n, 0, 1}}, {alike, TextEdit{n, 1, 0}}},
+         {second}},
+        {"the last line cut and pasted at the top, the box reporting the whole first line as changed",
+         three_lines,
+         {{two, TextEdit{2 * n + 1, m + 1, 0}}, {other + "\n" + two, TextEdit{0, n + 1, m + 1 + n + 1}}},
+         {third, first, second}},
+        {"the second of two alike cut and pasted at the top, reported as the whole first line",
+         two_alike,
+         {{alike + "\n", TextEdit{n + 1, n, 0}}, {two + "\n", TextEdit{0, n + 1, 2 * n + 2}}},
+         {second, first}},
+        {"a line moved in one change from the end to the top: the lines between keep theirs",
+         three_lines,
+         {{other + "\n" + two, TextEdit{0, three.size(), three.size()}}},
+         {third, first, second}},
+        {"a line the change did not touch takes nothing, though it reads as a line let go of",
+         {{alike, std::nullopt}, {alike, first}},
+         {{alike, TextEdit{n, n + 1, 0}}, {alike + "\n" + other, TextEdit{n, 0, m + 1}}},
+         {std::nullopt, std::nullopt}},
+        {"a change found from the texts alone",
+         three_lines,
+         {{alike + "\n" + other, std::nullopt}, {three, std::nullopt}},
+         {first, second, third}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditorForm form;
+        form.set_held_lines(tag, c.lines);
+        for (const Change& change : c.changes) {
+            if (change.edit) {
+                form.extra_text(tag).set_edited(change.after, *change.edit);
+            } else {
+                form.extra_text(tag).set(change.after);
+            }
         }
         Origins got;
         for (const HeldLine& line : form.held_lines(tag)) got.append(line.origin);

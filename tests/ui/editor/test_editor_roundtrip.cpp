@@ -17,6 +17,7 @@
 #include <QTabWidget>
 
 #include <functional>
+#include <string>
 
 #include "support/record_builders.h"
 #include "ui/editor/editor_test_support.h"
@@ -57,7 +58,7 @@ const MarcField DEFAULT_020 = df("020", {sub('a', "9788324012345")});
 using Step = std::function<void(MarcEditorDialog&)>;
 
 struct Case {
-    const char* what;
+    std::string what;
     QList<MarcField> fields;
     // What the save gives for the tags of `fields` (and of the steps); empty: the fields themselves.
     QList<MarcField> expected = {};
@@ -219,6 +220,96 @@ Step delete_last_line(const QString& box_name) {
         QTest::keyClick(box, Qt::Key_Delete);
         QTest::keyClick(box, Qt::Key_Backspace);
     };
+}
+
+// Keys pressed in a text box where its cursor stands, each with its modifiers.
+Step press(const QString& box_name, const std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>>& keys) {
+    return [=](MarcEditorDialog& dialog) {
+        auto* box = shown_widget<QPlainTextEdit>(dialog, box_name);
+        ASSERT_TRUE(box);
+        for (const auto& [key, modifiers] : keys) QTest::keyClick(box, key, modifiers);
+    };
+}
+
+Step undo(const QString& box_name) { return press(box_name, {{Qt::Key_Z, Qt::ControlModifier}}); }
+Step redo(const QString& box_name) {
+    return press(box_name, {{Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier}});
+}
+
+// Text typed key by key where the cursor stands; a letter beyond Latin-1 ("ś") comes as the text of
+// a key the keyboard has no code for, as a Polish layout sends it.
+void type_text(QWidget* widget, const QString& text) {
+    for (QChar c : text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClicks(widget, QString(c));
+        } else {
+            QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    }
+}
+
+// The cursor put at the start of a line of a text box (counted from 0).
+void go_to_line(QPlainTextEdit* box, int line) {
+    QTest::keyClick(box, Qt::Key_Home, Qt::ControlModifier);
+    for (int i = 0; i < line; ++i) QTest::keyClick(box, Qt::Key_Down);
+    QTest::keyClick(box, Qt::Key_Home);
+}
+
+// Keys typed into a text box at the start of one of its lines.
+Step type_at_start_of_line(const QString& box_name, int line, const QString& keys) {
+    return [=](MarcEditorDialog& dialog) {
+        auto* box = shown_widget<QPlainTextEdit>(dialog, box_name);
+        ASSERT_TRUE(box);
+        go_to_line(box, line);
+        type_text(box, keys);
+    };
+}
+
+// The text of one line selected with the keys and typed over with `text`.
+Step retype_line(const QString& box_name, int line, const QString& text) {
+    return [=](MarcEditorDialog& dialog) {
+        auto* box = shown_widget<QPlainTextEdit>(dialog, box_name);
+        ASSERT_TRUE(box);
+        go_to_line(box, line);
+        QTest::keyClick(box, Qt::Key_End, Qt::ShiftModifier);
+        type_text(box, text);
+    };
+}
+
+// Everything selected with Ctrl+A and typed over, the lines ended with Return.
+Step select_all_and_type(const QString& box_name, const QStringList& lines) {
+    return [=](MarcEditorDialog& dialog) {
+        auto* box = shown_widget<QPlainTextEdit>(dialog, box_name);
+        ASSERT_TRUE(box);
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i > 0) QTest::keyClick(box, Qt::Key_Return);
+            type_text(box, lines[i]);
+        }
+    };
+}
+
+// A whole line (not the last) selected with Shift+Down from its start and cut with Ctrl+X.
+Step cut_line(const QString& box_name, int line) {
+    return [=](MarcEditorDialog& dialog) {
+        auto* box = shown_widget<QPlainTextEdit>(dialog, box_name);
+        ASSERT_TRUE(box);
+        go_to_line(box, line);
+        QTest::keyClick(box, Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keyClick(box, Qt::Key_X, Qt::ControlModifier);
+    };
+}
+
+// What the box put on the clipboard pasted with Ctrl+V at the start of the text, or on a new line
+// after its end (Ctrl+End, Return, Ctrl+V).
+Step paste_at_top(const QString& box_name) {
+    return press(box_name, {{Qt::Key_Home, Qt::ControlModifier}, {Qt::Key_V, Qt::ControlModifier}});
+}
+Step paste_at_end(const QString& box_name) {
+    return press(box_name, {{Qt::Key_End, Qt::ControlModifier},
+                            {Qt::Key_Return, Qt::NoModifier},
+                            {Qt::Key_V, Qt::ControlModifier}});
 }
 
 // The text pasted with Ctrl+V at the end of a text box, or into an entry in place of what it holds.
@@ -423,6 +514,88 @@ void add_user_action_cases(std::vector<Case>& cases) {
     }
 }
 
+// A line the cataloguer brings back to what it was (an undo, a redo, a text typed back, a line cut
+// and pasted elsewhere) stands for its own field again: its pairs as loaded and its indicators. The
+// four loaded lines: two that print alike, one with indicators "23" and one with "3 ".
+void add_brought_back_cases(std::vector<Case>& cases) {
+    const QString box = QStringLiteral("_extra_text:385");
+    const MarcField one_a = df("385", {sub('a', "Dorośli $m grupa wiekowa")});
+    const MarcField a_and_m = df("385", {sub('a', "Dorośli"), sub('m', "grupa wiekowa")});
+    const MarcField ind_23 = df("385", {sub('a', "Młodzież"), sub('m', "grupa wiekowa")}, '2', '3');
+    const MarcField ind_3 = df("385", {sub('a', "Seniorzy")}, '3');
+    const QList<MarcField> loaded{one_a, a_and_m, ind_23, ind_3};
+    const QString alike = QStringLiteral("$a Dorośli $m grupa wiekowa");
+    const QStringList texts{alike, alike, QStringLiteral("$a Młodzież $m grupa wiekowa"),
+                            QStringLiteral("$a Seniorzy")};
+    auto with_line = [&](int line, const MarcField& field) {
+        QList<MarcField> out = loaded;
+        out[line] = field;
+        return out;
+    };
+    auto add = [&](std::string what, QList<MarcField> expected, std::vector<Step> steps) {
+        cases.push_back({std::move(what), loaded, std::move(expected), std::move(steps)});
+    };
+
+    const QString first = QStringLiteral("the first line");
+    const QString line_23 = QStringLiteral("the \"23\" line");
+    const QString line_3 = QStringLiteral("the \"3 \" line (the last)");
+    for (const auto& [line, name] : {std::pair{0, first}, std::pair{2, line_23}, std::pair{3, line_3}}) {
+        const std::string on = name.toStdString();
+        add("undo after typing at the end of " + on, loaded,
+            {type_at_end_of_line(box, line, QStringLiteral(" $x nowe")), undo(box)});
+        add("\"x\" then Backspace at the end of " + on, loaded,
+            {type_at_end_of_line(box, line, QStringLiteral("x")), press(box, {{Qt::Key_Backspace, {}}})});
+        add("typing at the start of " + on + " then Enter",
+            [&] {
+                QList<MarcField> out = loaded;
+                out.insert(line, df("385", {sub('a', "Nowa")}));
+                return out;
+            }(),
+            {type_at_start_of_line(box, line, QStringLiteral("$a Nowa")),
+             press(box, {{Qt::Key_Return, {}}})});
+        add(on + " typed again over its own text", loaded, {retype_line(box, line, texts[line])});
+    }
+    add("undo after deleting the first line", loaded, {delete_line(box, 0), undo(box)});
+    add("undo after deleting the \"23\" line", loaded, {delete_line(box, 2), undo(box)});
+    add("undo after deleting the last line, in its two steps", loaded,
+        {delete_last_line(box), undo(box), undo(box)});
+    add("undo after select all and Delete", loaded,
+        {press(box, {{Qt::Key_A, Qt::ControlModifier}, {Qt::Key_Delete, {}}}), undo(box)});
+    // A redo gives the typed text back as typed: the line is read from it, without the field's
+    // indicators; undone once more, it is the field again.
+    add("redo after an undo of typing at the end of the \"23\" line",
+        with_line(2, df("385", {sub('a', "Młodzież"), sub('m', "grupa wiekowa"), sub('x', "nowe")})),
+        {type_at_end_of_line(box, 2, QStringLiteral(" $x nowe")), undo(box), redo(box)});
+    add("undo, redo and undo of typing at the end of the \"23\" line", loaded,
+        {type_at_end_of_line(box, 2, QStringLiteral(" $x nowe")), undo(box), redo(box), undo(box)});
+    add("undo, redo and undo of deleting the \"23\" line", loaded,
+        {delete_line(box, 2), undo(box), redo(box), undo(box)});
+    add("redo of the paste of the cut \"23\" line at the top", {ind_23, one_a, a_and_m, ind_3},
+        {cut_line(box, 2), paste_at_top(box), undo(box), redo(box)});
+    add("undo, redo and undo of select all and Delete", loaded,
+        {press(box, {{Qt::Key_A, Qt::ControlModifier}, {Qt::Key_Delete, {}}}), undo(box), redo(box),
+         undo(box)});
+    // A field whose only $a is empty prints as "$a", which the line syntax reads as no subfield at
+    // all: only its origin brings it back.
+    {
+        const QList<MarcField> empty_a{df("385", {sub('a', "")}),
+                                       df("385", {sub('a', ""), sub('m', "grupa wiekowa")}, '2', '3')};
+        cases.push_back({"undo after select all and Delete, with fields whose $a is empty",
+                         empty_a,
+                         {},
+                         {press(box, {{Qt::Key_A, Qt::ControlModifier}, {Qt::Key_Delete, {}}}), undo(box)}});
+    }
+    add("the whole text selected and typed again", loaded, {select_all_and_type(box, texts)});
+    add("the \"23\" line cut and pasted at the top", {ind_23, one_a, a_and_m, ind_3},
+        {cut_line(box, 2), paste_at_top(box)});
+    add("the first line cut and pasted at the end", {a_and_m, ind_23, ind_3, one_a},
+        {cut_line(box, 0), paste_at_end(box)});
+    add("the \"23\" line cut and pasted at the end", {one_a, a_and_m, ind_3, ind_23},
+        {cut_line(box, 2), paste_at_end(box)});
+    add("a line cut and pasted back, then that undone", loaded,
+        {cut_line(box, 2), paste_at_top(box), undo(box), undo(box)});
+}
+
 }  // namespace
 
 TEST(EditorRoundTrip, AnUntouchedRecordIsSavedAsTheRulesGiveIt) {
@@ -548,6 +721,7 @@ TEST(EditorRoundTrip, AnUntouchedRecordIsSavedAsTheRulesGiveIt) {
         cases.push_back({kind, fields, expected});
     }
     add_user_action_cases(cases);
+    add_brought_back_cases(cases);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const MarcRecord record = record_of_case(c);
