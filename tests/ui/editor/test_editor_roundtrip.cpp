@@ -596,6 +596,32 @@ void add_brought_back_cases(std::vector<Case>& cases) {
         {cut_line(box, 2), paste_at_top(box), undo(box), undo(box)});
 }
 
+// The description and the 970 texts hold line breaks the boxes show as their own paragraphs; an
+// edit taken back gives the value as it was loaded.
+void add_taken_back_text_cases(std::vector<Case>& cases) {
+    const QList<MarcField> loaded{
+        df("520", {sub('a', "Opis\r\nksiążki\u2028o kotach.")}),
+        df("970", {sub('a', "Z okładki:\r\nkot\u2028pies."), sub('b', "Od\r\nwydawcy\u2028tekst.")})};
+    const QStringList boxes{QStringLiteral("desc_text"), QStringLiteral("_local_970_a_text"),
+                            QStringLiteral("_local_970_b_text")};
+    std::vector<Step> typed_and_undone;
+    std::vector<Step> typed_and_erased;
+    for (const QString& box : boxes) {
+        typed_and_undone.push_back(press(
+            box, {{Qt::Key_End, Qt::ControlModifier}, {Qt::Key_X, {}}, {Qt::Key_Z, Qt::ControlModifier}}));
+        typed_and_erased.push_back(
+            press(box, {{Qt::Key_End, Qt::ControlModifier}, {Qt::Key_X, {}}, {Qt::Key_Backspace, {}}}));
+    }
+    cases.push_back({"\"x\" typed at the end of the description and the 970 texts, then Ctrl+Z",
+                     loaded,
+                     {},
+                     typed_and_undone});
+    cases.push_back({"\"x\" typed at the end of the description and the 970 texts, then Backspace",
+                     loaded,
+                     {},
+                     typed_and_erased});
+}
+
 }  // namespace
 
 TEST(EditorRoundTrip, AnUntouchedRecordIsSavedAsTheRulesGiveIt) {
@@ -722,6 +748,7 @@ TEST(EditorRoundTrip, AnUntouchedRecordIsSavedAsTheRulesGiveIt) {
     }
     add_user_action_cases(cases);
     add_brought_back_cases(cases);
+    add_taken_back_text_cases(cases);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const MarcRecord record = record_of_case(c);
