@@ -178,17 +178,30 @@ void EditorForm::release(KnownOrigin& known, qsizetype place) {
 
 void EditorForm::hold(LineMemory& memory, const QString& text,
                       const QList<std::optional<LineOrigin>>& origins) {
-    for (qsizetype i = 0; i < memory.holders.size(); ++i) {
-        if (memory.holders[i] >= 0) release(memory.known[memory.holders[i]], i);
-    }
     const QStringList texts = _text_lines(text);
-    memory.text = text;
-    memory.holders = QList<qsizetype>(texts.size(), -1);
+    QList<qsizetype> holders(texts.size(), -1);
+    // A line written again as it stood (the series are written whole at every list operation)
+    // keeps the origin it held; the others are let go.
+    QList<qsizetype> held = memory.holders;
     for (qsizetype i = 0; i < texts.size() && i < origins.size(); ++i) {
         if (!origins[i]) continue;
-        memory.holders[i] = memory.known.size();
+        for (qsizetype& k : held) {
+            if (k >= 0 && memory.known[k].text == texts[i] && memory.known[k].origin == *origins[i]) {
+                holders[i] = k;
+                memory.known[k].place = i;
+                k = -1;
+                break;
+            }
+        }
+        if (holders[i] >= 0) continue;
+        holders[i] = memory.known.size();
         memory.known.append(KnownOrigin{*origins[i], texts[i], i, 0});
     }
+    for (qsizetype i = 0; i < held.size(); ++i) {
+        if (held[i] >= 0) release(memory.known[held[i]], i);
+    }
+    memory.text = text;
+    memory.holders = holders;
 }
 
 void EditorForm::set_held_lines(const QString& tag, const QList<HeldLine>& lines) {

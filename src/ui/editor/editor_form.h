@@ -253,7 +253,8 @@ class EditorForm : public QObject {
         QList<qsizetype> holders;
         QList<KnownOrigin> known;
     };
-    // The lines take these origins, each new; the origins they held before are let go.
+    // The text is written anew, each line with its origin; what the old lines held and the new
+    // ones do not is let go.
     void hold(LineMemory& memory, const QString& text, const QList<std::optional<LineOrigin>>& origins);
     void release(KnownOrigin& known, qsizetype place);
     // The lines the change touched or made (`claiming`, none holding an origin yet) take back the

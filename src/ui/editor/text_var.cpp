@@ -353,8 +353,10 @@ QString plain_text_of(const QPlainTextEdit* text_box) {
 
 void bind(TextVar& var, QPlainTextEdit* text_box) {
     struct State {
-        QString held;   // the value the box was last set to, or last gave
-        QString shown;  // the box's text for it
+        QString set;        // the value the box was last set to
+        QString set_shown;  // the box's text for it
+        QString held;       // the value the box last gave the variable, or was set to
+        QString shown;      // the box's text as last seen
         bool showing = false;
         // The user's change of the document since the last text change, and how many there were.
         std::optional<TextEdit> pending;
@@ -365,8 +367,10 @@ void bind(TextVar& var, QPlainTextEdit* text_box) {
         state->showing = true;
         text_box->setPlainText(value);
         state->showing = false;
+        state->set = value;
+        state->set_shown = plain_text_of(text_box);
         state->held = value;
-        state->shown = plain_text_of(text_box);
+        state->shown = state->set_shown;
         state->pending.reset();
         state->changes = 0;
     };
@@ -388,9 +392,12 @@ void bind(TextVar& var, QPlainTextEdit* text_box) {
         const QString text = plain_text_of(text_box);
         if (text == state->shown) return;
         const QString before = state->shown;
+        // Whenever the box shows the value it was set to, an edit taken back included, the
+        // variable holds that value as it was set.
+        const QString value = text == state->set_shown ? state->set : text;
         // The place of the edit speaks of the box's text; it serves the variable when the variable
-        // held just that text.
-        if (state->held != before) edit.reset();
+        // held just that text before and after.
+        if (state->held != before || value != text) edit.reset();
         if (edit && !edit_fits(before, text, *edit)) {
             // The document counts the paragraph end after its last line in a change there.
             const qsizetype excess = std::max<qsizetype>(
@@ -399,12 +406,12 @@ void bind(TextVar& var, QPlainTextEdit* text_box) {
             edit->added -= excess;
             if (!edit_fits(before, text, *edit)) edit.reset();
         }
-        state->held = text;
+        state->held = value;
         state->shown = text;
         if (edit) {
-            var.set_edited(text, *edit);
+            var.set_edited(value, *edit);
         } else {
-            var.set(text);
+            var.set(value);
         }
     });
 }

@@ -90,9 +90,10 @@ void bind(TextVar& var, QLineEdit* entry);
 // value, and a value it does not offer shows as no choice.
 void bind(TextVar& var, QComboBox* combo);
 // A text box holds lines of paragraphs, so a value whose line breaks are not line feeds (CR LF,
-// CR, U+2028, U+2029, U+FDD0) shows with line feeds; while the box shows such a value as it was
-// set, the variable keeps it as it was. An edit of the user's reaches the variable as the box's
-// text, with the place of the edit (TextVar::last_edit).
+// CR, U+2028, U+2029, U+FDD0) shows with line feeds; whenever the box shows such a value as it
+// was set, also after an edit the user took back (Ctrl+Z, Backspace), the variable holds it as it
+// was set. Any other edit of the user's reaches the variable as the box's text, with the place of
+// the edit (TextVar::last_edit).
 void bind(TextVar& var, QPlainTextEdit* text_box);
 // Radio buttons that share one variable, each with the value it stands for.
 void bind(TextVar& var, const std::vector<std::pair<QRadioButton*, QString>>& buttons);

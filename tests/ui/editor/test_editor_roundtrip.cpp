@@ -10,13 +10,24 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDrag>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStandardPaths>
 #include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "support/record_builders.h"
@@ -596,6 +607,32 @@ void add_brought_back_cases(std::vector<Case>& cases) {
         {cut_line(box, 2), paste_at_top(box), undo(box), undo(box)});
 }
 
+// The description and the 970 texts hold line breaks the boxes show as their own paragraphs; an
+// edit taken back gives the value as it was loaded.
+void add_taken_back_text_cases(std::vector<Case>& cases) {
+    const QList<MarcField> loaded{
+        df("520", {sub('a', "Opis\r\nksiążki\u2028o kotach.")}),
+        df("970", {sub('a', "Z okładki:\r\nkot\u2028pies."), sub('b', "Od\r\nwydawcy\u2028tekst.")})};
+    const QStringList boxes{QStringLiteral("desc_text"), QStringLiteral("_local_970_a_text"),
+                            QStringLiteral("_local_970_b_text")};
+    std::vector<Step> typed_and_undone;
+    std::vector<Step> typed_and_erased;
+    for (const QString& box : boxes) {
+        typed_and_undone.push_back(press(
+            box, {{Qt::Key_End, Qt::ControlModifier}, {Qt::Key_X, {}}, {Qt::Key_Z, Qt::ControlModifier}}));
+        typed_and_erased.push_back(
+            press(box, {{Qt::Key_End, Qt::ControlModifier}, {Qt::Key_X, {}}, {Qt::Key_Backspace, {}}}));
+    }
+    cases.push_back({"\"x\" typed at the end of the description and the 970 texts, then Ctrl+Z",
+                     loaded,
+                     {},
+                     typed_and_undone});
+    cases.push_back({"\"x\" typed at the end of the description and the 970 texts, then Backspace",
+                     loaded,
+                     {},
+                     typed_and_erased});
+}
+
 }  // namespace
 
 TEST(EditorRoundTrip, AnUntouchedRecordIsSavedAsTheRulesGiveIt) {
@@ -722,6 +759,7 @@ TEST(EditorRoundTrip, AnUntouchedRecordIsSavedAsTheRulesGiveIt) {
     }
     add_user_action_cases(cases);
     add_brought_back_cases(cases);
+    add_taken_back_text_cases(cases);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const MarcRecord record = record_of_case(c);
@@ -815,4 +853,138 @@ TEST(EditorRoundTrip, AFirstIndicatorChosenByHandLeavesEveryLoadedLineItsOwn) {
          },
          click_every_row({QStringLiteral("_series_listboxes:800")})});
     expect_fields(saved, loaded, "chosen by hand");
+}
+
+namespace {
+
+// Whether the platform carries a drag: the offscreen one ends every drag at once, with nothing
+// dropped.
+bool platform_carries_drags() {
+    const QString platform = QGuiApplication::platformName();
+    return platform != u"offscreen" && platform != u"minimal";
+}
+
+// This test run again in a process of its own on an X server of its own (Xvfb, started by
+// xvfb-run), where a drag is carried as on a desktop; whether it passed there.
+::testing::AssertionResult passes_under_x_server(const QString& xvfb_run) {
+    const ::testing::TestInfo* self = ::testing::UnitTest::GetInstance()->current_test_info();
+    QTemporaryDir dir;
+    const QString report = dir.filePath(QStringLiteral("report.json"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(xvfb_run, {QStringLiteral("-a"), QStringLiteral("-s"),
+                           QStringLiteral("-screen 0 1600x1200x24"), QCoreApplication::applicationFilePath(),
+                           QStringLiteral("--gtest_filter=%1.%2").arg(self->test_suite_name(), self->name()),
+                           QStringLiteral("--gtest_output=json:%1").arg(report)});
+    if (!child.waitForFinished(180000)) return ::testing::AssertionFailure() << "the run did not end";
+    const QString output = QString::fromUtf8(child.readAll());
+    QFile file(report);
+    if (!file.open(QIODevice::ReadOnly))
+        return ::testing::AssertionFailure() << "no report:\n" << output.toStdString();
+    // The report, not the exit code: the X libraries keep some memory to the end, which the leak
+    // check of a sanitized build would count.
+    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    const QJsonArray suites = root.value(QStringLiteral("testsuites")).toArray();
+    const QJsonArray tests =
+        suites.isEmpty() ? QJsonArray() : suites.first().toObject().value("testsuite").toArray();
+    if (tests.size() != 1 || root.value(QStringLiteral("failures")).toInt() != 0 ||
+        tests.first().toObject().value(QStringLiteral("result")).toString() != u"COMPLETED")
+        return ::testing::AssertionFailure() << output.toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+// A whole line (its line break included) selected with the keys and dragged with the mouse to the
+// start of another line, dropped there through the box's own drop handling.
+Step drag_line(const QString& box_name, int line, int to_line) {
+    return [=](MarcEditorDialog& dialog) {
+        auto* box = shown_widget<QPlainTextEdit>(dialog, box_name);
+        ASSERT_TRUE(box);
+        for (QWidget* w = box->parentWidget(); w; w = w->parentWidget()) {
+            if (auto* area = qobject_cast<QScrollArea*>(w)) area->ensureWidgetVisible(box);
+        }
+        box->window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(box->window()));
+        QApplication::processEvents();
+        go_to_line(box, line);
+        QTest::keyClick(box, Qt::Key_Down, Qt::ShiftModifier);
+        QTextCursor inside(box->document());
+        inside.setPosition(box->textCursor().selectionStart() + 3);
+        const QPoint from = box->cursorRect(inside).center();
+        QTextCursor target(box->document());
+        target.setPosition(box->document()->findBlockByNumber(to_line).position());
+        const QPoint to = box->cursorRect(target).center();
+        QWidget* viewport = box->viewport();
+        auto dropped = std::make_shared<bool>(false);
+        // The drag runs its own event loop once it has started; the rest of the gesture comes from
+        // inside that loop.
+        auto* gesture = new QTimer(viewport);
+        QObject::connect(gesture, &QTimer::timeout, viewport, [box, viewport, to, dropped, gesture] {
+            if (!box->findChild<QDrag*>()) return;
+            gesture->stop();
+            QTest::mouseMove(viewport, to + QPoint(0, 2));
+            QTest::mouseMove(viewport, to);
+            QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+            *dropped = true;
+        });
+        gesture->start(20);
+        QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+        const int far = QApplication::startDragDistance() + 10;
+        QTest::mouseMove(viewport, from + QPoint(far, 0));
+        QTest::mouseMove(viewport, from + QPoint(far, far));
+        const bool done = orb::testing::wait_until([dropped] { return *dropped; });
+        delete gesture;
+        ASSERT_TRUE(done) << "no drag started";
+        QApplication::processEvents();
+    };
+}
+
+}  // namespace
+
+// A line dragged with the mouse inside the 385 box keeps its field, and so do the lines it passes,
+// two of which print alike; the saved fields follow the new order of the lines. The box carries
+// the drag out itself (Qt reports it as one change from the line's old place to its new one); on
+// the offscreen platform, which carries no drag, the test runs itself again under Xvfb.
+TEST(EditorRoundTrip, ALineDraggedInsideTheBoxKeepsItsFieldAndSoDoTheLinesItPasses) {
+    if (!platform_carries_drags()) {
+        const QString xvfb_run = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+        if (xvfb_run.isEmpty())
+            GTEST_SKIP() << "the offscreen platform carries no drag and no X server (xvfb-run) is installed";
+        EXPECT_TRUE(passes_under_x_server(xvfb_run));
+        return;
+    }
+    const QString box = QStringLiteral("_extra_text:385");
+    const MarcField one_a = df("385", {sub('a', "Dorośli $m grupa wiekowa")});
+    const MarcField a_and_m = df("385", {sub('a', "Dorośli"), sub('m', "grupa wiekowa")});
+    const MarcField ind_23 = df("385", {sub('a', "Młodzież"), sub('m', "grupa wiekowa")}, '2', '3');
+    const MarcField ind_3 = df("385", {sub('a', "Seniorzy")}, '3');
+    struct DragCase {
+        const char* what;
+        QList<MarcField> loaded;
+        int line;
+        int to_line;
+        QList<MarcField> expected;
+    };
+    const std::vector<DragCase> cases = {
+        {"the \"23\" line dragged up over the two that print alike",
+         {one_a, a_and_m, ind_23, ind_3},
+         2,
+         0,
+         {ind_23, one_a, a_and_m, ind_3}},
+        {"the \"23\" line dragged down over the first that prints alike",
+         {ind_23, one_a, a_and_m, ind_3},
+         0,
+         2,
+         {one_a, ind_23, a_and_m, ind_3}},
+    };
+    for (const DragCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<MarcRecord> edited =
+            saved_through_window(record_of_case({"", c.loaded}), {drag_line(box, c.line, c.to_line)});
+        expect_fields(edited, c.expected, "dragged, then saved");
+        if (edited)
+            expect_fields(saved_through_window(*edited), c.expected, "saved, reopened and saved again");
+    }
 }
