@@ -633,6 +633,37 @@ void add_taken_back_text_cases(std::vector<Case>& cases) {
                      typed_and_erased});
 }
 
+// Each case saved through the window: one with steps after the steps, reopened and saved again,
+// and reopened with every row of every list clicked; an untouched one also after "Odśwież
+// podgląd" and after row clicks.
+void check_cases(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const MarcRecord record = record_of_case(c);
+        const QList<MarcField> expected = c.expected.isEmpty() ? c.fields : c.expected;
+        if (!c.steps.empty()) {
+            const std::optional<MarcRecord> edited = saved_through_window(record, c.steps);
+            expect_fields(edited, expected, "edited, then saved");
+            if (edited)
+                expect_fields(saved_through_window(*edited), expected, "saved, reopened and saved again");
+            if (edited)
+                expect_fields(saved_through_window(*edited, {click_every_row_of_every_list()}), expected,
+                              "saved, reopened, every row of every list clicked and saved again");
+            continue;
+        }
+
+        const std::optional<MarcRecord> once = saved_through_window(record);
+        expect_fields(once, expected, "saved once");
+        expect_fields(saved_through_window(record, {click(QStringLiteral("_apply_and_refresh"))}), expected,
+                      "refreshed, then saved");
+        expect_fields(saved_through_window(record, {click_every_row(SERIES_LISTS)}), expected,
+                      "every series row clicked, then saved");
+        expect_fields(saved_through_window(record, {click_every_row_of_every_list()}), expected,
+                      "every row of every list clicked, then saved");
+        if (once) expect_fields(saved_through_window(*once), expected, "saved, reopened and saved again");
+    }
+}
+
 }  // namespace
 
 TEST(EditorRoundTrip, AnUntouchedRecordIsSavedAsTheRulesGiveIt) {
@@ -757,34 +788,22 @@ TEST(EditorRoundTrip, AnUntouchedRecordIsSavedAsTheRulesGiveIt) {
         expected.append(df("800", {sub('a', "Lis, Adam."), sub('t', with_blank("Seria", "starsza"))}, '1'));
         cases.push_back({kind, fields, expected});
     }
+    check_cases(cases);
+}
+
+// The cataloguer's own edits, with real keys, pastes and clicks.
+TEST(EditorRoundTrip, ACataloguersEditsChangeWhatTheyAreMadeOnAndKeepEveryOtherField) {
+    std::vector<Case> cases;
     add_user_action_cases(cases);
+    check_cases(cases);
+}
+
+// Lines and values taken back by an undo, typed back, cut and pasted, moved.
+TEST(EditorRoundTrip, WhatIsBroughtBackToItsTextIsItsOwnFieldAgain) {
+    std::vector<Case> cases;
     add_brought_back_cases(cases);
     add_taken_back_text_cases(cases);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const MarcRecord record = record_of_case(c);
-        const QList<MarcField> expected = c.expected.isEmpty() ? c.fields : c.expected;
-        if (!c.steps.empty()) {
-            const std::optional<MarcRecord> edited = saved_through_window(record, c.steps);
-            expect_fields(edited, expected, "edited, then saved");
-            if (edited)
-                expect_fields(saved_through_window(*edited), expected, "saved, reopened and saved again");
-            if (edited)
-                expect_fields(saved_through_window(*edited, {click_every_row_of_every_list()}), expected,
-                              "saved, reopened, every row of every list clicked and saved again");
-            continue;
-        }
-
-        const std::optional<MarcRecord> once = saved_through_window(record);
-        expect_fields(once, expected, "saved once");
-        expect_fields(saved_through_window(record, {click(QStringLiteral("_apply_and_refresh"))}), expected,
-                      "refreshed, then saved");
-        expect_fields(saved_through_window(record, {click_every_row(SERIES_LISTS)}), expected,
-                      "every series row clicked, then saved");
-        expect_fields(saved_through_window(record, {click_every_row_of_every_list()}), expected,
-                      "every row of every list clicked, then saved");
-        if (once) expect_fields(saved_through_window(*once), expected, "saved, reopened and saved again");
-    }
+    check_cases(cases);
 }
 
 // A loaded entry selected shows its blank indicator as empty; "Aktualizuj" with that form keeps the
