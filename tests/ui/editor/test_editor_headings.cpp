@@ -20,7 +20,7 @@ namespace {
 
 using fakes::FakeAuthorityLookupService;
 using fakes::FakeAuthorityService;
-using testing::WindowCatcher;
+using orb::testing::WindowCatcher;
 using Values = std::vector<std::pair<const char*, const char*>>;
 
 MarcField heading(const char* tag, char ind1, char ind2, QList<SubfieldPair> pairs) {

@@ -135,11 +135,7 @@ std::string described(const QList<MarcField>& fields) {
 
 // A click on the window's button that calls the handler.
 Step click(const QString& handler) {
-    return [handler](MarcEditorDialog& dialog) {
-        auto* button = dialog.context().widgets.get<QPushButton>(handler);
-        ASSERT_TRUE(button) << "no button " << handler.toStdString();
-        QTest::mouseClick(button, Qt::LeftButton);
-    };
+    return [handler](MarcEditorDialog& dialog) { orb::editor::testing::click_handler(dialog, handler); };
 }
 
 // A left click on every row of the named list boxes in turn, its tab shown first, as a user
@@ -178,23 +174,7 @@ Step click_every_row_of_every_list() {
     };
 }
 
-// The tab that holds the widget is shown and the widget takes the focus, as a user's click would.
-template <class W>
-W* shown_widget(MarcEditorDialog& dialog, const QString& name) {
-    EditorContext& ctx = dialog.context();
-    W* widget = ctx.widgets.get<W>(name);
-    if (!widget) {
-        ADD_FAILURE() << "no widget " << name.toStdString();
-        return nullptr;
-    }
-    auto* notebook = ctx.widgets.get<QTabWidget>(QStringLiteral("notebook"));
-    for (int i = 0; notebook && i < notebook->count(); ++i) {
-        if (notebook->widget(i)->isAncestorOf(widget)) notebook->setCurrentIndex(i);
-    }
-    QApplication::processEvents();
-    widget->setFocus();
-    return widget;
-}
+using orb::editor::testing::shown_widget;
 
 // Keys typed into a text box at the end of one of its lines (counted from 0).
 Step type_at_end_of_line(const QString& box_name, int line, const QString& keys) {

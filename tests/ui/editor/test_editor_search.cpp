@@ -17,7 +17,7 @@ namespace orb::editor::lists_test {
 namespace {
 
 using fakes::FakeAuthorityLookupService;
-using testing::WindowCatcher;
+using orb::testing::WindowCatcher;
 
 struct SearchCase {
     const char* handler;

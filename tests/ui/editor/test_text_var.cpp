@@ -337,23 +337,7 @@ TEST(EditorClipboard, CopyAndCutKeepTheTextAsItStands) {
 
 using Step = std::function<void(MarcEditorDialog&)>;
 
-// The tab that holds the widget is shown and the widget takes the focus, as a user's click would.
-template <class W>
-W* shown_widget(MarcEditorDialog& dialog, const QString& name) {
-    EditorContext& ctx = dialog.context();
-    W* widget = ctx.widgets.get<W>(name);
-    if (!widget) {
-        ADD_FAILURE() << "no widget " << name.toStdString();
-        return nullptr;
-    }
-    auto* notebook = ctx.widgets.get<QTabWidget>(QStringLiteral("notebook"));
-    for (int i = 0; notebook && i < notebook->count(); ++i) {
-        if (notebook->widget(i)->isAncestorOf(widget)) notebook->setCurrentIndex(i);
-    }
-    QApplication::processEvents();
-    widget->setFocus();
-    return widget;
-}
+using orb::editor::testing::shown_widget;
 
 // The keys pressed in the named control: a text box, an entry or an editable combo box.
 Step keys_in(const QString& name, std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> presses) {
@@ -368,12 +352,9 @@ Step text_on_clipboard(const QString& text) {
     return [text](MarcEditorDialog&) { QApplication::clipboard()->setText(text); };
 }
 
+// A click on the window's button that calls the handler.
 Step click(const QString& handler) {
-    return [handler](MarcEditorDialog& dialog) {
-        auto* button = dialog.context().widgets.get<QPushButton>(handler);
-        ASSERT_TRUE(button) << handler.toStdString();
-        QTest::mouseClick(button, Qt::LeftButton);
-    };
+    return [handler](MarcEditorDialog& dialog) { orb::editor::testing::click_handler(dialog, handler); };
 }
 
 // Opens the editor on the record with every required row filled, takes the steps and clicks
