@@ -9,8 +9,13 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <functional>
+#include <optional>
+#include <vector>
+
 #include "ui/editor/editor_context.h"
 #include "ui/editor/marc_editor.h"
+#include "ui/ui_test_support.h"
 
 namespace orb::editor::testing {
 
@@ -37,6 +42,27 @@ inline void click_handler(MarcEditorDialog& dialog, const QString& handler) {
     auto* button = dialog.context().widgets.get<QPushButton>(handler);
     ASSERT_TRUE(button) << "no button " << handler.toStdString();
     QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// One thing a user does in the editor's window.
+using Step = std::function<void(MarcEditorDialog&)>;
+
+// Opens the editor on the record, takes the steps in order and then clicks "Zapisz (zamknij)"; the
+// saved record, or nothing when the save did not close the window. Every box shown is a failure.
+inline std::optional<MarcRecord> saved_through_window(const MarcRecord& record,
+                                                      const std::vector<Step>& steps = {}) {
+    orb::testing::MessageBoxCatcher boxes;
+    MarcEditorArgs args;
+    args.record = record;
+    MarcEditorDialog dialog(nullptr, args);
+    dialog.show();
+    if (!QTest::qWaitForWindowExposed(&dialog)) return std::nullopt;
+    for (const Step& step : steps) step(dialog);
+    click_handler(dialog, QStringLiteral("_on_save"));
+    for (const orb::testing::SeenBox& box : boxes.seen())
+        ADD_FAILURE() << "box " << box.title.toStdString() << ": " << box.text.toStdString();
+    if (!dialog.result()) return std::nullopt;
+    return dialog.result()->record;
 }
 
 }  // namespace orb::editor::testing

@@ -66,7 +66,7 @@ QList<MarcField> required_fields() {
 const MarcField DEFAULT_020 = df("020", {sub('a', "9788324012345")});
 
 // One thing a user does in the window before the save.
-using Step = std::function<void(MarcEditorDialog&)>;
+using orb::editor::testing::Step;
 
 struct Case {
     std::string what;
@@ -378,23 +378,7 @@ const QStringList SERIES_LISTS = {
     QStringLiteral("_series_listboxes:800"), QStringLiteral("_series_listboxes:810"),
     QStringLiteral("_series_listboxes:811"), QStringLiteral("_series_listboxes:830")};
 
-// Opens the editor on the record, takes the steps in order and then clicks "Zapisz (zamknij)"; the
-// saved record, or nothing when the save did not close the window.
-std::optional<MarcRecord> saved_through_window(const MarcRecord& record,
-                                               const std::vector<Step>& steps = {}) {
-    MessageBoxCatcher boxes;
-    MarcEditorArgs args;
-    args.record = record;
-    MarcEditorDialog dialog(nullptr, args);
-    dialog.show();
-    if (!QTest::qWaitForWindowExposed(&dialog)) return std::nullopt;
-    for (const Step& step : steps) step(dialog);
-    click(QStringLiteral("_on_save"))(dialog);
-    for (const orb::testing::SeenBox& box : boxes.seen())
-        ADD_FAILURE() << "box " << box.title.toStdString() << ": " << box.text.toStdString();
-    if (!dialog.result()) return std::nullopt;
-    return dialog.result()->record;
-}
+using orb::editor::testing::saved_through_window;
 
 void expect_fields(const std::optional<MarcRecord>& saved, const QList<MarcField>& expected,
                    const char* how) {

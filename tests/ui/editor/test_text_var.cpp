@@ -335,7 +335,7 @@ TEST(EditorClipboard, CopyAndCutKeepTheTextAsItStands) {
 
 // --- Through the editor window and its save -----------------------------------------------------
 
-using Step = std::function<void(MarcEditorDialog&)>;
+using orb::editor::testing::Step;
 
 using orb::editor::testing::shown_widget;
 
@@ -361,19 +361,11 @@ Step click(const QString& handler) {
 // "Zapisz (zamknij)"; the saved record, or nothing when the save did not close the window.
 std::optional<MarcRecord> saved_through_window(const MarcRecord& record,
                                                const std::vector<Step>& steps = {}) {
-    MessageBoxCatcher boxes;
-    MarcEditorArgs args;
-    args.record = record;
-    MarcEditorDialog dialog(nullptr, args);
-    orb::editor::testing::fill_required(dialog.context().form);
-    dialog.show();
-    if (!QTest::qWaitForWindowExposed(&dialog)) return std::nullopt;
-    for (const Step& step : steps) step(dialog);
-    click(QStringLiteral("_on_save"))(dialog);
-    for (const orb::testing::SeenBox& box : boxes.seen())
-        ADD_FAILURE() << "box " << box.title.toStdString() << ": " << box.text.toStdString();
-    if (!dialog.result()) return std::nullopt;
-    return dialog.result()->record;
+    std::vector<Step> filled{[](MarcEditorDialog& dialog) {
+        orb::editor::testing::fill_required(dialog.context().form);
+    }};
+    filled.insert(filled.end(), steps.begin(), steps.end());
+    return orb::editor::testing::saved_through_window(record, filled);
 }
 
 // Each subfield on its own, its value in brackets, a no-break space and the control characters
