@@ -7,6 +7,24 @@
 namespace orb::editor {
 namespace {
 
+using Origins = QList<std::optional<LineOrigin>>;
+
+// A change of a held text as its box reports it (with the place of the edit) or as code sets it.
+void edit_text(EditorForm& form, const QString& tag, const QString& after,
+               const std::optional<TextEdit>& edit) {
+    if (edit) {
+        form.extra_text(tag).set_edited(after, *edit);
+    } else {
+        form.extra_text(tag).set(after);
+    }
+}
+
+Origins origins_of(const EditorForm& form, const QString& tag) {
+    Origins got;
+    for (const HeldLine& line : form.held_lines(tag)) got.append(line.origin);
+    return got;
+}
+
 TEST(EditorForm, EveryVariableHasOneNameAndItsInitialValue) {
     EditorForm form;
     const QStringList names = form.var_names();
@@ -48,7 +66,6 @@ TEST(EditorForm, HeldLinesFollowEveryChangeOfTheirText) {
     const QString alike = QStringLiteral("$a Dorośli");
     const LineOrigin first{{{QLatin1Char('a'), QStringLiteral("first")}}};
     const LineOrigin second{{{QLatin1Char('a'), QStringLiteral("second")}}};
-    using Origins = QList<std::optional<LineOrigin>>;
     struct Case {
         const char* what;
         QString after;
@@ -92,14 +109,8 @@ TEST(EditorForm, HeldLinesFollowEveryChangeOfTheirText) {
         EditorForm form;
         form.set_held_lines(tag, {{alike, first}, {alike, second}});
         ASSERT_EQ(form.value(u"_extra_text:385"), alike + "\n" + alike);
-        if (c.edit) {
-            form.extra_text(tag).set_edited(c.after, *c.edit);
-        } else {
-            form.extra_text(tag).set(c.after);
-        }
-        Origins got;
-        for (const HeldLine& line : form.held_lines(tag)) got.append(line.origin);
-        EXPECT_EQ(got, c.origins);
+        edit_text(form, tag, c.after, c.edit);
+        EXPECT_EQ(origins_of(form, tag), c.origins);
     }
 }
 
@@ -117,7 +128,6 @@ TEST(EditorForm, ALineBroughtBackToItsTextTakesBackWhatItWasWrittenFrom) {
         return LineOrigin{{{QLatin1Char('a'), QString::fromUtf8(value)}}};
     };
     const LineOrigin first = origin("first"), second = origin("second"), third = origin("third");
-    using Origins = QList<std::optional<LineOrigin>>;
     // One change of the text; no place: found from the texts.
     struct Change {
         QString after;
@@ -175,16 +185,8 @@ TEST(EditorForm, ALineBroughtBackToItsTextTakesBackWhatItWasWrittenFrom) {
         SCOPED_TRACE(c.what);
         EditorForm form;
         form.set_held_lines(tag, c.lines);
-        for (const Change& change : c.changes) {
-            if (change.edit) {
-                form.extra_text(tag).set_edited(change.after, *change.edit);
-            } else {
-                form.extra_text(tag).set(change.after);
-            }
-        }
-        Origins got;
-        for (const HeldLine& line : form.held_lines(tag)) got.append(line.origin);
-        EXPECT_EQ(got, c.origins);
+        for (const Change& change : c.changes) edit_text(form, tag, change.after, change.edit);
+        EXPECT_EQ(origins_of(form, tag), c.origins);
     }
 }
 

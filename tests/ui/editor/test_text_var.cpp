@@ -16,8 +16,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
-#include <QPushButton>
-#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -32,7 +30,6 @@
 using namespace orb;
 using namespace orb::editor;
 using orb::testing::df;
-using orb::testing::MessageBoxCatcher;
 using orb::testing::sub;
 
 namespace {
