@@ -543,10 +543,23 @@ FostraResult send_to_fostra(const FostraAuth& auth, const QString& api_url, cons
     result.ok = is_success(response.status);
     result.text = masked(QString::fromUtf8(response.body), key_only);
 
+    // An answer that names no readable identifier is still the create's success; only the cover
+    // cannot follow it.
+    std::optional<QString> unreadable_id;
+    if (result.ok) {
+        try {
+            result.record_id = created_record_id(response.body);
+        } catch (const ServiceError& e) {
+            unreadable_id = e.message();
+        }
+    }
     if (result.ok && !cover_path.isEmpty() && QFileInfo::exists(cover_path)) {
         try {
-            const qint64 id = created_record_id(response.body);
-            if (id > 0) _upload_cover(auth, api_url, id, cover_path, timeout_ms);
+            if (unreadable_id) throw ServiceError(*unreadable_id);
+            if (result.record_id > 0) {
+                _upload_cover(auth, api_url, result.record_id, cover_path, timeout_ms);
+                result.cover_sent = true;
+            }
         } catch (const UserError& e) {
             // The record is in the catalogue without its cover; the result says what the create did.
             qCWarning(lc_fostra).noquote() << "Okładka nie została wysłana:" << masked(e.message(), secrets);

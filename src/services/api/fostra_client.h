@@ -68,8 +68,9 @@ QList<FostraSearchRow> search_fostra_catalog(const FostraAuth& auth, const QStri
 // Creates the record in the catalogue (records.create) from its MARC bytes and the main window's
 // `meta`, then, when the service took it and `cover_path` names an existing file, uploads that
 // file as its cover. `replace_id` above 0 replaces that catalogue record. Every HTTP status is a
-// result: a refusal gives `ok` false with the service's error text; a cover that could not be sent
-// is only logged (warning) and never changes the result.
+// result: a refusal gives `ok` false with the service's error text; a success gives the identifier
+// its answer names (0 when none, or when it is no number) and whether the cover went up for it. A
+// cover that could not be sent is logged (warning) and changes nothing else of the result.
 // Throws ServiceError when the bytes hold no readable record or the cover file cannot be read
 // (both before any request), InputError on empty credentials, ServiceError "Brak połączenia z API
 // Fostra: {error}" when the service cannot be reached.

@@ -33,9 +33,11 @@ using FostraMeta = QMap<QString, QString>;
 
 // Outcome of a record create.
 struct FostraResult {
-    bool ok = false;      // the answer's status was in 200..299
-    int status_code = 0;  // the HTTP status
-    QString text{};       // the body; from 400 the service's error text when it gave one
+    bool ok = false;          // the answer's status was in 200..299
+    int status_code = 0;      // the HTTP status
+    QString text{};           // the body; from 400 the service's error text when it gave one
+    qint64 record_id = 0;     // the catalogue identifier a successful answer names; 0 when none
+    bool cover_sent = false;  // the cover went up for that record
 };
 
 // Outcome of a status change (approve, promote, reject).

@@ -221,6 +221,8 @@ TEST_F(FostraSend, RefusalsAreResults) {
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.status_code, c.status);
         EXPECT_EQ(result.text, c.text);
+        EXPECT_EQ(result.record_id, 0);
+        EXPECT_FALSE(result.cover_sent);
         EXPECT_TRUE(fostra.requests("records.cover").empty());  // nothing was created
     }
 }
@@ -282,22 +284,27 @@ TEST_F(FostraSend, CoverStepFollowsTheCreateAnswer) {
         std::optional<FakeResponse> cover_answer;
         const char* record_id;  // nullptr: no cover request
         const char* warning;    // nullptr: nothing logged at warning level
+        qint64 created_id;      // the identifier the result gives
+        bool cover_sent;        // the result says the cover went up
     } CASES[] = {
-        {"201 with id 57", FakeResponse::json(R"({"ok":true,"id":57})", 201), std::nullopt, "57", nullptr},
-        {"id sent as text", FakeResponse::json(R"({"ok":true,"id":"57"})", 201), std::nullopt, "57", nullptr},
-        {"no id", FakeResponse::json(R"({"ok":true})", 201), std::nullopt, nullptr, nullptr},
-        {"id null", FakeResponse::json(R"({"ok":true,"id":null})", 201), std::nullopt, nullptr, nullptr},
-        {"id 0", FakeResponse::json(R"({"ok":true,"id":0})", 201), std::nullopt, nullptr, nullptr},
-        {"empty body", FakeResponse::json("", 201), std::nullopt, nullptr, nullptr},
+        {"201 with id 57", FakeResponse::json(R"({"ok":true,"id":57})", 201), std::nullopt, "57", nullptr, 57,
+         true},
+        {"id sent as text", FakeResponse::json(R"({"ok":true,"id":"57"})", 201), std::nullopt, "57", nullptr,
+         57, true},
+        {"no id", FakeResponse::json(R"({"ok":true})", 201), std::nullopt, nullptr, nullptr, 0, false},
+        {"id null", FakeResponse::json(R"({"ok":true,"id":null})", 201), std::nullopt, nullptr, nullptr, 0,
+         false},
+        {"id 0", FakeResponse::json(R"({"ok":true,"id":0})", 201), std::nullopt, nullptr, nullptr, 0, false},
+        {"empty body", FakeResponse::json("", 201), std::nullopt, nullptr, nullptr, 0, false},
         {"id that is no number", FakeResponse::json(R"({"ok":true,"id":"abc"})", 201), std::nullopt, nullptr,
-         "Okładka nie została wysłana:"},
+         "Okładka nie została wysłana:", 0, false},
         {"answer that is no JSON", FakeFostraService::not_json(201), std::nullopt, nullptr,
-         "Okładka nie została wysłana:"},
+         "Okładka nie została wysłana:", 0, false},
         {"upload refused with 500", FakeResponse::json(R"({"ok":true,"id":57})", 201),
          FakeFostraService::refusal(500, "Dysk pełny"), "57",
-         "Okładka nie została wysłana: Błąd wysyłania okładki: Dysk pełny"},
+         "Okładka nie została wysłana: Błąd wysyłania okładki: Dysk pełny", 57, false},
         {"upload connection dropped", FakeResponse::json(R"({"ok":true,"id":57})", 201),
-         FakeFostraService::dropped(), "57", "Okładka nie została wysłana:"},
+         FakeFostraService::dropped(), "57", "Okładka nie została wysłana:", 57, false},
     };
     for (const auto& c : CASES) {
         SCOPED_TRACE(c.shows);
@@ -311,6 +318,8 @@ TEST_F(FostraSend, CoverStepFollowsTheCreateAnswer) {
         EXPECT_TRUE(result.ok);
         EXPECT_EQ(result.status_code, 201);
         EXPECT_EQ(result.text, QString::fromUtf8(c.create.body));
+        EXPECT_EQ(result.record_id, c.created_id);
+        EXPECT_EQ(result.cover_sent, c.cover_sent);
         const auto covers = fostra.requests("records.cover");
         if (c.record_id) {
             ASSERT_EQ(covers.size(), 1u);
@@ -338,6 +347,9 @@ TEST_F(FostraSend, NoCoverRequestWithoutACoverFile) {
         meta["hash"] = QStringLiteral("h-") + path.right(8);
         const FostraResult result = send(small_record, path);
         EXPECT_TRUE(result.ok) << result.text.toStdString();
+        // The answer names the new record; no cover went up for it.
+        EXPECT_GT(result.record_id, 0);
+        EXPECT_FALSE(result.cover_sent);
         EXPECT_EQ(fostra.requests("records.create").size(), 1u);
         EXPECT_TRUE(fostra.requests("records.cover").empty());
     }
