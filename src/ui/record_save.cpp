@@ -461,6 +461,8 @@ void App::_send_record() {
             _set_control_wanted(Control::SendToFostra, true);
             return;
         }
+        // The window was closed during the check: nothing is sent, and the window closes.
+        if (close_requested_) return;
         const QString cover = _cover_to_send();
         before_send.emplace(*out_record_, *out_bytes_);
         // Shown from here on: the question about an unconfirmed record blocks the window too.

@@ -1001,7 +1001,7 @@ TEST_F(SaveAndSend, ASearchAnsweredWhileTheEditorIsOpenWaitsForItAndTheEditorsRe
 // review record or an access check blocks it. The close is kept: once the call has returned and
 // its box is answered, the window closes and the program ends, as after any close; a save still
 // writes its file first, the record the catalogue received. A close during the access check
-// before a status change or the review list leaves nothing more to ask or open.
+// before a send, a status change or the review list leaves nothing more to send, ask or open.
 TEST_F(SaveAndSend, ACloseDuringABlockingCatalogueCallEndsTheProgramOnceTheCallIsDone) {
     enum class Road { Send, Save, Approve, Promote, Reject, ReviewList, Settings };
     struct Case {
@@ -1028,7 +1028,7 @@ TEST_F(SaveAndSend, ACloseDuringABlockingCatalogueCallEndsTheProgramOnceTheCallI
          dropped,
          {"Błąd wysyłki"},
          nullptr},
-        {"the access check before a send", Road::Send, "auth.verify", own, {"OK"}, nullptr},
+        {"the access check before a send: nothing is sent", Road::Send, "auth.verify", own, {}, nullptr},
         {"the registration's question", Road::Save, "records.search", own, {"OK"}, nullptr},
         {"the registration's create", Road::Save, "records.create", own, {"OK"}, nullptr},
         {"a refused registration", Road::Save, "records.create", refused, {"Fostra", "OK"}, nullptr},
@@ -1103,6 +1103,7 @@ TEST_F(SaveAndSend, ACloseDuringABlockingCatalogueCallEndsTheProgramOnceTheCallI
                 break;
         }
         fostra.clear_requests();
+        const std::size_t held_before = fostra.records().size();
         const int lists_before = review_lists.count();
         QWindow* handle = window->windowHandle();
         ASSERT_TRUE(handle);
@@ -1172,6 +1173,10 @@ TEST_F(SaveAndSend, ACloseDuringABlockingCatalogueCallEndsTheProgramOnceTheCallI
             EXPECT_EQ(file, received);
             EXPECT_EQ(same_fields(file, received), QString());
             EXPECT_TRUE(first_001(file).startsWith(QStringLiteral("VKR")));
+        }
+        if (c.road == Road::Send && c.boxes.empty()) {
+            EXPECT_TRUE(asked("records.create").empty());
+            EXPECT_EQ(fostra.records().size(), held_before);
         }
         if (review_id) {
             EXPECT_EQ(fostra.record(*review_id)->status, QString::fromUtf8(c.status_after));
