@@ -126,12 +126,16 @@ class App : public QMainWindow {
     // a record it holds, a digest the catalogue was found to hold), that record comes back and the
     // arguments are not looked at: nothing is asked or created. Else, when the user may send: an
     // unconfirmed record is asked about first (its digest held: that record is the registered one
-    // and comes back); then the given bytes' digest (held: they are the registered record); not
-    // held, the record gets a new 001 and is created in the catalogue.
+    // and comes back; the question failing: that record is created as it is, and comes back, so
+    // the catalogue keeps one record of the content); then the given bytes' digest (held: they
+    // are the registered record); not held, the record gets a new 001 and is created in the
+    // catalogue.
     std::pair<MarcRecord, QByteArray> _prepare_record_for_save_with_hash_sync(const MarcRecord& record,
                                                                               const QByteArray& bytes);
     // True when the catalogue holds a record with the bytes' MD5 digest; a failed question is "no".
     bool _hash_exists_in_fostra(const FostraAuth& auth, const QByteArray& bytes) const;
+    // The same question, its failure told apart from "not held", with the held record's identifier.
+    DigestAnswer _ask_catalogue_by_digest(const FostraAuth& auth, const QByteArray& bytes) const;
     QString _normalized_current_id_for_send() const;
     bool _set_record_001_first(MarcRecord& record, const QString& value) const;
     // The output record's 001 becomes the send identifier (the views are not rendered again).
@@ -236,6 +240,8 @@ class App : public QMainWindow {
     const std::optional<std::pair<MarcRecord, QByteArray>>& registered() const { return registered_; }
     // How long a send or a registration waits for the catalogue's create (tests shorten it).
     void set_send_timeout_ms(int ms) { send_timeout_ms_ = ms; }
+    // How long a question by digest waits for the catalogue's answer (tests shorten it).
+    void set_question_timeout_ms(int ms) { question_timeout_ms_ = ms; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -262,13 +268,18 @@ class App : public QMainWindow {
     // unconfirmed any more.
     void _set_registered(const MarcRecord& record, const QByteArray& bytes);
     // The unconfirmed record, when there is one, is asked about before a save or a send: when the
-    // catalogue holds its digest it is the registered record. A failed question is "not held" and
-    // leaves it unconfirmed, to be asked about again.
-    void _confirm_unconfirmed(const FostraAuth& auth);
+    // catalogue holds its digest it is the registered record. A failed question, or "not held",
+    // leaves it unconfirmed, to be asked about again. Gives the answer (Held::No without one).
+    DigestAnswer _confirm_unconfirmed(const FostraAuth& auth);
     // Before a send, after its 001 is set: an output record that differs from the registered one
     // in its 005 alone is the content the catalogue holds, and the registered record is sent as it
-    // is, for the catalogue to refuse as held.
-    void _send_registered_for_same_content();
+    // is, for the catalogue to refuse as held. The same for the unconfirmed record, which the
+    // catalogue may hold: sent as it is, it is refused as held or created, never doubled.
+    void _send_as_it_is_for_same_content();
+    // The registration's create of the record and bytes, which become the output record; its
+    // outcome is reported in a warning when it is no success. Gives them back.
+    std::pair<MarcRecord, QByteArray> _register_in_catalogue(const FostraAuth& auth, const MarcRecord& record,
+                                                             const QByteArray& bytes);
     // Registered and unconfirmed records are let go: another record came in.
     void _forget_catalogue_copies();
     // The record held when the search started goes, with its identity: the search loaded nothing
@@ -319,10 +330,13 @@ class App : public QMainWindow {
     std::optional<std::pair<MarcRecord, QByteArray>> registered_;
     // The record as last sent or registered when the answer never came; the next save or send asks
     // the catalogue whether it holds it before anything else (a save with a registered record
-    // writes that one and asks nothing). Forgotten when another record comes in, or when the
-    // editor hands back a real change.
+    // writes that one and asks nothing). While the question cannot be answered it stands for the
+    // content as the registered record does: a send or a save's registration sends it as it is, and
+    // the catalogue tells by its digest. Forgotten when another record comes in, or when the editor
+    // hands back a real change.
     std::optional<std::pair<MarcRecord, QByteArray>> unconfirmed_;
     int send_timeout_ms_ = SEND_TIMEOUT_MS;
+    int question_timeout_ms_ = HASH_SEARCH_TIMEOUT_MS;
     // Set by every record that comes in beside a search's own choice (a file, the review list, the
     // editor), whether a search runs or not; cleared when a search starts. When the search ends it
     // tells that a record came in since it started: a search that loads nothing ("Brak danych", a

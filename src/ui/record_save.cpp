@@ -331,8 +331,15 @@ std::pair<MarcRecord, QByteArray> App::_prepare_record_for_save_with_hash_sync(c
     repaint();
     const FostraAuth auth = _read_fostra_auth();
     // The last send or registration got no answer: the catalogue may have created that record.
-    _confirm_unconfirmed(auth);
+    const DigestAnswer unconfirmed = _confirm_unconfirmed(auth);
     if (registered_) return *registered_;
+    if (unconfirmed_ && unconfirmed.held == DigestAnswer::Held::Unknown) {
+        // The catalogue could not say whether it holds it: it is created again as it is, and the
+        // catalogue, which tells records by their digest, takes it or refuses it as held. A
+        // renumbered copy would be a second record of the content.
+        const std::pair<MarcRecord, QByteArray> as_it_is = *unconfirmed_;
+        return _register_in_catalogue(auth, as_it_is.first, as_it_is.second);
+    }
     const bool held = _hash_exists_in_fostra(auth, bytes);
     _take_requests_made_while_blocked();
     if (held) {
@@ -351,20 +358,26 @@ std::pair<MarcRecord, QByteArray> App::_prepare_record_for_save_with_hash_sync(c
     } catch (const UserError&) {
         return {renumbered, bytes};
     }
-    out_record_ = renumbered;
-    out_bytes_ = new_bytes;
+    // The file carries the new 001 whatever the catalogue answers.
+    return _register_in_catalogue(auth, renumbered, new_bytes);
+}
 
+std::pair<MarcRecord, QByteArray> App::_register_in_catalogue(const FostraAuth& auth,
+                                                              const MarcRecord& record,
+                                                              const QByteArray& bytes) {
+    out_record_ = record;
+    out_bytes_ = bytes;
     FostraMeta meta = _best_effort_extract_metadata();
-    meta[QStringLiteral("hash")] = md5_hex(new_bytes);
+    meta[QStringLiteral("hash")] = md5_hex(bytes);
     std::optional<FostraResult> result;
     QString failure;
     try {
-        result = send_to_fostra(auth, endpoints_.fostra_api_url, meta, new_bytes, _cover_to_send(),
+        result = send_to_fostra(auth, endpoints_.fostra_api_url, meta, bytes, _cover_to_send(),
                                 send_timeout_ms_, std::nullopt);
     } catch (const ServiceError& e) {
         // No answer came: the catalogue may hold the record all the same, and the next save or
         // send asks it first.
-        unconfirmed_.emplace(renumbered, new_bytes);
+        unconfirmed_.emplace(record, bytes);
         failure = e.message();
     } catch (const UserError& e) {
         failure = e.message();  // nothing was sent
@@ -373,23 +386,23 @@ std::pair<MarcRecord, QByteArray> App::_prepare_record_for_save_with_hash_sync(c
     if (!result) {
         show_warning(this, QStringLiteral("Fostra"),
                      QStringLiteral("Nie udało się zapisać nowego hash w bazie: %1").arg(failure));
+    } else if (result->ok || refused_as_held(*result)) {
+        // Refused as held, the catalogue has these very bytes: what the registration is for.
+        _set_registered(record, bytes);
     } else {
-        if (result->ok || refused_as_held(*result)) _set_registered(renumbered, new_bytes);
-        if (!result->ok) {
-            show_warning(this, QStringLiteral("Fostra"),
-                         QStringLiteral("Nie udało się zapisać nowego hash w bazie (HTTP %1).")
-                             .arg(result->status_code));
-        }
+        show_warning(
+            this, QStringLiteral("Fostra"),
+            QStringLiteral("Nie udało się zapisać nowego hash w bazie (HTTP %1).").arg(result->status_code));
     }
-    // The file carries the new 001 whatever the catalogue answered.
-    return {renumbered, new_bytes};
+    return {record, bytes};
 }
 
-void App::_confirm_unconfirmed(const FostraAuth& auth) {
-    if (!unconfirmed_) return;
-    const bool held = _hash_exists_in_fostra(auth, unconfirmed_->second);
+DigestAnswer App::_confirm_unconfirmed(const FostraAuth& auth) {
+    if (!unconfirmed_) return {DigestAnswer::Held::No, std::nullopt};
+    const DigestAnswer answer = _ask_catalogue_by_digest(auth, unconfirmed_->second);
     _take_requests_made_while_blocked();
-    if (held) _set_registered(unconfirmed_->first, unconfirmed_->second);
+    if (answer.held == DigestAnswer::Held::Yes) _set_registered(unconfirmed_->first, unconfirmed_->second);
+    return answer;
 }
 
 void App::_set_registered(const MarcRecord& record, const QByteArray& bytes) {
@@ -398,20 +411,30 @@ void App::_set_registered(const MarcRecord& record, const QByteArray& bytes) {
 }
 
 bool App::_hash_exists_in_fostra(const FostraAuth& auth, const QByteArray& bytes) const {
+    // A question that fails counts as "not held": the record is registered once more.
+    return _ask_catalogue_by_digest(auth, bytes).held == DigestAnswer::Held::Yes;
+}
+
+DigestAnswer App::_ask_catalogue_by_digest(const FostraAuth& auth, const QByteArray& bytes) const {
     const QString digest = md5_hex(bytes);
+    QList<FostraSearchRow> rows;
     try {
         FostraSearchFilters filters;
         filters.record_hash = digest;
-        const QList<FostraSearchRow> rows = search_fostra_catalog(auth, endpoints_.fostra_api_url, filters,
-                                                                  HASH_SEARCH_LIMIT, HASH_SEARCH_TIMEOUT_MS);
-        for (const FostraSearchRow& row : rows) {
-            if (!row.is_object() || !row.contains("hash")) continue;
-            if (_json_text(row["hash"]).trimmed().toLower() == digest) return true;
-        }
+        rows = search_fostra_catalog(auth, endpoints_.fostra_api_url, filters, HASH_SEARCH_LIMIT,
+                                     question_timeout_ms_);
     } catch (const std::exception&) {
-        // A question that fails counts as "not held": the record is registered once more.
+        return {};
     }
-    return false;
+    for (const FostraSearchRow& row : rows) {
+        if (!row.is_object() || !row.contains("hash")) continue;
+        if (_json_text(row["hash"]).trimmed().toLower() != digest) continue;
+        std::optional<qint64> id;
+        if (row.contains("id")) id = _json_whole_number(row["id"]);
+        if (id && *id <= 0) id.reset();
+        return {DigestAnswer::Held::Yes, id};
+    }
+    return {DigestAnswer::Held::No, std::nullopt};
 }
 
 QString App::_normalized_current_id_for_send() const { return send_identifier(current_bn_id_); }
@@ -441,10 +464,14 @@ void App::on_send_to_fostra() {
     _run_road([this] { _send_record(); });
 }
 
-void App::_send_registered_for_same_content() {
-    if (!registered_ || !out_record_ || !same_but_005(*out_record_, registered_->first)) return;
-    out_record_ = registered_->first;
-    out_bytes_ = registered_->second;
+void App::_send_as_it_is_for_same_content() {
+    if (!out_record_) return;
+    for (const auto* copy : {&registered_, &unconfirmed_}) {
+        if (!*copy || !same_but_005(*out_record_, (*copy)->first)) continue;
+        out_record_ = (*copy)->first;
+        out_bytes_ = (*copy)->second;
+        return;
+    }
 }
 
 void App::_send_record() {
@@ -471,9 +498,10 @@ void App::_send_record() {
         repaint();
         _confirm_unconfirmed(auth);
         _sync_record_001_before_send();
-        // The content the catalogue holds goes as it is: the catalogue refuses it as held, and no
-        // second catalogue record is made of it under the digest of a new 005.
-        _send_registered_for_same_content();
+        // The content the catalogue holds, or may hold, goes as it is: the catalogue refuses it as
+        // held (or takes it, when it never got it), and no second catalogue record is made of it
+        // under the digest of a new 005.
+        _send_as_it_is_for_same_content();
         const FostraMeta meta = _best_effort_extract_metadata();
         std::optional<qint64> replace_id;
         const qint64 review_id = current_fostra_record_id_.value_or(0);

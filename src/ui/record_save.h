@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 #include "marc/marc_record.h"
 #include "services/api/fostra_types.h"
 
@@ -38,6 +40,13 @@ bool same_but_005(const MarcRecord& a, const MarcRecord& b);
 
 // The MD5 digest of the bytes, 32 lower-case hexadecimal digits.
 QString md5_hex(const QByteArray& bytes);
+
+// The catalogue's answer to the question whether it holds a record of a digest.
+struct DigestAnswer {
+    enum class Held { Yes, No, Unknown };
+    Held held = Held::Unknown;  // Unknown: the question failed (no answer, an unreadable one)
+    std::optional<qint64> id;   // the held record's catalogue identifier, when its row gives one
+};
 
 // The record's identity and the ISBN entry, as the description of a sent record reads them.
 struct RecordIdentity {

@@ -590,6 +590,14 @@ TEST_F(SaveAndSend, ARecordIsCreatedInTheCatalogueOnceHoweverOftenItIsSaved) {
          FirstFile::Sent, Asks::NotTheSent, 2},
         {"sent, changed in the editor and sent again: a new catalogue record", Before::Searched, ANSWERED,
          Send::Created, Again::Changed, false, 2, 0, FirstFile::Sent, Asks::NotTheSent, 2},
+        {"a send whose answer dropped after the create, changed in the editor and sent again: a new "
+         "catalogue record",
+         Before::Searched, ANSWERED, Send::CreatedThenDropped, Again::Changed, false, 2, 0, FirstFile::Sent,
+         Asks::NotTheSent, 2},
+        {"a registration whose answer dropped after the create, changed in the editor and sent: a new "
+         "catalogue record",
+         Before::EditedAndSaved, Registration::CreatedThenDropped, Send::None, Again::Changed, false, 2, 0,
+         FirstFile::Sent, Asks::NotTheSent, 2},
     };
     constexpr int SEND_WAIT_MS = 2000;    // the window's time-out for a create, in this test
     constexpr int LATE_ANSWER_MS = 4000;  // a late answer comes after it
@@ -843,6 +851,141 @@ TEST_F(SaveAndSend, ARecordIsCreatedInTheCatalogueOnceHoweverOftenItIsSaved) {
         const std::vector<FakeFostraRecord> stored = fostra.records();
         EXPECT_TRUE(std::any_of(stored.begin(), stored.end(),
                                 [&](const FakeFostraRecord& r) { return r.marc == first_file; }));
+        window.reset();
+        ++n;
+    }
+}
+
+// A send or a save's registration whose answer never came leaves the record unconfirmed; after an
+// editor round trip that renews only its 005, the question about it fails (HTTP 500, an answer
+// that is not JSON, a time-out). The next send, or the next save's registration, sends the
+// unconfirmed record as it is, and the catalogue decides by its digest: it refuses the record as
+// held when it stored it, else it takes it. Either way the catalogue holds one record of the book,
+// and the window's registered record is the one it received.
+TEST_F(SaveAndSend, AnUnconfirmedRecordIsSentAsItIsWhenTheQuestionAboutItFails) {
+    enum class Road { Send, Save };
+    enum class Question { Answers500, NotJson, TimesOut };
+    struct Case {
+        const char* what;
+        Road road;
+        bool stored;  // the catalogue stored the record whose answer never came
+        Question question;
+    };
+    const Case cases[] = {
+        {"a send stored, the question answered 500", Road::Send, true, Question::Answers500},
+        {"a send stored, the question answered with no JSON", Road::Send, true, Question::NotJson},
+        {"a send stored, the question timed out", Road::Send, true, Question::TimesOut},
+        {"a send never stored, the question answered 500", Road::Send, false, Question::Answers500},
+        {"a registration stored, the question answered 500", Road::Save, true, Question::Answers500},
+        {"a registration stored, the question answered with no JSON", Road::Save, true, Question::NotJson},
+        {"a registration stored, the question timed out", Road::Save, true, Question::TimesOut},
+        {"a registration never stored, the question answered 500", Road::Save, false, Question::Answers500},
+    };
+    constexpr int QUESTION_WAIT_MS = 1000;  // the window's time-out for a question, in this test
+    constexpr int LATE_ANSWER_MS = 3000;    // a late answer comes after it
+    const QString create = QStringLiteral("records.create");
+    const auto blob_of = [](const RecordedRequest& request) {
+        return QByteArray::fromBase64(
+            body_of(request).value("record").toObject().value("marc_blob").toString().toLatin1());
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString mark = QStringLiteral("niepotwierdzony: ") + QString::fromUtf8(c.what);
+        start(true);
+        window->set_question_timeout_ms(QUESTION_WAIT_MS);
+        MessageBoxCatcher boxes;
+        // A record the editor has written once: a round trip gives it back changed in its 005 alone.
+        MainWindowFixture::hold_edited({MarcField::control("001", BN_ID),
+                                        df("245", {sub('a', "Lalka")}, '0', '0'),
+                                        df("500", {sub('a', mark)})});
+        ASSERT_NO_FATAL_FAILURE(save_in_editor(true));
+
+        // The send or the registration whose answer never came.
+        if (c.stored) {
+            fostra.carry_out_then(create, FakeFostraService::dropped());
+        } else {
+            fostra.fail_next(create, FakeFostraService::dropped());
+        }
+        if (c.road == Road::Send) {
+            click(Control::SendToFostra);
+            ASSERT_EQ(status(), QStringLiteral("Błąd wysyłki."));
+        } else {
+            dialogs.plan(path("pierwszy") + QString::number(n) + ".mrc");
+            click(Control::SaveMrc);
+        }
+        ASSERT_EQ(asked("records.create").size(), 1u);
+        ASSERT_TRUE(window->unconfirmed().has_value());
+        const QByteArray unconfirmed = window->unconfirmed()->second;
+        EXPECT_EQ(blob_of(asked("records.create")[0]), unconfirmed);
+        EXPECT_EQ(held_with(fostra, mark), c.stored ? 1u : 0u);
+
+        ASSERT_NO_FATAL_FAILURE(save_in_editor(false));
+        ASSERT_TRUE(window->unconfirmed().has_value());
+        ASSERT_NE(window->out_bytes(), std::optional<QByteArray>(unconfirmed));  // a new 005
+        switch (c.question) {
+            case Question::Answers500:
+                fostra.fail_next(QStringLiteral("records.search"), FakeFostraService::refusal(500, "awaria"));
+                break;
+            case Question::NotJson:
+                fostra.fail_next(QStringLiteral("records.search"), FakeFostraService::not_json());
+                break;
+            case Question::TimesOut:
+                fostra.fail_next(
+                    QStringLiteral("records.search"),
+                    FakeFostraService::slow(FakeFostraService::refusal(500, "późno"), LATE_ANSWER_MS));
+                break;
+        }
+        fostra.clear_requests();
+        const std::size_t boxes_before = boxes.seen().size();
+        const QString target = path("drugi") + QString::number(n) + ".mrc";
+        if (c.road == Road::Send) {
+            click(Control::SendToFostra);
+        } else {
+            dialogs.plan(target);
+            click(Control::SaveMrc);
+        }
+        // The question was asked about the unconfirmed record, and failed.
+        const auto searches = asked("records.search");
+        ASSERT_EQ(searches.size(), 1u);
+        EXPECT_EQ(searches[0].query_value(QStringLiteral("hash")), md5(unconfirmed));
+        // The unconfirmed record went as it is, and nothing else.
+        const auto creates = asked("records.create");
+        ASSERT_EQ(creates.size(), 1u);
+        EXPECT_EQ(blob_of(creates[0]), unconfirmed);
+        EXPECT_EQ(same_fields(blob_of(creates[0]), unconfirmed), QString());
+        // One record of the book, the one the window holds as registered.
+        EXPECT_EQ(held_with(fostra, mark), 1u);
+        ASSERT_TRUE(window->registered().has_value());
+        EXPECT_EQ(window->registered()->second, unconfirmed);
+        EXPECT_FALSE(window->unconfirmed().has_value());
+        std::vector<SeenBox> seen(boxes.seen().begin() + static_cast<long>(boxes_before), boxes.seen().end());
+        ASSERT_FALSE(seen.empty());
+        if (c.road == Road::Send) {
+            if (c.stored) {
+                EXPECT_EQ(status(), QStringLiteral("Błąd wysyłki."));
+                EXPECT_EQ(seen.back().text, QStringLiteral("HTTP 409\n\nRekord o tym hashu już istnieje."));
+            } else {
+                EXPECT_EQ(status(), QStringLiteral("Wysłano do Fostry OK."));
+                EXPECT_EQ(seen.back().title, QStringLiteral("OK"));
+            }
+        } else {
+            // The file holds the record the catalogue holds; the registration had nothing to warn of.
+            const QByteArray file = read_file(target);
+            EXPECT_EQ(file, unconfirmed);
+            EXPECT_EQ(same_fields(file, unconfirmed), QString());
+            ASSERT_EQ(seen.size(), 1u);
+            EXPECT_EQ(seen[0].title, QStringLiteral("OK"));
+        }
+
+        // A save afterwards writes that record and creates nothing.
+        fostra.clear_requests();
+        const QString last = path("trzeci") + QString::number(n) + ".mrc";
+        dialogs.plan(last);
+        click(Control::SaveMrc);
+        EXPECT_EQ(read_file(last), unconfirmed);
+        EXPECT_TRUE(asked("records.create").empty());
+        EXPECT_EQ(held_with(fostra, mark), 1u);
         window.reset();
         ++n;
     }
