@@ -1,8 +1,13 @@
 #include "ui/editor/editor_form.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 #include <algorithm>
 #include <cstdlib>
+#include <queue>
 #include <stdexcept>
+#include <tuple>
 #include <vector>
 
 namespace orb::editor {
@@ -121,7 +126,9 @@ EditorForm::EditorForm(const NewRecordPolicy& policy, QObject* parent) : QObject
         add(QStringLiteral("_extra_text:%1").arg(tag), QString());
         TextVar& text = extra_text(tag);
         connect(&text, &TextVar::changed, this,
-                [this, tag, &text](const QString& value) { follow_lines(tag, value, text.last_edit()); });
+                [this, tag, &text](const QString& value) { on_text_changed(tag, text, value); });
+        text.set_line_fields(
+            [this, tag](qsizetype from, qsizetype to) { return carried_lines(tag, from, to); });
     }
     var(u"_008_source").set(policy.cataloging_source_008_39);
 }
@@ -176,6 +183,24 @@ void EditorForm::release(KnownOrigin& known, qsizetype place) {
     known.released = ++releases_;
 }
 
+void EditorForm::settle(LineMemory& memory, const QString& text, const QList<qsizetype>& holders) {
+    std::vector<char> kept(memory.known.size(), 0);
+    for (qsizetype k : holders) {
+        if (k >= 0) kept[k] = 1;
+    }
+    for (qsizetype i = 0; i < memory.holders.size(); ++i) {
+        const qsizetype k = memory.holders[i];
+        if (k >= 0 && !kept[k]) release(memory.known[k], i);
+    }
+    for (qsizetype j = 0; j < holders.size(); ++j) {
+        if (holders[j] < 0) continue;
+        memory.known[holders[j]].released = 0;
+        memory.known[holders[j]].place = j;
+    }
+    memory.text = text;
+    memory.holders = holders;
+}
+
 void EditorForm::hold(LineMemory& memory, const QString& text,
                       const QList<std::optional<LineOrigin>>& origins) {
     const QStringList texts = _text_lines(text);
@@ -188,7 +213,6 @@ void EditorForm::hold(LineMemory& memory, const QString& text,
         for (qsizetype& k : held) {
             if (k >= 0 && memory.known[k].text == texts[i] && memory.known[k].origin == *origins[i]) {
                 holders[i] = k;
-                memory.known[k].place = i;
                 k = -1;
                 break;
             }
@@ -197,73 +221,48 @@ void EditorForm::hold(LineMemory& memory, const QString& text,
         holders[i] = memory.known.size();
         memory.known.append(KnownOrigin{*origins[i], texts[i], i, 0});
     }
-    for (qsizetype i = 0; i < held.size(); ++i) {
-        if (held[i] >= 0) release(memory.known[held[i]], i);
-    }
-    memory.text = text;
-    memory.holders = holders;
+    settle(memory, text, holders);
+    // The first text written is the loaded one.
+    if (!memory.loaded) memory.loaded.emplace(text, holders);
 }
 
-void EditorForm::set_held_lines(const QString& tag, const QList<HeldLine>& lines) {
-    QStringList texts;
-    QList<std::optional<LineOrigin>> origins;
-    for (const HeldLine& line : lines) {
-        const QString text = _one_line(line.text).trimmed();
-        if (text.isEmpty()) continue;
-        texts.append(text);
-        origins.append(line.origin);
-    }
-    const QString text = texts.join(QLatin1Char('\n'));
-    writing_lines_ = true;
-    extra_text(tag).set(text);
-    writing_lines_ = false;
-    hold(lines_[tag], text, origins);
-}
+namespace {
 
-void EditorForm::append_held_line(const QString& tag, const HeldLine& line) {
-    const QString added = _one_line(line.text).trimmed();
-    if (added.isEmpty()) return;
-    TextVar& var = extra_text(tag);
-    const QString before = var.get();
-    QString after;
-    if (before.trimmed().isEmpty()) {
-        after = added;
-    } else if (before.endsWith(QLatin1Char('\n'))) {
-        after = before + added;
-    } else {
-        after = before + QLatin1Char('\n') + added;
-    }
-    // The lines before stay where they are, each with its own: the text only grows at its end.
-    writing_lines_ = true;
-    var.set(after);
-    writing_lines_ = false;
-    LineMemory& memory = lines_[tag];
-    memory.text = after;
-    qsizetype holder = -1;
-    if (line.origin) {
-        holder = memory.known.size();
-        memory.known.append(KnownOrigin{*line.origin, added, memory.holders.size(), 0});
-    }
-    memory.holders.append(holder);
-}
-
-QList<ReadLine> EditorForm::read_lines(const QString& tag) const {
-    QList<ReadLine> out;
-    for (const HeldLine& held : held_lines(tag)) {
-        // The indicator prefix is the one the writer put in front of the tokens; only the tokens can
-        // be read two ways.
-        ReadLine read{_parse_subfield_line_with_ind(held.text), std::nullopt, false};
-        if (held.origin) {
-            read.line.pairs = held.origin->pairs;
-            read.field_indicators = held.origin->field_indicators;
-            read.written = true;
-        }
-        out.append(std::move(read));
+// What a line of the editor's own copy carries: the pairs it was written from and its field's
+// indicators.
+QJsonObject origin_fields(const LineOrigin& origin) {
+    QJsonArray pairs;
+    for (const SubfieldPair& pair : origin.pairs) pairs.append(QJsonArray{QString(pair.code), pair.value});
+    QJsonObject out{{QStringLiteral("pairs"), pairs}};
+    if (origin.field_indicators) {
+        out.insert(QStringLiteral("indicators"),
+                   QString(origin.field_indicators->first) + origin.field_indicators->second);
     }
     return out;
 }
 
-namespace {
+std::optional<LineOrigin> origin_of_fields(const QJsonObject& fields) {
+    if (!fields.value(QStringLiteral("pairs")).isArray()) return std::nullopt;
+    LineOrigin origin;
+    for (const QJsonValue& value : fields.value(QStringLiteral("pairs")).toArray()) {
+        const QJsonArray pair = value.toArray();
+        const QString code = pair.at(0).toString();
+        if (pair.size() != 2 || code.size() != 1 || !pair.at(1).isString()) return std::nullopt;
+        origin.pairs.append({code.at(0), pair.at(1).toString()});
+    }
+    if (fields.contains(QStringLiteral("indicators"))) {
+        const QString ind = fields.value(QStringLiteral("indicators")).toString();
+        if (ind.size() != 2) return std::nullopt;
+        origin.field_indicators = std::pair{ind.at(0), ind.at(1)};
+    }
+    return origin;
+}
+
+// One origin's text and content as one key: origins equal in both stand for the same field.
+QString content_key(const QString& text, const LineOrigin& origin) {
+    return text + QChar(0) +
+           QString::fromUtf8(QJsonDocument(origin_fields(origin)).toJson(QJsonDocument::Compact));
+}
 
 // A box may report more of its text as changed than the change itself (a paste reports the whole
 // line it went into): what reads the same at the end, and then at the start, of the reported part
@@ -303,99 +302,294 @@ QList<qsizetype> lines_left_alone(const QList<TextLineSpan>& before, const QList
     return image;
 }
 
-}  // namespace
-
-void EditorForm::take_back(QList<KnownOrigin>& known, const QList<qsizetype>& let_go,
-                           const QList<TextLineSpan>& after, const QList<qsizetype>& claiming,
-                           QList<qsizetype>& holders) {
-    auto take = [&](qsizetype line, qsizetype k) {
-        holders[line] = k;
-        known[k].released = 0;
+// Lines and origins of one text, matched nearest first: of all pairs of a line and an origin the
+// closest (the line's place against the origin's last place) is matched first, of equal distance
+// the origin let go of last. The closest pair always stands next to each other in the order of
+// places, so only neighbours are weighed: n log n for n lines, however alike they print.
+template <typename Origin>
+void match_nearest(const QList<qsizetype>& lines, const QList<qsizetype>& origins, const QList<Origin>& known,
+                   QList<qsizetype>& holders, std::vector<char>& held) {
+    if (lines.isEmpty() || origins.isEmpty()) return;
+    struct Node {
+        qsizetype place;
+        bool line;
+        qsizetype id;
     };
-    // One change that moves lines (a drag) leaves the others in their order: the longest run of
-    // what the touched lines held whose texts stand in that order among the lines the change
-    // left takes them back in that order, so lines that print alike are not swapped.
-    const qsizetype a = let_go.size();
-    const qsizetype b = claiming.size();
-    auto same = [&](qsizetype x, qsizetype y) { return known[let_go[x]].text == after[claiming[y]].text; };
-    std::vector<std::vector<qsizetype>> run(a + 1, std::vector<qsizetype>(b + 1, 0));
-    for (qsizetype x = a - 1; x >= 0; --x) {
-        for (qsizetype y = b - 1; y >= 0; --y)
-            run[x][y] = same(x, y) ? run[x + 1][y + 1] + 1 : std::max(run[x + 1][y], run[x][y + 1]);
-    }
-    for (qsizetype x = 0, y = 0; x < a && y < b;) {
-        if (same(x, y) && run[x][y] == run[x + 1][y + 1] + 1) {
-            take(claiming[y], let_go[x]);
-            ++x;
-            ++y;
-        } else if (run[x + 1][y] >= run[x][y + 1]) {
-            ++x;
-        } else {
-            ++y;
-        }
-    }
-    // Every other such line takes the best of the origins no line holds that read as it does:
-    // one the touched lines held, then the nearest, then the one let go of last.
-    struct Claim {
-        bool let_go_now;
-        qsizetype distance;
-        quint64 released;
-        qsizetype line;
-        qsizetype known;
-    };
-    std::vector<Claim> claims;
-    for (qsizetype line : claiming) {
-        if (holders[line] >= 0) continue;
-        for (qsizetype k = 0; k < known.size(); ++k) {
-            if (known[k].released == 0 || known[k].text != after[line].text) continue;
-            claims.push_back(
-                {let_go.contains(k), std::abs(known[k].place - line), known[k].released, line, k});
-        }
-    }
-    std::sort(claims.begin(), claims.end(), [](const Claim& x, const Claim& y) {
-        if (x.let_go_now != y.let_go_now) return x.let_go_now;
-        if (x.distance != y.distance) return x.distance < y.distance;
-        if (x.released != y.released) return x.released > y.released;
-        return x.line < y.line;
+    std::vector<Node> nodes;
+    nodes.reserve(lines.size() + origins.size());
+    for (qsizetype line : lines) nodes.push_back({line, true, line});
+    for (qsizetype k : origins) nodes.push_back({known[k].place, false, k});
+    // Origins that last stood on one line come before it, the one let go of last next to it.
+    std::sort(nodes.begin(), nodes.end(), [&](const Node& a, const Node& b) {
+        if (a.place != b.place) return a.place < b.place;
+        if (a.line != b.line) return b.line;
+        return !a.line && known[a.id].released < known[b.id].released;
     });
-    for (const Claim& claim : claims) {
-        if (holders[claim.line] < 0 && known[claim.known].released != 0) take(claim.line, claim.known);
+    const auto n = static_cast<qsizetype>(nodes.size());
+    std::vector<qsizetype> prev(n), next(n);
+    std::vector<char> alive(n, 1);
+    for (qsizetype i = 0; i < n; ++i) {
+        prev[i] = i - 1;
+        next[i] = i + 1 < n ? i + 1 : -1;
+    }
+    // Distance, the origin's release (later first), the line; then the pair.
+    using Pair = std::tuple<qsizetype, qint64, qsizetype, qsizetype, qsizetype>;
+    std::priority_queue<Pair, std::vector<Pair>, std::greater<>> pairs;
+    auto offer = [&](qsizetype a, qsizetype b) {
+        if (a < 0 || b < 0 || nodes[a].line == nodes[b].line) return;
+        const Node& line = nodes[a].line ? nodes[a] : nodes[b];
+        const Node& origin = nodes[a].line ? nodes[b] : nodes[a];
+        pairs.emplace(nodes[b].place - nodes[a].place, -qint64(known[origin.id].released), line.id, a, b);
+    };
+    for (qsizetype i = 0; i + 1 < n; ++i) offer(i, i + 1);
+    while (!pairs.empty()) {
+        const auto [distance, release, line, a, b] = pairs.top();
+        pairs.pop();
+        if (!alive[a] || !alive[b] || next[a] != b) continue;
+        const qsizetype k = nodes[a].line ? nodes[b].id : nodes[a].id;
+        holders[line] = k;
+        held[k] = 1;
+        alive[a] = alive[b] = 0;
+        const qsizetype left = prev[a];
+        const qsizetype right = next[b];
+        if (left >= 0) next[left] = right;
+        if (right >= 0) prev[right] = left;
+        offer(left, right);
     }
 }
 
-void EditorForm::follow_lines(const QString& tag, const QString& text, const std::optional<TextEdit>& edit) {
-    if (writing_lines_) return;
+}  // namespace
+
+void EditorForm::set_held_lines(const QString& tag, const QList<HeldLine>& lines) {
+    QStringList texts;
+    QList<std::optional<LineOrigin>> origins;
+    for (const HeldLine& line : lines) {
+        const QString text = _one_line(line.text).trimmed();
+        if (text.isEmpty()) continue;
+        texts.append(text);
+        origins.append(line.origin);
+    }
+    const QString text = texts.join(QLatin1Char('\n'));
+    writing_lines_ = true;
+    extra_text(tag).set(text);
+    writing_lines_ = false;
+    hold(lines_[tag], text, origins);
+    publish(tag);
+}
+
+void EditorForm::append_held_line(const QString& tag, const HeldLine& line) {
+    const QString added = _one_line(line.text).trimmed();
+    if (added.isEmpty()) return;
+    TextVar& var = extra_text(tag);
+    const QString before = var.get();
+    QString after;
+    if (before.trimmed().isEmpty()) {
+        after = added;
+    } else if (before.endsWith(QLatin1Char('\n'))) {
+        after = before + added;
+    } else {
+        after = before + QLatin1Char('\n') + added;
+    }
+    // The lines before stay where they are, each with its own: the text only grows at its end.
+    writing_lines_ = true;
+    var.set(after);
+    writing_lines_ = false;
     LineMemory& memory = lines_[tag];
+    memory.text = after;
+    qsizetype holder = -1;
+    if (line.origin) {
+        holder = memory.known.size();
+        memory.known.append(KnownOrigin{*line.origin, added, memory.holders.size(), 0});
+    }
+    memory.holders.append(holder);
+    publish(tag);
+}
+
+QList<ReadLine> EditorForm::read_lines(const QString& tag) const {
+    QList<ReadLine> out;
+    for (const HeldLine& held : held_lines(tag)) {
+        // The indicator prefix is the one the writer put in front of the tokens; only the tokens can
+        // be read two ways.
+        ReadLine read{_parse_subfield_line_with_ind(held.text), std::nullopt, false};
+        if (held.origin) {
+            read.line.pairs = held.origin->pairs;
+            read.field_indicators = held.origin->field_indicators;
+            read.written = true;
+        }
+        out.append(std::move(read));
+    }
+    return out;
+}
+
+namespace {
+
+// What the tag's variable keeps beside a value: the lines' holders of that text.
+struct LineSnapshot : KeptState {
+    const void* form;
+    QString tag;
+    QString text;
+    QList<qsizetype> holders;
+
+    LineSnapshot(const void* f, QString t, QString x, QList<qsizetype> h)
+        : form(f), tag(std::move(t)), text(std::move(x)), holders(std::move(h)) {}
+};
+
+}  // namespace
+
+void EditorForm::publish(const QString& tag) {
+    const LineMemory& memory = lines_[tag];
+    extra_text(tag).set_kept(std::make_shared<const LineSnapshot>(this, tag, memory.text, memory.holders));
+}
+
+void EditorForm::on_text_changed(const QString& tag, const TextVar& var, const QString& value) {
+    if (writing_lines_) return;
+    if (var.restoring()) {
+        // An undo or redo: the lines stand for what they stood for in that state.
+        const auto* snapshot = dynamic_cast<const LineSnapshot*>(var.kept().get());
+        if (snapshot && snapshot->form == this && snapshot->tag == tag && snapshot->text == value) {
+            settle(lines_[tag], value, snapshot->holders);
+            return;
+        }
+    }
+    follow_lines(tag, value, var.last_edit(), var.carried());
+    publish(tag);
+}
+
+QList<CarriedLine> EditorForm::carried_lines(const QString& tag, qsizetype from, qsizetype to) const {
+    const auto it = lines_.constFind(tag);
+    if (it == lines_.constEnd()) return {};
+    const LineMemory& memory = *it;
+    QList<CarriedLine> out;
+    const QList<TextLineSpan> spans = _text_line_spans(memory.text);
+    for (qsizetype i = 0; i < spans.size(); ++i) {
+        if (spans[i].start < from || spans[i].start + spans[i].text.size() > to) continue;
+        const qsizetype holder = i < memory.holders.size() ? memory.holders[i] : -1;
+        out.append({spans[i].text, holder >= 0 ? origin_fields(memory.known[holder].origin) : QJsonObject()});
+    }
+    return out;
+}
+
+void EditorForm::follow_lines(const QString& tag, const QString& text, const std::optional<TextEdit>& edit,
+                              const QList<CarriedLine>& carried) {
+    LineMemory& memory = lines_[tag];
+    QList<KnownOrigin>& known = memory.known;
     const QList<TextLineSpan> before = _text_line_spans(memory.text);
     const QList<TextLineSpan> after = _text_line_spans(text);
     const TextEdit change = edit && edit_fits(memory.text, text, *edit) ? narrowed(memory.text, text, *edit)
                                                                         : edit_between(memory.text, text);
+
     const QList<qsizetype> image = lines_left_alone(before, after, change);
     QList<qsizetype> holders(after.size(), -1);
-    QList<bool> left_alone(after.size(), false);
+    std::vector<char> held(known.size(), 0);
     // What the lines the change touched held, in line order.
     QList<qsizetype> let_go;
     for (qsizetype i = 0; i < before.size(); ++i) {
         const qsizetype holder = i < memory.holders.size() ? memory.holders[i] : -1;
         if (image[i] >= 0) {
             holders[image[i]] = holder;
-            left_alone[image[i]] = true;
+            if (holder >= 0) held[holder] = 1;
         } else if (holder >= 0) {
-            release(memory.known[holder], i);
             let_go.append(holder);
         }
     }
-    // Only the lines the change touched or made take an origin back.
-    QList<qsizetype> claiming;
-    for (qsizetype j = 0; j < after.size(); ++j) {
-        if (!left_alone[j]) claiming.append(j);
+    // The let-go origins keep, for the choice below, the line they stood on.
+    for (qsizetype i = 0; i < before.size() && i < memory.holders.size(); ++i) {
+        if (image[i] < 0 && memory.holders[i] >= 0) release(known[memory.holders[i]], i);
     }
-    take_back(memory.known, let_go, after, claiming, holders);
-    for (qsizetype j = 0; j < after.size(); ++j) {
-        if (holders[j] >= 0) memory.known[holders[j]].place = j;
+
+    // The whole text as loaded, however it came back: a line that holds nothing stands for the
+    // field loaded on its line, when no line holds that.
+    if (memory.loaded && text == memory.loaded->first) {
+        const QList<qsizetype>& loaded = memory.loaded->second;
+        for (qsizetype j = 0; j < holders.size() && j < loaded.size(); ++j) {
+            if (holders[j] >= 0 || loaded[j] < 0 || held[loaded[j]]) continue;
+            holders[j] = loaded[j];
+            held[loaded[j]] = 1;
+        }
     }
-    memory.text = text;
-    memory.holders = holders;
+
+    // The whole lines of a paste of the editor's own copy, in order, among the lines the change made.
+    if (!carried.isEmpty()) {
+        QHash<QString, QList<qsizetype>> lines_by_content;
+        QHash<QString, LineOrigin> content;
+        qsizetype at = 0;
+        for (const CarriedLine& line : carried) {
+            const std::optional<LineOrigin> origin = origin_of_fields(line.fields);
+            qsizetype j = at;
+            while (j < after.size() && !(holders[j] < 0 && after[j].text == line.text &&
+                                         after[j].start + after[j].text.size() >= change.from &&
+                                         after[j].start <= change.from + change.added))
+                ++j;
+            if (j == after.size()) continue;
+            at = j + 1;
+            if (!origin) continue;
+            const QString key = content_key(line.text, *origin);
+            lines_by_content[key].append(j);
+            content.insert(key, *origin);
+        }
+        QHash<QString, QList<qsizetype>> free_by_content;
+        QSet<QString> held_content;
+        for (qsizetype k = 0; k < known.size(); ++k) {
+            const QString key = content_key(known[k].text, known[k].origin);
+            if (!lines_by_content.contains(key)) continue;
+            if (held[k]) {
+                held_content.insert(key);
+            } else {
+                free_by_content[key].append(k);
+            }
+        }
+        for (auto it = lines_by_content.cbegin(); it != lines_by_content.cend(); ++it) {
+            // Held by a line already: the paste is a copy of it, read from its text.
+            if (held_content.contains(it.key())) continue;
+            match_nearest(it.value(), free_by_content.value(it.key()), known, holders, held);
+            // Copied from another record or window: its own origin from now on.
+            for (qsizetype j : it.value()) {
+                if (holders[j] >= 0) continue;
+                holders[j] = known.size();
+                known.append(KnownOrigin{content.value(it.key()), after[j].text, j, 0});
+                held.push_back(1);
+            }
+        }
+    }
+
+    // Every other line that holds none takes back an origin no line holds with its very text: what
+    // the lines the change touched held first (in their order when as many lines claim them),
+    // then any, nearest first.
+    QHash<QString, QList<qsizetype>> claiming;
+    for (qsizetype j = 0; j < after.size(); ++j) {
+        if (holders[j] < 0) claiming[after[j].text].append(j);
+    }
+    if (claiming.isEmpty()) {
+        settle(memory, text, holders);
+        return;
+    }
+    QHash<QString, QList<qsizetype>> touched;
+    for (qsizetype k : let_go) {
+        if (!held[k] && claiming.contains(known[k].text)) touched[known[k].text].append(k);
+    }
+    for (auto it = touched.cbegin(); it != touched.cend(); ++it) {
+        const QList<qsizetype>& lines = claiming[it.key()];
+        if (lines.size() == it.value().size()) {
+            for (qsizetype x = 0; x < lines.size(); ++x) {
+                holders[lines[x]] = it.value()[x];
+                held[it.value()[x]] = 1;
+            }
+        } else {
+            match_nearest(lines, it.value(), known, holders, held);
+        }
+    }
+    QHash<QString, QList<qsizetype>> free_by_text;
+    for (qsizetype k = 0; k < known.size(); ++k) {
+        if (!held[k] && claiming.contains(known[k].text)) free_by_text[known[k].text].append(k);
+    }
+    for (auto it = free_by_text.cbegin(); it != free_by_text.cend(); ++it) {
+        QList<qsizetype> lines;
+        for (qsizetype j : claiming[it.key()]) {
+            if (holders[j] < 0) lines.append(j);
+        }
+        match_nearest(lines, it.value(), known, holders, held);
+    }
+    settle(memory, text, holders);
 }
 
 void EditorForm::set_indicator_picked(const QString& tag, bool picked) {

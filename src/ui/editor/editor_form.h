@@ -201,18 +201,22 @@ class EditorForm : public QObject {
     // The heading list of a subject tag (600, 648, 650, 651, 655); nullptr for any other tag.
     QList<MarcField>* heading_list(const QString& tag);
 
-    // The lines of the texts held as lines (385 and the series), each with what it was written
-    // from while it stands as written. Every change of such a text is followed line by line: a
-    // line the change leaves alone keeps its origin wherever it moves, and a line the change
-    // touches or removes lets go of it. Every origin the text has held stays known, with the text
-    // it was written as, the line it last stood on and when it was let go. A line the change
-    // touched or made that holds none then takes back an origin no line holds whose text is
-    // exactly its own: first one that the touched lines held before the change, then the one that
-    // stood nearest, of those the one let go of last. So an undo, a redo, a line typed back to
-    // its text and a line cut and pasted or dragged elsewhere stand for their own fields again,
-    // while a line the change did not touch never takes another's: a line that prints like a
-    // deleted one is still its own. Where the change was is known from the box the user edited,
-    // else found from the texts before and after it.
+    // The lines of the texts held as lines (385 and the series), each with what it was written from
+    // while it stands as written. Every change of such a text is followed line by line, and every
+    // origin the text has held stays known, with the text it was written as and the line it last
+    // stood on:
+    // - a line the change leaves alone keeps its origin wherever it moves;
+    // - an undo or redo of the text's box gives every line back the origin it held in that state;
+    // - when the whole text reads as loaded, however it came back, a line that holds none takes
+    //   the origin loaded on its line, unless another line holds it;
+    // - a paste or drop of the editor's own copy gives its whole lines the origins they were copied
+    //   with, unless a line holds such an origin already (then the paste is a copy of it);
+    // - any other line that holds none takes an origin no line holds whose text is exactly its own,
+    //   first one the lines the change touched held (in their order when the counts agree), then
+    //   the nearest, of equals the one let go of last.
+    // So a line the user left alone never takes another's origin, while a line typed back, cut and
+    // pasted, dragged or copied before its original was deleted stands for its own field again.
+    // Where the change was is known from the box the user edited, else found from the texts.
     QList<HeldLine> held_lines(const QString& tag) const;
     // Writes the text as these lines, one a line, each with its origin.
     void set_held_lines(const QString& tag, const QList<HeldLine>& lines);
@@ -233,7 +237,13 @@ class EditorForm : public QObject {
     void list_changed(const QString& list_name);
 
   private:
-    void follow_lines(const QString& tag, const QString& text, const std::optional<TextEdit>& edit);
+    void on_text_changed(const QString& tag, const TextVar& var, const QString& value);
+    void follow_lines(const QString& tag, const QString& text, const std::optional<TextEdit>& edit,
+                      const QList<CarriedLine>& carried);
+    // The whole lines of the tag's text between two places, with the fields they stand for.
+    QList<CarriedLine> carried_lines(const QString& tag, qsizetype from, qsizetype to) const;
+    // The tag's variable keeps the lines' origins beside its value, for an undo to give back.
+    void publish(const QString& tag);
 
     std::map<QString, std::unique_ptr<TextVar>, std::less<>> vars_;
     QStringList order_;
@@ -247,21 +257,21 @@ class EditorForm : public QObject {
         quint64 released = 0;
     };
     // Per tag: the text as last seen, for each of its lines (_text_lines order) the origin it holds
-    // (an index into `known`, -1 for none), and every origin the text has held.
+    // (an index into `known`, -1 for none), every origin the text has held (only ever added to, so
+    // an index stays good), and the text and holders as the load wrote them.
     struct LineMemory {
         QString text;
         QList<qsizetype> holders;
         QList<KnownOrigin> known;
+        std::optional<std::pair<QString, QList<qsizetype>>> loaded;
     };
     // The text is written anew, each line with its origin; what the old lines held and the new
     // ones do not is let go.
     void hold(LineMemory& memory, const QString& text, const QList<std::optional<LineOrigin>>& origins);
+    // The text with these holders from now on: what no line holds any more is let go, at the line
+    // it stood on.
+    void settle(LineMemory& memory, const QString& text, const QList<qsizetype>& holders);
     void release(KnownOrigin& known, qsizetype place);
-    // The lines the change touched or made (`claiming`, none holding an origin yet) take back the
-    // origins no line holds whose texts are theirs; `let_go` is what the touched lines held.
-    static void take_back(QList<KnownOrigin>& known, const QList<qsizetype>& let_go,
-                          const QList<TextLineSpan>& after, const QList<qsizetype>& claiming,
-                          QList<qsizetype>& holders);
     QHash<QString, LineMemory> lines_;
     bool writing_lines_ = false;
     quint64 releases_ = 0;

@@ -114,10 +114,10 @@ TEST(EditorForm, HeldLinesFollowEveryChangeOfTheirText) {
     }
 }
 
-// A line the user brings back to the text it was written as, with any edits, takes back what it
-// was written from when no other line holds that: first what the lines the last change touched
-// held, then what stood nearest, of equals what was let go of last. A line the change did not touch
-// takes nothing.
+// A line that holds nothing (brought back to the text it was written as, with any edits, or one
+// that stood beside its look-alike) takes back what it was written from when no other line holds
+// that: first what the lines the last change touched held, then what stood nearest, of equals what
+// was let go of last. A line that holds its own keeps it.
 TEST(EditorForm, ALineBroughtBackToItsTextTakesBackWhatItWasWrittenFrom) {
     const QString tag = QStringLiteral("385");
     const QString alike = QStringLiteral("$a Dorośli");
@@ -172,10 +172,14 @@ TEST(EditorForm, ALineBroughtBackToItsTextTakesBackWhatItWasWrittenFrom) {
          three_lines,
          {{other + "\n" + two, TextEdit{0, three.size(), three.size()}}},
          {third, first, second}},
-        {"a line the change did not touch takes nothing, though it reads as a line let go of",
+        {"a line that holds nothing takes what a line it prints like let go of, whatever change did it",
          {{alike, std::nullopt}, {alike, first}},
          {{alike, TextEdit{n, n + 1, 0}}, {alike + "\n" + other, TextEdit{n, 0, m + 1}}},
-         {std::nullopt, std::nullopt}},
+         {first, std::nullopt}},
+        {"a line that holds its own keeps it, though it reads as a line let go of",
+         two_alike,
+         {{alike, TextEdit{n, n + 1, 0}}, {alike + "\n" + other, TextEdit{n, 0, m + 1}}},
+         {first, std::nullopt}},
         {"a change found from the texts alone",
          three_lines,
          {{alike + "\n" + other, std::nullopt}, {three, std::nullopt}},

@@ -28,6 +28,7 @@
 
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "support/record_builders.h"
@@ -571,6 +572,151 @@ void add_brought_back_cases(std::vector<Case>& cases) {
         {cut_line(box, 2), paste_at_top(box), undo(box), undo(box)});
 }
 
+// Ctrl+Z, or Ctrl+Shift+Z, in a text box until its history has no step left that way.
+Step undo_to_the_end(const QString& box_name) {
+    return [=](MarcEditorDialog& dialog) {
+        auto* box = shown_widget<QPlainTextEdit>(dialog, box_name);
+        ASSERT_TRUE(box);
+        for (int i = 0; i < 500 && box->document()->isUndoAvailable(); ++i)
+            QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_FALSE(box->document()->isUndoAvailable());
+    };
+}
+Step redo_to_the_end(const QString& box_name) {
+    return [=](MarcEditorDialog& dialog) {
+        auto* box = shown_widget<QPlainTextEdit>(dialog, box_name);
+        ASSERT_TRUE(box);
+        for (int i = 0; i < 500 && box->document()->isRedoAvailable(); ++i)
+            QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_FALSE(box->document()->isRedoAvailable());
+    };
+}
+
+// The cursor put on a line (counted from 0), then the keys pressed.
+Step on_line(const QString& box_name, int line,
+             const std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>>& keys) {
+    return [=](MarcEditorDialog& dialog) {
+        auto* box = shown_widget<QPlainTextEdit>(dialog, box_name);
+        ASSERT_TRUE(box);
+        go_to_line(box, line);
+        for (const auto& [key, modifiers] : keys) QTest::keyClick(box, key, modifiers);
+    };
+}
+
+std::vector<Step> then(std::vector<Step> steps, const std::vector<Step>& more) {
+    steps.insert(steps.end(), more.begin(), more.end());
+    return steps;
+}
+
+// Longer sequences of keys, each taken back to the end by undo: the box's history gives every
+// state back with the fields its lines had then, so the save is the untouched save, field for
+// field; a move by cut or copy and paste takes the line's field along.
+void add_multi_step_cases(std::vector<Case>& cases) {
+    const QString box = QStringLiteral("_extra_text:385");
+    using Keys = std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>>;
+    const Keys backspace{{Qt::Key_Backspace, {}}};
+    const MarcField with_x = df("385", {sub('a', "Dorośli"), sub('m', "grupa wiekowa"), sub('x', "nowe")});
+    const MarcField alike_23 = df("385", {sub('a', "Dorośli"), sub('m', "grupa wiekowa")}, '2', '3');
+    const MarcField one_a_23 = df("385", {sub('a', "Dorośli $m grupa wiekowa")}, '2', '3');
+    const MarcField seniors_3 = df("385", {sub('a', "Seniorzy")}, '3');
+    const MarcField seniors = df("385", {sub('a', "Seniorzy")});
+    const MarcField empty_a = df("385", {sub('a', "")});
+    const MarcField youth = df("385", {sub('a', "Młodzież")});
+    const MarcField cash = df("385", {sub('a', "Ca$h")});
+
+    // Enter before " $x nowe" on the first line, the last line deleted, "x" and Backspace on the
+    // first line.
+    const std::vector<Step> split_and_delete{
+        on_line(box, 0,
+                {{Qt::Key_End, {}},
+                 {Qt::Key_Left, {}},
+                 {Qt::Key_Left, {}},
+                 {Qt::Key_Left, {}},
+                 {Qt::Key_Left, {}},
+                 {Qt::Key_Left, {}},
+                 {Qt::Key_Left, {}},
+                 {Qt::Key_Left, {}},
+                 {Qt::Key_Left, {}},
+                 {Qt::Key_Return, {}}}),
+        delete_last_line(box), type_at_end_of_line(box, 0, QStringLiteral("x")), press(box, backspace)};
+    cases.push_back({"a line split, the \"23\" line deleted, \"x\" and Backspace, then undo to the end",
+                     {with_x, alike_23},
+                     {},
+                     then(split_and_delete, {undo_to_the_end(box)})});
+    cases.push_back(
+        {"fields whose $a is empty: Enter inside the first line, select all and Delete, \"$a \" "
+         "typed, then undo to the end",
+         {seniors_3, empty_a, empty_a},
+         {},
+         {on_line(box, 0,
+                  {{Qt::Key_Right, {}}, {Qt::Key_Right, {}}, {Qt::Key_Right, {}}, {Qt::Key_Return, {}}}),
+          press(box, {{Qt::Key_A, Qt::ControlModifier}, {Qt::Key_Delete, {}}}),
+          type_at_end_of_line(box, 0, QStringLiteral("$a ")), undo_to_the_end(box)}});
+    cases.push_back(
+        {"a line holding a token split and joined, its look-alike typed over, then undo to the end",
+         {alike_23, cash},
+         {},
+         {type_at_end_of_line(box, 1, QStringLiteral(" y")),
+          on_line(box, 0, {{Qt::Key_End, {}}, {Qt::Key_Return, {}}}),
+          on_line(box, 0, {{Qt::Key_End, {}}, {Qt::Key_Delete, {}}}), delete_line(box, 0),
+          retype_line(box, 0, QStringLiteral("$a Ca$h")), undo_to_the_end(box)}});
+    cases.push_back(
+        {"look-alikes with other indicators deleted, moved and typed on, then undo to the end",
+         {seniors_3, seniors, seniors_3},
+         {},
+         {delete_line(box, 0), cut_line(box, 0), paste_at_end(box),
+          type_at_end_of_line(box, 1, QStringLiteral("x")), press(box, backspace), undo_to_the_end(box)}});
+    const std::vector<Step> cut_into_empty{
+        cut_line(box, 1), press(box, {{Qt::Key_A, Qt::ControlModifier}, {Qt::Key_Delete, {}}}),
+        press(box, {{Qt::Key_V, Qt::ControlModifier}})};
+    cases.push_back({"the \"3 \" line cut, everything deleted, the cut line pasted: it is the line moved",
+                     {youth, seniors_3, seniors},
+                     {seniors_3},
+                     cut_into_empty});
+    cases.push_back(
+        {"the same, then three undos and three redos",
+         {youth, seniors_3, seniors},
+         {seniors_3},
+         then(cut_into_empty, {undo(box), undo(box), undo(box), redo(box), redo(box), redo(box)})});
+    cases.push_back({"the same, then undo to the end",
+                     {youth, seniors_3, seniors},
+                     {},
+                     then(cut_into_empty, {undo_to_the_end(box)})});
+    cases.push_back(
+        {"a line copied, pasted at the top with Enter, and the original deleted: the copy is it",
+         {youth, one_a_23},
+         {one_a_23, youth},
+         {on_line(box, 1, {{Qt::Key_End, Qt::ShiftModifier}, {Qt::Key_C, Qt::ControlModifier}}),
+          on_line(box, 0, {{Qt::Key_V, Qt::ControlModifier}, {Qt::Key_Return, {}}}), delete_last_line(box)}});
+    cases.push_back({"the same, then undo to the end",
+                     {youth, one_a_23},
+                     {},
+                     {on_line(box, 1, {{Qt::Key_End, Qt::ShiftModifier}, {Qt::Key_C, Qt::ControlModifier}}),
+                      on_line(box, 0, {{Qt::Key_V, Qt::ControlModifier}, {Qt::Key_Return, {}}}),
+                      delete_last_line(box), undo_to_the_end(box)}});
+}
+
+// Control characters and line breaks a loaded value held come back with the editor's own cut and
+// paste of the whole text: they came from the record, not from a keyboard.
+void add_clipboard_cases(std::vector<Case>& cases) {
+    const QString odd = QStringLiteral("Opis\u000b pierwszy\u000c drugi\u0085 trzeci\uFFFC.");
+    const QString breaks = QStringLiteral("Opis\r\nksiążki\uFDD0o kotach\u000b i\u000c psach\u0085\uFFFC.");
+    const Step cut_and_paste_all = [](MarcEditorDialog& dialog) {
+        for (const char* name :
+             {"_extra_text:385", "_note_500_text", "desc_text", "_local_970_a_text", "_local_970_b_text"}) {
+            press(QString::fromLatin1(name), {{Qt::Key_A, Qt::ControlModifier},
+                                              {Qt::Key_X, Qt::ControlModifier},
+                                              {Qt::Key_V, Qt::ControlModifier}})(dialog);
+        }
+    };
+    const QList<MarcField> loaded{df("385", {sub('a', odd), sub('m', "grupa wiekowa")}, '2', '3'),
+                                  df("385", {sub('a', "Dzieci")}), df("500", {sub('a', odd)}),
+                                  df("520", {sub('a', breaks)}),
+                                  df("970", {sub('a', breaks), sub('b', odd)})};
+    cases.push_back(
+        {"select all, cut and paste in the 385, 500, 520 and 970 boxes", loaded, {}, {cut_and_paste_all}});
+}
+
 // The description and the 970 texts hold line breaks the boxes show as their own paragraphs; an
 // edit taken back gives the value as it was loaded.
 void add_taken_back_text_cases(std::vector<Case>& cases) {
@@ -768,6 +914,114 @@ TEST(EditorRoundTrip, WhatIsBroughtBackToItsTextIsItsOwnFieldAgain) {
     add_brought_back_cases(cases);
     add_taken_back_text_cases(cases);
     check_cases(cases);
+}
+
+// Longer sequences taken back to the end, and moves by the clipboard.
+TEST(EditorRoundTrip, EveryStateOfTheUndoHistoryHasItsFieldsAndACutLineTakesItsField) {
+    std::vector<Case> cases;
+    add_multi_step_cases(cases);
+    add_clipboard_cases(cases);
+    check_cases(cases);
+}
+
+namespace {
+
+// A sequence of keys chosen by a seeded generator over the 385 box: typing, Backspace and Delete,
+// Enter, lines joined, a line cut and pasted elsewhere, select all and Delete, undo and redo. The
+// same seed gives the same keys on the same text, so two windows can take the same sequence.
+Step random_keys(const QString& box_name, unsigned seed, int count) {
+    return [=](MarcEditorDialog& dialog) {
+        auto* box = shown_widget<QPlainTextEdit>(dialog, box_name);
+        ASSERT_TRUE(box);
+        QApplication::clipboard()->clear();
+        std::mt19937 random(seed);
+        auto pick = [&](int n) { return n > 0 ? int(random() % unsigned(n)) : 0; };
+        auto to_line = [&] {
+            const int line = pick(box->document()->blockCount());
+            go_to_line(box, line);
+            return line;
+        };
+        auto right = [&](int n) {
+            for (int i = 0; i < n; ++i) QTest::keyClick(box, Qt::Key_Right);
+        };
+        for (int i = 0; i < count; ++i) {
+            switch (pick(12)) {
+                case 0:
+                    to_line();
+                    QTest::keyClick(box, Qt::Key_End);
+                    type_text(box, QStringLiteral("x"));
+                    break;
+                case 1:
+                    to_line();
+                    right(pick(2) ? 0 : 4);
+                    QTest::keyClick(box, Qt::Key_Backspace);
+                    break;
+                case 2:
+                    to_line();
+                    if (pick(2)) QTest::keyClick(box, Qt::Key_End);
+                    QTest::keyClick(box, Qt::Key_Delete);
+                    break;
+                case 3:
+                    to_line();
+                    right(pick(2) * 3);
+                    QTest::keyClick(box, Qt::Key_Return);
+                    break;
+                case 4:
+                case 5:
+                    to_line();
+                    QTest::keyClick(box, Qt::Key_Down, Qt::ShiftModifier);
+                    QTest::keyClick(box, Qt::Key_X, Qt::ControlModifier);
+                    to_line();
+                    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+                    break;
+                case 6:
+                    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+                    QTest::keyClick(box, Qt::Key_Delete);
+                    break;
+                case 7:
+                    to_line();
+                    QTest::keyClick(box, Qt::Key_End);
+                    type_text(box, QStringLiteral(" $x ś"));
+                    break;
+                case 8:
+                case 9:
+                case 10:
+                    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+                    break;
+                default:
+                    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+                    break;
+            }
+        }
+    };
+}
+
+}  // namespace
+
+// Sequences of 25 to 35 keys over 385 lines that print alike, with odd indicators and an empty
+// $a: undo to the end gives the untouched save, and redo to the end after it gives the save of
+// redo to the end straight after the keys.
+TEST(EditorRoundTrip, AnyKeysTakenBackToTheEndGiveTheUntouchedSaveAndRedoneGiveTheEdits) {
+    const QString box = QStringLiteral("_extra_text:385");
+    const QList<MarcField> loaded{df("385", {sub('a', "Dorośli $m grupa wiekowa")}),
+                                  df("385", {sub('a', "Dorośli"), sub('m', "grupa wiekowa")}),
+                                  df("385", {sub('a', "Seniorzy")}, '3'),
+                                  df("385", {sub('a', "Seniorzy")}),
+                                  df("385", {sub('a', "")}, '2', '3'),
+                                  df("385", {sub('a', "Młodzież")}, '1')};
+    const MarcRecord record = record_of_case({"", loaded});
+    for (unsigned seed : {2u, 3u, 12u, 14u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const int count = 25 + int(seed % 11);
+        const std::optional<MarcRecord> redone =
+            saved_through_window(record, {random_keys(box, seed, count), redo_to_the_end(box)});
+        ASSERT_TRUE(redone);
+        expect_fields(saved_through_window(record, {random_keys(box, seed, count), undo_to_the_end(box)}),
+                      loaded, "undone to the end");
+        expect_fields(saved_through_window(record, {random_keys(box, seed, count), undo_to_the_end(box),
+                                                    redo_to_the_end(box)}),
+                      fields_of(*redone, {QStringLiteral("385")}), "undone, then redone to the end");
+    }
 }
 
 // A loaded entry selected shows its blank indicator as empty; "Aktualizuj" with that form keeps the

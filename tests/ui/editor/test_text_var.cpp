@@ -309,7 +309,7 @@ TEST(TypingFilter, KeepsWhatIsTypableAndTheUndoHistory) {
 }
 
 // Copy and cut put the text on the clipboard as the control holds it; a line of a box goes with
-// its line break as a line feed.
+// its line break as a line feed, and the box's copy carries the editor's own form beside it.
 TEST(EditorClipboard, CopyAndCutKeepTheTextAsItStands) {
     const QString tom = QStringLiteral("Tom\u00A01, cz.\u00A02");
     for (Control control : ALL) {
@@ -322,7 +322,12 @@ TEST(EditorClipboard, CopyAndCutKeepTheTextAsItStands) {
         QTest::keyClick(bound.focus(), Qt::Key_C, Qt::ControlModifier);
         const QString line = tom + (control == Control::Box ? "\n" : "");
         EXPECT_EQ(QApplication::clipboard()->text(), line);
-        EXPECT_EQ(QApplication::clipboard()->mimeData()->formats(), QStringList{"text/plain"});
+        // Plain text for other programs, and from a box the editor's own copy beside it; no
+        // rich-text forms.
+        const QStringList formats = control == Control::Box
+                                        ? QStringList{"text/plain", QString::fromLatin1(EDITOR_COPY_MIME)}
+                                        : QStringList{"text/plain"};
+        EXPECT_EQ(QApplication::clipboard()->mimeData()->formats(), formats);
         QApplication::clipboard()->clear();
         QTest::keyClick(bound.focus(), Qt::Key_X, Qt::ControlModifier);
         EXPECT_EQ(QApplication::clipboard()->text(), line);
