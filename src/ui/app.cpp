@@ -734,7 +734,7 @@ void App::_drop_record_held_at_search_start() {
 }
 
 void App::_forget_catalogue_copies() {
-    registered_.reset();
+    _forget_registered();
     unconfirmed_.reset();
 }
 
@@ -838,7 +838,7 @@ void App::_accept_editor_result(const MarcRecord& record, const QByteArray& byte
     // as it was created, and a send sends it as it is, instead of creating it once more under the
     // digest of its new 005. The same for a record whose answer never came: the save or send still
     // asks about it, also when it is the registered record with the 001 a failed send gave it.
-    if (registered_ && !same_but_005(record, registered_->first)) registered_.reset();
+    if (registered_ && !same_but_005(record, registered_->first)) _forget_registered();
     if (unconfirmed_ && !unchanged && !same_but_005(record, unconfirmed_->first)) unconfirmed_.reset();
     record_came_since_search_start_ = true;
     manual_override_ = true;

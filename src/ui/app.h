@@ -113,6 +113,8 @@ class App : public QMainWindow {
     void _download_cover_from_url(const QString& address, const QString& stem);
     // The chosen cover when its file exists, else the placeholder when it exists, else empty.
     QString _cover_to_send() const;
+    // That cover with the digest of its bytes. Throws ServiceError when its file cannot be read.
+    CoverToSend _cover_with_digest() const;
     // The cover changes hands: a download still on its way is dropped, and the box, which said it
     // was downloading, tells of the cover it holds again.
     void _drop_cover_download();
@@ -265,8 +267,19 @@ class App : public QMainWindow {
     void _send_record();
     // The catalogue holds the record exactly so (it took it whole, refused it as a record it holds,
     // or said it holds its digest): it is the registered record from now on, and no record is
-    // unconfirmed any more.
-    void _set_registered(const MarcRecord& record, const QByteArray& bytes);
+    // unconfirmed any more. `copy` is what the answer told of it; for the bytes registered already,
+    // what was known before stays where the answer tells nothing.
+    void _set_registered(const MarcRecord& record, const QByteArray& bytes, const CatalogueCopy& copy = {});
+    // The registered record is let go, with what was known of it.
+    void _forget_registered();
+    // After a send refused as held, the registered record: the cover sent with it goes to that
+    // catalogue record when it is not the cover the record holds (the placeholder only where the
+    // record holds none of this window's, a cover of the record also where it is unknown), and
+    // the user is told; else the refusal is shown.
+    void _send_cover_to_registered(const FostraAuth& auth, const CoverToSend& cover,
+                                   const FostraResult& refusal);
+    // Whether the cover goes to the registered record, as above.
+    bool _cover_goes_to_registered(const CoverToSend& cover) const;
     // The unconfirmed record, when there is one, is asked about before a save or a send: when the
     // catalogue holds its digest it is the registered record. A failed question, or "not held",
     // leaves it unconfirmed, to be asked about again. Gives the answer (Held::No without one).
@@ -328,6 +341,8 @@ class App : public QMainWindow {
     // record once more. A failed send leaves them; forgotten when another record comes in, or when
     // the editor hands back a record that differs in more than its 005.
     std::optional<std::pair<MarcRecord, QByteArray>> registered_;
+    // Its catalogue identifier and the cover it holds, as far as this window knows them.
+    CatalogueCopy registered_copy_;
     // The record as last sent or registered when the answer never came; the next save or send asks
     // the catalogue whether it holds it before anything else (a save with a registered record
     // writes that one and asks nothing). While the question cannot be answered it stands for the

@@ -14,6 +14,8 @@
 #include "marc/marc_rules.h"
 #include "platform/errors.h"
 #include "services/api/fostra_client.h"
+#include "services/api/fostra_payload.h"
+#include "services/http.h"
 #include "ui/app.h"
 #include "ui/file_dialogs.h"
 #include "ui/message_boxes.h"
@@ -73,6 +75,15 @@ const char* const HASH_HELD_ERROR = "Rekord o tym hashu już istnieje.";
 bool refused_as_held(const FostraResult& result) {
     return result.status_code == HASH_HELD_STATUS &&
            result.text.trimmed() == QString::fromUtf8(HASH_HELD_ERROR);
+}
+
+// What a successful create tells of the record it made: the identifier its answer names, and the
+// cover it holds (none of this window's when the upload did not go through).
+CatalogueCopy created_copy(const FostraResult& result, const CoverToSend& cover) {
+    CatalogueCopy copy;
+    if (result.record_id > 0) copy.id = result.record_id;
+    copy.cover_md5 = result.cover_sent && cover.md5 ? *cover.md5 : QString();
+    return copy;
 }
 
 const QStringList MRC_OPEN_FILTERS{QStringLiteral("MARC (*.mrc *.marc)"),
@@ -340,12 +351,13 @@ std::pair<MarcRecord, QByteArray> App::_prepare_record_for_save_with_hash_sync(c
         const std::pair<MarcRecord, QByteArray> as_it_is = *unconfirmed_;
         return _register_in_catalogue(auth, as_it_is.first, as_it_is.second);
     }
-    const bool held = _hash_exists_in_fostra(auth, bytes);
+    const DigestAnswer held = _ask_catalogue_by_digest(auth, bytes);
     _take_requests_made_while_blocked();
-    if (held) {
+    if (held.held == DigestAnswer::Held::Yes) {
         // The catalogue has this very record: an unchanged round trip through the editor later
-        // hands back the same content, which then stays this record.
-        _set_registered(record, bytes);
+        // hands back the same content, which then stays this record. A failed question counts as
+        // "not held": the record is registered once more.
+        _set_registered(record, bytes, {held.id, std::nullopt});
         return {record, bytes};
     }
 
@@ -370,10 +382,12 @@ std::pair<MarcRecord, QByteArray> App::_register_in_catalogue(const FostraAuth& 
     FostraMeta meta = _best_effort_extract_metadata();
     meta[QStringLiteral("hash")] = md5_hex(bytes);
     std::optional<FostraResult> result;
+    CoverToSend cover;
     QString failure;
     try {
-        result = send_to_fostra(auth, endpoints_.fostra_api_url, meta, bytes, _cover_to_send(),
-                                send_timeout_ms_, std::nullopt);
+        cover = _cover_with_digest();
+        result = send_to_fostra(auth, endpoints_.fostra_api_url, meta, bytes, cover.path, send_timeout_ms_,
+                                std::nullopt);
     } catch (const ServiceError& e) {
         // No answer came: the catalogue may hold the record all the same, and the next save or
         // send asks it first.
@@ -386,8 +400,10 @@ std::pair<MarcRecord, QByteArray> App::_register_in_catalogue(const FostraAuth& 
     if (!result) {
         show_warning(this, QStringLiteral("Fostra"),
                      QStringLiteral("Nie udało się zapisać nowego hash w bazie: %1").arg(failure));
-    } else if (result->ok || refused_as_held(*result)) {
-        // Refused as held, the catalogue has these very bytes: what the registration is for.
+    } else if (result->ok) {
+        _set_registered(record, bytes, created_copy(*result, cover));
+    } else if (refused_as_held(*result)) {
+        // The catalogue has these very bytes: what the registration is for.
         _set_registered(record, bytes);
     } else {
         show_warning(
@@ -401,13 +417,24 @@ DigestAnswer App::_confirm_unconfirmed(const FostraAuth& auth) {
     if (!unconfirmed_) return {DigestAnswer::Held::No, std::nullopt};
     const DigestAnswer answer = _ask_catalogue_by_digest(auth, unconfirmed_->second);
     _take_requests_made_while_blocked();
-    if (answer.held == DigestAnswer::Held::Yes) _set_registered(unconfirmed_->first, unconfirmed_->second);
+    if (answer.held == DigestAnswer::Held::Yes) {
+        // The cover it holds is not known: the answer that would have told never came.
+        _set_registered(unconfirmed_->first, unconfirmed_->second, {answer.id, std::nullopt});
+    }
     return answer;
 }
 
-void App::_set_registered(const MarcRecord& record, const QByteArray& bytes) {
+void App::_set_registered(const MarcRecord& record, const QByteArray& bytes, const CatalogueCopy& copy) {
+    if (!registered_ || registered_->second != bytes) registered_copy_ = {};
+    if (copy.id) registered_copy_.id = copy.id;
+    if (copy.cover_md5) registered_copy_.cover_md5 = copy.cover_md5;
     registered_.emplace(record, bytes);
     unconfirmed_.reset();
+}
+
+void App::_forget_registered() {
+    registered_.reset();
+    registered_copy_ = {};
 }
 
 bool App::_hash_exists_in_fostra(const FostraAuth& auth, const QByteArray& bytes) const {
@@ -460,6 +487,75 @@ FostraMeta App::_best_effort_extract_metadata() const {
                        RecordIdentity{_normalized_current_id_for_send(), current_isbn_, isbn_entry_->text()});
 }
 
+CoverToSend App::_cover_with_digest() const {
+    CoverToSend cover;
+    cover.path = _cover_to_send();
+    if (cover.path.isEmpty()) return cover;
+    cover.own = cover_path_ && cover.path == *cover_path_;
+    if (const std::optional<QByteArray> bytes = _read_cover_file(cover.path)) cover.md5 = md5_hex(*bytes);
+    return cover;
+}
+
+bool App::_cover_goes_to_registered(const CoverToSend& cover) const {
+    if (!registered_ || !cover.md5) return false;
+    // Unknown: a cover of the record may go, but the placeholder never replaces what may be a
+    // real cover.
+    if (!registered_copy_.cover_md5) return cover.own;
+    if (*registered_copy_.cover_md5 == *cover.md5) return false;  // the cover it holds
+    // The placeholder stands for no cover: it goes only where the record holds none of this
+    // window's, as a first send would have given it.
+    return cover.own || registered_copy_.cover_md5->isEmpty();
+}
+
+void App::_send_cover_to_registered(const FostraAuth& auth, const CoverToSend& cover,
+                                    const FostraResult& refusal) {
+    const QString refused = QStringLiteral("HTTP %1\n\n%2")
+                                .arg(refusal.status_code)
+                                .arg(first_chars(refusal.text, SEND_REFUSAL_TEXT_CHARS));
+    if (!_cover_goes_to_registered(cover)) {
+        set_status(QStringLiteral("Błąd wysyłki."));
+        show_error(this, QStringLiteral("Błąd wysyłki"), refused);
+        return;
+    }
+    // The record found held by its digest, or refused before this window learnt its identifier:
+    // the catalogue names it when asked by that digest.
+    if (!registered_copy_.id) {
+        const DigestAnswer answer = _ask_catalogue_by_digest(auth, registered_->second);
+        _take_requests_made_while_blocked();
+        registered_copy_.id = answer.id;
+    }
+    if (!registered_copy_.id) {
+        set_status(QStringLiteral("Błąd wysyłki."));
+        show_error(
+            this, QStringLiteral("Błąd wysyłki"),
+            refused + QStringLiteral("\n\nOkładka nie została wysłana: nie udało się ustalić ID rekordu w "
+                                     "Katalogu Fostry."));
+        return;
+    }
+    const qint64 id = *registered_copy_.id;
+    QString failure;
+    try {
+        _upload_cover(auth, endpoints_.fostra_api_url, id, cover.path, send_timeout_ms_);
+    } catch (const http::TransportError& e) {
+        failure = QStringLiteral("Brak połączenia z API Fostra: %1").arg(e.message());
+    } catch (const UserError& e) {
+        failure = e.message();
+    }
+    _take_requests_made_while_blocked();
+    if (!failure.isEmpty()) {
+        // The record keeps the cover it held.
+        set_status(QStringLiteral("Błąd wysyłki."));
+        show_error(this, QStringLiteral("Błąd wysyłki"), failure);
+        return;
+    }
+    registered_copy_.cover_md5 = cover.md5;
+    set_status(QStringLiteral("Wysłano okładkę do Fostry OK."));
+    show_info(this, QStringLiteral("OK"),
+              QStringLiteral("Rekord jest już w Katalogu Fostry (ID %1): wysłano do niego okładkę, bez "
+                             "tworzenia nowego rekordu.")
+                  .arg(id));
+}
+
 void App::on_send_to_fostra() {
     _run_road([this] { _send_record(); });
 }
@@ -490,7 +586,7 @@ void App::_send_record() {
         }
         // The window was closed during the check: nothing is sent, and the window closes.
         if (close_requested_) return;
-        const QString cover = _cover_to_send();
+        const CoverToSend cover = _cover_with_digest();
         before_send.emplace(*out_record_, *out_bytes_);
         // Shown from here on: the question about an unconfirmed record blocks the window too.
         set_status(QStringLiteral("Wysyłam do Katalogu Fostry..."));
@@ -511,7 +607,7 @@ void App::_send_record() {
         }
         FostraResult result;
         try {
-            result = send_to_fostra(auth, endpoints_.fostra_api_url, meta, *out_bytes_, cover,
+            result = send_to_fostra(auth, endpoints_.fostra_api_url, meta, *out_bytes_, cover.path,
                                     send_timeout_ms_, replace_id);
         } catch (const ServiceError&) {
             // No answer came (or the call stopped short of one): the catalogue may hold the record
@@ -527,19 +623,19 @@ void App::_send_record() {
             if (replace_id) _forget_review_record();
             // The catalogue now holds the record exactly as sent, 001 included: later saves write
             // that one, whatever this window registered before.
-            _set_registered(*out_record_, *out_bytes_);
+            _set_registered(*out_record_, *out_bytes_, created_copy(result, cover));
             set_status(QStringLiteral("Wysłano do Fostry OK."));
             show_info(this, QStringLiteral("OK"),
                       QStringLiteral("Wysłano do Fostry. HTTP %1\n\n%2")
                           .arg(result.status_code)
                           .arg(first_chars(result.text, SEND_SUCCESS_TEXT_CHARS)));
+        } else if (refused_as_held(result)) {
+            // Refused because the catalogue holds a record with exactly these bytes: it is that one,
+            // and a cover chosen since it went there follows it.
+            _set_registered(*out_record_, *out_bytes_);
+            _send_cover_to_registered(auth, cover, result);
         } else {
-            // Refused because the catalogue holds a record with exactly these bytes: it is that one.
-            if (refused_as_held(result)) {
-                _set_registered(*out_record_, *out_bytes_);
-            } else {
-                failed = true;
-            }
+            failed = true;
             set_status(QStringLiteral("Błąd wysyłki."));
             show_error(this, QStringLiteral("Błąd wysyłki"),
                        QStringLiteral("HTTP %1\n\n%2")

@@ -48,6 +48,22 @@ struct DigestAnswer {
     std::optional<qint64> id;   // the held record's catalogue identifier, when its row gives one
 };
 
+// What the window knows of a catalogue record beyond its bytes.
+struct CatalogueCopy {
+    std::optional<qint64> id;  // its catalogue identifier, when an answer or a question named it
+    // The MD5 digest of the cover it holds as this window sent it; empty text: none of this
+    // window's (the record went without one, or its upload failed); nothing: unknown (found held by
+    // its digest, or refused as held, before this window sent it a cover).
+    std::optional<QString> cover_md5;
+};
+
+// The cover a send or a registration carries, as chosen when it starts.
+struct CoverToSend {
+    QString path;                // empty: none
+    std::optional<QString> md5;  // of its bytes; nothing without a cover
+    bool own = false;            // the record's own cover, not the placeholder
+};
+
 // The record's identity and the ISBN entry, as the description of a sent record reads them.
 struct RecordIdentity {
     QString send_id;       // send_identifier of the current record identifier

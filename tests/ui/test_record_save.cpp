@@ -1598,6 +1598,252 @@ TEST_F(SaveAndSend, ASendCarriesTheRecordItsDescriptionAndTheChosenCover) {
     EXPECT_EQ(placeholder[0].part("cover")->content, read_file(window->cover_placeholder_path()));
 }
 
+// A cover chosen after the record went to the catalogue: a send of the same content is refused as
+// held, and the cover goes to that catalogue record instead, under the identifier the create's
+// answer gave (or the question by digest names), with no second record. The cover the record
+// holds is not sent again, the placeholder never replaces a cover, and where the window does not
+// know the record's cover only a cover of the record goes. What the catalogue holds is counted:
+// the records of the book and the cover bytes of each.
+TEST_F(SaveAndSend, ACoverChosenAfterASendGoesToTheCatalogueRecordOfTheBook) {
+    // The cover of the first send: none chosen (the placeholder), or cover A.
+    enum class Cover { Placeholder, A };
+    // How the first send ends.
+    enum class First {
+        Created,        // created, its cover uploaded
+        UploadRefused,  // created, the upload of its cover refused
+        AnswerDropped,  // created, the answer never came: the second send's question finds it
+        HeldBefore,     // the catalogue held the record (with a cover of its own) before
+        Registered,     // not sent but saved: the save's registration created it, with its cover
+    };
+    // Between the two sends.
+    enum class Then { Nothing, CoverB, Cleared };
+    // How the catalogue answers the second send's cover steps.
+    enum class Second { Answers, UploadRefused, QuestionFails };
+    enum class Shown { CoverSent, RefusedAsHeld, UploadError, NoIdentifier };
+    struct Case {
+        const char* what;
+        Cover first_cover;
+        First first;
+        Then then;
+        bool round_trip;  // an unchanged editor round trip before the second send
+        Second second;
+        bool uploads;  // the second send uploads a cover
+        Shown shown;
+        const char* held_cover;  // the cover bytes the record holds at the end: "A", "B", "placeholder",
+                                 // "old" (the catalogue's own) or "" (none)
+    };
+    const Case cases[] = {
+        {"a send, a new cover, a send", Cover::Placeholder, First::Created, Then::CoverB, false,
+         Second::Answers, true, Shown::CoverSent, "B"},
+        {"a send, a new cover, an unchanged round trip, a send", Cover::Placeholder, First::Created,
+         Then::CoverB, true, Second::Answers, true, Shown::CoverSent, "B"},
+        {"a first cover, a send, a new cover, a send", Cover::A, First::Created, Then::CoverB, false,
+         Second::Answers, true, Shown::CoverSent, "B"},
+        {"a first cover, a send, a new cover, an unchanged round trip, a send", Cover::A, First::Created,
+         Then::CoverB, true, Second::Answers, true, Shown::CoverSent, "B"},
+        {"the same cover sent again: refused as held, nothing uploaded", Cover::A, First::Created,
+         Then::Nothing, false, Second::Answers, false, Shown::RefusedAsHeld, "A"},
+        {"the placeholder sent again: refused as held, nothing uploaded", Cover::Placeholder, First::Created,
+         Then::Nothing, true, Second::Answers, false, Shown::RefusedAsHeld, "placeholder"},
+        {"a first cover, then cleared: the placeholder does not replace it", Cover::A, First::Created,
+         Then::Cleared, false, Second::Answers, false, Shown::RefusedAsHeld, "A"},
+        {"a cover whose first upload was refused goes with the next send", Cover::A, First::UploadRefused,
+         Then::Nothing, false, Second::Answers, true, Shown::CoverSent, "A"},
+        {"the placeholder whose first upload was refused goes with the next send", Cover::Placeholder,
+         First::UploadRefused, Then::Nothing, false, Second::Answers, true, Shown::CoverSent, "placeholder"},
+        {"an answer that never came, then a new cover: it goes to the record the question found",
+         Cover::Placeholder, First::AnswerDropped, Then::CoverB, false, Second::Answers, true,
+         Shown::CoverSent, "B"},
+        {"an answer that never came: the placeholder does not go to a record of unknown cover",
+         Cover::Placeholder, First::AnswerDropped, Then::Nothing, false, Second::Answers, false,
+         Shown::RefusedAsHeld, ""},
+        {"a record the catalogue held: a new cover goes to the record the question names", Cover::Placeholder,
+         First::HeldBefore, Then::CoverB, false, Second::Answers, true, Shown::CoverSent, "B"},
+        {"a record the catalogue held: its cover is not replaced by the placeholder", Cover::Placeholder,
+         First::HeldBefore, Then::Nothing, false, Second::Answers, false, Shown::RefusedAsHeld, "old"},
+        {"a record the catalogue held, the question failing: no identifier, no upload", Cover::Placeholder,
+         First::HeldBefore, Then::CoverB, false, Second::QuestionFails, false, Shown::NoIdentifier, "old"},
+        {"a record registered by a save, a new cover, a send: the cover goes to it", Cover::Placeholder,
+         First::Registered, Then::CoverB, false, Second::Answers, true, Shown::CoverSent, "B"},
+        {"the new cover's upload refused: its error, and the record keeps its cover", Cover::Placeholder,
+         First::Created, Then::CoverB, false, Second::UploadRefused, true, Shown::UploadError, "placeholder"},
+    };
+    const auto picture = [&](const char* name, Qt::GlobalColor color) {
+        const QString file = path(name);
+        QImage image(30, 40, QImage::Format_RGB32);
+        image.fill(color);
+        EXPECT_TRUE(image.save(file));
+        return file;
+    };
+    const QString cover_a = picture("okladka_a.png", Qt::red);
+    const QString cover_b = picture("okladka_b.png", Qt::blue);
+    const QByteArray old_cover = "stara okładka katalogu";
+    const QString create = QStringLiteral("records.create");
+    const QString upload = QStringLiteral("records.cover");
+    const auto blob_of = [](const RecordedRequest& request) {
+        return QByteArray::fromBase64(
+            body_of(request).value("record").toObject().value("marc_blob").toString().toLatin1());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString mark = QStringLiteral("okładka: ") + QString::fromUtf8(c.what);
+        start(true);
+        MessageBoxCatcher boxes;
+        const std::map<std::string, QByteArray> held_covers{
+            {"A", read_file(cover_a)},
+            {"B", read_file(cover_b)},
+            {"placeholder", read_file(window->cover_placeholder_path())},
+            {"old", old_cover},
+            {"", QByteArray()}};
+        // The records of the book the catalogue holds, with the cover bytes of each.
+        const auto book = [&] {
+            std::vector<FakeFostraRecord> records;
+            for (const FakeFostraRecord& r : fostra.records()) {
+                if (r.marc.isEmpty()) continue;
+                const MarcRecord record = parse_first_record(r.marc).record;
+                const MarcField* note = record.first_field(QStringLiteral("500"));
+                if (note && note->values(QLatin1Char('a')).contains(mark)) records.push_back(r);
+            }
+            return records;
+        };
+        MainWindowFixture::hold_edited({MarcField::control("001", BN_ID),
+                                        df("245", {sub('a', "Lalka")}, '0', '0'),
+                                        df("500", {sub('a', mark)})});
+        // A record the editor has written once: a round trip gives it back changed in its 005 alone.
+        if (c.round_trip) {
+            ASSERT_NO_FATAL_FAILURE(save_in_editor(true));
+        }
+        if (c.first_cover == Cover::A) {
+            dialogs.plan(cover_a);
+            click(Control::CoverLoad);
+        }
+        const QByteArray held_before = window->out_bytes().value();
+        switch (c.first) {
+            case First::Created:
+                break;
+            case First::UploadRefused:
+                fostra.fail_next(upload, FakeFostraService::refusal(500, "Dysk pełny"));
+                break;
+            case First::AnswerDropped:
+                fostra.carry_out_then(create, FakeFostraService::dropped());
+                break;
+            case First::HeldBefore:
+                fostra.add_record(
+                    {.title = "Lalka", .hash = md5(held_before), .marc = held_before, .cover = old_cover});
+                break;
+            case First::Registered:
+                break;
+        }
+        if (c.first == First::Registered) {
+            dialogs.plan(path("zarejestrowany.mrc"));
+            click(Control::SaveMrc);
+            ASSERT_TRUE(first_001(window->out_bytes().value()).startsWith(QStringLiteral("VKR")));
+        } else {
+            click(Control::SendToFostra);
+        }
+        // The record as the catalogue holds it (or may hold it, when the answer never came).
+        const QByteArray bytes =
+            window->registered() ? window->registered()->second : window->unconfirmed().value().second;
+        ASSERT_EQ(book().size(), 1u);
+        const qint64 id = book()[0].id;
+
+        switch (c.then) {
+            case Then::Nothing:
+                break;
+            case Then::CoverB:
+                dialogs.plan(cover_b);
+                click(Control::CoverLoad);
+                break;
+            case Then::Cleared:
+                click(Control::CoverClear);
+                break;
+        }
+        if (c.round_trip) {
+            ASSERT_NO_FATAL_FAILURE(save_in_editor(false));
+        }
+        switch (c.second) {
+            case Second::Answers:
+                break;
+            case Second::UploadRefused:
+                fostra.fail_next(upload, FakeFostraService::refusal(500, "Dysk pełny"));
+                break;
+            case Second::QuestionFails:
+                fostra.fail_next(QStringLiteral("records.search"), FakeFostraService::refusal(500, "awaria"));
+                break;
+        }
+        fostra.clear_requests();
+        const std::size_t boxes_before = boxes.seen().size();
+        click(Control::SendToFostra);
+
+        // The record went as the catalogue holds it, and was refused as held.
+        const auto creates = asked("records.create");
+        ASSERT_EQ(creates.size(), 1u);
+        EXPECT_EQ(blob_of(creates[0]), bytes);
+        EXPECT_EQ(same_fields(blob_of(creates[0]), bytes), QString());
+        const auto uploads = asked("records.cover");
+        ASSERT_EQ(uploads.size(), c.uploads ? 1u : 0u);
+        if (c.uploads) {
+            EXPECT_EQ(uploads[0].query_value(QStringLiteral("record_id")), QString::number(id));
+            const QString sent_cover = c.then == Then::CoverB      ? cover_b
+                                       : c.first_cover == Cover::A ? cover_a
+                                                                   : window->cover_placeholder_path();
+            ASSERT_TRUE(uploads[0].part("cover"));
+            EXPECT_EQ(uploads[0].part("cover")->content, read_file(sent_cover));
+        }
+        // One record of the book, holding the cover it should.
+        const std::vector<FakeFostraRecord> held = book();
+        ASSERT_EQ(held.size(), 1u);
+        EXPECT_EQ(held[0].id, id);
+        EXPECT_EQ(held[0].cover, held_covers.at(c.held_cover));
+        ASSERT_TRUE(window->registered().has_value());
+        EXPECT_EQ(window->registered()->second, bytes);
+
+        std::vector<SeenBox> seen(boxes.seen().begin() + static_cast<long>(boxes_before), boxes.seen().end());
+        ASSERT_EQ(seen.size(), 1u);
+        const QString refused = QStringLiteral("HTTP 409\n\nRekord o tym hashu już istnieje.");
+        switch (c.shown) {
+            case Shown::CoverSent:
+                EXPECT_EQ(status(), QStringLiteral("Wysłano okładkę do Fostry OK."));
+                EXPECT_EQ(seen[0].title, QStringLiteral("OK"));
+                EXPECT_EQ(seen[0].icon, QMessageBox::Information);
+                EXPECT_EQ(seen[0].text,
+                          QStringLiteral("Rekord jest już w Katalogu Fostry (ID %1): wysłano do niego "
+                                         "okładkę, bez tworzenia nowego rekordu.")
+                              .arg(id));
+                break;
+            case Shown::RefusedAsHeld:
+            case Shown::UploadError:
+            case Shown::NoIdentifier:
+                EXPECT_EQ(status(), QStringLiteral("Błąd wysyłki."));
+                EXPECT_EQ(seen[0].title, QStringLiteral("Błąd wysyłki"));
+                EXPECT_EQ(seen[0].icon, QMessageBox::Critical);
+                break;
+        }
+        if (c.shown == Shown::RefusedAsHeld) {
+            EXPECT_EQ(seen[0].text, refused);
+        }
+        if (c.shown == Shown::UploadError) {
+            EXPECT_EQ(seen[0].text, QStringLiteral("Błąd wysyłania okładki: Dysk pełny"));
+        }
+        if (c.shown == Shown::NoIdentifier) {
+            EXPECT_EQ(seen[0].text,
+                      refused + QStringLiteral("\n\nOkładka nie została wysłana: nie udało się ustalić "
+                                               "ID rekordu w Katalogu Fostry."));
+        }
+
+        // Sent once more, the cover now held is not sent again.
+        if (c.shown == Shown::CoverSent) {
+            fostra.clear_requests();
+            click(Control::SendToFostra);
+            EXPECT_EQ(asked("records.create").size(), 1u);
+            EXPECT_TRUE(asked("records.cover").empty());
+            EXPECT_EQ(book().size(), 1u);
+            EXPECT_EQ(boxes.seen().back().text, refused);
+        }
+        window.reset();
+    }
+}
+
 TEST_F(SaveAndSend, EachSendOutcomeHasItsStatusAndBox) {
     const QString long_text = QString(2500, QLatin1Char('a')) + QString(2500, QLatin1Char('b'));
     // Found by another identifier than its 001: a send that gets as far as the request sets it.
