@@ -1520,6 +1520,41 @@ TEST_F(SaveAndSend, LoadingAFileKeepsItsWholeContentAndEndsTheReviewRecord) {
               loaded + edited);
 }
 
+// A file of two records, sent whole, then back from the editor changed in its 005 alone: the
+// editor shows the first record only, but the content is the one the catalogue holds, and the
+// save writes the file as the catalogue received it, both records, creating nothing.
+TEST_F(SaveAndSend, AFileOfTwoRecordsSentAndBackFromTheEditorUnchangedIsSavedWhole) {
+    start(true);
+    MessageBoxCatcher boxes;
+    // A first record the editor has written once: a round trip gives it back changed in its 005 alone.
+    MainWindowFixture::hold_edited({MarcField::control("001", BN_ID),
+                                    df("245", {sub('a', "Lalka")}, '0', '0'),
+                                    df("500", {sub('a', "dwa rekordy w pliku")})});
+    ASSERT_NO_FATAL_FAILURE(save_in_editor(true));
+    const QByteArray two_records = window->out_bytes().value() + edited;
+    const QString file = path("dwa.mrc");
+    write_whole_file(file, two_records);
+    dialogs.plan(file);
+    click(Control::LoadMrc);
+    click(Control::SendToFostra);
+    ASSERT_EQ(status(), QStringLiteral("Wysłano do Fostry OK."));
+
+    ASSERT_NO_FATAL_FAILURE(save_in_editor(false));
+    EXPECT_NE(window->out_bytes(), std::optional<QByteArray>(two_records));
+    fostra.clear_requests();
+    const QString target = path("zapis.mrc");
+    dialogs.plan(target);
+    click(Control::SaveMrc);
+    EXPECT_EQ(read_file(target), two_records);
+    EXPECT_TRUE(asked("records.create").empty());
+    ASSERT_EQ(fostra.records().size(), 1u);
+    EXPECT_EQ(fostra.records()[0].marc, two_records);
+    // The views show what was written: the first record in the list, both in the raw view.
+    EXPECT_EQ(window->out_bytes(), std::optional<QByteArray>(two_records));
+    EXPECT_EQ(field_list()->topLevelItem(0)->text(2), BN_ID);
+    EXPECT_TRUE(raw().contains(QStringLiteral("Rekord z edytora")));
+}
+
 TEST_F(SaveAndSend, ASendCarriesTheRecordItsDescriptionAndTheChosenCover) {
     start(true);
     const QString cover = path("okladka.png");
