@@ -134,10 +134,10 @@ class App : public QMainWindow {
     // catalogue.
     std::pair<MarcRecord, QByteArray> _prepare_record_for_save_with_hash_sync(const MarcRecord& record,
                                                                               const QByteArray& bytes);
-    // True when the catalogue holds a record with the bytes' MD5 digest; a failed question is "no".
-    bool _hash_exists_in_fostra(const FostraAuth& auth, const QByteArray& bytes) const;
-    // The same question, its failure told apart from "not held", with the held record's identifier.
-    DigestAnswer _ask_catalogue_by_digest(const FostraAuth& auth, const QByteArray& bytes) const;
+    // Whether the catalogue holds a record with the bytes' MD5 digest, with that record's
+    // identifier; a question that fails is told apart from "not held" (Held::Unknown), and the
+    // callers that must not double a record treat it so.
+    DigestAnswer _hash_exists_in_fostra(const FostraAuth& auth, const QByteArray& bytes) const;
     QString _normalized_current_id_for_send() const;
     bool _set_record_001_first(MarcRecord& record, const QString& value) const;
     // The output record's 001 becomes the send identifier (the views are not rendered again).

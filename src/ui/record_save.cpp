@@ -351,7 +351,7 @@ std::pair<MarcRecord, QByteArray> App::_prepare_record_for_save_with_hash_sync(c
         const std::pair<MarcRecord, QByteArray> as_it_is = *unconfirmed_;
         return _register_in_catalogue(auth, as_it_is.first, as_it_is.second);
     }
-    const DigestAnswer held = _ask_catalogue_by_digest(auth, bytes);
+    const DigestAnswer held = _hash_exists_in_fostra(auth, bytes);
     _take_requests_made_while_blocked();
     if (held.held == DigestAnswer::Held::Yes) {
         // The catalogue has this very record: an unchanged round trip through the editor later
@@ -415,7 +415,7 @@ std::pair<MarcRecord, QByteArray> App::_register_in_catalogue(const FostraAuth& 
 
 DigestAnswer App::_confirm_unconfirmed(const FostraAuth& auth) {
     if (!unconfirmed_) return {DigestAnswer::Held::No, std::nullopt};
-    const DigestAnswer answer = _ask_catalogue_by_digest(auth, unconfirmed_->second);
+    const DigestAnswer answer = _hash_exists_in_fostra(auth, unconfirmed_->second);
     _take_requests_made_while_blocked();
     if (answer.held == DigestAnswer::Held::Yes) {
         // The cover it holds is not known: the answer that would have told never came.
@@ -437,12 +437,7 @@ void App::_forget_registered() {
     registered_copy_ = {};
 }
 
-bool App::_hash_exists_in_fostra(const FostraAuth& auth, const QByteArray& bytes) const {
-    // A question that fails counts as "not held": the record is registered once more.
-    return _ask_catalogue_by_digest(auth, bytes).held == DigestAnswer::Held::Yes;
-}
-
-DigestAnswer App::_ask_catalogue_by_digest(const FostraAuth& auth, const QByteArray& bytes) const {
+DigestAnswer App::_hash_exists_in_fostra(const FostraAuth& auth, const QByteArray& bytes) const {
     const QString digest = md5_hex(bytes);
     QList<FostraSearchRow> rows;
     try {
@@ -520,7 +515,7 @@ void App::_send_cover_to_registered(const FostraAuth& auth, const CoverToSend& c
     // The record found held by its digest, or refused before this window learnt its identifier:
     // the catalogue names it when asked by that digest.
     if (!registered_copy_.id) {
-        const DigestAnswer answer = _ask_catalogue_by_digest(auth, registered_->second);
+        const DigestAnswer answer = _hash_exists_in_fostra(auth, registered_->second);
         _take_requests_made_while_blocked();
         registered_copy_.id = answer.id;
     }
