@@ -1,17 +1,24 @@
-// How long one step of the 385 box takes with many lines: 2,000 lines that all print alike
-// (their fields told apart by indicators alone) beside 2,000 distinct lines. Each step is one key
-// of the user's in the real box bound to the editor's form: select all and Delete, Ctrl+Z,
-// Ctrl+Shift+Z, a key typed at the end, a paste of the whole text from another program and one of
-// the editor's own copy. A step with look-alikes should cost at most a few times the same step
-// with distinct lines.
+// What the 385 box costs with many lines: the editor opened on a record of 2,000 385 fields that
+// all print alike (every other one with indicators "3 "), the box shown on its tab.
+// - One step of the user's, timed: select all and Delete, Ctrl+Z, Ctrl+Shift+Z, a key typed at the
+//   end, a paste of the whole text; each the median of RUNS fresh windows.
+// - 2,000 keystrokes, a key typed at the end of one line after another (every fifth a Backspace):
+//   the median and the slowest key, and how much the process grew over them (resident memory).
 //
-//   bench_editor_lines [RUNS]    medians of RUNS rounds (default 9)
+//   bench_editor_lines [RUNS]    medians of RUNS windows (default 9)
+//
+// Run it in a Release build on the offscreen platform (scripts/bench does).
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
-#include <QMimeData>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QTabWidget>
 #include <QTest>
+#include <QTextBlock>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -19,40 +26,78 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "ui/editor/editor_form.h"
-#include "ui/editor/text_var.h"
+#include "ui/editor/editor_context.h"
+#include "ui/editor/marc_editor.h"
 
 using namespace orb;
-using namespace orb::editor;
 
 namespace {
 
 constexpr int LINES = 2000;
+constexpr int KEYSTROKES = 2000;
 constexpr int DEFAULT_RUNS = 9;
 
-QList<HeldLine> lines_of(bool alike) {
-    QList<HeldLine> lines;
+MarcRecord record_of_lines() {
+    MarcRecord record;
+    record.append_field(MarcField::control(QStringLiteral("001"), QStringLiteral("VKR1")));
+    record.append_field(MarcField::data_field(QStringLiteral("245"), QLatin1Char('1'), QLatin1Char('0'),
+                                              {{QLatin1Char('a'), QStringLiteral("Koty")}}));
     for (int i = 0; i < LINES; ++i) {
-        const QString value = alike ? QStringLiteral("Dorośli") : QStringLiteral("Dorośli %1").arg(i);
-        const QChar ind = QLatin1Char(i % 2 ? '3' : ' ');
-        lines.append({QStringLiteral("$a ") + value,
-                      LineOrigin{{{QLatin1Char('a'), value}}, std::pair{ind, QChar(QLatin1Char(' '))}}});
+        record.append_field(MarcField::data_field(QStringLiteral("385"), QLatin1Char(i % 2 ? '3' : ' '),
+                                                  QLatin1Char(' '),
+                                                  {{QLatin1Char('a'), QStringLiteral("Dorośli")},
+                                                   {QLatin1Char('m'), QStringLiteral("grupa wiekowa")}}));
     }
-    return lines;
+    return record;
 }
 
 double ms(const QElapsedTimer& timer) { return timer.nsecsElapsed() / 1e6; }
 
+// The process's resident memory in MiB, from /proc (0 where there is none).
+double resident_mib() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// The editor over the record, the 385 box's tab shown and the box given the focus.
+struct Window {
+    editor::MarcEditorDialog dialog;
+    QPlainTextEdit* box = nullptr;
+
+    explicit Window(const MarcRecord& record)
+        : dialog(nullptr, [&] {
+              editor::MarcEditorArgs args;
+              args.record = record;
+              return args;
+          }()) {
+        dialog.show();
+        if (!QTest::qWaitForWindowExposed(&dialog)) std::fprintf(stderr, "window not exposed\n");
+        box = dialog.context().widgets.get<QPlainTextEdit>(QStringLiteral("_extra_text:385"));
+        auto* notebook = dialog.context().widgets.get<QTabWidget>(QStringLiteral("notebook"));
+        for (int i = 0; notebook && box && i < notebook->count(); ++i) {
+            if (notebook->widget(i)->isAncestorOf(box)) notebook->setCurrentIndex(i);
+        }
+        box->setFocus();
+        QCoreApplication::processEvents();
+    }
+
+    void cursor_to_end_of_line(int line) {
+        QTextCursor cursor(box->document()->findBlockByNumber(line));
+        cursor.movePosition(QTextCursor::EndOfBlock);
+        box->setTextCursor(cursor);
+    }
+};
+
 using Timings = std::map<std::string, std::vector<double>>;
 
-// One round on a fresh form and box: every step timed once, in the order a user would take them.
-void round(bool alike, Timings& timings) {
-    EditorForm form;
-    EditorTextBox box;
-    bind(form.extra_text(QStringLiteral("385")), &box);
-    form.set_held_lines(QStringLiteral("385"), lines_of(alike));
-    box.show();
-    const QString whole = box.toPlainText();
+void steps(const MarcRecord& record, Timings& timings) {
+    Window w(record);
+    QPlainTextEdit* box = w.box;
+    const QString whole = box->toPlainText();
     auto step = [&](const char* name, const std::function<void()>& keys) {
         QElapsedTimer timer;
         timer.start();
@@ -60,27 +105,44 @@ void round(bool alike, Timings& timings) {
         timings[name].push_back(ms(timer));
     };
     step("select all, Delete", [&] {
-        QTest::keyClick(&box, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(&box, Qt::Key_Delete);
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_Delete);
     });
-    step("Ctrl+Z", [&] { QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier); });
-    step("Ctrl+Shift+Z", [&] { QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); });
-    step("Ctrl+Z again", [&] { QTest::keyClick(&box, Qt::Key_Z, Qt::ControlModifier); });
+    step("Ctrl+Z", [&] { QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier); });
+    step("Ctrl+Shift+Z", [&] { QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); });
+    step("Ctrl+Z again", [&] { QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier); });
     step("a key at the end", [&] {
-        QTest::keyClick(&box, Qt::Key_End, Qt::ControlModifier);
-        QTest::keyClick(&box, Qt::Key_X);
+        QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_X);
     });
     step("the whole text pasted from another program", [&] {
         QApplication::clipboard()->setText(whole);
-        QTest::keyClick(&box, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
     });
-    QTest::keyClick(&box, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(&box, Qt::Key_C, Qt::ControlModifier);
-    step("the editor's own copy pasted over all", [&] {
-        QTest::keyClick(&box, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
-    });
+}
+
+void keystrokes(const MarcRecord& record) {
+    Window w(record);
+    // One key first, so that what every first edit allocates once is not counted as growth.
+    w.cursor_to_end_of_line(0);
+    QTest::keyClick(w.box, Qt::Key_X);
+    QCoreApplication::processEvents();
+    const double before = resident_mib();
+    std::vector<double> keys;
+    keys.reserve(KEYSTROKES);
+    for (int i = 0; i < KEYSTROKES; ++i) {
+        w.cursor_to_end_of_line((i * 7) % LINES);
+        QElapsedTimer timer;
+        timer.start();
+        QTest::keyClick(w.box, i % 5 == 4 ? Qt::Key_Backspace : Qt::Key_Y);
+        keys.push_back(ms(timer));
+    }
+    QCoreApplication::processEvents();
+    const double after = resident_mib();
+    std::printf("%d keystrokes: median %.3f ms, slowest %.3f ms; resident %.1f -> %.1f MiB (+%.1f MiB)\n",
+                KEYSTROKES, orb::bench::median(keys), *std::max_element(keys.begin(), keys.end()), before,
+                after, after - before);
 }
 
 }  // namespace
@@ -88,16 +150,12 @@ void round(bool alike, Timings& timings) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : DEFAULT_RUNS;
-    Timings alike, distinct;
-    for (int i = 0; i < runs; ++i) {
-        round(true, alike);
-        round(false, distinct);
-    }
-    std::printf("%d lines, median of %d rounds         alike ms  distinct ms  ratio\n", LINES, runs);
-    for (const auto& [name, values] : alike) {
-        const double a = orb::bench::median(values);
-        const double d = orb::bench::median(distinct[name]);
-        std::printf("%-44s %9.2f %12.2f %6.2f\n", name.c_str(), a, d, d > 0 ? a / d : 0.0);
-    }
+    const MarcRecord record = record_of_lines();
+    Timings timings;
+    for (int i = 0; i < runs; ++i) steps(record, timings);
+    std::printf("%d lines of 385, median of %d windows              ms\n", LINES, runs);
+    for (const auto& [name, values] : timings)
+        std::printf("%-48s %9.2f\n", name.c_str(), orb::bench::median(values));
+    keystrokes(record);
     return 0;
 }

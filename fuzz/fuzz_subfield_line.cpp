@@ -1,11 +1,8 @@
 // Arbitrary text as a subfield line of the editor, read with and without the indicator prefix.
-// Nothing may fail; every pair has a code and a trimmed value that holds no subfield mark (a "$" and
-// a code standing alone), and what the editor writes back from the pairs reads again as the same
-// indicators and pairs. A "$" inside a word ("Ca$h") or standing alone is part of the value, and so
-// is a "$" before a character outside the Basic Multilingual Plane: a code is one UTF-16 unit, and
-// such a character is two.
-#include <QRegularExpression>
-
+// Nothing may fail; every pair has a code and a trimmed value, and what the editor writes back from
+// the pairs (a "$" of a value doubled) reads again as the same indicators and pairs, whatever the
+// values hold: a "$" and a code, a doubled "$", a "$" before a character outside the Basic
+// Multilingual Plane (a code is one UTF-16 unit, and such a character is two).
 #include "fuzz_support.h"
 #include "marc/marc_editor_shared.h"
 
@@ -19,9 +16,6 @@ void check_pairs(const QList<orb::SubfieldPair>& pairs) {
         expect(p.code != QLatin1Char('$') && !p.code.isSpace(), "pair with an odd code", QString(p.code));
         expect(!p.value.isEmpty() && p.value == p.value.trimmed(), "pair with an empty or untrimmed value",
                p.value);
-        static const QRegularExpression mark(QStringLiteral(R"((^|\s)\$[^\s$\x{10000}-\x{10FFFF}](\s|$))"),
-                                             QRegularExpression::UseUnicodePropertiesOption);
-        expect(!mark.match(p.value).hasMatch(), "value holding a subfield mark", p.value);
     }
 }
 
@@ -40,8 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!with_ind.pairs.isEmpty()) {
         const QString written =
             ed::_format_subfield_line_with_ind(with_ind.ind1, with_ind.ind2, with_ind.pairs);
-        expect(ed::_parse_subfield_line_with_ind(written) == with_ind, "written line reads back otherwise",
-               written.left(200));
+        const ed::SubfieldLine again = ed::_parse_subfield_line_with_ind(written);
+        expect(again.prefixed && again.ind1 == with_ind.ind1 && again.ind2 == with_ind.ind2 &&
+                   again.pairs == with_ind.pairs,
+               "written line reads back otherwise", written.left(200));
     }
     return 0;
 }

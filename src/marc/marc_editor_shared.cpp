@@ -245,10 +245,17 @@ Marc910Item _normalized_910_item(const Marc910Item& item) { return Marc910Item{i
 
 // --- Subfield lines ---
 
+QString _escape_subfield_value(const QString& value) {
+    QString out = value;
+    out.replace(DOLLAR, QStringLiteral("$$"));
+    return out;
+}
+
 QString _format_subfield_line(const QList<SubfieldPair>& pairs) {
     QStringList tokens;
     tokens.reserve(pairs.size());
-    for (const SubfieldPair& pair : pairs) tokens.append(QString(DOLLAR) + pair.code + BLANK + pair.value);
+    for (const SubfieldPair& pair : pairs)
+        tokens.append(QString(DOLLAR) + pair.code + BLANK + _escape_subfield_value(pair.value));
     return tokens.join(BLANK).trimmed();
 }
 
@@ -325,8 +332,9 @@ QString _one_line_of(const QList<SubfieldPair>& pairs) {
 namespace {
 
 // Whether a subfield token starts at `i`: a "$" at the start or after white space, then a code
-// character, then white space or the end. That is the form every line we write has, so a "$" that
-// a loaded value holds ("Ca$h", "Dzieci $ młodzież") stays in its value.
+// character, then white space or the end. That is the form every line we write has; a "$" of a
+// value is written doubled, and a doubled "$" never starts a token (its second half follows a "$",
+// and a "$" is no code).
 bool is_token_start(const QString& text, qsizetype i) {
     if (text.at(i) != DOLLAR) return false;
     if (i > 0 && !text.at(i - 1).isSpace()) return false;
@@ -334,6 +342,18 @@ bool is_token_start(const QString& text, qsizetype i) {
     const QChar code = text.at(i + 1);
     if (code.isSpace() || code == DOLLAR) return false;
     return i + 2 == text.size() || text.at(i + 2).isSpace();
+}
+
+// A value as read from its line: every "$$" one "$"; a lone "$" stays as it stands.
+QString unescaped(const QString& value) {
+    if (!value.contains(DOLLAR)) return value;
+    QString out;
+    out.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        out.append(value.at(i));
+        if (value.at(i) == DOLLAR && i + 1 < value.size() && value.at(i + 1) == DOLLAR) ++i;
+    }
+    return out;
 }
 
 qsizetype next_token_start(const QString& text, qsizetype from) {
@@ -359,7 +379,7 @@ void append_piece(QList<SubfieldPair>& pairs, const QString& raw_piece) {
         pairs.append(_parse_subfield_line(value));
         return;
     }
-    pairs.append(SubfieldPair{piece.at(0), value});
+    pairs.append(SubfieldPair{piece.at(0), unescaped(value)});
 }
 
 }  // namespace
@@ -368,7 +388,7 @@ QList<SubfieldPair> _parse_subfield_line(const QString& line) {
     const QString text = line.trimmed();
     if (text.isEmpty()) return {};
     qsizetype start = next_token_start(text, 0);
-    if (start < 0) return {SubfieldPair{QLatin1Char('a'), text}};
+    if (start < 0) return {SubfieldPair{QLatin1Char('a'), unescaped(text)}};
     QList<SubfieldPair> pairs;
     // Text before the first token is read like a token of its own ("ab $x c": $a "b").
     append_piece(pairs, text.left(start));
@@ -396,6 +416,7 @@ SubfieldLine _parse_subfield_line_with_ind(const QString& line) {
         text.at(1) != DOLLAR) {
         result.ind1 = prefix_indicator(text.at(0));
         result.ind2 = prefix_indicator(text.at(1));
+        result.prefixed = true;
         qsizetype rest = 2;
         while (rest < text.size() && text.at(rest).isSpace()) ++rest;
         result.pairs = _parse_subfield_line(text.mid(rest));

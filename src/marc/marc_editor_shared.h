@@ -579,18 +579,24 @@ Marc910Item _normalized_910_item(const Marc910Item& item);
 // ---------------------------------------------------------------------------------------------
 // Subfield lines: optional indicator prefix ("10 ", "## "), then tokens "$a value $x value".
 // A "$" begins a token only at the start of the line or after white space, and only when a code
-// character and then white space or the end of the line follow it, as in every line we write; any
-// other "$" belongs to its value ("Ca$h", "Dzieci $ młodzież", "$aAla" is one $a).
+// character and then white space or the end of the line follow it, as in every line we write.
+// A "$" inside a value is written "$$" and read back as one "$", so any value survives its line;
+// a lone "$" that begins no token still belongs to its value ("Ca$h", "Dzieci $ młodzież", "$aAla"
+// is one $a), as a cataloguer types it.
 // ---------------------------------------------------------------------------------------------
 
 struct SubfieldLine {
     QChar ind1 = QLatin1Char(' ');
     QChar ind2 = QLatin1Char(' ');
     QList<SubfieldPair> pairs;
+    // The line began with an indicator prefix: "## " says two blanks as plainly as "23 " says 2 and 3.
+    bool prefixed = false;
 
     bool operator==(const SubfieldLine&) const = default;
 };
 
+// A value as the line writes it: every "$" doubled.
+QString _escape_subfield_value(const QString& value);
 // The tokens of the pairs, "$a Ala $x Koty", trimmed; no indicator prefix.
 QString _format_subfield_line(const QList<SubfieldPair>& pairs);
 // The same with the indicator prefix the series forms write: "#" for a blank, then one blank.

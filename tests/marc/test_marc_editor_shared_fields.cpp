@@ -182,7 +182,11 @@ TEST(EditorSubfieldLines, ReadingWithoutIndicators) {
          "$a Cena $5 $x z",
          {sub('a', "Cena"), sub('5', ""), sub('x', "z")}},
         {"a dollar without a code is text", "$ Ala", {sub('a', "$ Ala")}},
-        {"doubled dollar is text", "$$a Ala", {sub('a', "$$a Ala")}},
+        {"a doubled dollar is one dollar of the value", "$$a Ala", {sub('a', "$a Ala")}},
+        {"doubled dollars inside tokens",
+         "$a Klub $$5 książki $m Ca$$h $$$$",
+         {sub('a', "Klub $5 książki"), sub('m', "Ca$h $$")}},
+        {"an odd run of dollars keeps its lone one", "$a US$$$ 5", {sub('a', "US$$ 5")}},
         {"dollar inside a word", "$a Ca$h $x Koty", {sub('a', "Ca$h"), sub('x', "Koty")}},
         {"dollar between blanks", "$a Dzieci $ młodzież", {sub('a', "Dzieci $ młodzież")}},
         {"dollar before two characters", "$a Cena $10 zł", {sub('a', "Cena $10 zł")}},
@@ -267,15 +271,16 @@ TEST(EditorSubfieldLines, WrittenFormRoundTrips) {
     };
     const std::vector<Case> cases = {
         {"tidy line", "10 $a Lis, Adam $t Dzieła", "10 $a Lis, Adam $t Dzieła"},
-        {"values glued to codes are text", "1# $aLis$tDzieła", "## $a 1# $aLis$tDzieła"},
+        {"values glued to codes are text", "1# $aLis$tDzieła", "## $a 1# $$aLis$$tDzieła"},
         {"blank indicators shown as hash", "__   $a  Seria   $v 3 ", "## $a Seria $v 3"},
         {"no prefix", "$a Seria ; $v 3", "## $a Seria ; $v 3"},
         {"empty values vanish", "0# $a $x Koty $y", "0# $x Koty"},
-        {"dollar inside a value stays", "## $a Cena $10 zł", "## $a Cena $10 zł"},
-        {"dollar inside a word stays", "0# $a Ca$h $v 3", "0# $a Ca$h $v 3"},
-        {"dollar between blanks stays", "$a Dzieci $ młodzież", "## $a Dzieci $ młodzież"},
+        {"dollar inside a value is written doubled", "## $a Cena $10 zł", "## $a Cena $$10 zł"},
+        {"dollar inside a word is written doubled", "0# $a Ca$h $v 3", "0# $a Ca$$h $v 3"},
+        {"dollar between blanks is written doubled", "$a Dzieci $ młodzież", "## $a Dzieci $$ młodzież"},
+        {"a doubled dollar stays doubled", "## $a Klub $$5 książki", "## $a Klub $$5 książki"},
         {"plain text", "Żółta łódź", "## $a Żółta łódź"},
-        {"missing code", "## $ Ala", "## $a ## $ Ala"},
+        {"missing code", "## $ Ala", "## $a ## $$ Ala"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -283,7 +288,10 @@ TEST(EditorSubfieldLines, WrittenFormRoundTrips) {
         const QString written = _format_subfield_line_with_ind(read.ind1, read.ind2, read.pairs);
         EXPECT_EQ(written, c.written);
         const SubfieldLine again = _parse_subfield_line_with_ind(written);
-        EXPECT_EQ(again, read);
+        EXPECT_TRUE(again.prefixed);
+        EXPECT_EQ(again.ind1, read.ind1);
+        EXPECT_EQ(again.ind2, read.ind2);
+        EXPECT_EQ(again.pairs, read.pairs);
         EXPECT_EQ(_format_subfield_line_with_ind(again.ind1, again.ind2, again.pairs), written);
         // Without prefix the tokens read back to the same pairs too.
         EXPECT_EQ(_parse_subfield_line(_format_subfield_line(read.pairs)), read.pairs);
@@ -306,6 +314,16 @@ TEST(EditorSubfieldLines, FieldsRoundTripThroughLines) {
     EXPECT_EQ(read.pairs, field.subfields());
 }
 
+// A prefix says the indicators it stands for, two blanks included; a line without one says none.
+TEST(EditorSubfieldLines, APrefixIsTold) {
+    const std::vector<std::pair<const char*, bool>> cases = {
+        {"## $a Seria", true}, {"23 $a Dorośli", true}, {"_3 $a Seria", true}, {"10 $a ", true},
+        {"$a Seria", false},   {"Lis", false},          {"10 Ca$h", false},    {"$$ $a x", false},
+    };
+    for (const auto& [line, prefixed] : cases)
+        EXPECT_EQ(_parse_subfield_line_with_ind(line).prefixed, prefixed) << line;
+}
+
 // Loaded values that hold a "$" come back from their line as they were.
 TEST(EditorSubfieldLines, DollarInLoadedValuesSurvivesTheLine) {
     const MarcField field =
@@ -314,4 +332,14 @@ TEST(EditorSubfieldLines, DollarInLoadedValuesSurvivesTheLine) {
     ASSERT_EQ(lines.size(), 1);
     EXPECT_EQ(_parse_subfield_line(lines.first()), field.subfields());
     EXPECT_EQ(_parse_subfield_line_with_ind(lines.first()).pairs, field.subfields());
+    // Values that read as tokens, or as a prefix, when their "$" were not doubled.
+    for (const QString& value : {QStringLiteral("Klub $5 książki"), QStringLiteral("$a Seria"),
+                                 QStringLiteral("$$"), QStringLiteral("10 $a x"), QStringLiteral("$")}) {
+        const QList<SubfieldPair> pairs{sub('a', value), sub('m', "grupa wiekowa")};
+        EXPECT_EQ(_parse_subfield_line(_format_subfield_line(pairs)), pairs) << value.toStdString();
+        const SubfieldLine read =
+            _parse_subfield_line_with_ind(_format_subfield_line_with_ind(QLatin1Char('2'), BLANK, pairs));
+        EXPECT_EQ(read.pairs, pairs) << value.toStdString();
+        EXPECT_EQ(read.ind1, QLatin1Char('2'));
+    }
 }

@@ -367,31 +367,22 @@ QList<SubfieldPair> _isbd_uniform_title(const QList<SubfieldPair>& pairs, const 
 void _apply_repeatable_from_text(MarcRecord& record, EditorForm& form, const QString& tag,
                                  const QString& text) {
     record.remove_fields(tag);
-    const bool defaults = has_ind_defaults(tag);
-    // The text of the tag's own box is read line by line with what each line was written from;
-    // any other text with the line syntax alone.
-    const bool held = std::any_of(EXTRA_TEXT_TAGS.begin(), EXTRA_TEXT_TAGS.end(),
-                                  [&](std::u16string_view t) { return QStringView(t) == tag; }) &&
-                      form.extra_text(tag).get() == text;
-    QList<ReadLine> lines;
-    if (held) {
-        lines = form.read_lines(tag);
-    } else {
-        for (const QString& line : _text_lines(text)) lines.append({_parse_subfield_line_with_ind(line)});
+    // The tag's own box that reads exactly as the load wrote it stands for the fields loaded, with
+    // what no line can show.
+    if (form.has_var(QStringLiteral("_extra_text:%1").arg(tag)) && form.extra_text(tag).get() == text) {
+        if (const std::optional<QList<MarcField>> loaded = form.fields_as_loaded(tag)) {
+            for (const MarcField& field : *loaded) record.append_field(field);
+            return;
+        }
     }
-    for (ReadLine& read : lines) {
-        SubfieldLine& parsed = read.line;
+    const bool defaults = has_ind_defaults(tag);
+    for (const QString& line : _text_lines(text)) {
+        SubfieldLine parsed = _parse_subfield_line_with_ind(line);
         if (parsed.pairs.isEmpty()) continue;
-        if (parsed.ind1 == BLANK && parsed.ind2 == BLANK) {
-            // A line the load wrote keeps its field's indicators, wherever it stands among the
-            // tag's lines, as long as it stands as it was written.
-            if (read.field_indicators) {
-                std::tie(parsed.ind1, parsed.ind2) = *read.field_indicators;
-            } else if (defaults) {
-                parsed.ind1 = ind(form.ind_default(tag, 1).get());
-                // The series have only their first indicator; the second is always a blank.
-                parsed.ind2 = _series_first_indicator_only(tag) ? BLANK : ind(form.ind_default(tag, 2).get());
-            }
+        // A prefix says the line's indicators, "##" two blanks; a line without one takes the tag's.
+        if (!parsed.prefixed && defaults) {
+            parsed.ind1 = ind(form.ind_default(tag, 1).get());
+            parsed.ind2 = ind(form.ind_default(tag, 2).get());
         }
         record.append_field(MarcField::data_field(tag, parsed.ind1, parsed.ind2, parsed.pairs));
     }
@@ -527,9 +518,9 @@ void write_386(MarcRecord& rec, EditorForm& form, const Form& f) {
            {{QLatin1Char('a'), country}, {QLatin1Char('m'), QStringLiteral("przynależność kulturowa")}});
 }
 
-// 385 and the series added entries: one field a line; the series lines keep only their tag's
-// codes before they become fields, through "Normalizuj linie" where the window has it, else the
-// same sanitiser directly.
+// 385, one field a line, and the series added entries, one field an entry; the entries keep only
+// their tag's codes before they become fields, through "Normalizuj linie" where the window has it,
+// else the same sanitiser directly.
 void write_subfield_line_texts(MarcRecord& rec, EditorContext& ctx) {
     EditorForm& form = ctx.form;
     _apply_repeatable_from_text(rec, form, QStringLiteral("385"),
@@ -538,7 +529,7 @@ void write_subfield_line_texts(MarcRecord& rec, EditorContext& ctx) {
         const QString tag = to_qstring(series.tag);
         if (!ctx.handlers.call(QStringLiteral("_sanitize_series_text_widget:") + tag))
             _sanitize_series_text_widget(ctx, tag);
-        _apply_repeatable_from_text(rec, form, tag, form.extra_text(tag).get());
+        _apply_series_entries(rec, form, tag);
     }
 }
 

@@ -26,8 +26,9 @@ QList<SubfieldPair> _isbd_uniform_title(const QList<SubfieldPair>& pairs,
                                         const QString& authority_number = {});
 
 // Every field of the tag becomes one field per non-empty line of the text, read as a subfield line
-// with optional indicators; lines of 385 and the series without indicators of their own take the
-// tag's "Wskaźnik" values from the form.
+// with optional indicators: a line with a prefix has the prefix's indicators ("##" two blanks), one
+// without takes the tag's indicator values from the form. The tag's own box (385) that reads
+// exactly as the load wrote it gives the loaded fields instead.
 void _apply_repeatable_from_text(MarcRecord& record, EditorForm& form, const QString& tag,
                                  const QString& text);
 

@@ -70,8 +70,8 @@ inline constexpr std::array<SeriesFormDef, 4> SERIES_FORMS{{
     {u"830", u"anpklf1"},
 }};
 
-// Tags held as subfield lines in the text boxes of _extra_text (385 visible, the series hidden).
-inline constexpr std::array<std::u16string_view, 5> EXTRA_TEXT_TAGS{u"385", u"800", u"810", u"811", u"830"};
+// Tags held as subfield lines in a text box of _extra_text, one field a line: the 385.
+inline constexpr std::array<std::u16string_view, 1> EXTRA_TEXT_TAGS{u"385"};
 
 // The note text boxes (one note field a line) by tag.
 struct NoteBoxDef {
@@ -118,37 +118,28 @@ struct Marc045Item {
     bool operator==(const Marc045Item&) const = default;
 };
 
-// What a line of a text held as lines (385, the series) was written from: the pairs, and for a
-// line the load wrote, the indicators of its field.
-struct LineOrigin {
+// One series added entry (800, 810, 811, 830) and the field it stands for. The list's operations
+// replace, remove or add whole entries, so an entry the cataloguer leaves alone is saved as it was
+// loaded, whatever happens to the others.
+struct SeriesEntry {
     QList<SubfieldPair> pairs;
-    std::optional<std::pair<QChar, QChar>> field_indicators{};
+    // Its own indicators: a loaded field's (its first; a series has no second) or those of a line
+    // the form made. Nothing for a line that says none, which takes the tag's "Wskaźnik 1" at the
+    // save.
+    std::optional<std::pair<QChar, QChar>> indicators{};
+    // Its line shows the indicators as a prefix, as the lines the form makes do; the lines the load
+    // writes have none.
+    bool prefixed = false;
 
-    bool operator==(const LineOrigin&) const = default;
-};
-
-// One line of such a text: its text (trimmed) and, while the line stands as it was written, what it
-// was written from.
-struct HeldLine {
-    QString text;
-    std::optional<LineOrigin> origin;
-
-    bool operator==(const HeldLine&) const = default;
-};
-
-// A line of such a text as the rebuild reads it: the written pairs for a line that stands as it was
-// written, else what the line syntax reads; the field's indicators for a line the load wrote.
-struct ReadLine {
-    SubfieldLine line;
-    std::optional<std::pair<QChar, QChar>> field_indicators{};
-    bool written = false;
+    bool operator==(const SeriesEntry&) const = default;
 };
 
 // Names of the lists, as list_changed reports them.
-inline constexpr std::array<std::u16string_view, 17> FORM_LISTS{
+inline constexpr std::array<std::u16string_view, 21> FORM_LISTS{
     u"_246_items", u"_700_items", u"_710_items", u"_711_items",    u"_730_items",   u"_490_items",
     u"_080_items", u"_910_items", u"_045_items", u"_600_items",    u"_648_items",   u"_650_items",
-    u"_651_items", u"_655_items", u"_380_items", u"_rda336_items", u"_junk_fields",
+    u"_651_items", u"_655_items", u"_380_items", u"_rda336_items", u"_junk_fields", u"_800_items",
+    u"_810_items", u"_811_items", u"_830_items",
 };
 
 class EditorForm : public QObject {
@@ -172,7 +163,7 @@ class EditorForm : public QObject {
     TextVar& ind_default(const QString& tag, int which);
     // _series_form_vars of a series tag and code.
     TextVar& series_var(const QString& tag, QChar code);
-    // _extra_text of 385 or a series tag.
+    // _extra_text of 385.
     TextVar& extra_text(const QString& tag);
 
     // The lists of repeatable items; each is the truth for its fields while the editor is open.
@@ -194,6 +185,10 @@ class EditorForm : public QObject {
     QList<MarcField> _655_items;
     QList<MarcField> _380_items;
     QStringList _rda336_items;
+    QList<SeriesEntry> _800_items;
+    QList<SeriesEntry> _810_items;
+    QList<SeriesEntry> _811_items;
+    QList<SeriesEntry> _830_items;
     // The clean-up tab's listed fields and the one being edited (-1: none).
     QList<MarcField> _junk_fields;
     int _junk_edit_index = -1;
@@ -201,28 +196,16 @@ class EditorForm : public QObject {
     // The heading list of a subject tag (600, 648, 650, 651, 655); nullptr for any other tag.
     QList<MarcField>* heading_list(const QString& tag);
 
-    // The lines of the texts held as lines (385 and the series), each with what it was written from
-    // while it stands as written. Every change of such a text is followed line by line, and every
-    // origin the text has held stays known, with the text it was written as and the line it last
-    // stood on:
-    // - a line the change leaves alone keeps its origin wherever it moves;
-    // - an undo or redo of the text's box gives every line back the origin it held in that state;
-    // - when the whole text reads as loaded, however it came back, a line that holds none takes
-    //   the origin loaded on its line, unless another line holds it;
-    // - a paste or drop of the editor's own copy gives its whole lines the origins they were copied
-    //   with, unless a line holds such an origin already (then the paste is a copy of it);
-    // - any other line that holds none takes an origin no line holds whose text is exactly its own,
-    //   first one the lines the change touched held (in their order when the counts agree), then
-    //   the nearest, of equals the one let go of last.
-    // So a line the user left alone never takes another's origin, while a line typed back, cut and
-    // pasted, dragged or copied before its original was deleted stands for its own field again.
-    // Where the change was is known from the box the user edited, else found from the texts.
-    QList<HeldLine> held_lines(const QString& tag) const;
-    // Writes the text as these lines, one a line, each with its origin.
-    void set_held_lines(const QString& tag, const QList<HeldLine>& lines);
-    // Adds one line at the end of the text; the lines before it keep theirs.
-    void append_held_line(const QString& tag, const HeldLine& line);
-    QList<ReadLine> read_lines(const QString& tag) const;
+    // The entries of a series tag (800, 810, 811, 830); nullptr for any other tag.
+    QList<SeriesEntry>* series_list(const QString& tag);
+
+    // The text of a tag held as lines (385) as the load wrote it, and the fields it stands for as
+    // an untouched save writes them: what its lines cannot show included (untrimmed values, empty
+    // subfields, control characters). Writes the text.
+    void set_loaded_lines(const QString& tag, const QString& text, const QList<MarcField>& fields);
+    // Those fields while the text reads exactly as the load wrote it (one comparison of the whole
+    // text, however it came back); nothing once it reads otherwise.
+    std::optional<QList<MarcField>> fields_as_loaded(const QString& tag) const;
 
     // Whether the user picked the series tag's "Wskaźnik 1" since a row was last shown in its form:
     // "Aktualizuj" then writes the picked value, else the row's own indicator. Loaded lines the
@@ -237,44 +220,13 @@ class EditorForm : public QObject {
     void list_changed(const QString& list_name);
 
   private:
-    void on_text_changed(const QString& tag, const TextVar& var, const QString& value);
-    void follow_lines(const QString& tag, const QString& text, const std::optional<TextEdit>& edit,
-                      const QList<CarriedLine>& carried);
-    // The whole lines of the tag's text between two places, with the fields they stand for.
-    QList<CarriedLine> carried_lines(const QString& tag, qsizetype from, qsizetype to) const;
-    // The tag's variable keeps the lines' origins beside its value, for an undo to give back.
-    void publish(const QString& tag);
-
     std::map<QString, std::unique_ptr<TextVar>, std::less<>> vars_;
     QStringList order_;
-
-    // One origin a tag's text has held: what a line was written from, that line's text, the line
-    // it last stood on, and when the text let go of it (0 while a line holds it).
-    struct KnownOrigin {
-        LineOrigin origin;
+    struct LoadedLines {
         QString text;
-        qsizetype place = 0;
-        quint64 released = 0;
+        QList<MarcField> fields;
     };
-    // Per tag: the text as last seen, for each of its lines (_text_lines order) the origin it holds
-    // (an index into `known`, -1 for none), every origin the text has held (only ever added to, so
-    // an index stays good), and the text and holders as the load wrote them.
-    struct LineMemory {
-        QString text;
-        QList<qsizetype> holders;
-        QList<KnownOrigin> known;
-        std::optional<std::pair<QString, QList<qsizetype>>> loaded;
-    };
-    // The text is written anew, each line with its origin; what the old lines held and the new
-    // ones do not is let go.
-    void hold(LineMemory& memory, const QString& text, const QList<std::optional<LineOrigin>>& origins);
-    // The text with these holders from now on: what no line holds any more is let go, at the line
-    // it stood on.
-    void settle(LineMemory& memory, const QString& text, const QList<qsizetype>& holders);
-    void release(KnownOrigin& known, qsizetype place);
-    QHash<QString, LineMemory> lines_;
-    bool writing_lines_ = false;
-    quint64 releases_ = 0;
+    QHash<QString, LoadedLines> loaded_lines_;
     QSet<QString> picked_indicators_;
 };
 

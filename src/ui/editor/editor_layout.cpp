@@ -83,8 +83,6 @@ Item text_box(const QString& name, int lines, unsigned flags) {
     return Item{.kind = Kind::Text, .name = name, .flags = flags, .lines = lines};
 }
 
-Item hidden_text(const QString& name) { return Item{.kind = Kind::HiddenText, .name = name, .lines = 1}; }
-
 Item view(const QString& name, int lines, unsigned flags) {
     return Item{.kind = Kind::View, .name = name, .flags = flags, .lines = lines};
 }
@@ -330,13 +328,11 @@ QWidget* Builder::make_control(QWidget* parent, const Item& item) {
             add(item.name, shown);
             return shown;
         }
-        case Kind::Text:
-        case Kind::HiddenText: {
+        case Kind::Text: {
             auto* text = new Sized<EditorTextBox>(parent);
             text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
             size_box(text, item.lines, m_.line_height, item.flags & GROW);
             editor::bind(form.var(item.name), text);
-            if (item.kind == Kind::HiddenText) text->setVisible(false);
             add(item.name, text);
             return text;
         }
@@ -421,7 +417,6 @@ QHBoxLayout* Builder::row_layout(QWidget* parent, const Row& row, bool& grows) {
         grows = grows || (item.flags & GROW);
         QLabel* label = item_label(parent, item);
         QWidget* control = make_control(parent, item);
-        if (item.kind == Kind::HiddenText) continue;  // never placed on the screen
         if (label && (item.flags & ABOVE)) {
             auto* stack = new QVBoxLayout;
             stack->setSpacing(ABOVE_SPACING);
@@ -464,7 +459,6 @@ QLayout* Builder::column_layout(QWidget* parent, const Column& column, bool grid
             }
             if (QLabel* label = item_label(parent, item)) cells->addWidget(label, r, 2 * i);
             QWidget* control = make_control(parent, item);
-            if (item.kind == Kind::HiddenText) continue;
             const bool stretch = item.flags & STRETCH;
             cells->addWidget(control, r, 2 * i + 1, stretch ? Qt::Alignment() : Qt::AlignLeft);
             if (stretch) cells->setColumnStretch(2 * i + 1, 1);

@@ -20,7 +20,6 @@ enum class Kind {
     Label,          // plain text
     VarLabel,       // a label that shows the variable `name`
     Text,           // multi-line text box bound to `name`, `lines` high, word wrap
-    HiddenText,     // a text box bound to `name` that is never shown
     View,           // read-only rich text box `name` written by the preview
     List,           // list box `name`, `lines` high; selecting calls `handler`
     Button,         // push button calling the handler `name`
@@ -97,7 +96,6 @@ Item radio(const QString& text, const QString& var, const QString& value);
 Item label(const QString& text, int width = 0, int wrap = 0);
 Item var_label(const QString& var);
 Item text_box(const QString& name, int lines, unsigned flags = 0);
-Item hidden_text(const QString& name);
 Item view(const QString& name, int lines, unsigned flags = 0);
 Item list_box(const QString& name, int lines, const QString& on_select, unsigned flags = 0);
 Item button(const QString& text, const QString& handler);

@@ -358,10 +358,8 @@ Section series_section(const SeriesSectionDef& def) {
         .hint = S(def.hint),
         .blocks = {{.columns = {std::move(column)}}},
         .list = list_box(named("_series_listboxes"), 4, named("_series_on_select")),
-        // The tag's first indicator serves every line of the list, so it stands above the list; the
-        // series text beside it is never placed on the screen.
-        .head = {{.columns = {{{{ind1_combo(QStringLiteral("_ind_defaults:%1:1").arg(tag), ZERO_ONE),
-                                 hidden_text(QStringLiteral("_extra_text:%1").arg(tag))}}}}}},
+        // The tag's first indicator serves every line of the list, so it stands above the list.
+        .head = {{.columns = {{{{ind1_combo(QStringLiteral("_ind_defaults:%1:1").arg(tag), ZERO_ONE)}}}}}},
     };
 }
 

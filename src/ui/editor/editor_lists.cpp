@@ -58,9 +58,6 @@ void register_member(EditorContext& ctx, const ListMember& member) {
         QObject::connect(&ctx.form, &EditorForm::list_changed, &ctx.form, [c, m](const QString& name) {
             if (name == m->list_name) list_redraw(*c, *m);
         });
-    } else if (!member.text_var.isEmpty()) {
-        QObject::connect(&ctx.form.var(member.text_var), &TextVar::changed, &ctx.form,
-                         [c, m] { list_redraw(*c, *m); });
     }
     if (member.extras) member.extras(ctx, member);
 }

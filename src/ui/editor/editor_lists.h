@@ -72,10 +72,8 @@ struct ListOps {
 
 struct ListMember {
     QString tag{};
-    // The list's name as EditorForm::list_changed reports it; empty for a member whose entries
-    // live in a text variable (the series), which redraws when that text changes.
+    // The list's name as EditorForm::list_changed reports it.
     QString list_name{};
-    QString text_var{};
     QString list_box{};  // the QListWidget's name in ctx.widgets
     ListHandlerNames names{};
     ListRules rules{};

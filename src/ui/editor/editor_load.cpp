@@ -143,6 +143,7 @@ constexpr IndicatorRow INDICATOR_ROWS[] = {
 const QStringList HEADING_TAGS{QStringLiteral("600"), QStringLiteral("648"), QStringLiteral("650"),
                                QStringLiteral("651"), QStringLiteral("655")};
 const QString LINE_BREAK = QStringLiteral("\n");
+const QChar BLANK = QLatin1Char(' ');
 // What the 045 form's subfield choice shows once the form is cleared.
 const QString SF_045_CLEARED = QStringLiteral("b  (nasza era, n.e.)");
 
@@ -365,23 +366,45 @@ void load_texts(EditorContext& ctx) {
         form.set(box.text_name, lines.join(LINE_BREAK));
     }
 
-    // 385 and the series: one subfield line per field, without an indicator prefix, each
-    // remembered with the field's own pairs and indicators (a series has no second indicator); the
-    // series list boxes mirror their texts.
     // A field is one line whatever it holds: a line break in a value is a blank, and one used as a
     // code shows as a blank.
-    for (std::u16string_view t : EXTRA_TEXT_TAGS) {
-        const QString tag = to_qstring(t);
-        const bool series = _series_first_indicator_only(tag);
-        QList<HeldLine> lines;
+    // 385: one subfield line per field. When any of them has an indicator that is not a blank,
+    // every line shows its field's indicators as a prefix ("#" for a blank), so each line says
+    // what it saves; otherwise no line has one, and a line without takes the first 385's.
+    {
+        const QString tag = QStringLiteral("385");
+        QList<MarcField> fields;
+        bool prefixed = false;
         for (const MarcField& f : data_fields(rec, tag)) {
-            const QString line = _one_line_of(f.subfields());
-            if (line.isEmpty()) continue;
-            lines.append(
-                {line, LineOrigin{_one_line_pairs(f.subfields()),
-                                  std::pair{f.indicator1(), series ? QLatin1Char(' ') : f.indicator2()}}});
+            if (_one_line_of(f.subfields()).isEmpty()) continue;
+            fields.append(
+                MarcField::data_field(tag, f.indicator1(), f.indicator2(), _one_line_pairs(f.subfields())));
+            prefixed = prefixed || f.indicator1() != BLANK || f.indicator2() != BLANK;
         }
-        form.set_held_lines(tag, lines);
+        QStringList lines;
+        for (const MarcField& f : fields) {
+            QString line = _one_line_of(f.subfields());
+            if (prefixed) {
+                auto shown = [](QChar c) { return _is_line_break(c) ? BLANK : c; };
+                line.prepend(
+                    _format_subfield_line_with_ind(shown(f.indicator1()), shown(f.indicator2()), {}));
+            }
+            lines.append(line);
+        }
+        form.set_loaded_lines(tag, lines.join(QLatin1Char('\n')), fields);
+    }
+    // The series: one entry per field, holding the field's own pairs and first indicator (a series
+    // has no second); its line has no prefix.
+    for (const SeriesFormDef& series : SERIES_FORMS) {
+        const QString tag = to_qstring(series.tag);
+        QList<SeriesEntry>& entries = *form.series_list(tag);
+        entries.clear();
+        for (const MarcField& f : data_fields(rec, tag)) {
+            if (_one_line_of(f.subfields()).isEmpty()) continue;
+            entries.append(
+                SeriesEntry{_one_line_pairs(f.subfields()), std::pair{f.indicator1(), BLANK}, false});
+        }
+        form.notify_list_changed(QStringLiteral("_%1_items").arg(tag));
     }
 
     const QString country = _sf_first(_first_field(rec, QStringLiteral("386")), u'a').trimmed();

@@ -25,15 +25,14 @@ std::optional<QString> rebuild(EditorContext& ctx) {
     }
 }
 
-// The line the button writes stands for its own two subfields; a line break in the chosen value is
-// a blank, as the line is one field.
+// The line the button writes holds the two subfields as the line syntax writes them, so a "$" of
+// the chosen value stays in it; a line break in the value is a blank, as the line is one field.
 void add_385_line(EditorContext& ctx, std::u16string_view value_name) {
     const QString value = _one_line(ctx.form.value(value_name)).trimmed();
     if (value.isEmpty()) return;
-    const QList<SubfieldPair> pairs{{QLatin1Char('a'), value},
-                                    {QLatin1Char('m'), QStringLiteral("grupa wiekowa")}};
-    ctx.form.append_held_line(QStringLiteral("385"),
-                              HeldLine{_format_subfield_line(pairs), LineOrigin{pairs}});
+    _append_line(ctx.form.extra_text(QStringLiteral("385")),
+                 _format_subfield_line(
+                     {{QLatin1Char('a'), value}, {QLatin1Char('m'), QStringLiteral("grupa wiekowa")}}));
 }
 
 }  // namespace
@@ -79,12 +78,14 @@ void _append_line(TextVar& text_box, const QString& line) {
     const QString trimmed = line.trimmed();
     if (trimmed.isEmpty()) return;
     const QString text = text_box.get();
-    if (text.trimmed().isEmpty()) {
+    // An addition at the end, so the box keeps it as one step the user can take back; a box of
+    // nothing but white space starts with the line.
+    if (!text.isEmpty() && text.trimmed().isEmpty()) {
         text_box.set(trimmed);
-    } else if (text.endsWith(QLatin1Char('\n'))) {
-        text_box.set(text + trimmed);
+    } else if (text.isEmpty() || text.endsWith(QLatin1Char('\n'))) {
+        text_box.append(trimmed);
     } else {
-        text_box.set(text + QLatin1Char('\n') + trimmed);
+        text_box.append(QLatin1Char('\n') + trimmed);
     }
 }
 

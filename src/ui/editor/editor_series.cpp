@@ -1,12 +1,12 @@
-// The series added entries as members of the list engine: their entries are the lines of the
-// tag's hidden text, so the text, the list box and the rebuild always agree.
+// The series added entries as members of the list engine: each tag's entries are a list of the
+// form model, each holding its field, so an operation on one entry leaves every other as it was.
 #include "ui/editor/editor_series.h"
 
 #include <QComboBox>
 #include <QListWidget>
 #include <QRegularExpression>
 
-#include <tuple>
+#include <stdexcept>
 
 #include "ui/editor/editor_lists.h"
 #include "ui/message_boxes.h"
@@ -17,7 +17,15 @@ namespace {
 
 const QChar BLANK = QLatin1Char(' ');
 
-QString text_var_of(const QString& tag) { return QStringLiteral("_extra_text:%1").arg(tag); }
+QString list_name_of(const QString& tag) { return QStringLiteral("_%1_items").arg(tag); }
+
+QList<SeriesEntry>& entries_of(EditorForm& form, const QString& tag) {
+    QList<SeriesEntry>* list = form.series_list(tag);
+    if (!list) throw std::logic_error("no series list for " + tag.toStdString());
+    return *list;
+}
+
+void entries_changed(EditorForm& form, const QString& tag) { form.notify_list_changed(list_name_of(tag)); }
 
 // The form's pairs: each code's value made one line and split at ";" into repeats.
 QList<SubfieldPair> form_pairs(EditorForm& form, const QString& tag) {
@@ -33,53 +41,36 @@ QList<SubfieldPair> form_pairs(EditorForm& form, const QString& tag) {
     return pairs;
 }
 
-// A line the form makes stands for the values it was made from, so a "$" typed inside a value
-// stays in that value.
-HeldLine made_line(const QString& line, const QList<SubfieldPair>& pairs,
-                   std::optional<std::pair<QChar, QChar>> field_indicators = std::nullopt) {
-    return HeldLine{line, LineOrigin{pairs, field_indicators}};
-}
-
 void clear_series_form(EditorForm& form, const QString& tag) {
     for (QChar code : _series_allowed_codes(tag)) form.series_var(tag, code).set(QString());
 }
 
-// The first indicator a row has of its own: its prefix, else its field's, else none.
-std::optional<QChar> own_first_indicator(const ReadLine& read) {
-    if (read.line.ind1 != BLANK || read.line.ind2 != BLANK) return read.line.ind1;
-    if (read.field_indicators) return read.field_indicators->first;
-    return std::nullopt;
-}
-
-// A row shown in the form: its values, and in "Wskaźnik 1" its own first indicator (a value the
+// An entry shown in the form: its values, and in "Wskaźnik 1" its own first indicator (a value the
 // list does not offer shows as no choice). Showing it is no choice of the user's.
-void show_row(EditorForm& form, const QString& tag, const ReadLine& read) {
-    if (const std::optional<QChar> own = own_first_indicator(read)) {
-        form.ind_default(tag, 1).set(_ui_indicator_value(*own));
+void show_entry(EditorForm& form, const QString& tag, const SeriesEntry& entry) {
+    if (entry.indicators) {
+        form.ind_default(tag, 1).set(_ui_indicator_value(entry.indicators->first));
         form.ind_default(tag, 2).set(QString());
     }
-    SubfieldLine values = read.line;
-    values.ind1 = values.ind2 = BLANK;
-    _series_fill_form(form, tag, values);
+    _series_fill_form(form, tag, SubfieldLine{BLANK, BLANK, entry.pairs});
     form.set_indicator_picked(tag, false);
 }
 
-// "Aktualizuj": the row's own first indicator, unless the user picked one since the row was shown.
-// A line carries 0 or 1 in its prefix; any other indicator stays with the line as its field's.
-HeldLine updated_line(EditorForm& form, const QString& tag, const ReadLine& row) {
-    const QList<SubfieldPair> pairs = form_pairs(form, tag);
-    const std::optional<QChar> own = own_first_indicator(row);
-    if (form.indicator_picked(tag) || !own) return made_line(_series_form_to_line(form, tag), pairs);
-    if (*own == u'0' || *own == u'1')
-        return made_line(_format_subfield_line_with_ind(*own, BLANK, pairs), pairs);
-    return made_line(_format_subfield_line(pairs), pairs, std::pair{*own, BLANK});
+// "Aktualizuj": the form's values with the entry's own first indicator, unless the user picked one
+// since the entry was shown. A line shows 0 or 1 in its prefix; any other indicator stays with the
+// entry as its field's, its line without a prefix.
+SeriesEntry updated_entry(EditorForm& form, const QString& tag, const SeriesEntry& made,
+                          const SeriesEntry& old) {
+    if (form.indicator_picked(tag) || !old.indicators) return made;
+    const QChar own = old.indicators->first;
+    return SeriesEntry{made.pairs, std::pair{own, BLANK}, own == u'0' || own == u'1'};
 }
 
 ListMember series_member(const QString& tag) {
     auto handler = [&tag](const char* name) { return QStringLiteral("%1:%2").arg(QLatin1String(name), tag); };
     ListMember m{
         .tag = tag,
-        .text_var = text_var_of(tag),
+        .list_name = list_name_of(tag),
         .list_box = QStringLiteral("_series_listboxes:%1").arg(tag),
         .names = {handler("_series_refresh_list"), handler("_series_on_select"), handler("_series_add"),
                   handler("_series_update"), handler("_series_remove"), handler("_series_clear_form")},
@@ -87,30 +78,29 @@ ListMember series_member(const QString& tag) {
     for (QChar code : _series_allowed_codes(tag))
         m.cleared.push_back({QStringLiteral("_series_form_vars:%1:%2").arg(tag, code), QString()});
 
-    auto lines = [tag](EditorContext& c) { return _series_get_lines(c.form, tag); };
-    m.ops.count = [lines](EditorContext& c) { return int(lines(c).size()); };
-    m.ops.line = [lines](EditorContext& c, int row) { return lines(c).at(row); };
-    // The row's own line, so a row whose text another row shares shows its own values.
-    m.ops.show = [tag](EditorContext& c, int row) { show_row(c.form, tag, c.form.read_lines(tag).at(row)); };
+    auto entries = [tag](EditorContext& c) -> QList<SeriesEntry>& { return entries_of(c.form, tag); };
+    m.ops.count = [entries](EditorContext& c) { return int(entries(c).size()); };
+    m.ops.line = [entries](EditorContext& c, int row) { return _series_entry_line(entries(c).at(row)); };
+    m.ops.show = [tag, entries](EditorContext& c, int row) { show_entry(c.form, tag, entries(c).at(row)); };
     m.ops.make = [tag](EditorContext& c) -> std::optional<ListEntry> {
-        const QString line = _series_form_to_line(c.form, tag);
-        if (line.isEmpty()) return std::nullopt;
-        return ListEntry(line);
+        std::optional<SeriesEntry> entry = _series_form_entry(c.form, tag);
+        if (!entry) return std::nullopt;
+        return ListEntry(std::move(*entry));
     };
     m.ops.has_data = [](const ListEntry&) { return true; };
     m.ops.addable = [](EditorContext&, const ListEntry&) { return true; };
-    m.ops.append = [tag](EditorContext& c, ListEntry e) {
-        c.form.append_held_line(tag, made_line(std::any_cast<const QString&>(e), form_pairs(c.form, tag)));
+    m.ops.append = [tag, entries](EditorContext& c, ListEntry e) {
+        entries(c).append(std::any_cast<const SeriesEntry&>(e));
+        entries_changed(c.form, tag);
     };
-    m.ops.replace = [tag](EditorContext& c, int row, ListEntry) {
-        QList<HeldLine> held = c.form.held_lines(tag);
-        held[row] = updated_line(c.form, tag, c.form.read_lines(tag).at(row));
-        c.form.set_held_lines(tag, held);
+    m.ops.replace = [tag, entries](EditorContext& c, int row, ListEntry e) {
+        QList<SeriesEntry>& list = entries(c);
+        list[row] = updated_entry(c.form, tag, std::any_cast<const SeriesEntry&>(e), list.at(row));
+        entries_changed(c.form, tag);
     };
-    m.ops.remove = [tag](EditorContext& c, int row) {
-        QList<HeldLine> held = c.form.held_lines(tag);
-        held.removeAt(row);
-        c.form.set_held_lines(tag, held);
+    m.ops.remove = [tag, entries](EditorContext& c, int row) {
+        entries(c).removeAt(row);
+        entries_changed(c.form, tag);
     };
     m.extras = [](EditorContext& ctx, const ListMember& self) {
         EditorContext* c = &ctx;
@@ -138,12 +128,33 @@ QString _series_allowed_codes(const QString& tag) {
     return QStringLiteral("atv");
 }
 
+QString _series_entry_line(const SeriesEntry& entry) {
+    const QString tokens = _one_line_of(entry.pairs);
+    if (!entry.prefixed) return tokens;
+    const auto [ind1, ind2] = entry.indicators.value_or(std::pair{BLANK, BLANK});
+    return _format_subfield_line_with_ind(ind1, ind2, {}) + tokens;
+}
+
+SeriesEntry _series_entry_of_line(const QString& line) {
+    const SubfieldLine read = _parse_subfield_line_with_ind(line);
+    SeriesEntry entry{read.pairs, std::nullopt, read.prefixed};
+    if (read.prefixed) entry.indicators = std::pair{read.ind1, read.ind2};
+    return entry;
+}
+
 QStringList _series_get_lines(EditorForm& form, const QString& tag) {
-    return _text_lines(form.extra_text(tag).get());
+    QStringList lines;
+    for (const SeriesEntry& entry : entries_of(form, tag)) lines.append(_series_entry_line(entry));
+    return lines;
 }
 
 void _series_set_lines(EditorForm& form, const QString& tag, const QStringList& lines) {
-    form.extra_text(tag).set(lines.join(QLatin1Char('\n')));
+    QList<SeriesEntry>& entries = entries_of(form, tag);
+    entries.clear();
+    for (const QString& line : lines) {
+        if (!line.trimmed().isEmpty()) entries.append(_series_entry_of_line(_one_line(line).trimmed()));
+    }
+    entries_changed(form, tag);
 }
 
 bool _series_first_indicator_only(const QString& tag) {
@@ -155,12 +166,16 @@ std::pair<QChar, QChar> _series_normalize_indicators(const QString& tag, QChar i
     return {(ind1 == u'0' || ind1 == u'1') ? ind1 : QLatin1Char('0'), BLANK};
 }
 
-QString _series_form_to_line(EditorForm& form, const QString& tag) {
+std::optional<SeriesEntry> _series_form_entry(EditorForm& form, const QString& tag) {
     const QList<SubfieldPair> pairs = form_pairs(form, tag);
-    if (pairs.isEmpty()) return {};
+    if (pairs.isEmpty()) return std::nullopt;
     const QChar ind1 = _norm_indicator(form.ind_default(tag, 1).get()).at(0);
-    const auto [i1, i2] = _series_normalize_indicators(tag, ind1, BLANK);
-    return _format_subfield_line_with_ind(i1, i2, pairs);
+    return SeriesEntry{pairs, _series_normalize_indicators(tag, ind1, BLANK), true};
+}
+
+QString _series_form_to_line(EditorForm& form, const QString& tag) {
+    const std::optional<SeriesEntry> entry = _series_form_entry(form, tag);
+    return entry ? _series_entry_line(*entry) : QString();
 }
 
 void _series_fill_form(EditorForm& form, const QString& tag, const SubfieldLine& parsed) {
@@ -181,39 +196,51 @@ void _series_fill_form_from_line(EditorForm& form, const QString& tag, const QSt
     _series_fill_form(form, tag, _parse_subfield_line_with_ind(line));
 }
 
-std::optional<SubfieldLine> _series_sanitized(const QString& tag, const SubfieldLine& line) {
+std::optional<SeriesEntry> _series_sanitized(const QString& tag, const SeriesEntry& entry) {
     const QString allowed = _series_allowed_codes(tag);
-    SubfieldLine kept;
-    for (const SubfieldPair& p : line.pairs) {
+    SeriesEntry kept = entry;
+    kept.pairs.clear();
+    for (const SubfieldPair& p : entry.pairs) {
         if (allowed.contains(p.code) && !p.value.trimmed().isEmpty()) kept.pairs.append(p);
     }
     if (kept.pairs.isEmpty()) return std::nullopt;
-    if (line.ind1 != BLANK || line.ind2 != BLANK)
-        std::tie(kept.ind1, kept.ind2) = _series_normalize_indicators(tag, line.ind1, line.ind2);
+    if (kept.prefixed && kept.indicators) {
+        const auto [ind1, ind2] = *kept.indicators;
+        if (ind1 == BLANK && ind2 == BLANK) {
+            // "## " says no indicators of its own: the line goes without a prefix.
+            kept.indicators.reset();
+            kept.prefixed = false;
+        } else {
+            kept.indicators = _series_normalize_indicators(tag, ind1, ind2);
+        }
+    }
     return kept;
 }
 
-QString _series_line_text(const SubfieldLine& line) {
-    if (line.ind1 == BLANK && line.ind2 == BLANK) return _format_subfield_line(line.pairs);
-    return _format_subfield_line_with_ind(line.ind1, line.ind2, line.pairs);
-}
-
 std::optional<QString> _series_sanitize_line(const QString& tag, const QString& line) {
-    const std::optional<SubfieldLine> clean = _series_sanitized(tag, _parse_subfield_line_with_ind(line));
+    const std::optional<SeriesEntry> clean = _series_sanitized(tag, _series_entry_of_line(line));
     if (!clean) return std::nullopt;
-    return _series_line_text(*clean);
+    return _series_entry_line(*clean);
 }
 
 void _sanitize_series_text_widget(EditorContext& ctx, const QString& tag) {
-    // The lines are written anew in line order: each kept line stands for what its own line stood
-    // for, the indicators of a loaded field included.
-    QList<HeldLine> lines;
-    for (const ReadLine& read : ctx.form.read_lines(tag)) {
-        const std::optional<SubfieldLine> clean = _series_sanitized(tag, read.line);
-        if (!clean) continue;
-        lines.append(made_line(_series_line_text(*clean), clean->pairs, read.field_indicators));
+    QList<SeriesEntry>& entries = entries_of(ctx.form, tag);
+    QList<SeriesEntry> kept;
+    for (const SeriesEntry& entry : entries) {
+        if (std::optional<SeriesEntry> clean = _series_sanitized(tag, entry)) kept.append(std::move(*clean));
     }
-    ctx.form.set_held_lines(tag, lines);
+    entries = std::move(kept);
+    entries_changed(ctx.form, tag);
+}
+
+void _apply_series_entries(MarcRecord& record, EditorForm& form, const QString& tag) {
+    record.remove_fields(tag);
+    const QChar own_default = _norm_indicator(form.ind_default(tag, 1).get()).at(0);
+    for (const SeriesEntry& entry : entries_of(form, tag)) {
+        if (entry.pairs.isEmpty()) continue;
+        const auto [ind1, ind2] = entry.indicators.value_or(std::pair{own_default, BLANK});
+        record.append_field(MarcField::data_field(tag, ind1, ind2, entry.pairs));
+    }
 }
 
 void _490_to_800_template(EditorContext& ctx) {
@@ -253,8 +280,10 @@ void _490_to_800_template(EditorContext& ctx) {
     if (!author.isEmpty()) form.series_var(tag, QLatin1Char('a')).set(author);
     if (!series_title.isEmpty()) form.series_var(tag, QLatin1Char('t')).set(series_title);
     if (!v.isEmpty()) form.series_var(tag, QLatin1Char('v')).set(v);
-    const QString line = _series_form_to_line(form, tag);
-    if (!line.isEmpty()) form.append_held_line(tag, made_line(line, form_pairs(form, tag)));
+    if (std::optional<SeriesEntry> entry = _series_form_entry(form, tag)) {
+        entries_of(form, tag).append(std::move(*entry));
+        entries_changed(form, tag);
+    }
     clear_series_form(form, tag);
     show_info(
         ctx.window, title_800,

@@ -7,8 +7,6 @@
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -19,19 +17,9 @@
 #include <QTextDocument>
 
 #include <algorithm>
-#include <map>
 #include <memory>
 
 namespace orb::editor {
-
-bool edit_fits(const QString& before, const QString& after, const TextEdit& edit) {
-    if (edit.from < 0 || edit.removed < 0 || edit.added < 0) return false;
-    if (edit.from + edit.removed > before.size() || edit.from + edit.added > after.size()) return false;
-    if (before.size() - edit.removed != after.size() - edit.added) return false;
-    return QStringView(before).left(edit.from) == QStringView(after).left(edit.from) &&
-           QStringView(before).mid(edit.from + edit.removed) ==
-               QStringView(after).mid(edit.from + edit.added);
-}
 
 TextEdit edit_between(const QString& before, const QString& after) {
     const qsizetype shorter = std::min(before.size(), after.size());
@@ -45,27 +33,16 @@ TextEdit edit_between(const QString& before, const QString& after) {
 
 TextVar::TextVar(QString value, QObject* parent) : QObject(parent), value_(std::move(value)) {}
 
-void TextVar::write(const QString& value, const std::optional<TextEdit>& edit,
-                    const QList<CarriedLine>& carried, bool restoring) {
+void TextVar::set(const QString& value) {
     value_ = value;
-    last_edit_ = edit;
-    carried_ = carried;
-    restoring_ = restoring;
     Q_EMIT changed(value_);
-    last_edit_.reset();
-    carried_.clear();
-    restoring_ = false;
 }
 
-void TextVar::set(const QString& value) { write(value, std::nullopt, {}, false); }
-
-void TextVar::set_edited(const QString& value, const TextEdit& edit, const QList<CarriedLine>& carried) {
-    write(value, edit, carried, false);
-}
-
-void TextVar::restore(const QString& value, KeptStatePtr kept) {
-    kept_ = std::move(kept);
-    write(value, std::nullopt, {}, true);
+void TextVar::append(const QString& tail) {
+    value_ += tail;
+    appending_ = true;
+    Q_EMIT changed(value_);
+    appending_ = false;
 }
 
 bool is_untypable(char32_t c) {
@@ -137,63 +114,21 @@ QString selected_text(const QTextCursor& cursor) {
 
 }  // namespace
 
-void put_editor_copy(QMimeData& data, const EditorCopy& copy) {
-    QJsonArray lines;
-    for (const CarriedLine& line : copy.lines)
-        lines.append(
-            QJsonObject{{QStringLiteral("text"), line.text}, {QStringLiteral("fields"), line.fields}});
-    const QJsonObject whole{{QStringLiteral("text"), copy.text}, {QStringLiteral("lines"), lines}};
-    data.setText(copy.text);
-    data.setData(QString::fromLatin1(EDITOR_COPY_MIME), QJsonDocument(whole).toJson(QJsonDocument::Compact));
-}
-
-std::optional<EditorCopy> editor_copy_of(const QMimeData* data) {
-    const QString format = QString::fromLatin1(EDITOR_COPY_MIME);
-    if (!data || !data->hasFormat(format) || !data->hasText()) return std::nullopt;
-    const QJsonDocument doc = QJsonDocument::fromJson(data->data(format));
-    if (!doc.isObject() || !doc.object().value(QStringLiteral("text")).isString()) return std::nullopt;
-    EditorCopy copy{doc.object().value(QStringLiteral("text")).toString(), {}};
-    // Another program that took the clipboard since leaves text of its own beside a stale copy.
-    if (copy.text != data->text()) return std::nullopt;
-    for (const QJsonValue& line : doc.object().value(QStringLiteral("lines")).toArray()) {
-        const QJsonObject o = line.toObject();
-        if (!o.value(QStringLiteral("text")).isString()) continue;
-        copy.lines.append(
-            {o.value(QStringLiteral("text")).toString(), o.value(QStringLiteral("fields")).toObject()});
-    }
-    return copy;
-}
-
 QMimeData* EditorTextBox::createMimeDataFromSelection() const {
     auto* data = new QMimeData;
-    const QTextCursor cursor = textCursor();
-    EditorCopy copy{selected_text(cursor), {}};
-    if (line_fields_) copy.lines = line_fields_(cursor.selectionStart(), cursor.selectionEnd());
-    put_editor_copy(*data, copy);
+    data->setText(selected_text(textCursor()));
     return data;
 }
 
 void EditorTextBox::insertFromMimeData(const QMimeData* source) {
-    pasted_lines_.clear();
-    if (std::optional<EditorCopy> copy = editor_copy_of(source)) {
-        // The editor's own copy came from a record, not from a keyboard: it goes back as it was.
-        pasted_lines_ = std::move(copy->lines);
-        QMimeData exact;
-        exact.setText(copy->text);
-        QPlainTextEdit::insertFromMimeData(&exact);
-        return;
-    }
-    if (!source || !source->hasText() || typed_text(source->text()) == source->text()) {
-        QPlainTextEdit::insertFromMimeData(source);
-        return;
-    }
+    // Whatever the clipboard or a drop brings is outside text, the editor's own boxes included
+    // (any program may write any format): the box takes its plain text, cleaned as typing is.
     QMimeData clean;
-    clean.setText(typed_text(source->text()));
+    if (source && source->hasText()) clean.setText(typed_text(source->text()));
     QPlainTextEdit::insertFromMimeData(&clean);
 }
 
 void EditorTextBox::keyPressEvent(QKeyEvent* event) {
-    pasted_lines_.clear();
     const std::unique_ptr<QKeyEvent> typed = typed_key(*event);
     if (!typed) {
         QPlainTextEdit::keyPressEvent(event);
@@ -204,7 +139,6 @@ void EditorTextBox::keyPressEvent(QKeyEvent* event) {
 }
 
 void EditorTextBox::inputMethodEvent(QInputMethodEvent* event) {
-    pasted_lines_.clear();
     const std::unique_ptr<QInputMethodEvent> typed = typed_input(*event);
     if (!typed) {
         QPlainTextEdit::inputMethodEvent(event);
@@ -406,114 +340,47 @@ QString plain_text_of(const QPlainTextEdit* text_box) {
 }
 
 void bind(TextVar& var, QPlainTextEdit* text_box) {
-    // One state the box's undo history can return to: its text, and the variable as it stood then.
-    struct Step {
-        QString shown;
-        QString value;
-        KeptStatePtr kept;
-    };
     struct State {
         QString set;        // the value the box was last set to
         QString set_shown;  // the box's text for it
         QString held;       // the value the box last gave the variable, or was set to
-        QString shown;      // the box's text as last seen
-        bool showing = false;
-        // The user's change of the document since the last text change, and how many there were.
-        std::optional<TextEdit> pending;
-        int changes = 0;
-        // The states of the box's undo history by the document's place in it, and that place as
-        // last seen. The document counts its undo commands, so the keys need not follow each other.
-        std::map<int, Step> steps;
-        int undo_at = 0;
+        bool writing = false;
     };
     auto state = std::make_shared<State>();
-    QTextDocument* doc = text_box->document();
-    auto show = [text_box, doc, state](const QString& value) {
-        state->showing = true;
+    auto show = [text_box, state](const QString& value) {
+        state->writing = true;
         text_box->setPlainText(value);
-        state->showing = false;
+        state->writing = false;
         state->set = value;
         state->set_shown = plain_text_of(text_box);
         state->held = value;
-        state->shown = state->set_shown;
-        state->pending.reset();
-        state->changes = 0;
-        // Setting the text starts a new undo history.
-        state->steps.clear();
-        state->undo_at = doc->availableUndoSteps();
     };
     show(var.get());
-    QObject::connect(&var, &TextVar::changed, text_box, [state, show](const QString& value) {
-        if (value != state->held) show(value);
+    QObject::connect(&var, &TextVar::changed, text_box, [&var, text_box, state, show](const QString& value) {
+        if (value == state->held) return;
+        const QString shown = plain_text_of(text_box);
+        if (!var.appending() || state->held != shown || !value.startsWith(shown)) {
+            show(value);
+            return;
+        }
+        // Added to the end of what the box shows: one step the user can take back.
+        QTextCursor end(text_box->document());
+        end.movePosition(QTextCursor::End);
+        state->writing = true;
+        end.beginEditBlock();
+        end.insertText(value.mid(shown.size()));
+        end.endEditBlock();
+        state->writing = false;
+        state->held = value;
     });
-    if (auto* box = dynamic_cast<EditorTextBox*>(text_box)) {
-        // A copy carries the fields of whole lines only while the box shows the variable's own text.
-        box->set_line_fields([&var, state](qsizetype from, qsizetype to) {
-            return state->held == state->shown ? var.line_fields(from, to) : QList<CarriedLine>();
-        });
-    }
-    QObject::connect(doc, &QTextDocument::contentsChange, text_box,
-                     [state](int from, int removed, int added) {
-                         if (state->showing) return;
-                         ++state->changes;
-                         state->pending = TextEdit{from, removed, added};
-                     });
-    QObject::connect(text_box, &QPlainTextEdit::textChanged, &var, [&var, text_box, doc, state] {
-        if (state->showing) return;
-        std::optional<TextEdit> edit = state->changes == 1 ? state->pending : std::nullopt;
-        state->pending.reset();
-        state->changes = 0;
-        auto* box = dynamic_cast<EditorTextBox*>(text_box);
-        const QList<CarriedLine> carried = box ? box->take_pasted_lines() : QList<CarriedLine>();
+    QObject::connect(text_box, &QPlainTextEdit::textChanged, &var, [&var, text_box, state] {
+        if (state->writing) return;
         const QString text = plain_text_of(text_box);
-        const int was_at = state->undo_at;
-        const int now_at = doc->availableUndoSteps();
-        state->undo_at = now_at;
-        if (text == state->shown) {
-            // Nothing to follow; the history's places before and after both stand for this state.
-            if (now_at != was_at) {
-                const Step step{state->shown, var.get(), var.kept()};
-                state->steps[was_at] = step;
-                state->steps[now_at] = step;
-            }
-            return;
-        }
-        // The state the change leaves is the one the history returns to at the place it had.
-        state->steps[was_at] = Step{state->shown, var.get(), var.kept()};
-        // An undo goes back in the history, a redo forward to a state it holds with just this text;
-        // anything else is a new edit, which ends the states a redo could have reached.
-        const auto found = state->steps.find(now_at);
-        const bool returned = now_at != was_at && found != state->steps.end() && found->second.shown == text;
-        if (returned) {
-            const Step step = found->second;
-            state->held = step.value;
-            state->shown = text;
-            var.restore(step.value, step.kept);
-            return;
-        }
-        state->steps.erase(state->steps.upper_bound(was_at), state->steps.end());
-        const QString before = state->shown;
         // Whenever the box shows the value it was set to, an edit taken back included, the
         // variable holds that value as it was set.
         const QString value = text == state->set_shown ? state->set : text;
-        // The place of the edit speaks of the box's text; it serves the variable when the variable
-        // held just that text before and after.
-        if (state->held != before || value != text) edit.reset();
-        if (edit && !edit_fits(before, text, *edit)) {
-            // The document counts the paragraph end after its last line in a change there.
-            const qsizetype excess = std::max<qsizetype>(
-                {edit->from + edit->removed - before.size(), edit->from + edit->added - text.size(), 0});
-            edit->removed -= excess;
-            edit->added -= excess;
-            if (!edit_fits(before, text, *edit)) edit.reset();
-        }
         state->held = value;
-        state->shown = text;
-        if (edit) {
-            var.set_edited(value, *edit, carried);
-        } else {
-            var.set(value);
-        }
+        if (var.get() != value) var.set(value);
     });
 }
 

@@ -10,6 +10,7 @@
 #include "support/record_builders.h"
 #include "ui/editor/editor_apply.h"
 #include "ui/editor/editor_parts.h"
+#include "ui/editor/editor_series.h"
 #include "ui/editor/editor_test_support.h"
 #include "ui/ui_test_support.h"
 
@@ -382,26 +383,28 @@ TEST(EditorRebuild, PunctuationRules) {
          "336 337 338",
          {"## $a{tekst} $b{txt} $2{rdacontent}", "## $a{obraz} $b{sti} $2{rdacontent}",
           "## $a{bez urządzenia pośredniczącego} $b{n} $2{rdamedia}"}},
-        {"385 lines take the defaults unless they carry indicators",
+        {"385 lines take the defaults unless they carry indicators, \"##\" two blanks",
          {df("385", {sub('a', "stare")})},
          [](EditorForm& f) {
-             f.extra_text("385").set("$a 6-8 lat $m grupa wiekowa\n\n10 $a Dzieci $m grupa wiekowa\n$a   \n");
-             f.ind_default("385", 2).set("#");
+             f.extra_text("385").set(
+                 "$a 6-8 lat $m grupa wiekowa\n\n10 $a Dzieci $m grupa wiekowa\n$a   \n## $a Seniorzy");
+             f.ind_default("385", 1).set("3");
          },
          "385",
-         {"## $a{6-8 lat} $m{grupa wiekowa}", "10 $a{Dzieci} $m{grupa wiekowa}"}},
+         {"3# $a{6-8 lat} $m{grupa wiekowa}", "10 $a{Dzieci} $m{grupa wiekowa}", "## $a{Seniorzy}"}},
         {"800 lines keep only the form's codes and take the section's indicator",
          {},
          [](EditorForm& f) {
-             f.extra_text("800").set(
-                 "$a Lis, Adam. $t Dzieła ; $x 1234-5678 $v 3\n1# $x tylko\n3# $a Kot $t Seria");
+             _series_set_lines(
+                 f, "800",
+                 {"$a Lis, Adam. $t Dzieła ; $x 1234-5678 $v 3", "1# $x tylko", "3# $a Kot $t Seria"});
              f.ind_default("800", 1).set("0");
          },
          "800",
          {"0# $a{Lis, Adam.} $t{Dzieła ;} $v{3}", "0# $a{Kot} $t{Seria}"}},
         {"830 value with a dollar",
          {},
-         [](EditorForm& f) { f.extra_text("830").set("$a Ca$h $n 2"); },
+         [](EditorForm& f) { _series_set_lines(f, "830", {"$a Ca$h $n 2"}); },
          "830",
          {"0# $a{Ca$h} $n{2}"}},
         {"008 of 39 characters leaves the record's",
@@ -506,10 +509,10 @@ TEST(EditorRebuild, SameFormsGiveTheSameRecord) {
     ctx.form.set(u"meet_111_a", "Zjazd");
     ctx.form.set(u"meet_111_d", "2010");
     ctx.form._711_items = {Marc711Item{"", "", "Konferencja", "5", "", "", "", ""}};
-    ctx.form.extra_text("800").set("1# $a Lis, Adam $t Seria $x zle");
+    _series_set_lines(ctx.form, "800", {"1# $a Lis, Adam $t Seria $x zle"});
     _apply_to_record(ctx);
     const MarcRecord once = ctx.rec;
-    EXPECT_EQ(ctx.form.extra_text("800").get(), "1# $a Lis, Adam $t Seria");
+    EXPECT_EQ(_series_get_lines(ctx.form, "800"), QStringList{"1# $a Lis, Adam $t Seria"});
     _apply_to_record(ctx);
     EXPECT_EQ(ctx.rec, once);
     EXPECT_EQ(shown(ctx.rec, "852"), QStringList{});
@@ -539,9 +542,11 @@ TEST(EditorRebuild, RepeatableTextReplacesEveryFieldOfTheTag) {
     EditorForm form;
     MarcRecord record = record_of({df("385", {sub('a', "stare")}), df("500", {sub('a', "u")})});
     form.ind_default("385", 1).set("1");
-    _apply_repeatable_from_text(record, form, "385", " $a Dzieci $m grupa wiekowa \n##  $a bez\nCa$h\n\n");
+    _apply_repeatable_from_text(record, form, "385",
+                                " $a Dzieci $m grupa wiekowa \n##  $a bez\nCa$h\n\nCa$$h");
+    // "##" is a prefix of two blanks; "Ca$$h" is one "$" of the value.
     EXPECT_EQ(shown(record, "385"),
-              (QStringList{"1# $a{Dzieci} $m{grupa wiekowa}", "1# $a{bez}", "1# $a{Ca$h}"}));
+              (QStringList{"1# $a{Dzieci} $m{grupa wiekowa}", "## $a{bez}", "1# $a{Ca$h}", "1# $a{Ca$h}"}));
     EXPECT_EQ(shown(record, "500"), QStringList{"## $a{u}"});
     // A tag without indicator values keeps the blanks a line gives.
     _apply_repeatable_from_text(record, form, "500", "$a nowa");

@@ -215,8 +215,10 @@ TEST(EditorCleanup, EditRowMakesTheField) {
         {"underscore and hash are blanks", "590", "_4", "$a Tekst", "590  #4 $a Tekst"},
         {"indicators cut to two", "590", "123", "$a Tekst", "590  12 $a Tekst"},
         {"a body without a dollar is one $a", "590", "", "Tekst uwagi", "590  ## $a Tekst uwagi"},
-        {"a dollar inside a value stays", "590", "##", "$a Ca$h $b Dzieci $ młodzież",
-         "590  ## $a Ca$h $b Dzieci $ młodzież"},
+        {"a dollar inside a value stays, the row showing it doubled", "590", "##",
+         "$a Ca$h $b Dzieci $ młodzież", "590  ## $a Ca$$h $b Dzieci $$ młodzież"},
+        {"a doubled dollar is one dollar of the value", "590", "##", "$a Klub $$5 książki",
+         "590  ## $a Klub $$5 książki"},
         {"a control field takes the data", "009", "", "  dane  ", "009  dane"},
     };
     for (const Case& c : cases) {

@@ -87,7 +87,6 @@ bool is_bound(layout::Kind kind) {
         case Kind::Radio:
         case Kind::VarLabel:
         case Kind::Text:
-        case Kind::HiddenText:
             return true;
         default:
             return false;
@@ -340,22 +339,19 @@ TEST(EditorLayout, TypingIntoThe910PickerFillsTheDescriptorAtEveryKeystroke) {
     EXPECT_EQ(ui.ctx.form.value(u"_910_a_var"), QString());
 }
 
-TEST(EditorLayout, SeriesTextBoxesAreNeverVisibleAndOnlyTheirSectionsWithSearchHaveOne) {
+TEST(EditorLayout, SeriesListsHaveNoTextBesideThemAndOnlyTheirSectionsWithSearchHaveOne) {
     BareLayout ui;
     ASSERT_TRUE(ui.show_at_tab(QStringLiteral("Serie")));
     for (const char* tag : {"800", "810", "811", "830"}) {
-        auto* text = ui.ctx.widgets.get<QPlainTextEdit>(QStringLiteral("_extra_text:%1").arg(tag));
-        ASSERT_TRUE(text) << tag;
-        EXPECT_FALSE(text->isVisible()) << tag;
-        // Bound all the same: the series part keeps it in step with the list.
-        ui.ctx.form.extra_text(QString::fromUtf8(tag)).set(QStringLiteral("$a Seria"));
-        EXPECT_EQ(text->toPlainText(), QStringLiteral("$a Seria"));
-        EXPECT_TRUE(
-            ui.ctx.widgets.get<QListWidget>(QStringLiteral("_series_listboxes:%1").arg(tag))->isVisible());
+        // The entries are the list's own: no text box stands beside it.
+        EXPECT_FALSE(ui.ctx.widgets.has(QStringLiteral("_extra_text:%1").arg(tag))) << tag;
+        auto* list = ui.ctx.widgets.get<QListWidget>(QStringLiteral("_series_listboxes:%1").arg(tag));
+        ASSERT_TRUE(list) << tag;
+        EXPECT_TRUE(list->isVisible()) << tag;
     }
     EXPECT_TRUE(ui.ctx.widgets.has(QStringLiteral("_open_800_person_search")));
     EXPECT_TRUE(ui.ctx.widgets.has(QStringLiteral("_open_830_title_search")));
-    // The 385 box is the one visible text box of _extra_text.
+    // The 385 box is the one text box of _extra_text.
     ui.notebook()->setCurrentIndex(ui.tab_index(QStringLiteral("Dodatkowe")));
     QApplication::processEvents();
     EXPECT_TRUE(ui.ctx.widgets.widget(QStringLiteral("_extra_text:385"))->isVisible());

@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 
 #include "ui/editor/editor_load.h"
+#include "ui/editor/editor_series.h"
 #include "ui/editor/test_editor_load_support.h"
 #include "ui/ui_test_support.h"
 
@@ -72,7 +73,6 @@ TEST(EditorLoad, PolishNationalLibraryRecordsFillTheForms) {
         {1, "publisher_var", "Prószyński i S-ka"},
         {3, "place_var", "Kraków"},
         {3, "publisher_var", "\"Zielona Sowa\""},
-        {3, "_extra_text:830", "$a Arcydzieła Literatury Światowej - Zielona Sowa."},
         {3, "_ind_defaults:830:1", ""},
         {3, "_ind_defaults:830:2", "0"},
         {4, "year_var", "cop. 2004"},
@@ -107,6 +107,8 @@ TEST(EditorLoad, PolishNationalLibraryRecordsFillTheForms) {
 
     auto series = loaded(polish(3));
     EXPECT_EQ(series->form._490_items, (QList<Marc490Item>{{"Arcydzieła Literatury Światowej.", "", "1"}}));
+    EXPECT_EQ(_series_get_lines(series->form, "830"),
+              QStringList{"$a Arcydzieła Literatury Światowej - Zielona Sowa."});
     auto finnish = loaded(polish(7));
     EXPECT_EQ(finnish->form._650_items.size(), 6);
     EXPECT_EQ(finnish->form._651_items.size(), 1);
@@ -240,9 +242,14 @@ TEST(EditorLoad, EachRowOfTheLoadTableReadsItsField) {
          {df("385", {sub('a', "dzieci"), sub('m', "grupa wiekowa")}), df("385", {}),
           df("800", {sub('a', "Lis, Adam."), sub('t', "Seria"), sub('v', "3")}, '1'),
           df("800", {sub('a', "Nowak, Anna.")}, '0')},
-         {{"_extra_text:385", "$a dzieci $m grupa wiekowa"},
-          {"_extra_text:800", "$a Lis, Adam. $t Seria $v 3\n$a Nowak, Anna."},
-          {"_ind_defaults:800:1", "1"}}},
+         {{"_extra_text:385", "$a dzieci $m grupa wiekowa"}, {"_ind_defaults:800:1", "1"}}},
+        {"385 lines show their indicators when one of them has any",
+         {},
+         {df("385", {sub('a', "Dorośli"), sub('m', "grupa wiekowa")}, '2', '3'),
+          df("385", {sub('a', "Seniorzy")}), df("385", {sub('a', "Ca$h")}, '3')},
+         {{"_extra_text:385", "23 $a Dorośli $m grupa wiekowa\n## $a Seniorzy\n3# $a Ca$$h"},
+          {"_ind_defaults:385:1", "2"},
+          {"_ind_defaults:385:2", "3"}}},
         {"700, 710, 711, 730 form indicators from the first field",
          {"700"},
          {df("700", {sub('a', "Lis, Adam")}, '0', '2'), df("710", {sub('a', "PWN")}, ' ', '2'),
@@ -266,6 +273,22 @@ TEST(EditorLoad, EachRowOfTheLoadTableReadsItsField) {
             EXPECT_EQ(ctx->form.value(QString::fromUtf8(var)), QString::fromUtf8(value))
                 << c.what << ": " << var;
     }
+}
+
+// Every series field is an entry holding its own pairs and first indicator; its line has no
+// prefix.
+TEST(EditorLoad, SeriesFieldsAreEntriesOfTheirOwn) {
+    MarcRecord record = polish(0);
+    record.append_field(df("800", {sub('a', "Lis, Adam."), sub('t', "Seria"), sub('v', "3")}, '1'));
+    record.append_field(df("800", {sub('a', " Lisowie "), sub('t', "Ca$h")}, '3', '2'));
+    record.append_field(df("800", {}));
+    auto ctx = loaded(record);
+    EXPECT_EQ(_series_get_lines(ctx->form, "800"),
+              (QStringList{"$a Lis, Adam. $t Seria $v 3", "$a  Lisowie  $t Ca$$h"}));
+    ASSERT_EQ(ctx->form._800_items.size(), 2);
+    EXPECT_EQ(
+        ctx->form._800_items.at(1),
+        (SeriesEntry{{sub('a', " Lisowie "), sub('t', "Ca$h")}, std::pair{QChar('3'), QChar(' ')}, false}));
 }
 
 TEST(EditorLoad, ListsHoldTheRecordsEntries) {

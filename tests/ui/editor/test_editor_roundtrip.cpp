@@ -3,7 +3,8 @@
 // opened in a new editor and saved again all give the fields the rules make, field by field and
 // subfield by subfield, whatever the position of a field among those of its tag and whatever a
 // value holds. A cataloguer's own edits (typed keys, pastes, clicks) change what they change and
-// keep every other field whole, also when the saved record is opened and saved again.
+// keep every other field whole, also when the saved record is opened and saved again; the 385 box
+// saves what its lines say, and its text as loaded the fields as loaded.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
@@ -11,11 +12,13 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDrag>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -389,12 +392,68 @@ void expect_fields(const std::optional<MarcRecord>& saved, const QList<MarcField
     EXPECT_TRUE(got == expected) << "saved:\n" << described(got) << "\nexpected:\n" << described(expected);
 }
 
+// Ctrl+Z, or Ctrl+Shift+Z, in a text box until its history has no step left that way.
+Step undo_to_the_end(const QString& box_name) {
+    return [=](MarcEditorDialog& dialog) {
+        auto* box = shown_widget<QPlainTextEdit>(dialog, box_name);
+        ASSERT_TRUE(box);
+        for (int i = 0; i < 500 && box->document()->isUndoAvailable(); ++i)
+            QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_FALSE(box->document()->isUndoAvailable());
+    };
+}
+Step redo_to_the_end(const QString& box_name) {
+    return [=](MarcEditorDialog& dialog) {
+        auto* box = shown_widget<QPlainTextEdit>(dialog, box_name);
+        ASSERT_TRUE(box);
+        for (int i = 0; i < 500 && box->document()->isRedoAvailable(); ++i)
+            QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_FALSE(box->document()->isRedoAvailable());
+    };
+}
+
+// The cursor put on a line (counted from 0), then the keys pressed.
+Step on_line(const QString& box_name, int line,
+             const std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>>& keys) {
+    return [=](MarcEditorDialog& dialog) {
+        auto* box = shown_widget<QPlainTextEdit>(dialog, box_name);
+        ASSERT_TRUE(box);
+        go_to_line(box, line);
+        for (const auto& [key, modifiers] : keys) QTest::keyClick(box, key, modifiers);
+    };
+}
+
+// What the cataloguer sees in a text box: its lines.
+Step expect_box_lines(const QString& box_name, const QStringList& lines) {
+    return [=](MarcEditorDialog& dialog) {
+        auto* box = dialog.context().widgets.get<QPlainTextEdit>(box_name);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->toPlainText().split(QLatin1Char('\n')), lines) << box_name.toStdString();
+    };
+}
+
+std::vector<Step> then(std::vector<Step> steps, const std::vector<Step>& more) {
+    steps.insert(steps.end(), more.begin(), more.end());
+    return steps;
+}
+
+const QString BOX_385 = QStringLiteral("_extra_text:385");
+const Qt::KeyboardModifiers NONE = Qt::NoModifier;
+const Qt::KeyboardModifiers CTRL = Qt::ControlModifier;
+const Qt::KeyboardModifiers SHIFT = Qt::ShiftModifier;
+
+// The 385 fields the cases share. When one of them has an indicator that is not a blank, every
+// line shows its indicators ("23 ", "## "); a "$" of a value shows doubled.
+const MarcField ONE_A = df("385", {sub('a', "Dorośli $m grupa wiekowa")});
+const MarcField A_AND_M = df("385", {sub('a', "Dorośli"), sub('m', "grupa wiekowa")});
+const MarcField IND_23 = df("385", {sub('a', "Młodzież"), sub('m', "grupa wiekowa")}, '2', '3');
+const MarcField IND_3 = df("385", {sub('a', "Seniorzy")}, '3');
+const MarcField SENIORS = df("385", {sub('a', "Seniorzy")});
+
 // The cataloguer's own edits: each changes the line, row or value it is made on, and every other
 // field comes back whole.
 void add_user_action_cases(std::vector<Case>& cases) {
-    const QString box_385 = QStringLiteral("_extra_text:385");
-    const MarcField one_a = df("385", {sub('a', "Dorośli $m grupa wiekowa")});
-    const MarcField a_and_m = df("385", {sub('a', "Dorośli"), sub('m', "grupa wiekowa")});
+    const QString box_385 = BOX_385;
     const MarcField dzieci_one_a = df("385", {sub('a', "Dzieci $m grupa wiekowa")});
     const MarcField dzieci_a_and_m = df("385", {sub('a', "Dzieci"), sub('m', "grupa wiekowa")});
     const QString list_800 = QStringLiteral("_series_listboxes:800");
@@ -407,23 +466,21 @@ void add_user_action_cases(std::vector<Case>& cases) {
     };
     const Step update_800 = click(QStringLiteral("_series_update:800"));
 
-    cases.push_back({"typing at the end of the first of two 385 lines that print alike",
-                     {one_a, a_and_m},
-                     {df("385", {sub('a', "Dorośli"), sub('m', "grupa wiekowa"), sub('x', "nowe")}), a_and_m},
-                     {type_at_end_of_line(box_385, 0, QStringLiteral(" $x nowe"))}});
-    cases.push_back({"deleting the first of two 385 lines that print alike",
-                     {one_a, a_and_m},
-                     {a_and_m},
-                     {delete_line(box_385, 0)}});
-    cases.push_back({"deleting the second of two 385 lines that print alike",
-                     {one_a, a_and_m},
-                     {one_a},
-                     {delete_last_line(box_385)}});
+    cases.push_back(
+        {"typing at the end of the first of two 385 lines, its \"$\" doubled in the box",
+         {ONE_A, A_AND_M},
+         {df("385", {sub('a', "Dorośli $m grupa wiekowa"), sub('x', "nowe")}), A_AND_M},
+         {expect_box_lines(box_385, {"$a Dorośli $$m grupa wiekowa", "$a Dorośli $m grupa wiekowa"}),
+          type_at_end_of_line(box_385, 0, QStringLiteral(" $x nowe"))}});
+    cases.push_back(
+        {"deleting the first of two 385 lines", {ONE_A, A_AND_M}, {A_AND_M}, {delete_line(box_385, 0)}});
+    cases.push_back(
+        {"deleting the second of two 385 lines", {ONE_A, A_AND_M}, {ONE_A}, {delete_last_line(box_385)}});
     cases.push_back({"a loaded 385 line deleted, then \"Dodaj grupę\" writing the same text",
                      {dzieci_one_a},
                      {dzieci_a_and_m},
                      {delete_last_line(box_385), click(QStringLiteral("_extra_add_385_group"))}});
-    cases.push_back({"\"Dodaj grupę\" writing the text of a loaded 385 line, then that line deleted",
+    cases.push_back({"\"Dodaj grupę\" writing a line, then the loaded line deleted",
                      {dzieci_one_a},
                      {dzieci_a_and_m},
                      {click(QStringLiteral("_extra_add_385_group")), delete_line(box_385, 0)}});
@@ -432,6 +489,45 @@ void add_user_action_cases(std::vector<Case>& cases) {
                      {df("385", {sub('a', "Dzieci starsze"), sub('m', "grupa wiekowa")})},
                      {paste_into(QStringLiteral("_385_group_var"), QStringLiteral("Dzieci\u2028starsze")),
                       click(QStringLiteral("_extra_add_385_group"))}});
+    // The button's line is one step of the box's history, so an undo takes it back and goes on.
+    {
+        const QList<MarcField> loaded{df("385", {sub('a', " Dorośli "), sub('m', "")}, '2', '3'), SENIORS};
+        const std::vector<Step> typed_and_added{
+            type_at_end_of_line(box_385, 1, QStringLiteral(" $x nowe")),
+            click(QStringLiteral("_extra_add_385_group")),
+            expect_box_lines(box_385,
+                             {"23 $a  Dorośli  $m", "## $a Seniorzy $x nowe", "$a Dzieci $m grupa wiekowa"})};
+        cases.push_back(
+            {"\"Dodaj grupę\" after typing, then one Ctrl+Z: the button's line goes, the typing stays",
+             loaded,
+             {df("385", {sub('a', "Dorośli")}, '2', '3'),
+              df("385", {sub('a', "Seniorzy"), sub('x', "nowe")})},
+             then(typed_and_added, {undo(box_385), expect_box_lines(box_385, {"23 $a  Dorośli  $m",
+                                                                              "## $a Seniorzy $x nowe"})})});
+        cases.push_back({"\"Dodaj grupę\" after typing, then undo to the end: the untouched save",
+                         loaded,
+                         {},
+                         then(typed_and_added, {undo_to_the_end(box_385)})});
+    }
+    cases.push_back(
+        {"a line typed with a prefix and a doubled \"$\"",
+         {A_AND_M},
+         {A_AND_M, df("385", {sub('a', "Klub $5 książki"), sub('m', "Ca$h")}, '1', '2')},
+         {press(box_385, {{Qt::Key_End, CTRL}, {Qt::Key_Return, NONE}}), [](MarcEditorDialog& dialog) {
+              type_text(shown_widget<QPlainTextEdit>(dialog, BOX_385),
+                        QStringLiteral("12 $a Klub $$5 książki $m Ca$$h"));
+          }}});
+    cases.push_back(
+        {"lines typed without a prefix take the first 385's indicators, \"## \" says two blanks",
+         {IND_3, SENIORS},
+         {IND_3, SENIORS, df("385", {sub('a', "Nowa")}, '3'), df("385", {sub('a', "Inna")})},
+         {expect_box_lines(box_385, {"3# $a Seniorzy", "## $a Seniorzy"}),
+          press(box_385, {{Qt::Key_End, CTRL}, {Qt::Key_Return, NONE}}), [](MarcEditorDialog& dialog) {
+              auto* box = shown_widget<QPlainTextEdit>(dialog, BOX_385);
+              type_text(box, QStringLiteral("$a Nowa"));
+              QTest::keyClick(box, Qt::Key_Return);
+              type_text(box, QStringLiteral("## $a Inna"));
+          }}});
 
     cases.push_back({"\"Aktualizuj\" on the second 800 keeps its own first indicator 0 after a 1",
                      {s800("Lis, Adam.", "Seria A", '1'), s800("Kot, Ewa.", "Seria B", '0')},
@@ -452,12 +548,12 @@ void add_user_action_cases(std::vector<Case>& cases) {
                      {s800("Lisowie (rodzina).", "Seria A", '3'), s800("Kot, Ewa.", "Seria B", '1')},
                      {s800("Lisowie (rodzina).", "Seria A", '0'), s800("Kot, Ewa.", "Seria B", '1')},
                      {click_row(list_800, 0), choose(ind_800, QStringLiteral("0")), update_800}});
-    cases.push_back({"\"Wskaźnik 1\" chosen again with the value it shows rewrites no loaded line",
+    cases.push_back({"\"Wskaźnik 1\" chosen again with the value it shows rewrites no loaded entry",
                      {s800("Lis, Adam.", "Seria A", '1'), s800("Lisowie (rodzina).", "Seria B", '3')},
                      {},
                      {choose(ind_800, QStringLiteral("1")), click_row(list_800, 1), click_row(list_800, 0),
                       choose(ind_800, QStringLiteral("1"))}});
-    cases.push_back({"\"Wskaźnik 1\" chosen for a new line before \"Dodaj\" serves that line only",
+    cases.push_back({"\"Wskaźnik 1\" chosen for a new entry before \"Dodaj\" serves that entry only",
                      {s800("Lis, Adam.", "Seria A", '1'), s800("Lisowie (rodzina).", "Seria B", '3')},
                      {s800("Lis, Adam.", "Seria A", '1'), s800("Lisowie (rodzina).", "Seria B", '3'),
                       df("800", {sub('a', "Nowak, Jan"), sub('t', "Seria C")}, '0')},
@@ -490,19 +586,53 @@ void add_user_action_cases(std::vector<Case>& cases) {
     }
 }
 
+// The keys a cataloguer was seen to press on the 385 box, each now saved as the box shows it.
+void add_reported_key_cases(std::vector<Case>& cases) {
+    const QString box = BOX_385;
+    const MarcField seniors_1 = df("385", {sub('a', "Seniorzy")}, '1');
+    const MarcField seniors_2 = df("385", {sub('a', "Seniorzy")}, '2');
+    cases.push_back(
+        {"the first of two look-alike lines deleted and the deletion undone, then all after its "
+         "end deleted: the kept line keeps its \"1\"",
+         {seniors_1, SENIORS},
+         {seniors_1},
+         {press(box, {{Qt::Key_Home, CTRL},
+                      {Qt::Key_Down, SHIFT},
+                      {Qt::Key_Delete, NONE},
+                      {Qt::Key_Z, CTRL},
+                      {Qt::Key_Up, NONE},
+                      {Qt::Key_End, NONE},
+                      {Qt::Key_End, CTRL | SHIFT},
+                      {Qt::Key_Delete, NONE}}),
+          expect_box_lines(box, {"1# $a Seniorzy"})}});
+    cases.push_back({"of three look-alikes the second deleted and undone, then the third deleted",
+                     {seniors_1, seniors_2, IND_3},
+                     {seniors_1, seniors_2},
+                     {delete_line(box, 1), undo(box), delete_last_line(box),
+                      expect_box_lines(box, {"1# $a Seniorzy", "2# $a Seniorzy"})}});
+    cases.push_back({"a line cut, the cut undone, and the line after it cut",
+                     {seniors_1, seniors_2, IND_3},
+                     {seniors_1, IND_3},
+                     {press(box, {{Qt::Key_Home, CTRL},
+                                  {Qt::Key_Down, SHIFT},
+                                  {Qt::Key_X, CTRL},
+                                  {Qt::Key_Z, CTRL},
+                                  {Qt::Key_Down, SHIFT},
+                                  {Qt::Key_X, CTRL}}),
+                      expect_box_lines(box, {"1# $a Seniorzy", "3# $a Seniorzy"})}});
+}
+
 // A line the cataloguer brings back to what it was (an undo, a redo, a text typed back, a line cut
-// and pasted elsewhere) stands for its own field again: its pairs as loaded and its indicators. The
-// four loaded lines: two that print alike, one with indicators "23" and one with "3 ".
+// and pasted elsewhere) says what it said, so it is its own field again: the loaded text as a whole
+// is the untouched save, and a line moved carries its indicators in its prefix. The four loaded
+// lines: two that would print alike but for the doubled "$", one with indicators "23" and one
+// with "3 ".
 void add_brought_back_cases(std::vector<Case>& cases) {
-    const QString box = QStringLiteral("_extra_text:385");
-    const MarcField one_a = df("385", {sub('a', "Dorośli $m grupa wiekowa")});
-    const MarcField a_and_m = df("385", {sub('a', "Dorośli"), sub('m', "grupa wiekowa")});
-    const MarcField ind_23 = df("385", {sub('a', "Młodzież"), sub('m', "grupa wiekowa")}, '2', '3');
-    const MarcField ind_3 = df("385", {sub('a', "Seniorzy")}, '3');
-    const QList<MarcField> loaded{one_a, a_and_m, ind_23, ind_3};
-    const QString alike = QStringLiteral("$a Dorośli $m grupa wiekowa");
-    const QStringList texts{alike, alike, QStringLiteral("$a Młodzież $m grupa wiekowa"),
-                            QStringLiteral("$a Seniorzy")};
+    const QString box = BOX_385;
+    const QList<MarcField> loaded{ONE_A, A_AND_M, IND_23, IND_3};
+    const QStringList texts{
+        QStringLiteral("## $a Dorośli $$m grupa wiekowa"), QStringLiteral("## $a Dorośli $m grupa wiekowa"),
+        QStringLiteral("23 $a Młodzież $m grupa wiekowa"), QStringLiteral("3# $a Seniorzy")};
     auto with_line = [&](int line, const MarcField& field) {
         QList<MarcField> out = loaded;
         out[line] = field;
@@ -512,6 +642,7 @@ void add_brought_back_cases(std::vector<Case>& cases) {
         cases.push_back({std::move(what), loaded, std::move(expected), std::move(steps)});
     };
 
+    add("the loaded lines as the box shows them", loaded, {expect_box_lines(box, texts)});
     const QString first = QStringLiteral("the first line");
     const QString line_23 = QStringLiteral("the \"23\" line");
     const QString line_3 = QStringLiteral("the \"3 \" line (the last)");
@@ -537,108 +668,68 @@ void add_brought_back_cases(std::vector<Case>& cases) {
         {delete_last_line(box), undo(box), undo(box)});
     add("undo after select all and Delete", loaded,
         {press(box, {{Qt::Key_A, Qt::ControlModifier}, {Qt::Key_Delete, {}}}), undo(box)});
-    // A redo gives the typed text back as typed: the line is read from it, without the field's
-    // indicators; undone once more, it is the field again.
     add("redo after an undo of typing at the end of the \"23\" line",
-        with_line(2, df("385", {sub('a', "Młodzież"), sub('m', "grupa wiekowa"), sub('x', "nowe")})),
+        with_line(2,
+                  df("385", {sub('a', "Młodzież"), sub('m', "grupa wiekowa"), sub('x', "nowe")}, '2', '3')),
         {type_at_end_of_line(box, 2, QStringLiteral(" $x nowe")), undo(box), redo(box)});
     add("undo, redo and undo of typing at the end of the \"23\" line", loaded,
         {type_at_end_of_line(box, 2, QStringLiteral(" $x nowe")), undo(box), redo(box), undo(box)});
     add("undo, redo and undo of deleting the \"23\" line", loaded,
         {delete_line(box, 2), undo(box), redo(box), undo(box)});
-    add("redo of the paste of the cut \"23\" line at the top", {ind_23, one_a, a_and_m, ind_3},
+    add("redo of the paste of the cut \"23\" line at the top", {IND_23, ONE_A, A_AND_M, IND_3},
         {cut_line(box, 2), paste_at_top(box), undo(box), redo(box)});
     add("undo, redo and undo of select all and Delete", loaded,
         {press(box, {{Qt::Key_A, Qt::ControlModifier}, {Qt::Key_Delete, {}}}), undo(box), redo(box),
          undo(box)});
-    // A field whose only $a is empty prints as "$a", which the line syntax reads as no subfield at
-    // all: only its origin brings it back.
+    // A field whose only $a is empty, or whose value is not trimmed, is more than its line can
+    // show: the text as loaded brings it back whole.
     {
-        const QList<MarcField> empty_a{df("385", {sub('a', "")}),
-                                       df("385", {sub('a', ""), sub('m', "grupa wiekowa")}, '2', '3')};
-        cases.push_back({"undo after select all and Delete, with fields whose $a is empty",
-                         empty_a,
+        const QList<MarcField> odd{df("385", {sub('a', "")}),
+                                   df("385", {sub('a', " Dzieci "), sub('m', "grupa wiekowa")}, '2', '3')};
+        cases.push_back({"undo after select all and Delete, with an empty $a and an untrimmed value",
+                         odd,
                          {},
                          {press(box, {{Qt::Key_A, Qt::ControlModifier}, {Qt::Key_Delete, {}}}), undo(box)}});
+        cases.push_back(
+            {"an edit elsewhere reads those lines as they show: the empty $a goes, the value is trimmed",
+             odd,
+             {df("385", {sub('a', "Dzieci"), sub('m', "grupa wiekowa"), sub('x', "y")}, '2', '3')},
+             {expect_box_lines(box, {"## $a", "23 $a  Dzieci  $m grupa wiekowa"}),
+              type_at_end_of_line(box, 1, QStringLiteral(" $x y"))}});
     }
     add("the whole text selected and typed again", loaded, {select_all_and_type(box, texts)});
-    add("the \"23\" line cut and pasted at the top", {ind_23, one_a, a_and_m, ind_3},
+    add("the \"23\" line cut and pasted at the top", {IND_23, ONE_A, A_AND_M, IND_3},
         {cut_line(box, 2), paste_at_top(box)});
-    add("the first line cut and pasted at the end", {a_and_m, ind_23, ind_3, one_a},
+    add("the first line cut and pasted at the end", {A_AND_M, IND_23, IND_3, ONE_A},
         {cut_line(box, 0), paste_at_end(box)});
-    add("the \"23\" line cut and pasted at the end", {one_a, a_and_m, ind_3, ind_23},
+    add("the \"23\" line cut and pasted at the end", {ONE_A, A_AND_M, IND_3, IND_23},
         {cut_line(box, 2), paste_at_end(box)});
     add("a line cut and pasted back, then that undone", loaded,
         {cut_line(box, 2), paste_at_top(box), undo(box), undo(box)});
 }
 
-// Ctrl+Z, or Ctrl+Shift+Z, in a text box until its history has no step left that way.
-Step undo_to_the_end(const QString& box_name) {
-    return [=](MarcEditorDialog& dialog) {
-        auto* box = shown_widget<QPlainTextEdit>(dialog, box_name);
-        ASSERT_TRUE(box);
-        for (int i = 0; i < 500 && box->document()->isUndoAvailable(); ++i)
-            QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
-        ASSERT_FALSE(box->document()->isUndoAvailable());
-    };
-}
-Step redo_to_the_end(const QString& box_name) {
-    return [=](MarcEditorDialog& dialog) {
-        auto* box = shown_widget<QPlainTextEdit>(dialog, box_name);
-        ASSERT_TRUE(box);
-        for (int i = 0; i < 500 && box->document()->isRedoAvailable(); ++i)
-            QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-        ASSERT_FALSE(box->document()->isRedoAvailable());
-    };
-}
-
-// The cursor put on a line (counted from 0), then the keys pressed.
-Step on_line(const QString& box_name, int line,
-             const std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>>& keys) {
-    return [=](MarcEditorDialog& dialog) {
-        auto* box = shown_widget<QPlainTextEdit>(dialog, box_name);
-        ASSERT_TRUE(box);
-        go_to_line(box, line);
-        for (const auto& [key, modifiers] : keys) QTest::keyClick(box, key, modifiers);
-    };
-}
-
-std::vector<Step> then(std::vector<Step> steps, const std::vector<Step>& more) {
-    steps.insert(steps.end(), more.begin(), more.end());
-    return steps;
-}
-
-// Longer sequences of keys, each taken back to the end by undo: the box's history gives every
-// state back with the fields its lines had then, so the save is the untouched save, field for
-// field; a move by cut or copy and paste takes the line's field along.
+// Longer sequences of keys, each taken back to the end by undo: the text comes back as loaded, and
+// the save is the untouched save, field for field; a move by cut or copy and paste takes the
+// line's prefix along.
 void add_multi_step_cases(std::vector<Case>& cases) {
-    const QString box = QStringLiteral("_extra_text:385");
+    const QString box = BOX_385;
     using Keys = std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>>;
     const Keys backspace{{Qt::Key_Backspace, {}}};
     const MarcField with_x = df("385", {sub('a', "Dorośli"), sub('m', "grupa wiekowa"), sub('x', "nowe")});
     const MarcField alike_23 = df("385", {sub('a', "Dorośli"), sub('m', "grupa wiekowa")}, '2', '3');
     const MarcField one_a_23 = df("385", {sub('a', "Dorośli $m grupa wiekowa")}, '2', '3');
-    const MarcField seniors_3 = df("385", {sub('a', "Seniorzy")}, '3');
-    const MarcField seniors = df("385", {sub('a', "Seniorzy")});
     const MarcField empty_a = df("385", {sub('a', "")});
     const MarcField youth = df("385", {sub('a', "Młodzież")});
     const MarcField cash = df("385", {sub('a', "Ca$h")});
 
     // Enter before " $x nowe" on the first line, the last line deleted, "x" and Backspace on the
     // first line.
-    const std::vector<Step> split_and_delete{
-        on_line(box, 0,
-                {{Qt::Key_End, {}},
-                 {Qt::Key_Left, {}},
-                 {Qt::Key_Left, {}},
-                 {Qt::Key_Left, {}},
-                 {Qt::Key_Left, {}},
-                 {Qt::Key_Left, {}},
-                 {Qt::Key_Left, {}},
-                 {Qt::Key_Left, {}},
-                 {Qt::Key_Left, {}},
-                 {Qt::Key_Return, {}}}),
-        delete_last_line(box), type_at_end_of_line(box, 0, QStringLiteral("x")), press(box, backspace)};
+    Keys eight_left{{Qt::Key_End, {}}};
+    for (int i = 0; i < 8; ++i) eight_left.push_back({Qt::Key_Left, {}});
+    eight_left.push_back({Qt::Key_Return, {}});
+    const std::vector<Step> split_and_delete{on_line(box, 0, eight_left), delete_last_line(box),
+                                             type_at_end_of_line(box, 0, QStringLiteral("x")),
+                                             press(box, backspace)};
     cases.push_back({"a line split, the \"23\" line deleted, \"x\" and Backspace, then undo to the end",
                      {with_x, alike_23},
                      {},
@@ -646,23 +737,23 @@ void add_multi_step_cases(std::vector<Case>& cases) {
     cases.push_back(
         {"fields whose $a is empty: Enter inside the first line, select all and Delete, \"$a \" "
          "typed, then undo to the end",
-         {seniors_3, empty_a, empty_a},
+         {IND_3, empty_a, empty_a},
          {},
          {on_line(box, 0,
                   {{Qt::Key_Right, {}}, {Qt::Key_Right, {}}, {Qt::Key_Right, {}}, {Qt::Key_Return, {}}}),
           press(box, {{Qt::Key_A, Qt::ControlModifier}, {Qt::Key_Delete, {}}}),
           type_at_end_of_line(box, 0, QStringLiteral("$a ")), undo_to_the_end(box)}});
     cases.push_back(
-        {"a line holding a token split and joined, its look-alike typed over, then undo to the end",
+        {"a line holding a \"$\" split and joined, its look-alike typed over, then undo to the end",
          {alike_23, cash},
          {},
          {type_at_end_of_line(box, 1, QStringLiteral(" y")),
           on_line(box, 0, {{Qt::Key_End, {}}, {Qt::Key_Return, {}}}),
           on_line(box, 0, {{Qt::Key_End, {}}, {Qt::Key_Delete, {}}}), delete_line(box, 0),
-          retype_line(box, 0, QStringLiteral("$a Ca$h")), undo_to_the_end(box)}});
+          retype_line(box, 0, QStringLiteral("## $a Ca$$h")), undo_to_the_end(box)}});
     cases.push_back(
         {"look-alikes with other indicators deleted, moved and typed on, then undo to the end",
-         {seniors_3, seniors, seniors_3},
+         {IND_3, SENIORS, IND_3},
          {},
          {delete_line(box, 0), cut_line(box, 0), paste_at_end(box),
           type_at_end_of_line(box, 1, QStringLiteral("x")), press(box, backspace), undo_to_the_end(box)}});
@@ -670,51 +761,108 @@ void add_multi_step_cases(std::vector<Case>& cases) {
         cut_line(box, 1), press(box, {{Qt::Key_A, Qt::ControlModifier}, {Qt::Key_Delete, {}}}),
         press(box, {{Qt::Key_V, Qt::ControlModifier}})};
     cases.push_back({"the \"3 \" line cut, everything deleted, the cut line pasted: it is the line moved",
-                     {youth, seniors_3, seniors},
-                     {seniors_3},
+                     {youth, IND_3, SENIORS},
+                     {IND_3},
                      cut_into_empty});
     cases.push_back(
         {"the same, then three undos and three redos",
-         {youth, seniors_3, seniors},
-         {seniors_3},
+         {youth, IND_3, SENIORS},
+         {IND_3},
          then(cut_into_empty, {undo(box), undo(box), undo(box), redo(box), redo(box), redo(box)})});
     cases.push_back({"the same, then undo to the end",
-                     {youth, seniors_3, seniors},
+                     {youth, IND_3, SENIORS},
                      {},
                      then(cut_into_empty, {undo_to_the_end(box)})});
-    cases.push_back(
-        {"a line copied, pasted at the top with Enter, and the original deleted: the copy is it",
-         {youth, one_a_23},
-         {one_a_23, youth},
-         {on_line(box, 1, {{Qt::Key_End, Qt::ShiftModifier}, {Qt::Key_C, Qt::ControlModifier}}),
-          on_line(box, 0, {{Qt::Key_V, Qt::ControlModifier}, {Qt::Key_Return, {}}}), delete_last_line(box)}});
-    cases.push_back({"the same, then undo to the end",
+    const std::vector<Step> copy_to_top{
+        on_line(box, 1, {{Qt::Key_End, Qt::ShiftModifier}, {Qt::Key_C, Qt::ControlModifier}}),
+        on_line(box, 0, {{Qt::Key_V, Qt::ControlModifier}, {Qt::Key_Return, {}}}), delete_last_line(box)};
+    cases.push_back({"a line copied, pasted at the top with Enter, and the original deleted: the copy is it",
                      {youth, one_a_23},
-                     {},
-                     {on_line(box, 1, {{Qt::Key_End, Qt::ShiftModifier}, {Qt::Key_C, Qt::ControlModifier}}),
-                      on_line(box, 0, {{Qt::Key_V, Qt::ControlModifier}, {Qt::Key_Return, {}}}),
-                      delete_last_line(box), undo_to_the_end(box)}});
+                     {one_a_23, youth},
+                     copy_to_top});
+    cases.push_back(
+        {"the same, then undo to the end", {youth, one_a_23}, {}, then(copy_to_top, {undo_to_the_end(box)})});
 }
 
-// Control characters and line breaks a loaded value held come back with the editor's own cut and
-// paste of the whole text: they came from the record, not from a keyboard.
+// The editor of another record, opened beside, its 385 lines selected with the keys (all of them,
+// or one line without its line break) and copied with Ctrl+C; then closed.
+Step copy_from_another_record(const QList<MarcField>& fields, std::optional<int> line = std::nullopt) {
+    return [=](MarcEditorDialog&) {
+        MarcEditorArgs args;
+        args.record = record_of_case({"", fields});
+        MarcEditorDialog other(nullptr, args);
+        other.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+        auto* box = shown_widget<QPlainTextEdit>(other, BOX_385);
+        ASSERT_TRUE(box);
+        if (line) {
+            go_to_line(box, *line);
+            QTest::keyClick(box, Qt::Key_End, Qt::ShiftModifier);
+        } else {
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        }
+        QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+    };
+}
+
+// What the clipboard brings is plain text, cleaned as typing is, wherever it was copied: a line
+// copied from another record says its indicators in its prefix when that record shows them, and a
+// line without one takes this record's first 385's.
 void add_clipboard_cases(std::vector<Case>& cases) {
+    const QString box = BOX_385;
+    const QList<MarcField> here{IND_23, df("385", {sub('a', "Dzieci")})};
+    const QList<MarcField> other{IND_3, SENIORS, ONE_A};
+    const Step paste_over_all = press(box, {{Qt::Key_A, CTRL}, {Qt::Key_V, CTRL}});
+    cases.push_back({"another record's 385 lines pasted over the whole box: its fields exactly",
+                     here,
+                     other,
+                     {copy_from_another_record(other), paste_over_all}});
+    cases.push_back({"another record's \"3 \" line pasted at the end",
+                     here,
+                     {IND_23, df("385", {sub('a', "Dzieci")}), IND_3},
+                     {copy_from_another_record(other, 0), paste_at_end(box)}});
+    cases.push_back(
+        {"this record's \"23\" line deleted, another record's blank line of its text pasted",
+         here,
+         {df("385", {sub('a', "Dzieci")}), df("385", {sub('a', "Młodzież"), sub('m', "grupa wiekowa")})},
+         {delete_line(box, 0),
+          copy_from_another_record({IND_3, df("385", {sub('a', "Młodzież"), sub('m', "grupa wiekowa")})}, 1),
+          paste_at_end(box)}});
+    cases.push_back(
+        {"lines of a record whose 385 are all blank show no prefix, and take this record's first 385's",
+         here,
+         {IND_23, df("385", {sub('a', "Dzieci")}), df("385", {sub('a', "Seniorzy")}, '2', '3')},
+         {copy_from_another_record({SENIORS}, 0), paste_at_end(box)}});
+    cases.push_back({"another record's line of an empty $a shows as \"23 $a\" and saves nothing",
+                     here,
+                     here,
+                     {copy_from_another_record({df("385", {sub('a', "")}, '2', '3')}, 0), paste_at_end(box),
+                      expect_box_lines(box, {"23 $a Młodzież $m grupa wiekowa", "## $a Dzieci", "23 $a"})}});
+
+    // Control characters a loaded value held show in the box as they were; a cut and paste of the
+    // whole text brings it back through the typing filter, without them.
     const QString odd = QStringLiteral("Opis\u000b pierwszy\u000c drugi\u0085 trzeci\uFFFC.");
     const QString breaks = QStringLiteral("Opis\r\nksiążki\uFDD0o kotach\u000b i\u000c psach\u0085\uFFFC.");
     const Step cut_and_paste_all = [](MarcEditorDialog& dialog) {
         for (const char* name :
              {"_extra_text:385", "_note_500_text", "desc_text", "_local_970_a_text", "_local_970_b_text"}) {
-            press(QString::fromLatin1(name), {{Qt::Key_A, Qt::ControlModifier},
-                                              {Qt::Key_X, Qt::ControlModifier},
-                                              {Qt::Key_V, Qt::ControlModifier}})(dialog);
+            press(QString::fromLatin1(name),
+                  {{Qt::Key_A, CTRL}, {Qt::Key_X, CTRL}, {Qt::Key_V, CTRL}})(dialog);
         }
     };
     const QList<MarcField> loaded{df("385", {sub('a', odd), sub('m', "grupa wiekowa")}, '2', '3'),
                                   df("385", {sub('a', "Dzieci")}), df("500", {sub('a', odd)}),
                                   df("520", {sub('a', breaks)}),
                                   df("970", {sub('a', breaks), sub('b', odd)})};
+    const QString clean = QStringLiteral("Opis pierwszy drugi trzeci.");
+    const QString clean_breaks = QStringLiteral("Opis\nksiążki\no kotach i psach.");
     cases.push_back(
-        {"select all, cut and paste in the 385, 500, 520 and 970 boxes", loaded, {}, {cut_and_paste_all}});
+        {"select all, cut and paste in the 385, 500, 520 and 970 boxes",
+         loaded,
+         {df("385", {sub('a', clean), sub('m', "grupa wiekowa")}, '2', '3'), df("385", {sub('a', "Dzieci")}),
+          df("500", {sub('a', clean)}), df("520", {sub('a', clean_breaks)}),
+          df("970", {sub('a', clean_breaks), sub('b', clean)})},
+         {cut_and_paste_all}});
 }
 
 // The description and the 970 texts hold line breaks the boxes show as their own paragraphs; an
@@ -741,6 +889,70 @@ void add_taken_back_text_cases(std::vector<Case>& cases) {
                      loaded,
                      {},
                      typed_and_erased});
+}
+
+// The series entries: each list operation changes the one entry it is made on, or adds one, and
+// every other entry is saved as the untouched save gives it, its own indicators (2 and 3 among
+// them) included.
+void add_series_operation_cases(std::vector<Case>& cases) {
+    const QList<MarcField> loaded{
+        df("800", {sub('a', "Lis, Adam."), sub('t', "Seria A")}, '1'),
+        df("800", {sub('a', "Lisowie (rodzina)."), sub('t', "Seria B")}, '3'),
+        df("800", {sub('a', "Kot, Ewa."), sub('t', "The $1 Million"), sub('x', "1234-5678")}, '0'),
+        df("810", {sub('a', "Znak."), sub('t', "Seria")}, '2'),
+        df("810", {sub('a', "Polska."), sub('t', "Seria")}, '1'),
+        df("811", {sub('a', "Zjazd."), sub('t', "Seria")}, '2'),
+        df("830", {sub('a', "Seria.")}, ' ', '4'),
+    };
+    // What the untouched save gives: codes the form lacks dropped, no second indicator.
+    const QList<MarcField> untouched{loaded[0],
+                                     loaded[1],
+                                     df("800", {sub('a', "Kot, Ewa."), sub('t', "The $1 Million")}, '0'),
+                                     loaded[3],
+                                     loaded[4],
+                                     loaded[5],
+                                     df("830", {sub('a', "Seria.")})};
+    auto with = [&](std::function<void(QList<MarcField>&)> change) {
+        QList<MarcField> out = untouched;
+        change(out);
+        return out;
+    };
+    auto add = [&](std::string what, QList<MarcField> expected, std::vector<Step> steps) {
+        cases.push_back({std::move(what), loaded, std::move(expected), std::move(steps)});
+    };
+    auto list = [](const char* tag) {
+        return QStringLiteral("_series_listboxes:%1").arg(QLatin1String(tag));
+    };
+    auto form = [](const char* tag, char code) {
+        return QStringLiteral("_series_form_vars:%1:%2").arg(QLatin1String(tag)).arg(QLatin1Char(code));
+    };
+    auto button = [](const char* handler, const char* tag) {
+        return click(QStringLiteral("%1:%2").arg(QLatin1String(handler), QLatin1String(tag)));
+    };
+
+    add("every row of every series list clicked", untouched, {click_every_row(SERIES_LISTS)});
+    add("\"Dodaj\" of a new 800", with([](QList<MarcField>& f) {
+            f.insert(3, df("800", {sub('a', "Nowak, Jan"), sub('t', "Seria C")}, '1'));
+        }),
+        {type_into(form("800", 'a'), QStringLiteral("Nowak, Jan")),
+         type_into(form("800", 't'), QStringLiteral("Seria C")), button("_series_add", "800")});
+    add("\"Aktualizuj\" of the third 800, a value with a \"$\" kept whole", with([](QList<MarcField>& f) {
+            f[2] = df("800", {sub('a', "Kot, Ewa."), sub('t', "The $1 Million"), sub('v', "2")}, '0');
+        }),
+        {click_row(list("800"), 2), type_into(form("800", 'v'), QStringLiteral("2")),
+         button("_series_update", "800")});
+    add("\"Aktualizuj\" of the 810 of 2 keeps its 2", with([](QList<MarcField>& f) {
+            f[3] = df("810", {sub('a', "Znak."), sub('t', "Seria"), sub('v', "5")}, '2');
+        }),
+        {click_row(list("810"), 0), type_into(form("810", 'v'), QStringLiteral("5")),
+         button("_series_update", "810")});
+    add("\"Usuń\" of the first 800", with([](QList<MarcField>& f) { f.removeAt(0); }),
+        {click_row(list("800"), 0), button("_series_remove", "800")});
+    add("\"Usuń\" of the 811", with([](QList<MarcField>& f) { f.removeAt(5); }),
+        {click_row(list("811"), 0), button("_series_remove", "811")});
+    add("\"Normalizuj linie\" of every series tag", untouched,
+        {button("_sanitize_series_text_widget", "800"), button("_sanitize_series_text_widget", "810"),
+         button("_sanitize_series_text_widget", "811"), button("_sanitize_series_text_widget", "830")});
 }
 
 // Each case saved through the window: one with steps after the steps, reopened and saved again,
@@ -854,10 +1066,10 @@ TEST(EditorRoundTrip, AnUntouchedRecordIsSavedAsTheRulesGiveIt) {
           df("700", {sub('a', "Rowling, J. K.")}, '1')},
          {df("100", {sub('a', "Tolkien, J. R. R.,"), sub('e', "autor.")}, '1'),
           df("700", {sub('a', "Rowling, J. K.")}, '1')}},
-        {"two 385 that print the same line",
+        {"two 385 that would print alike but for the doubled \"$\"",
          {df("385", {sub('a', "Dorośli $m grupa wiekowa")}),
           df("385", {sub('a', "Dorośli"), sub('m', "grupa wiekowa")})}},
-        {"two 800 that print the same line",
+        {"two 800 that would print alike but for the doubled \"$\"",
          {df("800", {sub('t', "Seria $v 1")}, '1'), df("800", {sub('t', "Seria"), sub('v', "1")}, '1')}},
         {"the description and both 970 texts keep their line breaks while they are left alone",
          {df("520", {sub('a', "Opis\r\nksiążki.\rDruga\u2028trzecia\u2029czwarta\uFDD0piąta.")}),
@@ -905,30 +1117,108 @@ TEST(EditorRoundTrip, AnUntouchedRecordIsSavedAsTheRulesGiveIt) {
 TEST(EditorRoundTrip, ACataloguersEditsChangeWhatTheyAreMadeOnAndKeepEveryOtherField) {
     std::vector<Case> cases;
     add_user_action_cases(cases);
+    add_reported_key_cases(cases);
     check_cases(cases);
 }
 
 // Lines and values taken back by an undo, typed back, cut and pasted, moved.
-TEST(EditorRoundTrip, WhatIsBroughtBackToItsTextIsItsOwnFieldAgain) {
+TEST(EditorRoundTrip, WhatIsBroughtBackToItsTextSavesWhatItsTextSays) {
     std::vector<Case> cases;
     add_brought_back_cases(cases);
     add_taken_back_text_cases(cases);
     check_cases(cases);
 }
 
-// Longer sequences taken back to the end, and moves by the clipboard.
-TEST(EditorRoundTrip, EveryStateOfTheUndoHistoryHasItsFieldsAndACutLineTakesItsField) {
+// Longer sequences taken back to the end, and lines brought by the clipboard.
+TEST(EditorRoundTrip, UndoToTheEndGivesTheUntouchedSaveAndAPasteIsItsPlainText) {
     std::vector<Case> cases;
     add_multi_step_cases(cases);
     add_clipboard_cases(cases);
     check_cases(cases);
 }
 
+// Every list operation of the series on one entry, and the other entries as loaded.
+TEST(EditorRoundTrip, ASeriesOperationChangesItsOwnEntryAndNoOther) {
+    std::vector<Case> cases;
+    add_series_operation_cases(cases);
+    check_cases(cases);
+}
+
 namespace {
 
-// A sequence of keys chosen by a seeded generator over the 385 box: typing, Backspace and Delete,
-// Enter, lines joined, a line cut and pasted elsewhere, select all and Delete, undo and redo. The
-// same seed gives the same keys on the same text, so two windows can take the same sequence.
+// The clipboard as another program may leave it: plain text, and beside it a form that claims to be
+// the editor's own copy of lines with fields of their own.
+Step clipboard_with_own_form(const QString& text, const QString& claimed_text) {
+    return [=](MarcEditorDialog&) {
+        auto* data = new QMimeData;
+        data->setText(text);
+        const QJsonObject line{
+            {"text", claimed_text},
+            {"fields", QJsonObject{{"pairs", QJsonArray{QJsonArray{"a", "Coś zupełnie innego"},
+                                                        QJsonArray{"9", "ukryte"}}},
+                                   {"indicators", "77"}}}};
+        const QJsonObject copy{{"text", claimed_text}, {"lines", QJsonArray{line}}};
+        data->setData(QStringLiteral("application/x-orbisca-fostra-lines"),
+                      QJsonDocument(copy).toJson(QJsonDocument::Compact));
+        QApplication::clipboard()->setMimeData(data);
+    };
+}
+
+}  // namespace
+
+// Whatever else the clipboard carries, a paste is its plain text through the typing filter: the
+// box shows it, and the save writes what the box shows.
+TEST(EditorRoundTrip, APasteIsTheClipboardsPlainTextWhateverElseItCarries) {
+    const QString box = BOX_385;
+    const QString odd = QStringLiteral("Uwaga") + QChar(0) + QStringLiteral("\u001b\u007f\u0085\uFFFE") +
+                        QChar(0xD800) + QStringLiteral(" tekst.");
+    const Step paste_over_all = press(box, {{Qt::Key_A, CTRL}, {Qt::Key_V, CTRL}});
+    std::vector<Case> cases{
+        {"a form of lines whose fields say otherwise than the plain text",
+         {IND_23},
+         {df("385", {sub('a', "Seniorzy")}, '2', '3')},
+         {clipboard_with_own_form(QStringLiteral("$a Seniorzy"), QStringLiteral("$a Seniorzy")),
+          paste_over_all, expect_box_lines(box, {"$a Seniorzy"})}},
+        {"control characters in a plain text that the other form repeats",
+         {IND_23, df("500", {sub('a', "Stara uwaga.")}), df("520", {sub('a', "Stary opis.")})},
+         {df("385", {sub('a', "Uwaga tekst.")}, '2', '3'), df("500", {sub('a', "Uwaga tekst.")}),
+          df("520", {sub('a', "Uwaga tekst.")})},
+         {clipboard_with_own_form(odd, odd), paste_over_all,
+          press(QStringLiteral("_note_500_text"), {{Qt::Key_A, CTRL}, {Qt::Key_V, CTRL}}),
+          press(QStringLiteral("desc_text"), {{Qt::Key_A, CTRL}, {Qt::Key_V, CTRL}})}},
+    };
+    check_cases(cases);
+}
+
+// "Szablon 800 z 490" adds one entry and every loaded entry is saved as the untouched save gives it.
+TEST(EditorRoundTrip, TheTemplateAddsAnEntryAndLeavesEveryOtherItsField) {
+    const QList<MarcField> loaded{df("800", {sub('a', "Lis, Adam."), sub('t', "Seria A")}, '1'),
+                                  df("800", {sub('a', "Lisowie (rodzina)."), sub('t', "Seria B")}, '3'),
+                                  df("810", {sub('a', "Znak."), sub('t', "Seria")}, '2')};
+    MessageBoxCatcher boxes;
+    MarcEditorArgs args;
+    args.record = record_of_case({"", loaded});
+    MarcEditorDialog dialog(nullptr, args);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    type_into(QStringLiteral("_490_a_var"), QStringLiteral("Przygody / Jan Nowak"))(dialog);
+    type_into(QStringLiteral("_490_v_var"), QStringLiteral("3"))(dialog);
+    click(QStringLiteral("_490_to_800_template"))(dialog);
+    ASSERT_TRUE(boxes.wait_for(1));
+    click(QStringLiteral("_on_save"))(dialog);
+    ASSERT_TRUE(dialog.result().has_value());
+    EXPECT_EQ(boxes.seen().size(), 1u);
+    QList<MarcField> expected = loaded;
+    expected.insert(2, df("800", {sub('a', "Nowak, Jan"), sub('t', "Przygody"), sub('v', "3")}, '1'));
+    expect_fields(dialog.result()->record, expected, "the template's entry added");
+}
+
+namespace {
+
+// A sequence of keys chosen by a seeded generator over the 385 box: typing (a "$$" and an
+// indicator prefix among it), Backspace and Delete, Enter, lines joined, a line cut and pasted
+// elsewhere, select all and Delete, undo and redo, and new edits after an undo. The same seed gives
+// the same keys on the same text, so two windows can take the same sequence.
 Step random_keys(const QString& box_name, unsigned seed, int count) {
     return [=](MarcEditorDialog& dialog) {
         auto* box = shown_widget<QPlainTextEdit>(dialog, box_name);
@@ -945,48 +1235,72 @@ Step random_keys(const QString& box_name, unsigned seed, int count) {
             for (int i = 0; i < n; ++i) QTest::keyClick(box, Qt::Key_Right);
         };
         for (int i = 0; i < count; ++i) {
-            switch (pick(12)) {
+            switch (pick(24)) {
                 case 0:
+                case 1:
+                case 2:
                     to_line();
                     QTest::keyClick(box, Qt::Key_End);
                     type_text(box, QStringLiteral("x"));
                     break;
-                case 1:
+                case 3:
                     to_line();
                     right(pick(2) ? 0 : 4);
                     QTest::keyClick(box, Qt::Key_Backspace);
                     break;
-                case 2:
+                case 4:
                     to_line();
                     if (pick(2)) QTest::keyClick(box, Qt::Key_End);
                     QTest::keyClick(box, Qt::Key_Delete);
                     break;
-                case 3:
+                case 5:
                     to_line();
                     right(pick(2) * 3);
                     QTest::keyClick(box, Qt::Key_Return);
                     break;
-                case 4:
-                case 5:
+                case 6:
+                case 7:
                     to_line();
                     QTest::keyClick(box, Qt::Key_Down, Qt::ShiftModifier);
                     QTest::keyClick(box, Qt::Key_X, Qt::ControlModifier);
                     to_line();
                     QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
                     break;
-                case 6:
+                case 8:
+                    to_line();
+                    QTest::keyClick(box, Qt::Key_End);
+                    type_text(box, QStringLiteral(" $x y"));
+                    break;
+                case 9:
+                    to_line();
+                    QTest::keyClick(box, Qt::Key_End);
+                    type_text(box, QStringLiteral(" $$"));
+                    break;
+                case 10:
+                    to_line();
+                    type_text(box, pick(2) ? QStringLiteral("1# ") : QStringLiteral("## $a "));
+                    break;
+                case 11:
                     QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
                     QTest::keyClick(box, Qt::Key_Delete);
                     break;
-                case 7:
+                case 12:
+                case 13:
+                case 14:
+                case 15:
+                case 16:
+                case 17:
+                case 18:
+                    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+                    break;
+                case 19:
+                case 20:
+                case 21:
+                    // A new edit after an undo: the redo steps are gone.
+                    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
                     to_line();
                     QTest::keyClick(box, Qt::Key_End);
-                    type_text(box, QStringLiteral(" $x ś"));
-                    break;
-                case 8:
-                case 9:
-                case 10:
-                    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+                    type_text(box, QStringLiteral("z"));
                     break;
                 default:
                     QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
@@ -996,23 +1310,73 @@ Step random_keys(const QString& box_name, unsigned seed, int count) {
     };
 }
 
+// The box's lines, as the cataloguer sees them when the step runs.
+Step keep_box_lines(const QString& box_name, std::shared_ptr<QStringList> lines) {
+    return [=](MarcEditorDialog& dialog) {
+        auto* box = dialog.context().widgets.get<QPlainTextEdit>(box_name);
+        ASSERT_TRUE(box);
+        *lines = box->toPlainText().split(QLatin1Char('\n'));
+    };
+}
+
 }  // namespace
 
-// Sequences of 25 to 35 keys over 385 lines that print alike, with odd indicators and an empty
-// $a: undo to the end gives the untouched save, and redo to the end after it gives the save of
-// redo to the end straight after the keys.
-TEST(EditorRoundTrip, AnyKeysTakenBackToTheEndGiveTheUntouchedSaveAndRedoneGiveTheEdits) {
-    const QString box = QStringLiteral("_extra_text:385");
-    const QList<MarcField> loaded{df("385", {sub('a', "Dorośli $m grupa wiekowa")}),
-                                  df("385", {sub('a', "Dorośli"), sub('m', "grupa wiekowa")}),
-                                  df("385", {sub('a', "Seniorzy")}, '3'),
-                                  df("385", {sub('a', "Seniorzy")}),
-                                  df("385", {sub('a', "")}, '2', '3'),
-                                  df("385", {sub('a', "Młodzież")}, '1')};
+// Sequences of 25 to 80 keys over 385 lines that print alike but for their prefixes or a doubled
+// "$", one with an empty $a and one with an untrimmed value. Three things hold for every sequence:
+// - every line that reads as a loaded line is saved as that line's field, and only the lines that
+//   hold a subfield are saved, one field a line;
+// - undo to the end gives the untouched save, field for field;
+// - undo to the end, then redo to the end, gives the save of redo to the end straight after the keys.
+TEST(EditorRoundTrip, AnyKeysSaveWhatTheBoxShowsAndUndoneToTheEndTheUntouchedSave) {
+    const QString box = BOX_385;
+    // The first has indicators "3 ", which a line without a prefix takes.
+    const QList<MarcField> seven{IND_3,
+                                 ONE_A,
+                                 A_AND_M,
+                                 SENIORS,
+                                 df("385", {sub('a', "")}, '2', '3'),
+                                 df("385", {sub('a', "Młodzież")}, '1'),
+                                 df("385", {sub('a', " Dzieci "), sub('m', "grupa wiekowa")}, '2')};
+    const QList<MarcField> loaded = seven + seven + seven;
     const MarcRecord record = record_of_case({"", loaded});
-    for (unsigned seed : {2u, 3u, 12u, 14u}) {
+    auto loaded_lines = std::make_shared<QStringList>();
+    ASSERT_TRUE(saved_through_window(record, {keep_box_lines(box, loaded_lines)}));
+    ASSERT_EQ(loaded_lines->size(), loaded.size());
+    // The loaded lines that say all of their field, by their text.
+    QHash<QString, MarcField> said;
+    for (qsizetype i = 0; i < loaded.size(); ++i) {
+        const SubfieldLine read = _parse_subfield_line_with_ind(loaded_lines->at(i));
+        if (read.pairs == loaded[i].subfields() && read.ind1 == loaded[i].indicator1() &&
+            read.ind2 == loaded[i].indicator2())
+            said.insert(loaded_lines->at(i), loaded[i]);
+    }
+    ASSERT_EQ(said.size(), 5);  // all but the empty $a and the untrimmed value, by their text
+
+    int lines_checked = 0;
+    for (unsigned seed : {2u, 3u, 12u, 14u, 21u, 33u}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        const int count = 25 + int(seed % 11);
+        const int count = 25 + int((seed * 13) % 56);
+        auto final_lines = std::make_shared<QStringList>();
+        const std::optional<MarcRecord> keyed =
+            saved_through_window(record, {random_keys(box, seed, count), keep_box_lines(box, final_lines)});
+        ASSERT_TRUE(keyed);
+        const QList<MarcField> saved = fields_of(*keyed, {QStringLiteral("385")});
+        if (*final_lines == *loaded_lines) {
+            expect_fields(keyed, loaded, "the keys gave the loaded text back");
+        } else {
+            QStringList with_pairs;
+            for (const QString& line : *final_lines) {
+                if (!_parse_subfield_line_with_ind(line.trimmed()).pairs.isEmpty())
+                    with_pairs.append(line.trimmed());
+            }
+            ASSERT_EQ(saved.size(), with_pairs.size()) << final_lines->join('\n').toStdString();
+            for (qsizetype i = 0; i < with_pairs.size(); ++i) {
+                if (!said.contains(with_pairs[i])) continue;
+                ++lines_checked;
+                EXPECT_TRUE(saved[i] == said.value(with_pairs[i]))
+                    << with_pairs[i].toStdString() << "\nsaved: " << described({saved[i]});
+            }
+        }
         const std::optional<MarcRecord> redone =
             saved_through_window(record, {random_keys(box, seed, count), redo_to_the_end(box)});
         ASSERT_TRUE(redone);
@@ -1022,6 +1386,8 @@ TEST(EditorRoundTrip, AnyKeysTakenBackToTheEndGiveTheUntouchedSaveAndRedoneGiveT
                                                     redo_to_the_end(box)}),
                       fields_of(*redone, {QStringLiteral("385")}), "undone, then redone to the end");
     }
+    // The keys leave loaded lines standing among changed ones, so the first check has lines to judge.
+    EXPECT_GT(lines_checked, 6);
 }
 
 // A loaded entry selected shows its blank indicator as empty; "Aktualizuj" with that form keeps the
@@ -1180,10 +1546,10 @@ Step drag_line(const QString& box_name, int line, int to_line) {
 
 }  // namespace
 
-// A line dragged with the mouse inside the 385 box keeps its field, and so do the lines it passes,
-// two of which print alike; the saved fields follow the new order of the lines. The box carries
-// the drag out itself (Qt reports it as one change from the line's old place to its new one); on
-// the offscreen platform, which carries no drag, the test runs itself again under Xvfb.
+// A line dragged with the mouse inside the 385 box takes its prefix along, and the lines it passes,
+// two of which would print alike but for a doubled "$", stay what they say; the saved fields follow
+// the new order of the lines. On the offscreen platform, which carries no drag, the test runs itself
+// again under Xvfb.
 TEST(EditorRoundTrip, ALineDraggedInsideTheBoxKeepsItsFieldAndSoDoTheLinesItPasses) {
     if (!platform_carries_drags()) {
         const QString xvfb_run = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));

@@ -1,5 +1,5 @@
-// The series added entries: lines the forms make and show, normalisation, the hidden text and the
-// list box in step, and "Szablon 800 z 490".
+// The series added entries: lines the forms make and show, normalisation, the entries and the list
+// box in step, and "Szablon 800 z 490".
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -91,8 +91,8 @@ TEST(EditorSeries, NormalisationKeepsAllowedCodesAndPrefixesOnlyLinesWithTheirOw
     }
 }
 
-// The load writes every field as a line without a prefix; each line remembers its own field, so
-// the rebuild gives every field its own first indicator, whatever its position and value, and a
+// The load writes every field as an entry whose line has no prefix; each entry holds its own field,
+// so the rebuild gives every field its own first indicator, whatever its position and value, and a
 // blank second one.
 TEST(EditorSeries, LoadedLinesKeepTheirOwnFieldsFirstIndicator) {
     struct Case {
@@ -127,81 +127,83 @@ TEST(EditorSeries, LoadedLinesKeepTheirOwnFieldsFirstIndicator) {
 
         _sanitize_series_text_widget(*ctx, tag);
         MarcRecord rebuilt;
-        _apply_repeatable_from_text(rebuilt, ctx->form, tag, ctx->form.extra_text(tag).get());
+        _apply_series_entries(rebuilt, ctx->form, tag);
         QStringList saved;
         for (const MarcField& f : rebuilt.fields()) saved.append(QString(f.indicator1()) + f.indicator2());
         EXPECT_EQ(saved, c.saved);
     }
 }
 
-// A line written from pairs reads back as those pairs while it is unchanged: selecting it shows a
-// value holding a token whole, and the normalisation keeps it whole; a changed line is read again.
-TEST(EditorSeries, UnchangedLinesReadBackAsTheirOwnPairs) {
+// An entry holds its field's own pairs: a value holding a "$" shows doubled in its line and whole
+// in the form, and the normalisation and the rebuild keep it whole, as they do for an entry the
+// form makes.
+TEST(EditorSeries, EntriesHoldTheirOwnPairs) {
     ListsHarness h;
     EditorForm& form = h.ctx->form;
     const QString tag = q("800");
     const QList<SubfieldPair> pairs{{QLatin1Char('t'), q("The $1 Million")},
                                     {QLatin1Char('x'), q("1234-5678")},
                                     {QLatin1Char('v'), q("3")}};
-    const QString line = _format_subfield_line(pairs);
-    form.set_held_lines(tag, {{line, LineOrigin{pairs}}, {q("$t Inna $1 k1"), std::nullopt}});
+    form._800_items = {SeriesEntry{pairs, std::pair{QLatin1Char('3'), QLatin1Char(' ')}},
+                       _series_entry_of_line(q("$t Inna $1 k1"))};
+    form.notify_list_changed(q("_800_items"));
+    EXPECT_EQ(h.rows(q("_series_listboxes:800")),
+              (QStringList{q("$t The $$1 Million $x 1234-5678 $v 3"), q("$t Inna $1 k1")}));
 
     h.select(q("_series_listboxes:800"), 0);
     EXPECT_EQ(h.value(q("_series_form_vars:800:t")), q("The $1 Million"));
     EXPECT_EQ(h.value(q("_series_form_vars:800:1")), QString());
 
     _sanitize_series_text_widget(*h.ctx, tag);
-    const QStringList lines = _series_get_lines(form, tag);
-    ASSERT_EQ(lines.size(), 2);
-    const QList<ReadLine> read = form.read_lines(tag);
-    EXPECT_EQ(read.at(0).line.pairs,
+    ASSERT_EQ(form._800_items.size(), 2);
+    EXPECT_EQ(form._800_items.at(0).pairs,
               (QList<SubfieldPair>{{QLatin1Char('t'), q("The $1 Million")}, {QLatin1Char('v'), q("3")}}));
-    EXPECT_EQ(read.at(1).line.pairs,
+    EXPECT_EQ(form._800_items.at(1).pairs,
               (QList<SubfieldPair>{{QLatin1Char('t'), q("Inna")}, {QLatin1Char('1'), q("k1")}}));
 
-    // The series form remembers what it adds, so the value stays whole through the rebuild too.
     h.press(q("_series_clear_form:800"));
+    h.set(q("_ind_defaults:800:1"), q("1"));
     h.set(q("_series_form_vars:800:t"), q("Klub $5 książki"));
     h.press(q("_series_add:800"));
     const QStringList added = _series_get_lines(form, tag);
     ASSERT_EQ(added.size(), 3);
-    EXPECT_EQ(added.at(2), q("1# $t Klub $5 książki"));
-    const ReadLine made = form.read_lines(tag).at(2);
-    EXPECT_EQ(made.line.pairs, (QList<SubfieldPair>{{QLatin1Char('t'), q("Klub $5 książki")}}));
-    EXPECT_EQ(made.line.ind1, QLatin1Char('1'));
+    EXPECT_EQ(added.at(2), q("1# $t Klub $$5 książki"));
+    MarcRecord rebuilt;
+    _apply_series_entries(rebuilt, form, tag);
+    EXPECT_EQ(
+        rebuilt.fields(),
+        (QList<MarcField>{orb::testing::df("800", {sub('t', q("The $1 Million")), sub('v', q("3"))}, '3'),
+                          orb::testing::df("800", {sub('t', q("Inna")), sub('1', q("k1"))}, '1'),
+                          orb::testing::df("800", {sub('t', q("Klub $5 książki"))}, '1')}));
 }
 
-// Two rows that print the same text are two fields: each row shows, keeps and loses only its own.
+// Two rows that print the same line are two fields: each row shows, keeps and loses only its own.
 TEST(EditorSeries, RowsThatPrintAlikeStayTheirOwn) {
     ListsHarness h;
     EditorForm& form = h.ctx->form;
-    const QString tag = q("800");
-    const QList<SubfieldPair> one{{QLatin1Char('t'), q("Seria $v 1")}};
-    const QList<SubfieldPair> two{{QLatin1Char('t'), q("Seria")}, {QLatin1Char('v'), q("1")}};
-    const QString line = _format_subfield_line(one);
-    ASSERT_EQ(line, _format_subfield_line(two));
-    form.set_held_lines(tag, {{line, LineOrigin{one}}, {line, LineOrigin{two}}});
-
+    const QList<SubfieldPair> pairs{{QLatin1Char('a'), q("Lisowie")}, {QLatin1Char('t'), q("Seria")}};
+    form._800_items = {SeriesEntry{pairs, std::pair{QLatin1Char('3'), QLatin1Char(' ')}},
+                       SeriesEntry{pairs, std::pair{QLatin1Char('1'), QLatin1Char(' ')}}};
+    form.notify_list_changed(q("_800_items"));
     const QString box = q("_series_listboxes:800");
+    ASSERT_EQ(h.rows(box), (QStringList{q("$a Lisowie $t Seria"), q("$a Lisowie $t Seria")}));
     h.select(box, 1);
-    EXPECT_EQ(h.value(q("_series_form_vars:800:t")), q("Seria"));
-    EXPECT_EQ(h.value(q("_series_form_vars:800:v")), q("1"));
+    EXPECT_EQ(h.value(q("_ind_defaults:800:1")), q("1"));
     h.select(box, 0);
-    EXPECT_EQ(h.value(q("_series_form_vars:800:t")), q("Seria $v 1"));
-    EXPECT_EQ(h.value(q("_series_form_vars:800:v")), QString());
+    EXPECT_EQ(h.value(q("_ind_defaults:800:1")), q("3"));
 
     // "Usuń" on the first row leaves the second row's own field.
     h.press(q("_series_remove:800"));
-    const QStringList left = _series_get_lines(form, tag);
-    ASSERT_EQ(left.size(), 1);
-    EXPECT_EQ(form.read_lines(tag).at(0).line.pairs, two);
+    ASSERT_EQ(form._800_items.size(), 1);
+    EXPECT_EQ(form._800_items.at(0).indicators, (std::pair{QChar(u'1'), QChar(u' ')}));
 }
 
-TEST(EditorSeries, TextAndListBoxStayInStepThroughTheButtons) {
+TEST(EditorSeries, EntriesAndListBoxStayInStepThroughTheButtons) {
     ListsHarness h;
     const QString box = q("_series_listboxes:800");
-    // As the load writes them: lines without a prefix.
-    h.ctx->form.extra_text(q("800")).set(q("$a Lis, Adam $t Seria\n\n  $a Kot, Ewa $t Inna  \n"));
+    // Lines without a prefix, one of them blank.
+    _series_set_lines(h.ctx->form, q("800"),
+                      {q("$a Lis, Adam $t Seria"), q(""), q("  $a Kot, Ewa $t Inna  ")});
     EXPECT_EQ(h.rows(box), (QStringList{q("$a Lis, Adam $t Seria"), q("$a Kot, Ewa $t Inna")}));
 
     h.select(box, 1);
@@ -209,8 +211,8 @@ TEST(EditorSeries, TextAndListBoxStayInStepThroughTheButtons) {
     EXPECT_EQ(h.value(q("_ind_defaults:800:1")), q("1"));
     h.set(q("_series_form_vars:800:v"), q("3"));
     h.press(q("_series_update:800"));
-    EXPECT_EQ(h.ctx->form.extra_text(q("800")).get(),
-              q("$a Lis, Adam $t Seria\n1# $a Kot, Ewa $t Inna $v 3"));
+    EXPECT_EQ(_series_get_lines(h.ctx->form, q("800")),
+              (QStringList{q("$a Lis, Adam $t Seria"), q("1# $a Kot, Ewa $t Inna $v 3")}));
     EXPECT_EQ(h.rows(box).last(), q("1# $a Kot, Ewa $t Inna $v 3"));
     EXPECT_EQ(h.selected(box), 1);
     EXPECT_EQ(h.value(q("_series_form_vars:800:v")), q("3"));
@@ -231,16 +233,16 @@ TEST(EditorSeries, TextAndListBoxStayInStepThroughTheButtons) {
 
 TEST(EditorSeries, NormaliseButtonAndTheRebuildsCallRewriteTheTextAndTheBox) {
     ListsHarness h;
-    h.ctx->form.extra_text(q("811")).set(q("$x tylko\n$a Zjazd $x Coś\n7# $a Sejm $1 k1"));
+    _series_set_lines(h.ctx->form, q("811"), {q("$x tylko"), q("$a Zjazd $x Coś"), q("7# $a Sejm $1 k1")});
     h.press(q("_sanitize_series_text_widget:811"));
-    EXPECT_EQ(h.ctx->form.extra_text(q("811")).get(), q("$a Zjazd\n0# $a Sejm $1 k1"));
+    EXPECT_EQ(_series_get_lines(h.ctx->form, q("811")), (QStringList{q("$a Zjazd"), q("0# $a Sejm $1 k1")}));
     EXPECT_EQ(h.rows(q("_series_listboxes:811")), (QStringList{q("$a Zjazd"), q("0# $a Sejm $1 k1")}));
 
     // The rebuild's call works on a context without a window.
     EditorContext bare;
-    bare.form.extra_text(q("830")).set(q("$a Seria $t obce\n$t obce"));
+    _series_set_lines(bare.form, q("830"), {q("$a Seria $t obce"), q("$t obce")});
     _sanitize_series_text_widget(bare, q("830"));
-    EXPECT_EQ(bare.form.extra_text(q("830")).get(), q("$a Seria"));
+    EXPECT_EQ(_series_get_lines(bare.form, q("830")), QStringList{q("$a Seria")});
 }
 
 struct TemplateCase {
@@ -321,7 +323,7 @@ TEST(EditorSeries, LineBreaksInFormValuesMakeOneLine) {
             (QStringList{q("1# $a Lis, Adam $t Seria starsza"), q("1# $a Lis, Adam $t Seria Kotów $v 3")}));
 
         MarcRecord rebuilt;
-        _apply_repeatable_from_text(rebuilt, h.ctx->form, q("800"), h.ctx->form.extra_text(q("800")).get());
+        _apply_series_entries(rebuilt, h.ctx->form, q("800"));
         EXPECT_EQ(
             rebuilt.fields(),
             (QList<MarcField>{

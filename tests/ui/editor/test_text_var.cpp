@@ -308,8 +308,8 @@ TEST(TypingFilter, KeepsWhatIsTypableAndTheUndoHistory) {
     }
 }
 
-// Copy and cut put the text on the clipboard as the control holds it; a line of a box goes with
-// its line break as a line feed, and the box's copy carries the editor's own form beside it.
+// Copy and cut put the text on the clipboard as the control holds it, as plain text alone; a line
+// of a box goes with its line break as a line feed.
 TEST(EditorClipboard, CopyAndCutKeepTheTextAsItStands) {
     const QString tom = QStringLiteral("Tom\u00A01, cz.\u00A02");
     for (Control control : ALL) {
@@ -322,12 +322,8 @@ TEST(EditorClipboard, CopyAndCutKeepTheTextAsItStands) {
         QTest::keyClick(bound.focus(), Qt::Key_C, Qt::ControlModifier);
         const QString line = tom + (control == Control::Box ? "\n" : "");
         EXPECT_EQ(QApplication::clipboard()->text(), line);
-        // Plain text for other programs, and from a box the editor's own copy beside it; no
-        // rich-text forms.
-        const QStringList formats = control == Control::Box
-                                        ? QStringList{"text/plain", QString::fromLatin1(EDITOR_COPY_MIME)}
-                                        : QStringList{"text/plain"};
-        EXPECT_EQ(QApplication::clipboard()->mimeData()->formats(), formats);
+        // Plain text, no rich-text forms and no form of the editor's own.
+        EXPECT_EQ(QApplication::clipboard()->mimeData()->formats(), QStringList{"text/plain"});
         QApplication::clipboard()->clear();
         QTest::keyClick(bound.focus(), Qt::Key_X, Qt::ControlModifier);
         EXPECT_EQ(QApplication::clipboard()->text(), line);
@@ -363,9 +359,8 @@ Step click(const QString& handler) {
 // "Zapisz (zamknij)"; the saved record, or nothing when the save did not close the window.
 std::optional<MarcRecord> saved_through_window(const MarcRecord& record,
                                                const std::vector<Step>& steps = {}) {
-    std::vector<Step> filled{[](MarcEditorDialog& dialog) {
-        orb::editor::testing::fill_required(dialog.context().form);
-    }};
+    std::vector<Step> filled{
+        [](MarcEditorDialog& dialog) { orb::editor::testing::fill_required(dialog.context().form); }};
     filled.insert(filled.end(), steps.begin(), steps.end());
     return orb::editor::testing::saved_through_window(record, filled);
 }
