@@ -481,12 +481,22 @@ void App::_send_cover_to_held(const FostraAuth& auth, const CatalogueRecord& sen
     };
     CoverStep step = holdings_.cover_step(sent.bytes, cover);
     if (step.way == CoverWay::Ask) {
+        // Closed during the create: no question and no upload follow it.
+        if (close_requested_) {
+            refuse(QString::fromUtf8(COVER_NOT_SENT_WINDOW_CLOSED));
+            return;
+        }
         // Right before the upload: the record under that identifier may have been replaced or
         // removed since, and the content held by another record.
         const DigestAnswer answer = _hash_exists_in_fostra(auth, sent.bytes);
         _take_requests_made_while_blocked();
         step = holdings_.cover_step(sent.bytes, cover, answer);
         holdings_.cover_question_answered(sent.bytes, answer);
+        // Closed during the question: the upload does not follow it.
+        if (step.way == CoverWay::Upload && close_requested_) {
+            refuse(QString::fromUtf8(COVER_NOT_SENT_WINDOW_CLOSED));
+            return;
+        }
     }
     if (step.way != CoverWay::Upload) {
         refuse(cover_not_sent_line(step));
@@ -532,12 +542,12 @@ void App::_send_record() {
         const FostraAuth auth = _read_fostra_auth();
         _refresh_fostra_access(false);
         _take_requests_made_while_blocked();
+        // The window was closed during the check: nothing is sent, and the window closes.
+        if (close_requested_) return;
         if (!_assert_fostra_send_allowed()) {
             _set_control_wanted(Control::SendToFostra, true);
             return;
         }
-        // The window was closed during the check: nothing is sent, and the window closes.
-        if (close_requested_) return;
         const CoverToSend cover = _cover_with_digest();
         before_send = CatalogueRecord{*out_record_, *out_bytes_};
         // Shown from here on: the question about an unconfirmed record blocks the window too.
@@ -545,6 +555,8 @@ void App::_send_record() {
         _set_control_wanted(Control::SendToFostra, false);
         repaint();
         _confirm_unconfirmed(auth);
+        // Closed during the question: nothing is sent, and the window closes.
+        if (close_requested_) return;
         _sync_record_001_before_send();
         // The content the catalogue holds, or may hold, goes as it is: the catalogue refuses it as
         // held (or takes it, when it never got it), and no second catalogue record is made of it
@@ -559,10 +571,18 @@ void App::_send_record() {
                               current_fostra_record_status_ == QLatin1String("draft"))) {
             replace_id = review_id;
         }
+        // A close during the create leaves the record without its cover rather than keep the
+        // closing window open for the upload.
+        bool cover_held_back = false;
+        const auto cover_may_follow = [this, &cover_held_back] {
+            _take_requests_made_while_blocked();
+            cover_held_back = close_requested_;
+            return !cover_held_back;
+        };
         FostraResult result;
         try {
             result = send_to_fostra(auth, endpoints_.fostra_api_url, meta, sent.bytes, cover.path,
-                                    send_timeout_ms_, replace_id);
+                                    send_timeout_ms_, replace_id, cover_may_follow);
         } catch (const ServiceError&) {
             // No answer came (or the call stopped short of one): the catalogue may hold the record
             // as sent, and the next send asks it first (a save writes the registered record, when
@@ -578,11 +598,13 @@ void App::_send_record() {
             // The catalogue now holds the record exactly as sent, 001 included: later saves write
             // that one, whatever this window registered before.
             holdings_.created(sent, result.record_id, cover, result.cover_sent);
+            QString text = QStringLiteral("Wysłano do Fostry. HTTP %1\n\n%2")
+                               .arg(result.status_code)
+                               .arg(first_chars(result.text, SEND_SUCCESS_TEXT_CHARS));
+            if (cover_held_back)
+                text += QStringLiteral("\n\n") + QString::fromUtf8(COVER_NOT_SENT_WINDOW_CLOSED);
             set_status(QStringLiteral("Wysłano do Fostry OK."));
-            show_info(this, QStringLiteral("OK"),
-                      QStringLiteral("Wysłano do Fostry. HTTP %1\n\n%2")
-                          .arg(result.status_code)
-                          .arg(first_chars(result.text, SEND_SUCCESS_TEXT_CHARS)));
+            show_info(this, QStringLiteral("OK"), text);
         } else if (refused_as_held(result)) {
             // Refused because the catalogue holds a record with exactly these bytes: a cover chosen
             // since may follow it, when it is this window's own record.

@@ -51,6 +51,9 @@ QString default_mrc_name(const QStringList& names);
 // The line the "Błąd wysyłki" box of a send refused as held adds to the refusal: why the cover did
 // not go to the record the catalogue holds (never called for CoverWay::Ask or CoverWay::Upload).
 QString cover_not_sent_line(const CoverStep& step);
+// The same line when the window was closed before the cover's turn came.
+inline constexpr const char* COVER_NOT_SENT_WINDOW_CLOSED =
+    "Okładka nie została wysłana: okno zostało zamknięte.";
 
 // The first `count` characters of the text, never half a character outside the basic plane.
 QString first_chars(const QString& text, int count);

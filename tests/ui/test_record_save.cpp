@@ -1155,9 +1155,15 @@ TEST_F(SaveAndSend, ASearchAnsweredWhileTheEditorIsOpenWaitsForItAndTheEditorsRe
 // review record or an access check blocks it. The close is kept: once the call has returned and
 // its box is answered, the window closes and the program ends, as after any close; a save still
 // writes its file first, the record the catalogue received. A close during the access check
-// before a send, a status change or the review list leaves nothing more to send, ask or open.
+// before a send, a status change or the review list leaves nothing more to send, ask or open. A
+// send ends with the request during which the window was closed, wherever it comes: the access
+// check, the question about an unconfirmed record, the create (whose cover then stays behind),
+// the question before a cover's upload, the upload.
 TEST_F(SaveAndSend, ACloseDuringABlockingCatalogueCallEndsTheProgramOnceTheCallIsDone) {
     enum class Road { Send, Save, Approve, Promote, Reject, ReviewList, Settings };
+    // What a send finds in the window: the record just loaded; a send of it whose answer never
+    // came; this window's own record of it, created before, with a new cover chosen since.
+    enum class Before { Loaded, Unconfirmed, OwnRecordNewCover };
     struct Case {
         const char* what;
         Road road;
@@ -1165,7 +1171,10 @@ TEST_F(SaveAndSend, ACloseDuringABlockingCatalogueCallEndsTheProgramOnceTheCallI
         std::function<FakeResponse(FakeFostraService&, const RecordedRequest&)> answer;
         std::vector<const char*> boxes;  // the titles of the boxes shown, in order
         const char* status_after;        // the review record's status in the catalogue afterwards
+        Before before = Before::Loaded;
+        const char* last_line = nullptr;  // how the last box's text ends
     };
+    const char* const closed = "Okładka nie została wysłana: okno zostało zamknięte.";
     const auto own = [](FakeFostraService& f, const RecordedRequest& r) { return f.answer(r); };
     const auto refused = [](FakeFostraService&, const RecordedRequest&) {
         return FakeFostraService::refusal(500, "awaria");
@@ -1174,7 +1183,14 @@ TEST_F(SaveAndSend, ACloseDuringABlockingCatalogueCallEndsTheProgramOnceTheCallI
         return FakeFostraService::dropped();
     };
     const std::vector<Case> cases = {
-        {"a send", Road::Send, "records.create", own, {"OK"}, nullptr},
+        {"a send: the cover does not follow the create",
+         Road::Send,
+         "records.create",
+         own,
+         {"OK"},
+         nullptr,
+         Before::Loaded,
+         closed},
         {"a refused send", Road::Send, "records.create", refused, {"Błąd wysyłki"}, nullptr},
         {"a send that cannot reach the catalogue",
          Road::Send,
@@ -1183,6 +1199,37 @@ TEST_F(SaveAndSend, ACloseDuringABlockingCatalogueCallEndsTheProgramOnceTheCallI
          {"Błąd wysyłki"},
          nullptr},
         {"the access check before a send: nothing is sent", Road::Send, "auth.verify", own, {}, nullptr},
+        {"the question about an unconfirmed record: nothing is sent",
+         Road::Send,
+         "records.search",
+         own,
+         {},
+         nullptr,
+         Before::Unconfirmed},
+        {"a create refused as held: no question and no upload follow",
+         Road::Send,
+         "records.create",
+         own,
+         {"Błąd wysyłki"},
+         nullptr,
+         Before::OwnRecordNewCover,
+         closed},
+        {"the question before a cover's upload: the upload does not follow",
+         Road::Send,
+         "records.search",
+         own,
+         {"Błąd wysyłki"},
+         nullptr,
+         Before::OwnRecordNewCover,
+         closed},
+        {"the cover's upload",
+         Road::Send,
+         "records.cover",
+         own,
+         {"OK"},
+         nullptr,
+         Before::OwnRecordNewCover,
+         "bez tworzenia nowego rekordu."},
         {"the registration's question", Road::Save, "records.search", own, {"OK"}, nullptr},
         {"the registration's create", Road::Save, "records.create", own, {"OK"}, nullptr},
         {"a refused registration", Road::Save, "records.create", refused, {"Fostra", "OK"}, nullptr},
@@ -1235,6 +1282,25 @@ TEST_F(SaveAndSend, ACloseDuringABlockingCatalogueCallEndsTheProgramOnceTheCallI
                 } else {
                     load_as_searched(ISBN, QStringLiteral("b00000099940") + QString::number(10 + n));
                 }
+                if (c.before != Before::Loaded) {
+                    MessageBoxCatcher first_boxes;
+                    if (c.before == Before::Unconfirmed) {
+                        fostra.carry_out_then(QStringLiteral("records.create"), FakeFostraService::dropped());
+                    }
+                    click(Control::SendToFostra);
+                    ASSERT_EQ(c.before == Before::Unconfirmed,
+                              window->catalogue_holdings().unconfirmed().has_value());
+                    ASSERT_EQ(c.before == Before::OwnRecordNewCover,
+                              window->catalogue_holdings().created_here());
+                    if (c.before == Before::OwnRecordNewCover) {
+                        const QString cover = path("nowa_okladka.png");
+                        QImage image(20, 30, QImage::Format_RGB32);
+                        image.fill(Qt::magenta);
+                        ASSERT_TRUE(image.save(cover));
+                        dialogs.plan(cover);
+                        click(Control::CoverLoad);
+                    }
+                }
                 break;
             case Road::Approve:
             case Road::Promote:
@@ -1262,10 +1328,12 @@ TEST_F(SaveAndSend, ACloseDuringABlockingCatalogueCallEndsTheProgramOnceTheCallI
         QWindow* handle = window->windowHandle();
         ASSERT_TRUE(handle);
         std::atomic<int> closes{0};
+        std::atomic<std::size_t> requests_at_close{0};
         fostra.set_handler(QString::fromUtf8(c.action), [&](const RecordedRequest& request) {
             // The user closes the window now; the platform reads the request with the next events
             // the window handles, as it reads the window manager's messages.
             if (closes++ == 0) {
+                requests_at_close = fostra.requests().size();
                 QMetaObject::invokeMethod(
                     qApp,
                     [handle] {
@@ -1328,9 +1396,18 @@ TEST_F(SaveAndSend, ACloseDuringABlockingCatalogueCallEndsTheProgramOnceTheCallI
             EXPECT_EQ(same_fields(file, received), QString());
             EXPECT_TRUE(first_001(file).startsWith(QStringLiteral("VKR")));
         }
+        if (c.road == Road::Send) {
+            // No request follows the one during which the window was closed.
+            EXPECT_EQ(fostra.requests().size(), requests_at_close.load());
+        }
         if (c.road == Road::Send && c.boxes.empty()) {
             EXPECT_TRUE(asked("records.create").empty());
             EXPECT_EQ(fostra.records().size(), held_before);
+        }
+        if (c.last_line) {
+            ASSERT_FALSE(boxes.seen().empty());
+            EXPECT_TRUE(boxes.seen().back().text.endsWith(QString::fromUtf8(c.last_line)))
+                << boxes.seen().back().text.toStdString();
         }
         if (review_id) {
             EXPECT_EQ(fostra.record(*review_id)->status, QString::fromUtf8(c.status_after));
