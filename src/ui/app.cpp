@@ -690,7 +690,7 @@ void App::_on_search_done(const QString& isbn, const QString& bn_id, const std::
     }
     // The loaded record replaces whatever the editor left as the output record.
     manual_override_ = false;
-    _forget_catalogue_copies();
+    holdings_.another_record();
     marc_bytes_ = *data;
     current_isbn_ = isbn;
     current_bn_id_ = bn_id;
@@ -729,13 +729,8 @@ void App::_drop_record_held_at_search_start() {
     out_record_.reset();
     out_bytes_.reset();
     loaded_from_file_ = false;
-    _forget_catalogue_copies();
+    holdings_.another_record();
     _set_control_wanted(Control::SaveMrc, false);
-}
-
-void App::_forget_catalogue_copies() {
-    _forget_registered();
-    unconfirmed_.reset();
 }
 
 std::pair<MarcRecord, QByteArray> App::build_output_record() const {
@@ -769,7 +764,7 @@ void App::on_clear_data() {
     marc_bytes_.reset();
     out_record_.reset();
     out_bytes_.reset();
-    _forget_catalogue_copies();
+    holdings_.another_record();
     loaded_from_file_ = false;
     current_isbn_.clear();
     current_bn_id_.clear();
@@ -830,16 +825,14 @@ void App::on_edit_marc() {
 
 void App::_accept_editor_result(const MarcRecord& record, const QByteArray& bytes) {
     // Nothing changes the window's record while the editor is open: this is the record it was
-    // opened on, and the editor handed it back without a change when only its 005 differs.
-    const bool unchanged = out_record_ && same_but_005(record, *out_record_);
+    // opened on. Reopened and saved without a change, the registered record stays registered: a
+    // save writes it as it was created, and a send sends it as it is, instead of creating it once
+    // more under the digest of its new 005. The same for a record whose answer never came: the
+    // save or send still asks about it, also when it is the registered record with the 001 a
+    // failed send gave it.
+    holdings_.editor_result(out_record_, record);
     out_record_ = record;
     out_bytes_ = bytes;
-    // Reopened and saved without a change, the registered record stays registered: a save writes it
-    // as it was created, and a send sends it as it is, instead of creating it once more under the
-    // digest of its new 005. The same for a record whose answer never came: the save or send still
-    // asks about it, also when it is the registered record with the 001 a failed send gave it.
-    if (registered_ && !same_but_005(record, registered_->first)) _forget_registered();
-    if (unconfirmed_ && !unchanged && !same_but_005(record, unconfirmed_->first)) unconfirmed_.reset();
     record_came_since_search_start_ = true;
     manual_override_ = true;
     if (bytes.isEmpty()) return;

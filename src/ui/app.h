@@ -15,6 +15,7 @@
 #include "marc/marc_record.h"
 #include "marc/marc_rules.h"
 #include "services/api/fostra_types.h"
+#include "services/catalogue_holdings.h"
 #include "services/config_store.h"
 #include "services/service_endpoints.h"
 #include "ui/background.h"
@@ -236,10 +237,10 @@ class App : public QMainWindow {
     bool control_wanted(Control control) const { return wanted_.value(control, false); }
     QPushButton* control_button(Control control) const { return controls_.value(control, nullptr); }
 
-    // The record sent or registered whose answer never came (a time-out, a dropped connection):
-    // the catalogue may hold it. Nothing when there is none.
-    const std::optional<std::pair<MarcRecord, QByteArray>>& unconfirmed() const { return unconfirmed_; }
-    const std::optional<std::pair<MarcRecord, QByteArray>>& registered() const { return registered_; }
+    // What the window knows the catalogue holds of its record: the registered record (created by
+    // this window, or found held), the record whose send or registration got no answer, and the
+    // cover chosen for the record.
+    const CatalogueHoldings& catalogue_holdings() const { return holdings_; }
     // How long a send or a registration waits for the catalogue's create (tests shorten it).
     void set_send_timeout_ms(int ms) { send_timeout_ms_ = ms; }
     // How long a question by digest waits for the catalogue's answer (tests shorten it).
@@ -265,36 +266,22 @@ class App : public QMainWindow {
     void _after_save(const QString& path);
     void _save_record();
     void _send_record();
-    // The catalogue holds the record exactly so (it took it whole, refused it as a record it holds,
-    // or said it holds its digest): it is the registered record from now on, and no record is
-    // unconfirmed any more. `copy` is what the answer told of it; for the bytes registered already,
-    // what was known before stays where the answer tells nothing.
-    void _set_registered(const MarcRecord& record, const QByteArray& bytes, const CatalogueCopy& copy = {});
-    // The registered record is let go, with what was known of it.
-    void _forget_registered();
-    // After a send refused as held, the registered record: the cover sent with it goes to that
-    // catalogue record when it is not the cover the record holds (the placeholder only where the
-    // record holds none of this window's, a cover of the record also where it is unknown), and
-    // the user is told; else the refusal is shown.
-    void _send_cover_to_registered(const FostraAuth& auth, const CoverToSend& cover,
-                                   const FostraResult& refusal);
-    // Whether the cover goes to the registered record, as above.
-    bool _cover_goes_to_registered(const CoverToSend& cover) const;
+    // After the catalogue refused `sent` as a record it holds: the cover goes to that record when
+    // the holdings let it (this window's own record, a cover the cataloguer chose for it, and a
+    // question by digest right before that names the record), and the user is told; else the
+    // refusal is shown with the reason the cover did not go. A close asked for meanwhile ends it
+    // before its next request.
+    void _send_cover_to_held(const FostraAuth& auth, const CatalogueRecord& sent, const CoverToSend& cover,
+                             const FostraResult& refusal);
     // The unconfirmed record, when there is one, is asked about before a save or a send: when the
-    // catalogue holds its digest it is the registered record. A failed question, or "not held",
-    // leaves it unconfirmed, to be asked about again. Gives the answer (Held::No without one).
+    // catalogue holds its digest it is the registered record (found held, not of this window's
+    // making). A failed question, or "not held", leaves it unconfirmed, to be asked about again.
+    // Gives the answer (Held::No without one).
     DigestAnswer _confirm_unconfirmed(const FostraAuth& auth);
-    // Before a send, after its 001 is set: an output record that differs from the registered one
-    // in its 005 alone is the content the catalogue holds, and the registered record is sent as it
-    // is, for the catalogue to refuse as held. The same for the unconfirmed record, which the
-    // catalogue may hold: sent as it is, it is refused as held or created, never doubled.
-    void _send_as_it_is_for_same_content();
     // The registration's create of the record and bytes, which become the output record; its
     // outcome is reported in a warning when it is no success. Gives them back.
     std::pair<MarcRecord, QByteArray> _register_in_catalogue(const FostraAuth& auth, const MarcRecord& record,
                                                              const QByteArray& bytes);
-    // Registered and unconfirmed records are let go: another record came in.
-    void _forget_catalogue_copies();
     // The record held when the search started goes, with its identity: the search loaded nothing
     // in its place and the views no longer show it.
     void _drop_record_held_at_search_start();
@@ -334,22 +321,12 @@ class App : public QMainWindow {
     bool manual_override_ = false;
     std::optional<qint64> current_fostra_record_id_;
     QString current_fostra_record_status_;
-    // The output record and bytes as the catalogue holds them, as this window knows: by the latest
-    // successful send (or one refused because the catalogue holds exactly that record), else by
-    // the save-time registration or a digest question that found them held. A later save writes
-    // them again, and a send of the same content sends them as they are, instead of creating the
-    // record once more. A failed send leaves them; forgotten when another record comes in, or when
-    // the editor hands back a record that differs in more than its 005.
-    std::optional<std::pair<MarcRecord, QByteArray>> registered_;
-    // Its catalogue identifier and the cover it holds, as far as this window knows them.
-    CatalogueCopy registered_copy_;
-    // The record as last sent or registered when the answer never came; the next save or send asks
-    // the catalogue whether it holds it before anything else (a save with a registered record
-    // writes that one and asks nothing). While the question cannot be answered it stands for the
-    // content as the registered record does: a send or a save's registration sends it as it is, and
-    // the catalogue tells by its digest. Forgotten when another record comes in, or when the editor
-    // hands back a real change.
-    std::optional<std::pair<MarcRecord, QByteArray>> unconfirmed_;
+    // What the window knows the catalogue holds of the record: the output record as the catalogue
+    // holds it (a later save writes it again, a send of the same content sends it as it is), the
+    // record whose answer never came (asked about before the next save or send), and whether a
+    // cover may go to the held record. Let go when another record comes in; the editor's result
+    // keeps what it is the content of.
+    CatalogueHoldings holdings_;
     int send_timeout_ms_ = SEND_TIMEOUT_MS;
     int question_timeout_ms_ = HASH_SEARCH_TIMEOUT_MS;
     // Set by every record that comes in beside a search's own choice (a file, the review list, the

@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include "platform/errors.h"
+#include "services/api/fostra_payload.h"
 #include "services/gemini_vision.h"
 #include "services/http.h"
 #include "ui/app.h"
@@ -187,11 +188,21 @@ void App::on_load_cover() {
     if (path.isEmpty()) return;
     _drop_cover_download();
     _set_cover_preview(path);
+    // The cataloguer's own cover for the record in the window: the only kind that may follow the
+    // record to the catalogue after it went there. Known by its bytes as chosen now.
+    std::optional<QString> md5;
+    try {
+        if (const std::optional<QByteArray> bytes = _read_cover_file(path)) md5 = md5_hex(*bytes);
+    } catch (const UserError&) {
+        // Unreadable now: a send reports it; such a file never follows a record.
+    }
+    holdings_.cover_chosen(md5);
 }
 
 void App::on_clear_cover() {
     _drop_cover_download();
     _set_cover_preview(std::nullopt);
+    holdings_.cover_cleared();
 }
 
 void App::on_save_cover_as() {
@@ -224,6 +235,7 @@ void App::_load_cover_for_selected_record(const CandidateMeta& meta) {
     _drop_cover_download();
     cover_url_.clear();
     _set_cover_preview(std::nullopt);
+    holdings_.cover_cleared();
     if (meta.value(QStringLiteral("source")).trimmed().toLower() != QLatin1String("fostra")) return;
     cover_url_ = meta.value(QStringLiteral("cover_url")).trimmed();
     const QString address = _resolve_cover_url(cover_url_);

@@ -2,7 +2,6 @@
 // The catalogue calls here block the window while they run, as the cataloguer waits for them.
 #include "ui/record_save.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -77,15 +76,6 @@ bool refused_as_held(const FostraResult& result) {
            result.text.trimmed() == QString::fromUtf8(HASH_HELD_ERROR);
 }
 
-// What a successful create tells of the record it made: the identifier its answer names, and the
-// cover it holds (none of this window's when the upload did not go through).
-CatalogueCopy created_copy(const FostraResult& result, const CoverToSend& cover) {
-    CatalogueCopy copy;
-    if (result.record_id > 0) copy.id = result.record_id;
-    copy.cover_md5 = result.cover_sent && cover.md5 ? *cover.md5 : QString();
-    return copy;
-}
-
 const QStringList MRC_OPEN_FILTERS{QStringLiteral("MARC (*.mrc *.marc)"),
                                    QStringLiteral("Wszystkie pliki (*)")};
 const QStringList MRC_SAVE_FILTERS{QStringLiteral("MARC (*.mrc)"), QStringLiteral("Wszystkie pliki (*)")};
@@ -156,29 +146,6 @@ bool set_record_001_first(MarcRecord& record, const QString& value) {
     return true;
 }
 
-namespace {
-
-// The record as written without its 005; nothing when it cannot be written.
-std::optional<QByteArray> written_without_005(MarcRecord record) {
-    record.remove_fields(QStringLiteral("005"));
-    try {
-        return iso2709::write(record);
-    } catch (const UserError&) {
-        return std::nullopt;
-    }
-}
-
-}  // namespace
-
-bool same_but_005(const MarcRecord& a, const MarcRecord& b) {
-    const std::optional<QByteArray> x = written_without_005(a);
-    return x && x == written_without_005(b);
-}
-
-QString md5_hex(const QByteArray& bytes) {
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
-}
-
 FostraMeta record_meta(const MarcRecord& record, const RecordIdentity& identity) {
     FostraMeta meta;
     const MarcField* f001 = record.first_field(QStringLiteral("001"));
@@ -226,6 +193,28 @@ QString default_mrc_name(const QStringList& names) {
     return first_non_empty(names + QStringList{QStringLiteral("record")}) + QStringLiteral(".mrc");
 }
 
+QString cover_not_sent_line(const CoverStep& step) {
+    switch (step.way) {
+        case CoverWay::NotThisWindows:
+            return QStringLiteral(
+                "Okładka nie została wysłana: ten rekord nie został utworzony w Katalogu Fostry z tego "
+                "okna.");
+        case CoverWay::NoNewCover:
+            return QStringLiteral(
+                "Okładka nie została wysłana: brak nowej okładki wczytanej dla tego rekordu.");
+        case CoverWay::NotHeldThere:
+            return QStringLiteral(
+                       "Okładka nie została wysłana: Katalog Fostry nie przechowuje już tego rekordu pod ID "
+                       "%1.")
+                .arg(step.record_id);
+        case CoverWay::NoIdentifier:
+        case CoverWay::Ask:
+        case CoverWay::Upload:
+            break;
+    }
+    return QStringLiteral("Okładka nie została wysłana: nie udało się ustalić ID rekordu w Katalogu Fostry.");
+}
+
 QString first_chars(const QString& text, int count) {
     if (text.size() <= count) return text;
     QString cut = text.left(count);
@@ -253,7 +242,9 @@ void App::on_load_mrc() {
     _forget_review_record();
     // Another record: a cover download still on its way belongs to the previous one.
     _drop_cover_download();
-    _forget_catalogue_copies();
+    // A cover still in the box stays the one the send carries, but it was chosen for another
+    // record: it never goes to a record the catalogue holds.
+    holdings_.another_record();
     record_came_since_search_start_ = true;
     marc_bytes_ = bytes;
     loaded_from_file_ = true;
@@ -335,7 +326,7 @@ std::pair<MarcRecord, QByteArray> App::_prepare_record_for_save_with_hash_sync(c
                                                                                const QByteArray& bytes) {
     // Created once already (by a send or an earlier save): written as it was created, so that no
     // save makes a second catalogue record of it, whatever digest it is asked by.
-    if (registered_) return *registered_;
+    if (const auto& held = holdings_.registered()) return {held->record, held->bytes};
     if (!_can_send_to_fostra()) return {record, bytes};
     // The questions below block the window for up to 50 s: it is drawn again first, status line
     // included, rather than left with the hole of the save dialog that has just closed.
@@ -343,13 +334,13 @@ std::pair<MarcRecord, QByteArray> App::_prepare_record_for_save_with_hash_sync(c
     const FostraAuth auth = _read_fostra_auth();
     // The last send or registration got no answer: the catalogue may have created that record.
     const DigestAnswer unconfirmed = _confirm_unconfirmed(auth);
-    if (registered_) return *registered_;
-    if (unconfirmed_ && unconfirmed.held == DigestAnswer::Held::Unknown) {
+    if (const auto& held = holdings_.registered()) return {held->record, held->bytes};
+    if (holdings_.unconfirmed() && unconfirmed.held == DigestAnswer::Held::Unknown) {
         // The catalogue could not say whether it holds it: it is created again as it is, and the
         // catalogue, which tells records by their digest, takes it or refuses it as held. A
         // renumbered copy would be a second record of the content.
-        const std::pair<MarcRecord, QByteArray> as_it_is = *unconfirmed_;
-        return _register_in_catalogue(auth, as_it_is.first, as_it_is.second);
+        const CatalogueRecord as_it_is = *holdings_.unconfirmed();
+        return _register_in_catalogue(auth, as_it_is.record, as_it_is.bytes);
     }
     const DigestAnswer held = _hash_exists_in_fostra(auth, bytes);
     _take_requests_made_while_blocked();
@@ -357,7 +348,7 @@ std::pair<MarcRecord, QByteArray> App::_prepare_record_for_save_with_hash_sync(c
         // The catalogue has this very record: an unchanged round trip through the editor later
         // hands back the same content, which then stays this record. A failed question counts as
         // "not held": the record is registered once more.
-        _set_registered(record, bytes, {held.id, std::nullopt});
+        holdings_.found_held({record, bytes}, held.id);
         return {record, bytes};
     }
 
@@ -391,7 +382,7 @@ std::pair<MarcRecord, QByteArray> App::_register_in_catalogue(const FostraAuth& 
     } catch (const ServiceError& e) {
         // No answer came: the catalogue may hold the record all the same, and the next save or
         // send asks it first.
-        unconfirmed_.emplace(record, bytes);
+        holdings_.unanswered({record, bytes});
         failure = e.message();
     } catch (const UserError& e) {
         failure = e.message();  // nothing was sent
@@ -401,10 +392,10 @@ std::pair<MarcRecord, QByteArray> App::_register_in_catalogue(const FostraAuth& 
         show_warning(this, QStringLiteral("Fostra"),
                      QStringLiteral("Nie udało się zapisać nowego hash w bazie: %1").arg(failure));
     } else if (result->ok) {
-        _set_registered(record, bytes, created_copy(*result, cover));
+        holdings_.created({record, bytes}, result->record_id, cover, result->cover_sent);
     } else if (refused_as_held(*result)) {
         // The catalogue has these very bytes: what the registration is for.
-        _set_registered(record, bytes);
+        holdings_.refused_as_held({record, bytes});
     } else {
         show_warning(
             this, QStringLiteral("Fostra"),
@@ -414,27 +405,14 @@ std::pair<MarcRecord, QByteArray> App::_register_in_catalogue(const FostraAuth& 
 }
 
 DigestAnswer App::_confirm_unconfirmed(const FostraAuth& auth) {
-    if (!unconfirmed_) return {DigestAnswer::Held::No, std::nullopt};
-    const DigestAnswer answer = _hash_exists_in_fostra(auth, unconfirmed_->second);
+    if (!holdings_.unconfirmed()) return {DigestAnswer::Held::No, std::nullopt};
+    const CatalogueRecord unconfirmed = *holdings_.unconfirmed();
+    const DigestAnswer answer = _hash_exists_in_fostra(auth, unconfirmed.bytes);
     _take_requests_made_while_blocked();
-    if (answer.held == DigestAnswer::Held::Yes) {
-        // The cover it holds is not known: the answer that would have told never came.
-        _set_registered(unconfirmed_->first, unconfirmed_->second, {answer.id, std::nullopt});
-    }
+    // Found by its digest: held, but as no record of this window's own making, as the answer that
+    // would have named it never came.
+    if (answer.held == DigestAnswer::Held::Yes) holdings_.found_held(unconfirmed, answer.id);
     return answer;
-}
-
-void App::_set_registered(const MarcRecord& record, const QByteArray& bytes, const CatalogueCopy& copy) {
-    if (!registered_ || registered_->second != bytes) registered_copy_ = {};
-    if (copy.id) registered_copy_.id = copy.id;
-    if (copy.cover_md5) registered_copy_.cover_md5 = copy.cover_md5;
-    registered_.emplace(record, bytes);
-    unconfirmed_.reset();
-}
-
-void App::_forget_registered() {
-    registered_.reset();
-    registered_copy_ = {};
 }
 
 DigestAnswer App::_hash_exists_in_fostra(const FostraAuth& auth, const QByteArray& bytes) const {
@@ -486,52 +464,51 @@ CoverToSend App::_cover_with_digest() const {
     CoverToSend cover;
     cover.path = _cover_to_send();
     if (cover.path.isEmpty()) return cover;
-    cover.own = cover_path_ && cover.path == *cover_path_;
+    cover.placeholder = !cover_path_ || cover.path != *cover_path_;
     if (const std::optional<QByteArray> bytes = _read_cover_file(cover.path)) cover.md5 = md5_hex(*bytes);
     return cover;
 }
 
-bool App::_cover_goes_to_registered(const CoverToSend& cover) const {
-    if (!registered_ || !cover.md5) return false;
-    // Unknown: a cover of the record may go, but the placeholder never replaces what may be a
-    // real cover.
-    if (!registered_copy_.cover_md5) return cover.own;
-    if (*registered_copy_.cover_md5 == *cover.md5) return false;  // the cover it holds
-    // The placeholder stands for no cover: it goes only where the record holds none of this
-    // window's, as a first send would have given it.
-    return cover.own || registered_copy_.cover_md5->isEmpty();
-}
-
-void App::_send_cover_to_registered(const FostraAuth& auth, const CoverToSend& cover,
-                                    const FostraResult& refusal) {
+void App::_send_cover_to_held(const FostraAuth& auth, const CatalogueRecord& sent, const CoverToSend& cover,
+                              const FostraResult& refusal) {
+    holdings_.refused_as_held(sent);
     const QString refused = QStringLiteral("HTTP %1\n\n%2")
                                 .arg(refusal.status_code)
                                 .arg(first_chars(refusal.text, SEND_REFUSAL_TEXT_CHARS));
-    if (!_cover_goes_to_registered(cover)) {
+    const auto refuse = [&](const QString& why) {
         set_status(QStringLiteral("Błąd wysyłki."));
-        show_error(this, QStringLiteral("Błąd wysyłki"), refused);
-        return;
-    }
-    // The record found held by its digest, or refused before this window learnt its identifier:
-    // the catalogue names it when asked by that digest.
-    if (!registered_copy_.id) {
-        const DigestAnswer answer = _hash_exists_in_fostra(auth, registered_->second);
+        show_error(this, QStringLiteral("Błąd wysyłki"), refused + QStringLiteral("\n\n") + why);
+    };
+    CoverStep step = holdings_.cover_step(sent.bytes, cover);
+    if (step.way == CoverWay::Ask) {
+        // Closed during the create: no question and no upload follow it.
+        if (close_requested_) {
+            refuse(QString::fromUtf8(COVER_NOT_SENT_WINDOW_CLOSED));
+            return;
+        }
+        // Right before the upload: the record under that identifier may have been replaced or
+        // removed since, and the content held by another record.
+        const DigestAnswer answer = _hash_exists_in_fostra(auth, sent.bytes);
         _take_requests_made_while_blocked();
-        registered_copy_.id = answer.id;
+        step = holdings_.cover_step(sent.bytes, cover, answer);
+        holdings_.cover_question_answered(sent.bytes, answer);
+        // Closed during the question: the upload does not follow it.
+        if (step.way == CoverWay::Upload && close_requested_) {
+            refuse(QString::fromUtf8(COVER_NOT_SENT_WINDOW_CLOSED));
+            return;
+        }
     }
-    if (!registered_copy_.id) {
-        set_status(QStringLiteral("Błąd wysyłki."));
-        show_error(
-            this, QStringLiteral("Błąd wysyłki"),
-            refused + QStringLiteral("\n\nOkładka nie została wysłana: nie udało się ustalić ID rekordu w "
-                                     "Katalogu Fostry."));
+    if (step.way != CoverWay::Upload) {
+        refuse(cover_not_sent_line(step));
         return;
     }
-    const qint64 id = *registered_copy_.id;
+
     QString failure;
     try {
-        _upload_cover(auth, endpoints_.fostra_api_url, id, cover.path, send_timeout_ms_);
+        _upload_cover(auth, endpoints_.fostra_api_url, step.record_id, cover.path, send_timeout_ms_);
     } catch (const http::TransportError& e) {
+        // The upload may have gone through all the same.
+        holdings_.cover_upload_unanswered(step.record_id);
         failure = QStringLiteral("Brak połączenia z API Fostra: %1").arg(e.message());
     } catch (const UserError& e) {
         failure = e.message();
@@ -543,31 +520,21 @@ void App::_send_cover_to_registered(const FostraAuth& auth, const CoverToSend& c
         show_error(this, QStringLiteral("Błąd wysyłki"), failure);
         return;
     }
-    registered_copy_.cover_md5 = cover.md5;
+    holdings_.cover_uploaded(step.record_id, *cover.md5);
     set_status(QStringLiteral("Wysłano okładkę do Fostry OK."));
     show_info(this, QStringLiteral("OK"),
               QStringLiteral("Rekord jest już w Katalogu Fostry (ID %1): wysłano do niego okładkę, bez "
                              "tworzenia nowego rekordu.")
-                  .arg(id));
+                  .arg(step.record_id));
 }
 
 void App::on_send_to_fostra() {
     _run_road([this] { _send_record(); });
 }
 
-void App::_send_as_it_is_for_same_content() {
-    if (!out_record_) return;
-    for (const auto* copy : {&registered_, &unconfirmed_}) {
-        if (!*copy || !same_but_005(*out_record_, (*copy)->first)) continue;
-        out_record_ = (*copy)->first;
-        out_bytes_ = (*copy)->second;
-        return;
-    }
-}
-
 void App::_send_record() {
     // The output record as it was before the send set its 001.
-    std::optional<std::pair<MarcRecord, QByteArray>> before_send;
+    std::optional<CatalogueRecord> before_send;
     bool failed = false;
     try {
         if (!out_record_ || !out_bytes_)
@@ -575,24 +542,28 @@ void App::_send_record() {
         const FostraAuth auth = _read_fostra_auth();
         _refresh_fostra_access(false);
         _take_requests_made_while_blocked();
+        // The window was closed during the check: nothing is sent, and the window closes.
+        if (close_requested_) return;
         if (!_assert_fostra_send_allowed()) {
             _set_control_wanted(Control::SendToFostra, true);
             return;
         }
-        // The window was closed during the check: nothing is sent, and the window closes.
-        if (close_requested_) return;
         const CoverToSend cover = _cover_with_digest();
-        before_send.emplace(*out_record_, *out_bytes_);
+        before_send = CatalogueRecord{*out_record_, *out_bytes_};
         // Shown from here on: the question about an unconfirmed record blocks the window too.
         set_status(QStringLiteral("Wysyłam do Katalogu Fostry..."));
         _set_control_wanted(Control::SendToFostra, false);
         repaint();
         _confirm_unconfirmed(auth);
+        // Closed during the question: nothing is sent, and the window closes.
+        if (close_requested_) return;
         _sync_record_001_before_send();
         // The content the catalogue holds, or may hold, goes as it is: the catalogue refuses it as
         // held (or takes it, when it never got it), and no second catalogue record is made of it
         // under the digest of a new 005.
-        _send_as_it_is_for_same_content();
+        const CatalogueRecord sent = holdings_.what_to_send({*out_record_, *out_bytes_});
+        out_record_ = sent.record;
+        out_bytes_ = sent.bytes;
         const FostraMeta meta = _best_effort_extract_metadata();
         std::optional<qint64> replace_id;
         const qint64 review_id = current_fostra_record_id_.value_or(0);
@@ -600,16 +571,24 @@ void App::_send_record() {
                               current_fostra_record_status_ == QLatin1String("draft"))) {
             replace_id = review_id;
         }
+        // A close during the create leaves the record without its cover rather than keep the
+        // closing window open for the upload.
+        bool cover_held_back = false;
+        const auto cover_may_follow = [this, &cover_held_back] {
+            _take_requests_made_while_blocked();
+            cover_held_back = close_requested_;
+            return !cover_held_back;
+        };
         FostraResult result;
         try {
-            result = send_to_fostra(auth, endpoints_.fostra_api_url, meta, *out_bytes_, cover.path,
-                                    send_timeout_ms_, replace_id);
+            result = send_to_fostra(auth, endpoints_.fostra_api_url, meta, sent.bytes, cover.path,
+                                    send_timeout_ms_, replace_id, cover_may_follow);
         } catch (const ServiceError&) {
             // No answer came (or the call stopped short of one): the catalogue may hold the record
             // as sent, and the next send asks it first (a save writes the registered record, when
             // there is one, else asks too). Empty credentials (an input error) send nothing.
             _take_requests_made_while_blocked();
-            unconfirmed_.emplace(*out_record_, *out_bytes_);
+            holdings_.unanswered(sent);
             throw;
         }
         _take_requests_made_while_blocked();
@@ -618,17 +597,18 @@ void App::_send_record() {
             if (replace_id) _forget_review_record();
             // The catalogue now holds the record exactly as sent, 001 included: later saves write
             // that one, whatever this window registered before.
-            _set_registered(*out_record_, *out_bytes_, created_copy(result, cover));
+            holdings_.created(sent, result.record_id, cover, result.cover_sent);
+            QString text = QStringLiteral("Wysłano do Fostry. HTTP %1\n\n%2")
+                               .arg(result.status_code)
+                               .arg(first_chars(result.text, SEND_SUCCESS_TEXT_CHARS));
+            if (cover_held_back)
+                text += QStringLiteral("\n\n") + QString::fromUtf8(COVER_NOT_SENT_WINDOW_CLOSED);
             set_status(QStringLiteral("Wysłano do Fostry OK."));
-            show_info(this, QStringLiteral("OK"),
-                      QStringLiteral("Wysłano do Fostry. HTTP %1\n\n%2")
-                          .arg(result.status_code)
-                          .arg(first_chars(result.text, SEND_SUCCESS_TEXT_CHARS)));
+            show_info(this, QStringLiteral("OK"), text);
         } else if (refused_as_held(result)) {
-            // Refused because the catalogue holds a record with exactly these bytes: it is that one,
-            // and a cover chosen since it went there follows it.
-            _set_registered(*out_record_, *out_bytes_);
-            _send_cover_to_registered(auth, cover, result);
+            // Refused because the catalogue holds a record with exactly these bytes: a cover chosen
+            // since may follow it, when it is this window's own record.
+            _send_cover_to_held(auth, sent, cover, result);
         } else {
             failed = true;
             set_status(QStringLiteral("Błąd wysyłki."));
@@ -644,9 +624,9 @@ void App::_send_record() {
     }
     // A failed send leaves the registered record the window's record: it is again the output
     // record, without the 001 the send set, so that an unchanged editor round trip keeps it.
-    if (failed && registered_ && before_send) {
-        out_record_ = std::move(before_send->first);
-        out_bytes_ = std::move(before_send->second);
+    if (failed && holdings_.registered() && before_send) {
+        out_record_ = std::move(before_send->record);
+        out_bytes_ = std::move(before_send->bytes);
     }
     if (out_record_ && out_bytes_) _set_control_wanted(Control::SendToFostra, true);
 }

@@ -11,6 +11,7 @@
 
 #include "marc/marc_record.h"
 #include "services/api/fostra_types.h"
+#include "services/catalogue_holdings.h"
 
 namespace orb {
 
@@ -33,37 +34,6 @@ QString registration_identifier(qint64 unix_seconds);
 // keep their order). False, with the record unchanged, when the trimmed value is empty.
 bool set_record_001_first(MarcRecord& record, const QString& value);
 
-// True when the two records differ in their 005 alone. Every save of the editor stamps a new 005,
-// so an editor closed without a change hands back a record that differs from the one it was opened
-// on in that field alone: the same content, which the catalogue must not get twice.
-bool same_but_005(const MarcRecord& a, const MarcRecord& b);
-
-// The MD5 digest of the bytes, 32 lower-case hexadecimal digits.
-QString md5_hex(const QByteArray& bytes);
-
-// The catalogue's answer to the question whether it holds a record of a digest.
-struct DigestAnswer {
-    enum class Held { Yes, No, Unknown };
-    Held held = Held::Unknown;  // Unknown: the question failed (no answer, an unreadable one)
-    std::optional<qint64> id;   // the held record's catalogue identifier, when its row gives one
-};
-
-// What the window knows of a catalogue record beyond its bytes.
-struct CatalogueCopy {
-    std::optional<qint64> id;  // its catalogue identifier, when an answer or a question named it
-    // The MD5 digest of the cover it holds as this window sent it; empty text: none of this
-    // window's (the record went without one, or its upload failed); nothing: unknown (found held by
-    // its digest, or refused as held, before this window sent it a cover).
-    std::optional<QString> cover_md5;
-};
-
-// The cover a send or a registration carries, as chosen when it starts.
-struct CoverToSend {
-    QString path;                // empty: none
-    std::optional<QString> md5;  // of its bytes; nothing without a cover
-    bool own = false;            // the record's own cover, not the placeholder
-};
-
 // The record's identity and the ISBN entry, as the description of a sent record reads them.
 struct RecordIdentity {
     QString send_id;       // send_identifier of the current record identifier
@@ -77,6 +47,13 @@ FostraMeta record_meta(const MarcRecord& record, const RecordIdentity& identity)
 
 // The first of the names that is not empty, followed by ".mrc"; "record.mrc" when all are empty.
 QString default_mrc_name(const QStringList& names);
+
+// The line the "Błąd wysyłki" box of a send refused as held adds to the refusal: why the cover did
+// not go to the record the catalogue holds (never called for CoverWay::Ask or CoverWay::Upload).
+QString cover_not_sent_line(const CoverStep& step);
+// The same line when the window was closed before the cover's turn came.
+inline constexpr const char* COVER_NOT_SENT_WINDOW_CLOSED =
+    "Okładka nie została wysłana: okno zostało zamknięte.";
 
 // The first `count` characters of the text, never half a character outside the basic plane.
 QString first_chars(const QString& text, int count);

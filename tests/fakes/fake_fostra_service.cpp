@@ -79,6 +79,11 @@ std::optional<FakeFostraRecord> FakeFostraService::record(qint64 id) const {
     return std::nullopt;
 }
 
+void FakeFostraService::remove_record(qint64 id) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(records_, [id](const FakeFostraRecord& r) { return r.id == id; });
+}
+
 std::vector<FakeFostraRecord> FakeFostraService::records() const {
     std::lock_guard lock(mutex_);
     return records_;

@@ -108,6 +108,9 @@ class FakeFostraService {
     // Returns the record's identifier.
     qint64 add_record(FakeFostraRecord record);
     std::optional<FakeFostraRecord> record(qint64 id) const;
+    // The catalogue's staff removes the record (no action of the script does): it is found no more,
+    // and a cover sent to its identifier is refused with 404.
+    void remove_record(qint64 id);
     // Every record the catalogue holds now, in the order added: what tests count, whatever the
     // requests were and however their answers went.
     std::vector<FakeFostraRecord> records() const;

@@ -27,6 +27,7 @@
 #include "main_window_fixture.h"
 #include "marc/marc_rules.h"
 #include "platform/errors.h"
+#include "services/api/fostra_client.h"
 #include "ui/app.h"
 #include "ui/editor/marc_editor.h"
 #include "ui/editor/test_editor_apply_support.h"
@@ -58,6 +59,9 @@ namespace {
 
 const QString BN_ID = QStringLiteral("b0000001234561");
 const QString ISBN = QStringLiteral("8324700889");
+// The box of a send refused as held: the refusal, and a line on why no cover went with it.
+const QString REFUSED_AS_HELD =
+    QStringLiteral("HTTP 409\n\nRekord o tym hashu już istnieje.\n\nOkładka nie została wysłana: ");
 
 QString md5(const QByteArray& bytes) {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
@@ -685,7 +689,8 @@ TEST_F(SaveAndSend, ARecordIsCreatedInTheCatalogueOnceHoweverOftenItIsSaved) {
                 click(Control::SendToFostra);
                 ASSERT_EQ(status(), QStringLiteral("Wysłano do Fostry OK."));
                 ASSERT_NO_FATAL_FAILURE(search());
-                ASSERT_FALSE(window->registered().has_value());  // another record came in
+                ASSERT_FALSE(
+                    window->catalogue_holdings().registered().has_value());  // another record came in
                 break;
         }
         switch (c.send) {
@@ -725,8 +730,10 @@ TEST_F(SaveAndSend, ARecordIsCreatedInTheCatalogueOnceHoweverOftenItIsSaved) {
             if (c.send == Send::HeldAlready) {
                 ASSERT_FALSE(boxes.seen().empty());
                 EXPECT_EQ(boxes.seen().back().title, QStringLiteral("Błąd wysyłki"));
-                EXPECT_EQ(boxes.seen().back().text,
-                          QStringLiteral("HTTP 409\n\nRekord o tym hashu już istnieje."));
+                // The refusal as the catalogue gave it, and the line on the cover (the cover tables
+                // show which).
+                EXPECT_TRUE(boxes.seen().back().text.startsWith(REFUSED_AS_HELD))
+                    << boxes.seen().back().text.toStdString();
             }
         }
         if (c.again != Again::None) {
@@ -751,8 +758,10 @@ TEST_F(SaveAndSend, ARecordIsCreatedInTheCatalogueOnceHoweverOftenItIsSaved) {
                 EXPECT_EQ(status(), QStringLiteral("Błąd wysyłki."));
                 ASSERT_FALSE(boxes.seen().empty());
                 EXPECT_EQ(boxes.seen().back().title, QStringLiteral("Błąd wysyłki"));
-                EXPECT_EQ(boxes.seen().back().text,
-                          QStringLiteral("HTTP 409\n\nRekord o tym hashu już istnieje."));
+                // The refusal as the catalogue gave it, and the line on the cover (the cover tables
+                // show which).
+                EXPECT_TRUE(boxes.seen().back().text.startsWith(REFUSED_AS_HELD))
+                    << boxes.seen().back().text.toStdString();
                 // A send whose answer never came is asked about first, by its digest.
                 std::vector<QString> digests;
                 const auto searches = asked("records.search");
@@ -845,7 +854,9 @@ TEST_F(SaveAndSend, ARecordIsCreatedInTheCatalogueOnceHoweverOftenItIsSaved) {
         }
         // The file written is the window's registered record from now on, and the catalogue holds
         // it: the content once, or twice where the 001 or a real change made another record of it.
-        EXPECT_EQ(window->registered() ? std::optional(window->registered()->second) : std::nullopt,
+        EXPECT_EQ(window->catalogue_holdings().registered()
+                      ? std::optional(window->catalogue_holdings().registered()->bytes)
+                      : std::nullopt,
                   std::optional(first_file));
         EXPECT_EQ(held_with(fostra, QString::fromUtf8(c.what)), c.held);
         const std::vector<FakeFostraRecord> stored = fostra.records();
@@ -915,13 +926,13 @@ TEST_F(SaveAndSend, AnUnconfirmedRecordIsSentAsItIsWhenTheQuestionAboutItFails) 
             click(Control::SaveMrc);
         }
         ASSERT_EQ(asked("records.create").size(), 1u);
-        ASSERT_TRUE(window->unconfirmed().has_value());
-        const QByteArray unconfirmed = window->unconfirmed()->second;
+        ASSERT_TRUE(window->catalogue_holdings().unconfirmed().has_value());
+        const QByteArray unconfirmed = window->catalogue_holdings().unconfirmed()->bytes;
         EXPECT_EQ(blob_of(asked("records.create")[0]), unconfirmed);
         EXPECT_EQ(held_with(fostra, mark), c.stored ? 1u : 0u);
 
         ASSERT_NO_FATAL_FAILURE(save_in_editor(false));
-        ASSERT_TRUE(window->unconfirmed().has_value());
+        ASSERT_TRUE(window->catalogue_holdings().unconfirmed().has_value());
         ASSERT_NE(window->out_bytes(), std::optional<QByteArray>(unconfirmed));  // a new 005
         switch (c.question) {
             case Question::Answers500:
@@ -956,15 +967,15 @@ TEST_F(SaveAndSend, AnUnconfirmedRecordIsSentAsItIsWhenTheQuestionAboutItFails) 
         EXPECT_EQ(same_fields(blob_of(creates[0]), unconfirmed), QString());
         // One record of the book, the one the window holds as registered.
         EXPECT_EQ(held_with(fostra, mark), 1u);
-        ASSERT_TRUE(window->registered().has_value());
-        EXPECT_EQ(window->registered()->second, unconfirmed);
-        EXPECT_FALSE(window->unconfirmed().has_value());
+        ASSERT_TRUE(window->catalogue_holdings().registered().has_value());
+        EXPECT_EQ(window->catalogue_holdings().registered()->bytes, unconfirmed);
+        EXPECT_FALSE(window->catalogue_holdings().unconfirmed().has_value());
         std::vector<SeenBox> seen(boxes.seen().begin() + static_cast<long>(boxes_before), boxes.seen().end());
         ASSERT_FALSE(seen.empty());
         if (c.road == Road::Send) {
             if (c.stored) {
                 EXPECT_EQ(status(), QStringLiteral("Błąd wysyłki."));
-                EXPECT_EQ(seen.back().text, QStringLiteral("HTTP 409\n\nRekord o tym hashu już istnieje."));
+                EXPECT_TRUE(seen.back().text.startsWith(REFUSED_AS_HELD)) << seen.back().text.toStdString();
             } else {
                 EXPECT_EQ(status(), QStringLiteral("Wysłano do Fostry OK."));
                 EXPECT_EQ(seen.back().title, QStringLiteral("OK"));
@@ -1042,8 +1053,8 @@ TEST_F(SaveAndSend, ASearchAnsweredWhileTheEditorIsOpenWaitsForItAndTheEditorsRe
         ASSERT_NO_FATAL_FAILURE(save_in_editor(true));
         dialogs.plan(path("a") + QString::number(n) + ".mrc");
         click(Control::SaveMrc);
-        ASSERT_TRUE(window->registered().has_value());
-        const QByteArray registered_a = window->registered()->second;
+        ASSERT_TRUE(window->catalogue_holdings().registered().has_value());
+        const QByteArray registered_a = window->catalogue_holdings().registered()->bytes;
         ASSERT_EQ(asked("records.create").size(), 1u);
 
         // The search for B answers late, while the editor is open on A.
@@ -1099,11 +1110,11 @@ TEST_F(SaveAndSend, ASearchAnsweredWhileTheEditorIsOpenWaitsForItAndTheEditorsRe
         EXPECT_EQ(window->manual_override(), !found);
         if (found) {
             EXPECT_EQ(window->out_bytes(), std::optional<QByteArray>(b));
-            EXPECT_FALSE(window->registered().has_value());
+            EXPECT_FALSE(window->catalogue_holdings().registered().has_value());
         } else {
             // The editor's result, A back unchanged but for its 005, is still A's registered record.
-            ASSERT_TRUE(window->registered().has_value());
-            EXPECT_EQ(window->registered()->second, registered_a);
+            ASSERT_TRUE(window->catalogue_holdings().registered().has_value());
+            EXPECT_EQ(window->catalogue_holdings().registered()->bytes, registered_a);
             EXPECT_TRUE(field_list()->topLevelItemCount() > 0);
         }
 
@@ -1144,9 +1155,15 @@ TEST_F(SaveAndSend, ASearchAnsweredWhileTheEditorIsOpenWaitsForItAndTheEditorsRe
 // review record or an access check blocks it. The close is kept: once the call has returned and
 // its box is answered, the window closes and the program ends, as after any close; a save still
 // writes its file first, the record the catalogue received. A close during the access check
-// before a send, a status change or the review list leaves nothing more to send, ask or open.
+// before a send, a status change or the review list leaves nothing more to send, ask or open. A
+// send ends with the request during which the window was closed, wherever it comes: the access
+// check, the question about an unconfirmed record, the create (whose cover then stays behind),
+// the question before a cover's upload, the upload.
 TEST_F(SaveAndSend, ACloseDuringABlockingCatalogueCallEndsTheProgramOnceTheCallIsDone) {
     enum class Road { Send, Save, Approve, Promote, Reject, ReviewList, Settings };
+    // What a send finds in the window: the record just loaded; a send of it whose answer never
+    // came; this window's own record of it, created before, with a new cover chosen since.
+    enum class Before { Loaded, Unconfirmed, OwnRecordNewCover };
     struct Case {
         const char* what;
         Road road;
@@ -1154,7 +1171,10 @@ TEST_F(SaveAndSend, ACloseDuringABlockingCatalogueCallEndsTheProgramOnceTheCallI
         std::function<FakeResponse(FakeFostraService&, const RecordedRequest&)> answer;
         std::vector<const char*> boxes;  // the titles of the boxes shown, in order
         const char* status_after;        // the review record's status in the catalogue afterwards
+        Before before = Before::Loaded;
+        const char* last_line = nullptr;  // how the last box's text ends
     };
+    const char* const closed = "Okładka nie została wysłana: okno zostało zamknięte.";
     const auto own = [](FakeFostraService& f, const RecordedRequest& r) { return f.answer(r); };
     const auto refused = [](FakeFostraService&, const RecordedRequest&) {
         return FakeFostraService::refusal(500, "awaria");
@@ -1163,7 +1183,14 @@ TEST_F(SaveAndSend, ACloseDuringABlockingCatalogueCallEndsTheProgramOnceTheCallI
         return FakeFostraService::dropped();
     };
     const std::vector<Case> cases = {
-        {"a send", Road::Send, "records.create", own, {"OK"}, nullptr},
+        {"a send: the cover does not follow the create",
+         Road::Send,
+         "records.create",
+         own,
+         {"OK"},
+         nullptr,
+         Before::Loaded,
+         closed},
         {"a refused send", Road::Send, "records.create", refused, {"Błąd wysyłki"}, nullptr},
         {"a send that cannot reach the catalogue",
          Road::Send,
@@ -1172,6 +1199,37 @@ TEST_F(SaveAndSend, ACloseDuringABlockingCatalogueCallEndsTheProgramOnceTheCallI
          {"Błąd wysyłki"},
          nullptr},
         {"the access check before a send: nothing is sent", Road::Send, "auth.verify", own, {}, nullptr},
+        {"the question about an unconfirmed record: nothing is sent",
+         Road::Send,
+         "records.search",
+         own,
+         {},
+         nullptr,
+         Before::Unconfirmed},
+        {"a create refused as held: no question and no upload follow",
+         Road::Send,
+         "records.create",
+         own,
+         {"Błąd wysyłki"},
+         nullptr,
+         Before::OwnRecordNewCover,
+         closed},
+        {"the question before a cover's upload: the upload does not follow",
+         Road::Send,
+         "records.search",
+         own,
+         {"Błąd wysyłki"},
+         nullptr,
+         Before::OwnRecordNewCover,
+         closed},
+        {"the cover's upload",
+         Road::Send,
+         "records.cover",
+         own,
+         {"OK"},
+         nullptr,
+         Before::OwnRecordNewCover,
+         "bez tworzenia nowego rekordu."},
         {"the registration's question", Road::Save, "records.search", own, {"OK"}, nullptr},
         {"the registration's create", Road::Save, "records.create", own, {"OK"}, nullptr},
         {"a refused registration", Road::Save, "records.create", refused, {"Fostra", "OK"}, nullptr},
@@ -1224,6 +1282,25 @@ TEST_F(SaveAndSend, ACloseDuringABlockingCatalogueCallEndsTheProgramOnceTheCallI
                 } else {
                     load_as_searched(ISBN, QStringLiteral("b00000099940") + QString::number(10 + n));
                 }
+                if (c.before != Before::Loaded) {
+                    MessageBoxCatcher first_boxes;
+                    if (c.before == Before::Unconfirmed) {
+                        fostra.carry_out_then(QStringLiteral("records.create"), FakeFostraService::dropped());
+                    }
+                    click(Control::SendToFostra);
+                    ASSERT_EQ(c.before == Before::Unconfirmed,
+                              window->catalogue_holdings().unconfirmed().has_value());
+                    ASSERT_EQ(c.before == Before::OwnRecordNewCover,
+                              window->catalogue_holdings().created_here());
+                    if (c.before == Before::OwnRecordNewCover) {
+                        const QString cover = path("nowa_okladka.png");
+                        QImage image(20, 30, QImage::Format_RGB32);
+                        image.fill(Qt::magenta);
+                        ASSERT_TRUE(image.save(cover));
+                        dialogs.plan(cover);
+                        click(Control::CoverLoad);
+                    }
+                }
                 break;
             case Road::Approve:
             case Road::Promote:
@@ -1251,10 +1328,12 @@ TEST_F(SaveAndSend, ACloseDuringABlockingCatalogueCallEndsTheProgramOnceTheCallI
         QWindow* handle = window->windowHandle();
         ASSERT_TRUE(handle);
         std::atomic<int> closes{0};
+        std::atomic<std::size_t> requests_at_close{0};
         fostra.set_handler(QString::fromUtf8(c.action), [&](const RecordedRequest& request) {
             // The user closes the window now; the platform reads the request with the next events
             // the window handles, as it reads the window manager's messages.
             if (closes++ == 0) {
+                requests_at_close = fostra.requests().size();
                 QMetaObject::invokeMethod(
                     qApp,
                     [handle] {
@@ -1317,9 +1396,18 @@ TEST_F(SaveAndSend, ACloseDuringABlockingCatalogueCallEndsTheProgramOnceTheCallI
             EXPECT_EQ(same_fields(file, received), QString());
             EXPECT_TRUE(first_001(file).startsWith(QStringLiteral("VKR")));
         }
+        if (c.road == Road::Send) {
+            // No request follows the one during which the window was closed.
+            EXPECT_EQ(fostra.requests().size(), requests_at_close.load());
+        }
         if (c.road == Road::Send && c.boxes.empty()) {
             EXPECT_TRUE(asked("records.create").empty());
             EXPECT_EQ(fostra.records().size(), held_before);
+        }
+        if (c.last_line) {
+            ASSERT_FALSE(boxes.seen().empty());
+            EXPECT_TRUE(boxes.seen().back().text.endsWith(QString::fromUtf8(c.last_line)))
+                << boxes.seen().back().text.toStdString();
         }
         if (review_id) {
             EXPECT_EQ(fostra.record(*review_id)->status, QString::fromUtf8(c.status_after));
@@ -1634,12 +1722,13 @@ TEST_F(SaveAndSend, ASendCarriesTheRecordItsDescriptionAndTheChosenCover) {
 }
 
 // A cover chosen after the record went to the catalogue: a send of the same content is refused as
-// held, and the cover goes to that catalogue record instead, under the identifier the create's
-// answer gave (or the question by digest names), with no second record. The cover the record
-// holds is not sent again, the placeholder never replaces a cover, and where the window does not
-// know the record's cover only a cover of the record goes. What the catalogue holds is counted:
-// the records of the book and the cover bytes of each.
-TEST_F(SaveAndSend, ACoverChosenAfterASendGoesToTheCatalogueRecordOfTheBook) {
+// held, and the cover goes to that catalogue record instead, with no second record, only when this
+// window created that record (the identifier its create's answer gave, confirmed by a question by
+// digest right before the upload) and the cover is one the cataloguer chose for it that the
+// record does not hold. The placeholder never goes, nor does a cover to a record found held by its
+// digest or whose create's answer was lost; the 409 box then says why. What the catalogue holds is
+// counted: the records of the book and the cover bytes of each.
+TEST_F(SaveAndSend, ACoverChosenAfterASendGoesOnlyToTheRecordThisWindowCreated) {
     // The cover of the first send: none chosen (the placeholder), or cover A.
     enum class Cover { Placeholder, A };
     // How the first send ends.
@@ -1653,8 +1742,8 @@ TEST_F(SaveAndSend, ACoverChosenAfterASendGoesToTheCatalogueRecordOfTheBook) {
     // Between the two sends.
     enum class Then { Nothing, CoverB, Cleared };
     // How the catalogue answers the second send's cover steps.
-    enum class Second { Answers, UploadRefused, QuestionFails };
-    enum class Shown { CoverSent, RefusedAsHeld, UploadError, NoIdentifier };
+    enum class Second { Answers, UploadRefused, UploadPage, UploadDropped, QuestionFails };
+    enum class Shown { CoverSent, RefusedAsHeld, UploadError };
     struct Case {
         const char* what;
         Cover first_cover;
@@ -1664,44 +1753,63 @@ TEST_F(SaveAndSend, ACoverChosenAfterASendGoesToTheCatalogueRecordOfTheBook) {
         Second second;
         bool uploads;  // the second send uploads a cover
         Shown shown;
+        const char* why;         // the 409 box's line on the cover, or the upload's error
         const char* held_cover;  // the cover bytes the record holds at the end: "A", "B", "placeholder",
                                  // "old" (the catalogue's own) or "" (none)
     };
+    const char* const not_this_windows =
+        "Okładka nie została wysłana: ten rekord nie został utworzony w Katalogu Fostry z tego okna.";
+    const char* const no_new_cover =
+        "Okładka nie została wysłana: brak nowej okładki wczytanej dla tego rekordu.";
+    const char* const no_identifier =
+        "Okładka nie została wysłana: nie udało się ustalić ID rekordu w Katalogu Fostry.";
     const Case cases[] = {
         {"a send, a new cover, a send", Cover::Placeholder, First::Created, Then::CoverB, false,
-         Second::Answers, true, Shown::CoverSent, "B"},
+         Second::Answers, true, Shown::CoverSent, nullptr, "B"},
         {"a send, a new cover, an unchanged round trip, a send", Cover::Placeholder, First::Created,
-         Then::CoverB, true, Second::Answers, true, Shown::CoverSent, "B"},
+         Then::CoverB, true, Second::Answers, true, Shown::CoverSent, nullptr, "B"},
         {"a first cover, a send, a new cover, a send", Cover::A, First::Created, Then::CoverB, false,
-         Second::Answers, true, Shown::CoverSent, "B"},
+         Second::Answers, true, Shown::CoverSent, nullptr, "B"},
         {"a first cover, a send, a new cover, an unchanged round trip, a send", Cover::A, First::Created,
-         Then::CoverB, true, Second::Answers, true, Shown::CoverSent, "B"},
+         Then::CoverB, true, Second::Answers, true, Shown::CoverSent, nullptr, "B"},
         {"the same cover sent again: refused as held, nothing uploaded", Cover::A, First::Created,
-         Then::Nothing, false, Second::Answers, false, Shown::RefusedAsHeld, "A"},
+         Then::Nothing, false, Second::Answers, false, Shown::RefusedAsHeld, no_new_cover, "A"},
         {"the placeholder sent again: refused as held, nothing uploaded", Cover::Placeholder, First::Created,
-         Then::Nothing, true, Second::Answers, false, Shown::RefusedAsHeld, "placeholder"},
+         Then::Nothing, true, Second::Answers, false, Shown::RefusedAsHeld, no_new_cover, "placeholder"},
         {"a first cover, then cleared: the placeholder does not replace it", Cover::A, First::Created,
-         Then::Cleared, false, Second::Answers, false, Shown::RefusedAsHeld, "A"},
-        {"a cover whose first upload was refused goes with the next send", Cover::A, First::UploadRefused,
-         Then::Nothing, false, Second::Answers, true, Shown::CoverSent, "A"},
-        {"the placeholder whose first upload was refused goes with the next send", Cover::Placeholder,
-         First::UploadRefused, Then::Nothing, false, Second::Answers, true, Shown::CoverSent, "placeholder"},
-        {"an answer that never came, then a new cover: it goes to the record the question found",
-         Cover::Placeholder, First::AnswerDropped, Then::CoverB, false, Second::Answers, true,
-         Shown::CoverSent, "B"},
-        {"an answer that never came: the placeholder does not go to a record of unknown cover",
-         Cover::Placeholder, First::AnswerDropped, Then::Nothing, false, Second::Answers, false,
-         Shown::RefusedAsHeld, ""},
-        {"a record the catalogue held: a new cover goes to the record the question names", Cover::Placeholder,
-         First::HeldBefore, Then::CoverB, false, Second::Answers, true, Shown::CoverSent, "B"},
-        {"a record the catalogue held: its cover is not replaced by the placeholder", Cover::Placeholder,
-         First::HeldBefore, Then::Nothing, false, Second::Answers, false, Shown::RefusedAsHeld, "old"},
-        {"a record the catalogue held, the question failing: no identifier, no upload", Cover::Placeholder,
-         First::HeldBefore, Then::CoverB, false, Second::QuestionFails, false, Shown::NoIdentifier, "old"},
+         Then::Cleared, false, Second::Answers, false, Shown::RefusedAsHeld, no_new_cover, "A"},
+        {"a chosen cover whose first upload was refused goes with the next send", Cover::A,
+         First::UploadRefused, Then::Nothing, false, Second::Answers, true, Shown::CoverSent, nullptr, "A"},
+        {"the placeholder whose first upload was refused does not go after the create", Cover::Placeholder,
+         First::UploadRefused, Then::Nothing, false, Second::Answers, false, Shown::RefusedAsHeld,
+         no_new_cover, ""},
+        {"a create whose answer never came, then a new cover: the record found by its digest gets none",
+         Cover::Placeholder, First::AnswerDropped, Then::CoverB, false, Second::Answers, false,
+         Shown::RefusedAsHeld, not_this_windows, ""},
+        {"a create whose answer never came: the placeholder does not go either", Cover::Placeholder,
+         First::AnswerDropped, Then::Nothing, false, Second::Answers, false, Shown::RefusedAsHeld,
+         not_this_windows, ""},
+        {"a record the catalogue held: a new cover does not replace its own", Cover::Placeholder,
+         First::HeldBefore, Then::CoverB, false, Second::Answers, false, Shown::RefusedAsHeld,
+         not_this_windows, "old"},
+        {"a record the catalogue held: nor does the placeholder", Cover::Placeholder, First::HeldBefore,
+         Then::Nothing, false, Second::Answers, false, Shown::RefusedAsHeld, not_this_windows, "old"},
+        {"the question before the upload failing: no upload", Cover::Placeholder, First::Created,
+         Then::CoverB, false, Second::QuestionFails, false, Shown::RefusedAsHeld, no_identifier,
+         "placeholder"},
         {"a record registered by a save, a new cover, a send: the cover goes to it", Cover::Placeholder,
-         First::Registered, Then::CoverB, false, Second::Answers, true, Shown::CoverSent, "B"},
+         First::Registered, Then::CoverB, false, Second::Answers, true, Shown::CoverSent, nullptr, "B"},
         {"the new cover's upload refused: its error, and the record keeps its cover", Cover::Placeholder,
-         First::Created, Then::CoverB, false, Second::UploadRefused, true, Shown::UploadError, "placeholder"},
+         First::Created, Then::CoverB, false, Second::UploadRefused, true, Shown::UploadError,
+         "Błąd wysyłania okładki: Dysk pełny", "placeholder"},
+        {"the new cover's upload refused with a web server's page: its status, not the page",
+         Cover::Placeholder, First::Created, Then::CoverB, false, Second::UploadPage, true,
+         Shown::UploadError,
+         "Błąd wysyłania okładki: HTTP 502. Serwer odpowiedział stroną HTML zamiast odpowiedzi API Fostra.",
+         "placeholder"},
+        {"the new cover's upload carried out, its answer lost", Cover::Placeholder, First::Created,
+         Then::CoverB, false, Second::UploadDropped, true, Shown::UploadError,
+         "Brak połączenia z API Fostra: ", "B"},
     };
     const auto picture = [&](const char* name, Qt::GlobalColor color) {
         const QString file = path(name);
@@ -1777,8 +1885,9 @@ TEST_F(SaveAndSend, ACoverChosenAfterASendGoesToTheCatalogueRecordOfTheBook) {
             click(Control::SendToFostra);
         }
         // The record as the catalogue holds it (or may hold it, when the answer never came).
-        const QByteArray bytes =
-            window->registered() ? window->registered()->second : window->unconfirmed().value().second;
+        const QByteArray bytes = window->catalogue_holdings().registered()
+                                     ? window->catalogue_holdings().registered()->bytes
+                                     : window->catalogue_holdings().unconfirmed().value().bytes;
         ASSERT_EQ(book().size(), 1u);
         const qint64 id = book()[0].id;
 
@@ -1801,6 +1910,12 @@ TEST_F(SaveAndSend, ACoverChosenAfterASendGoesToTheCatalogueRecordOfTheBook) {
                 break;
             case Second::UploadRefused:
                 fostra.fail_next(upload, FakeFostraService::refusal(500, "Dysk pełny"));
+                break;
+            case Second::UploadPage:
+                fostra.fail_next(upload, FakeFostraService::html_page(502));
+                break;
+            case Second::UploadDropped:
+                fostra.carry_out_then(upload, FakeFostraService::dropped());
                 break;
             case Second::QuestionFails:
                 fostra.fail_next(QStringLiteral("records.search"), FakeFostraService::refusal(500, "awaria"));
@@ -1830,8 +1945,8 @@ TEST_F(SaveAndSend, ACoverChosenAfterASendGoesToTheCatalogueRecordOfTheBook) {
         ASSERT_EQ(held.size(), 1u);
         EXPECT_EQ(held[0].id, id);
         EXPECT_EQ(held[0].cover, held_covers.at(c.held_cover));
-        ASSERT_TRUE(window->registered().has_value());
-        EXPECT_EQ(window->registered()->second, bytes);
+        ASSERT_TRUE(window->catalogue_holdings().registered().has_value());
+        EXPECT_EQ(window->catalogue_holdings().registered()->bytes, bytes);
 
         std::vector<SeenBox> seen(boxes.seen().begin() + static_cast<long>(boxes_before), boxes.seen().end());
         ASSERT_EQ(seen.size(), 1u);
@@ -1848,22 +1963,18 @@ TEST_F(SaveAndSend, ACoverChosenAfterASendGoesToTheCatalogueRecordOfTheBook) {
                 break;
             case Shown::RefusedAsHeld:
             case Shown::UploadError:
-            case Shown::NoIdentifier:
                 EXPECT_EQ(status(), QStringLiteral("Błąd wysyłki."));
                 EXPECT_EQ(seen[0].title, QStringLiteral("Błąd wysyłki"));
                 EXPECT_EQ(seen[0].icon, QMessageBox::Critical);
                 break;
         }
         if (c.shown == Shown::RefusedAsHeld) {
-            EXPECT_EQ(seen[0].text, refused);
+            // The refusal as the catalogue gave it, and why the cover did not go.
+            EXPECT_EQ(seen[0].text, refused + QStringLiteral("\n\n") + QString::fromUtf8(c.why));
         }
         if (c.shown == Shown::UploadError) {
-            EXPECT_EQ(seen[0].text, QStringLiteral("Błąd wysyłania okładki: Dysk pełny"));
-        }
-        if (c.shown == Shown::NoIdentifier) {
-            EXPECT_EQ(seen[0].text,
-                      refused + QStringLiteral("\n\nOkładka nie została wysłana: nie udało się ustalić "
-                                               "ID rekordu w Katalogu Fostry."));
+            EXPECT_TRUE(seen[0].text.startsWith(QString::fromUtf8(c.why))) << seen[0].text.toStdString();
+            EXPECT_FALSE(seen[0].text.contains(QStringLiteral("<"))) << seen[0].text.toStdString();
         }
 
         // Sent once more, the cover now held is not sent again.
@@ -1873,9 +1984,329 @@ TEST_F(SaveAndSend, ACoverChosenAfterASendGoesToTheCatalogueRecordOfTheBook) {
             EXPECT_EQ(asked("records.create").size(), 1u);
             EXPECT_TRUE(asked("records.cover").empty());
             EXPECT_EQ(book().size(), 1u);
-            EXPECT_EQ(boxes.seen().back().text, refused);
+            EXPECT_EQ(boxes.seen().back().text,
+                      refused + QStringLiteral("\n\n") + QString::fromUtf8(no_new_cover));
         }
         window.reset();
+    }
+}
+
+// The catalogue is shared: a cover sent after a send refused as held must never land on a record
+// this window did not create, nor on an identifier under which the catalogue no longer holds the
+// content. Each row drives the window as a cataloguer would, beside a colleague who holds book B
+// with cover C and who may replace, remove or send records meanwhile; the catalogue's records of
+// the row, their contents and the cover bytes each holds are counted at the end, with every cover
+// upload this window made and the last send's box.
+TEST_F(SaveAndSend, ACoverNeverGoesToARecordThisWindowDidNotCreateOrThatNoLongerHoldsIt) {
+    enum class Step {
+        SearchA,               // book A found by its identifier in the National Library and chosen
+        CoverA,                // "Wczytaj…" with cover A
+        CoverB,                // "Wczytaj…" with cover B
+        ClearCover,            // "Wyczyść"
+        Send,                  // "Wyślij do Katalogu Fostry"
+        FileB,                 // "Wczytaj .mrc" with book B
+        CancelledSearch,       // a search whose choice the cataloguer cancels
+        EditorB,               // the editor hands back book B
+        SearchB,               // book B found in the catalogue and chosen; its cover C is downloaded
+        LoseNextUploadAnswer,  // the next cover upload is carried out, its answer lost
+        ColleagueReplacesA,    // the colleague replaces this window's record of A by a corrected A2
+        ColleagueRemovesA,     // the catalogue's staff removes this window's record of A
+        ColleagueSendsA,       // the colleague sends A as this window sent it, with cover D
+    };
+    struct Held {
+        const char* content;  // "A", "A2" or "B"
+        const char* cover;    // "A", "B", "C", "D", "placeholder" or "" (none)
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        std::vector<Held> held;     // the row's records in the catalogue at the end, in their order
+        std::vector<Held> uploads;  // this window's uploads: the record's content then, and the cover
+        const char* last_title;
+        QString last_text;   // "{own}" stands for the identifier of this window's first record of A
+        int last_questions;  // digest questions asked by the last send
+    };
+    const QString refused = QStringLiteral("HTTP 409\n\nRekord o tym hashu już istnieje.\n\n");
+    const QString not_this_windows =
+        refused +
+        "Okładka nie została wysłana: ten rekord nie został utworzony w Katalogu Fostry z tego okna.";
+    const QString no_new_cover =
+        refused + "Okładka nie została wysłana: brak nowej okładki wczytanej dla tego rekordu.";
+    const QString not_held_there =
+        refused +
+        "Okładka nie została wysłana: Katalog Fostry nie przechowuje już tego rekordu pod ID {own}.";
+    using S = Step;
+    const std::vector<Case> cases = {
+        {"a leftover cover with another cataloguer's book loaded from a file",
+         {S::SearchA, S::CoverA, S::Send, S::FileB, S::Send},
+         {{"B", "C"}, {"A", "A"}},
+         {{"A", "A"}},
+         "Błąd wysyłki",
+         not_this_windows,
+         0},
+        {"a leftover cover with another cataloguer's book as the editor's result after a cancelled choice",
+         {S::SearchA, S::CoverA, S::Send, S::CancelledSearch, S::EditorB, S::Send},
+         {{"B", "C"}, {"A", "A"}},
+         {{"A", "A"}},
+         "Błąd wysyłki",
+         not_this_windows,
+         0},
+        {"another cataloguer's book found by a search, with the cover downloaded with it",
+         {S::SearchA, S::CoverA, S::Send, S::SearchB, S::Send},
+         {{"B", "C"}, {"A", "A"}},
+         {{"A", "A"}},
+         "Błąd wysyłki",
+         not_this_windows,
+         0},
+        {"a stale identifier: the record replaced, the book sent again by the colleague",
+         {S::SearchA, S::Send, S::ColleagueReplacesA, S::ColleagueSendsA, S::CoverB, S::Send},
+         {{"B", "C"}, {"A2", "D"}, {"A", "D"}},
+         {{"A", "placeholder"}},
+         "Błąd wysyłki",
+         not_held_there,
+         1},
+        {"a stale identifier, then sent once more: not asked again",
+         {S::SearchA, S::Send, S::ColleagueReplacesA, S::ColleagueSendsA, S::CoverB, S::Send, S::Send},
+         {{"B", "C"}, {"A2", "D"}, {"A", "D"}},
+         {{"A", "placeholder"}},
+         "Błąd wysyłki",
+         not_this_windows,
+         0},
+        {"a stale identifier: the record removed, the book sent again by the colleague",
+         {S::SearchA, S::Send, S::ColleagueRemovesA, S::ColleagueSendsA, S::CoverB, S::Send},
+         {{"B", "C"}, {"A", "D"}},
+         {{"A", "placeholder"}},
+         "Błąd wysyłki",
+         not_held_there,
+         1},
+        {"a stale identifier: the record removed, then sent twice: never to the removed identifier",
+         {S::SearchA, S::Send, S::ColleagueRemovesA, S::ColleagueSendsA, S::CoverB, S::Send, S::Send},
+         {{"B", "C"}, {"A", "D"}},
+         {{"A", "placeholder"}},
+         "Błąd wysyłki",
+         not_this_windows,
+         0},
+        {"the record removed and the book held nowhere: the send creates it again with the cover",
+         {S::SearchA, S::Send, S::ColleagueRemovesA, S::CoverB, S::Send},
+         {{"B", "C"}, {"A", "B"}},
+         {{"A", "placeholder"}, {"A", "B"}},
+         "OK",
+         "Wysłano do Fostry. HTTP 201",
+         0},
+        {"a first upload carried out with its answer lost, then a cleared cover",
+         {S::SearchA, S::CoverA, S::LoseNextUploadAnswer, S::Send, S::ClearCover, S::Send},
+         {{"B", "C"}, {"A", "A"}},
+         {{"A", "A"}},
+         "Błąd wysyłki",
+         no_new_cover,
+         0},
+        {"a cover chosen after this window's own create, the digest naming the record: uploaded once",
+         {S::SearchA, S::Send, S::CoverB, S::Send, S::Send},
+         {{"B", "C"}, {"A", "B"}},
+         {{"A", "placeholder"}, {"A", "B"}},
+         "Błąd wysyłki",
+         no_new_cover,
+         0},
+    };
+
+    const auto picture = [&](const char* name, Qt::GlobalColor color) {
+        const QString file = path(name);
+        QImage image(30, 40, QImage::Format_RGB32);
+        image.fill(color);
+        EXPECT_TRUE(image.save(file));
+        return file;
+    };
+    const std::map<std::string, QString> cover_files{{"A", picture("wybrana_a.png", Qt::red)},
+                                                     {"B", picture("wybrana_b.png", Qt::blue)},
+                                                     {"C", picture("kolegi_c.png", Qt::green)},
+                                                     {"D", picture("kolegi_d.png", Qt::yellow)}};
+    const FostraAuth colleague{QStringLiteral("ewa"), QStringLiteral("k9")};
+    fostra.add_account({.login = "ewa", .apikey = "k9", .user_lvl = 3});
+    bool cancel_choice = false;
+    WindowCatcher<SourceChoiceDialog> chooser{[&](SourceChoiceDialog* dialog) {
+        QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog,
+                        cancel_choice ? Qt::Key_Escape : Qt::Key_Return);
+    }};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString a_id = QStringLiteral("b00000099960") + QString::number(10 + n);
+        const QString b_id = QStringLiteral("b00000099970") + QString::number(10 + n);
+        const QString what = QString::fromUtf8(c.what);
+        // The send gives a record the identifier of the search, so the book the editor hands back
+        // carries A's; a book found by a search carries its own.
+        const bool b_searched = std::find(c.steps.begin(), c.steps.end(), S::SearchB) != c.steps.end();
+        const auto book_of = [&](const QString& id, const char* title, const QString& content) {
+            return record_bytes({MarcField::control("001", id), df("245", {sub('a', title)}, '1', '0'),
+                                 df("500", {sub('a', content + QStringLiteral(": ") + what)})});
+        };
+        const QByteArray a = book_of(a_id, "Lalka", QStringLiteral("A"));
+        const QByteArray a2 = book_of(a_id, "Lalka (poprawiona)", QStringLiteral("A2"));
+        const QByteArray b = book_of(b_searched ? b_id : a_id, "Faraon", QStringLiteral("B"));
+        bn.add_record(QString(), a_id, a);
+        const QString c_url = QStringLiteral("/okladki/c") + QString::number(n) + QStringLiteral(".png");
+        fostra.add_web_file(c_url, FakeResponse::text(read_file(cover_files.at("C")), 200, "image/png"));
+        fostra.add_record({.idek = b_id,
+                           .title = "Faraon",
+                           .status = "published",
+                           .cover_url = c_url,
+                           .hash = md5(b),
+                           .marc = b,
+                           .cover = read_file(cover_files.at("C"))});
+        start(true);
+        MessageBoxCatcher boxes;
+        const std::map<QByteArray, std::string> cover_names{
+            {read_file(cover_files.at("A")), "A"},
+            {read_file(cover_files.at("B")), "B"},
+            {read_file(cover_files.at("C")), "C"},
+            {read_file(cover_files.at("D")), "D"},
+            {read_file(window->cover_placeholder_path()), "placeholder"},
+            {QByteArray(), ""}};
+        const auto content_of = [&](const QByteArray& marc) -> std::string {
+            if (marc.isEmpty()) return {};
+            const MarcRecord record = parse_first_record(marc).record;
+            const MarcField* note = record.first_field(QStringLiteral("500"));
+            const QString text = note ? note->values(QLatin1Char('a')).value(0) : QString();
+            if (!text.endsWith(QStringLiteral(": ") + what)) return {};
+            return text.section(QLatin1Char(':'), 0, 0).toStdString();
+        };
+        const auto row_records = [&] {
+            std::vector<FakeFostraRecord> out;
+            for (const FakeFostraRecord& r : fostra.records()) {
+                if (!content_of(r.marc).empty()) out.push_back(r);
+            }
+            return out;
+        };
+        const auto cover_name = [&](const QByteArray& bytes) {
+            const auto it = cover_names.find(bytes);
+            return it == cover_names.end() ? std::string("?") : it->second;
+        };
+        // This window's record of A, once its first send created it.
+        std::optional<qint64> own_a;
+        std::vector<std::pair<std::string, std::string>> uploads;
+        std::size_t requests_seen = 0;
+        std::size_t last_send_requests = 0;
+        std::size_t last_send_boxes = 0;
+        const auto type_id = [&](const QString& id) {
+            bn_id_entry()->clear();
+            QTest::keyClicks(bn_id_entry(), id);
+            QTest::keyClick(bn_id_entry(), Qt::Key_Return);
+        };
+        for (const Step step : c.steps) {
+            switch (step) {
+                case S::SearchA:
+                    type_id(a_id);
+                    ASSERT_TRUE(wait_until(
+                        [&] { return status() == QStringLiteral("Załadowano rekord ze źródła: BN."); }));
+                    break;
+                case S::CoverA:
+                case S::CoverB:
+                    dialogs.plan(cover_files.at(step == S::CoverA ? "A" : "B"));
+                    click(Control::CoverLoad);
+                    break;
+                case S::ClearCover:
+                    click(Control::CoverClear);
+                    break;
+                case S::Send:
+                    last_send_requests = fostra.requests().size();
+                    last_send_boxes = boxes.seen().size();
+                    click(Control::SendToFostra);
+                    if (!own_a) {
+                        for (const FakeFostraRecord& r : row_records()) {
+                            if (content_of(r.marc) == "A") own_a = r.id;
+                        }
+                    }
+                    break;
+                case S::FileB: {
+                    const QString file = path("b") + QString::number(n) + QStringLiteral(".mrc");
+                    write_whole_file(file, b);
+                    dialogs.plan(file);
+                    click(Control::LoadMrc);
+                    ASSERT_EQ(window->out_bytes(), std::optional<QByteArray>(b));
+                    break;
+                }
+                case S::CancelledSearch:
+                    cancel_choice = true;
+                    type_id(a_id);
+                    ASSERT_TRUE(
+                        wait_until([&] { return status() == QStringLiteral("Anulowano wybór rekordu."); }));
+                    cancel_choice = false;
+                    break;
+                case S::EditorB:
+                    MainWindowFixture::hold_edited(b);
+                    break;
+                case S::SearchB:
+                    type_id(b_id);
+                    ASSERT_TRUE(wait_until([&] {
+                        return status() == QStringLiteral("Załadowano rekord ze źródła: Fostra.") &&
+                               cover_status().endsWith(QStringLiteral("(źródło: Orbisca)"));
+                    })) << status().toStdString();
+                    break;
+                case S::LoseNextUploadAnswer:
+                    fostra.carry_out_then(QStringLiteral("records.cover"), FakeFostraService::dropped());
+                    break;
+                case S::ColleagueReplacesA:
+                    ASSERT_TRUE(own_a);
+                    EXPECT_TRUE(
+                        send_to_fostra(colleague, fostra.api_url(), {}, a2, cover_files.at("D"), 5000, *own_a)
+                            .ok);
+                    break;
+                case S::ColleagueRemovesA:
+                    ASSERT_TRUE(own_a);
+                    fostra.remove_record(*own_a);
+                    break;
+                case S::ColleagueSendsA: {
+                    ASSERT_TRUE(window->catalogue_holdings().registered());
+                    const QByteArray as_sent = window->catalogue_holdings().registered()->bytes;
+                    EXPECT_TRUE(
+                        send_to_fostra(colleague, fostra.api_url(), {}, as_sent, cover_files.at("D"), 5000)
+                            .ok);
+                    break;
+                }
+            }
+            // The uploads this window made in the step, named by the record's content then.
+            const std::vector<RecordedRequest> all = fostra.requests();
+            for (std::size_t i = requests_seen; i < all.size(); ++i) {
+                const RecordedRequest& r = all[i];
+                if (r.query_value(QStringLiteral("action")) != QLatin1String("records.cover") ||
+                    r.query_value(QStringLiteral("login")) != QLatin1String("jan"))
+                    continue;
+                const std::optional<FakeFostraRecord> target =
+                    fostra.record(r.query_value(QStringLiteral("record_id")).toLongLong());
+                uploads.emplace_back(target ? content_of(target->marc) : std::string("(brak rekordu)"),
+                                     r.part("cover") ? cover_name(r.part("cover")->content) : std::string());
+            }
+            requests_seen = all.size();
+        }
+
+        std::vector<std::pair<std::string, std::string>> held;
+        for (const FakeFostraRecord& r : row_records())
+            held.emplace_back(content_of(r.marc), cover_name(r.cover));
+        std::vector<std::pair<std::string, std::string>> expected_held;
+        for (const Held& h : c.held) expected_held.emplace_back(h.content, h.cover);
+        EXPECT_EQ(held, expected_held);
+        std::vector<std::pair<std::string, std::string>> expected_uploads;
+        for (const Held& h : c.uploads) expected_uploads.emplace_back(h.content, h.cover);
+        EXPECT_EQ(uploads, expected_uploads);
+
+        // The last send's one box, and the questions it asked.
+        ASSERT_EQ(boxes.seen().size(), last_send_boxes + 1);
+        const SeenBox& box = boxes.seen().back();
+        EXPECT_EQ(box.title, QString::fromUtf8(c.last_title));
+        const QString expected_text =
+            QString(c.last_text).replace(QStringLiteral("{own}"), QString::number(own_a.value_or(0)));
+        EXPECT_TRUE(box.text.startsWith(expected_text)) << box.text.toStdString();
+        if (c.last_title == std::string("Błąd wysyłki")) {
+            EXPECT_EQ(box.text, expected_text);
+        }
+        const std::vector<RecordedRequest> all = fostra.requests();
+        int questions = 0;
+        for (std::size_t i = last_send_requests; i < all.size(); ++i) {
+            if (all[i].query_value(QStringLiteral("action")) == QLatin1String("records.search")) ++questions;
+        }
+        EXPECT_EQ(questions, c.last_questions);
+        window.reset();
+        ++n;
     }
 }
 
@@ -1906,6 +2337,13 @@ TEST_F(SaveAndSend, EachSendOutcomeHasItsStatusAndBox) {
         {"a long success is cut at 2,000 characters", true, Hold::Searched,
          [&] { return FakeResponse::text(long_text.toUtf8(), 201); }, "Wysłano do Fostry OK.", "OK",
          "Wysłano do Fostry. HTTP 201\n\n" + long_text.left(2000), false, true},
+        {"refused with a web server's page: its status and a plain sentence", true, Hold::Searched,
+         [] { return FakeFostraService::html_page(502); }, "Błąd wysyłki.", "Błąd wysyłki",
+         "HTTP 502\n\nSerwer odpowiedział stroną HTML zamiast odpowiedzi API Fostra.", false, true},
+        {"a success answered with a web server's page", true, Hold::Searched,
+         [] { return FakeFostraService::html_page(201); }, "Wysłano do Fostry OK.", "OK",
+         "Wysłano do Fostry. HTTP 201\n\nSerwer odpowiedział stroną HTML zamiast odpowiedzi API Fostra.",
+         false, true},
         {"the service cannot be reached", true, Hold::Searched, [] { return FakeFostraService::dropped(); },
          "Błąd wysyłki.", "Błąd wysyłki", "Brak połączenia z API Fostra: ", true, true},
         {"a refused replace of a draft", true, Hold::ReviewDraft,

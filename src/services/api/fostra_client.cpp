@@ -204,6 +204,18 @@ QString _extract_error_from_response(const QByteArray& body) {
     return text;
 }
 
+bool _is_html_page(const http::Response& response) {
+    // A script that forgets its content type sends its JSON as text/html: JSON is the service's
+    // answer whatever the type says.
+    if (response.body.trimmed().isEmpty() || _read_json_answer(response.body)) return false;
+    const QByteArray media = response.header("Content-Type").split(';').first().trimmed().toLower();
+    if (media == "text/html" || media == "application/xhtml+xml") return true;
+    QByteArray start = response.body.left(512);
+    if (start.startsWith("\xEF\xBB\xBF")) start.remove(0, 3);
+    start = start.trimmed().toLower();
+    return start.startsWith("<!doctype") || start.startsWith("<html");
+}
+
 QString _json_text(const ordered_json& value) {
     if (value.is_null()) return {};
     if (value.is_string()) return QString::fromStdString(value.get_ref<const std::string&>());
@@ -488,8 +500,14 @@ void _upload_cover(const FostraAuth& auth, const QString& api_url, qint64 record
         throw http::TransportError(masked(e.message(), secrets));
     }
     if (response.status >= 400) {
-        QString detail = masked(_extract_error_from_response(response.body), secrets);
-        if (detail.isEmpty()) detail = QString::number(response.status);
+        QString detail;
+        if (_is_html_page(response)) {
+            detail =
+                QStringLiteral("HTTP %1. %2").arg(response.status).arg(QString::fromUtf8(FOSTRA_HTML_ANSWER));
+        } else {
+            detail = masked(_extract_error_from_response(response.body), secrets);
+            if (detail.isEmpty()) detail = QString::number(response.status);
+        }
         throw ServiceError(QStringLiteral("Błąd wysyłania okładki: %1").arg(detail));
     }
 }
@@ -516,7 +534,7 @@ qint64 created_record_id(const QByteArray& body) {
 
 FostraResult send_to_fostra(const FostraAuth& auth, const QString& api_url, const FostraMeta& meta,
                             const QByteArray& marc_bytes, const QString& cover_path, int timeout_ms,
-                            std::optional<qint64> replace_id) {
+                            std::optional<qint64> replace_id, const std::function<bool()>& cover_may_follow) {
     ordered_json payload = _build_create_payload(meta, marc_bytes, cover_path);
     const http::Query credentials = _auth_params(auth);
     for (const auto& [key, value] : credentials) payload[key.toStdString()] = value.toStdString();
@@ -541,7 +559,10 @@ FostraResult send_to_fostra(const FostraAuth& auth, const QString& api_url, cons
     FostraResult result;
     result.status_code = static_cast<int>(response.status);
     result.ok = is_success(response.status);
-    result.text = masked(QString::fromUtf8(response.body), key_only);
+    // A web server's page is no text for the user: its status and a plain sentence say it all.
+    const bool html_page = _is_html_page(response);
+    result.text = html_page ? QString::fromUtf8(FOSTRA_HTML_ANSWER)
+                            : masked(QString::fromUtf8(response.body), key_only);
 
     // An answer that names no readable identifier is still the create's success; only the cover
     // cannot follow it.
@@ -556,7 +577,7 @@ FostraResult send_to_fostra(const FostraAuth& auth, const QString& api_url, cons
     if (result.ok && !cover_path.isEmpty() && QFileInfo::exists(cover_path)) {
         try {
             if (unreadable_id) throw ServiceError(*unreadable_id);
-            if (result.record_id > 0) {
+            if (result.record_id > 0 && (!cover_may_follow || cover_may_follow())) {
                 _upload_cover(auth, api_url, result.record_id, cover_path, timeout_ms);
                 result.cover_sent = true;
             }
@@ -566,7 +587,8 @@ FostraResult send_to_fostra(const FostraAuth& auth, const QString& api_url, cons
         }
     }
     if (response.status >= 400) {
-        const QString error = masked(_extract_error_from_response(response.body), key_only);
+        const QString error =
+            html_page ? QString() : masked(_extract_error_from_response(response.body), key_only);
         if (!error.isEmpty()) result.text = error;
         qCCritical(lc_fostra).noquote() << "Błąd API Fostra przy records.create: HTTP" << response.status
                                         << body_excerpt(response.body, secrets);

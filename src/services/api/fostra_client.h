@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <optional>
 
 #include "services/api/fostra_types.h"
@@ -46,6 +47,10 @@ inline constexpr int FOSTRA_CANDIDATE_LIMIT = 20;
 
 inline constexpr const char* FOSTRA_MISSING_CREDENTIALS =
     "Brak login/apikey Fostra w konfiguracji aplikacji.";
+// What the user is shown of an answer that is a web server's page (a proxy's or the host's error
+// page) instead of the page itself.
+inline constexpr const char* FOSTRA_HTML_ANSWER =
+    "Serwer odpowiedział stroną HTML zamiast odpowiedzi API Fostra.";
 
 // ---- Access check and search ---------------------------------------------------------------
 
@@ -70,19 +75,24 @@ QList<FostraSearchRow> search_fostra_catalog(const FostraAuth& auth, const QStri
 // file as its cover. `replace_id` above 0 replaces that catalogue record. Every HTTP status is a
 // result: a refusal gives `ok` false with the service's error text; a success gives the identifier
 // its answer names (0 when none, or when it is no number) and whether the cover went up for it. A
+// web server's page in place of the service's answer gives FOSTRA_HTML_ANSWER as the text. A
 // cover that could not be sent is logged (warning) and changes nothing else of the result.
+// `cover_may_follow`, when given, is asked after a successful create, before the upload: false
+// leaves the record without the cover (the caller was told to stop meanwhile).
 // Throws ServiceError when the bytes hold no readable record or the cover file cannot be read
 // (both before any request), InputError on empty credentials, ServiceError "Brak połączenia z API
 // Fostra: {error}" when the service cannot be reached.
 FostraResult send_to_fostra(const FostraAuth& auth, const QString& api_url, const FostraMeta& meta,
                             const QByteArray& marc_bytes, const QString& cover_path = {},
                             int timeout_ms = FOSTRA_CREATE_TIMEOUT_MS,
-                            std::optional<qint64> replace_id = std::nullopt);
+                            std::optional<qint64> replace_id = std::nullopt,
+                            const std::function<bool()>& cover_may_follow = {});
 
 // records.cover: the file as the part `cover` (its name, and a content type by its extension) for
 // the catalogue record. InputError on empty credentials; ServiceError "Błąd wysyłania okładki:
-// {detail}" for a status of 400 or above or a file that is gone or unreadable;
-// http::TransportError when the service cannot be reached.
+// {detail}" for a status of 400 or above or a file that is gone or unreadable (a web server's page
+// gives "HTTP {status}. " followed by FOSTRA_HTML_ANSWER as the detail); http::TransportError when
+// the service cannot be reached.
 void _upload_cover(const FostraAuth& auth, const QString& api_url, qint64 record_id,
                    const QString& cover_path, int timeout_ms = FOSTRA_CREATE_TIMEOUT_MS);
 
@@ -139,6 +149,10 @@ std::optional<nlohmann::ordered_json> _read_json_answer(const QByteArray& body);
 // The answer's `error`, else `message`, trimmed; empty when neither; the raw body, trimmed, when
 // the body is not a JSON object.
 QString _extract_error_from_response(const QByteArray& body);
+// True when the answer is a web page rather than the service's JSON: its body is no JSON, and its
+// content type is HTML or the body (past blanks and a byte-order mark) starts with "<!DOCTYPE" or
+// "<html" in any case.
+bool _is_html_page(const http::Response& response);
 
 // A JSON value as text: strings as they are, numbers in decimal, null as empty text.
 QString _json_text(const nlohmann::ordered_json& value);

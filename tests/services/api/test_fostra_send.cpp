@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <mutex>
 
 #include "fakes/fake_fostra_service.h"
@@ -195,7 +196,8 @@ TEST_F(FostraSend, ReplaceIdOnlyWhenAboveZero) {
 }
 
 TEST_F(FostraSend, RefusalsAreResults) {
-    const QByteArray html = FakeFostraService::html_page(500).body;
+    const QByteArray page = FakeFostraService::html_page(500).body;
+    const QString html_answer = QString::fromUtf8(FOSTRA_HTML_ANSWER);
     const struct {
         const char* shows;
         FakeResponse answer;
@@ -206,7 +208,18 @@ TEST_F(FostraSend, RefusalsAreResults) {
          "Brak tytułu rekordu."},
         {"422 with only a message", FakeResponse::json(R"({"ok":false,"message":" Zły rekord "})", 422), 422,
          "Zły rekord"},
-        {"500 web server page", FakeFostraService::html_page(500), 500, QString::fromUtf8(html).trimmed()},
+        // A web server's page is shown by its status and one plain sentence, never as the page.
+        {"500 web server page", FakeFostraService::html_page(500), 500, html_answer},
+        {"502 page sent as plain text", FakeResponse::text("\n  <!doctype HTML><p>Bad Gateway</p>", 502), 502,
+         html_answer},
+        {"503 page after a byte-order mark",
+         FakeResponse::text("\xEF\xBB\xBF<HTML><body>x</body></HTML>", 503), 503, html_answer},
+        {"400 JSON error under an HTML type is the service's",
+         FakeResponse::text(R"({"ok":false,"error":"Rekord o tym hashu już istnieje."})", 400, "text/html"),
+         400, "Rekord o tym hashu już istnieje."},
+        {"500 empty page under an HTML type", FakeResponse::text("", 500, "text/html"), 500, ""},
+        {"500 text that only mentions a page", FakeResponse::text("Błąd: zobacz <html>", 500), 500,
+         "Błąd: zobacz <html>"},
         {"502 plain text", FakeFostraService::not_json(502), 502,
          "Parse error: syntax error, unexpected end of file"},
         {"500 without a body", FakeResponse::json("", 500), 500, ""},
@@ -300,6 +313,8 @@ TEST_F(FostraSend, CoverStepFollowsTheCreateAnswer) {
          "Okładka nie została wysłana:", 0, false},
         {"answer that is no JSON", FakeFostraService::not_json(201), std::nullopt, nullptr,
          "Okładka nie została wysłana:", 0, false},
+        {"answer that is a web page", FakeFostraService::html_page(201), std::nullopt, nullptr,
+         "Okładka nie została wysłana:", 0, false},
         {"upload refused with 500", FakeResponse::json(R"({"ok":true,"id":57})", 201),
          FakeFostraService::refusal(500, "Dysk pełny"), "57",
          "Okładka nie została wysłana: Błąd wysyłania okładki: Dysk pełny", 57, false},
@@ -317,7 +332,10 @@ TEST_F(FostraSend, CoverStepFollowsTheCreateAnswer) {
         // Whatever happens to the cover, the result is the create's.
         EXPECT_TRUE(result.ok);
         EXPECT_EQ(result.status_code, 201);
-        EXPECT_EQ(result.text, QString::fromUtf8(c.create.body));
+        // A page is no text for the user (it is not the service's answer).
+        EXPECT_EQ(result.text, c.create.content_type.startsWith("text/html")
+                                   ? QString::fromUtf8(FOSTRA_HTML_ANSWER)
+                                   : QString::fromUtf8(c.create.body));
         EXPECT_EQ(result.record_id, c.created_id);
         EXPECT_EQ(result.cover_sent, c.cover_sent);
         const auto covers = fostra.requests("records.cover");
@@ -338,6 +356,53 @@ TEST_F(FostraSend, CoverStepFollowsTheCreateAnswer) {
             EXPECT_TRUE(warnings.isEmpty()) << log.joined().toStdString();
         }
         EXPECT_FALSE(log.joined().contains(KEY));
+    }
+}
+
+// The caller may hold the cover back after a create that took the record (its window was closed
+// meanwhile): it is asked once, right before the upload, and the record stays without the cover.
+TEST_F(FostraSend, TheCallerMayHoldTheCoverBackAfterTheCreate) {
+    const struct {
+        const char* shows;
+        std::optional<bool> go_on;           // nothing: no question given
+        std::optional<FakeResponse> create;  // nothing: the catalogue's own answer
+        int asked;
+        bool uploaded;
+    } CASES[] = {
+        {"no question: the cover follows", std::nullopt, std::nullopt, 0, true},
+        {"let go on", true, std::nullopt, 1, true},
+        {"held back", false, std::nullopt, 1, false},
+        {"a refusal asks nothing", false, FakeFostraService::refusal(409, "Rekord o tym hashu już istnieje."),
+         0, false},
+        {"an answer naming no record asks nothing", false, FakeResponse::json(R"({"ok":true})", 201), 0,
+         false},
+    };
+    int n = 0;
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(c.shows);
+        fostra.clear_requests();
+        if (c.create) fostra.fail_next("records.create", *c.create);
+        meta["hash"] = QStringLiteral("h-%1").arg(++n);
+        int asked = 0;
+        std::function<bool()> go_on;
+        if (c.go_on)
+            go_on = [&] {
+                ++asked;
+                // Asked after the create's answer, before any upload.
+                EXPECT_EQ(fostra.requests("records.create").size(), 1u);
+                EXPECT_TRUE(fostra.requests("records.cover").empty());
+                return *c.go_on;
+            };
+        const FostraResult result =
+            send_to_fostra(auth, fostra.api_url(), meta, small_record, cover, 5000, std::nullopt, go_on);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(fostra.requests("records.cover").size(), c.uploaded ? 1u : 0u);
+        EXPECT_EQ(result.cover_sent, c.uploaded);
+        if (!c.create) {
+            EXPECT_TRUE(result.ok);
+            ASSERT_TRUE(fostra.record(result.record_id));
+            EXPECT_EQ(fostra.record(result.record_id)->cover, c.uploaded ? COVER_BYTES : QByteArray());
+        }
     }
 }
 
@@ -384,6 +449,10 @@ TEST_F(FostraSend, CoverUploadOnItsOwn) {
         {"error text", FakeFostraService::refusal(413, "Plik za duży."),
          "Błąd wysyłania okładki: Plik za duży."},
         {"no error text", FakeResponse::json("", 500), "Błąd wysyłania okładki: 500"},
+        {"a web server's page", FakeFostraService::html_page(502),
+         "Błąd wysyłania okładki: HTTP 502. Serwer odpowiedział stroną HTML zamiast odpowiedzi API Fostra."},
+        {"a page as plain text", FakeResponse::text("<!DOCTYPE html><html>413</html>", 413),
+         "Błąd wysyłania okładki: HTTP 413. Serwer odpowiedział stroną HTML zamiast odpowiedzi API Fostra."},
     };
     for (const auto& r : REFUSALS) {
         SCOPED_TRACE(r.shows);
