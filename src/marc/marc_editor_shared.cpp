@@ -329,6 +329,11 @@ QString _one_line_of(const QList<SubfieldPair>& pairs) {
     return _format_subfield_line(shown);
 }
 
+QString _one_line_of_with_ind(QChar ind1, QChar ind2, const QList<SubfieldPair>& pairs) {
+    auto shown = [](QChar c) { return _is_line_break(c) ? BLANK : c; };
+    return _format_subfield_line_with_ind(shown(ind1), shown(ind2), {}) + _one_line_of(pairs);
+}
+
 namespace {
 
 // Whether a subfield token starts at `i`: a "$" at the start or after white space, then a code

@@ -625,6 +625,9 @@ QList<SubfieldPair> _one_line_pairs(const QList<SubfieldPair>& pairs);
 // The subfield line of the pairs as one line, whatever they hold: their values one-lined, and a
 // code that is a line break shown as a blank.
 QString _one_line_of(const QList<SubfieldPair>& pairs);
+// The same after the indicator prefix of _format_subfield_line_with_ind; an indicator that is a
+// line break shows as a blank.
+QString _one_line_of_with_ind(QChar ind1, QChar ind2, const QList<SubfieldPair>& pairs);
 // The pairs of a line read without indicators; a line without a token is one $a. Text before the
 // first token is read as a token ("ab $x c" gives $a "b"). Pairs with empty values are dropped.
 // Never fails: a malformed line gives what can be read from it.

@@ -383,13 +383,8 @@ void load_texts(EditorContext& ctx) {
         }
         QStringList lines;
         for (const MarcField& f : fields) {
-            QString line = _one_line_of(f.subfields());
-            if (prefixed) {
-                auto shown = [](QChar c) { return _is_line_break(c) ? BLANK : c; };
-                line.prepend(
-                    _format_subfield_line_with_ind(shown(f.indicator1()), shown(f.indicator2()), {}));
-            }
-            lines.append(line);
+            lines.append(prefixed ? _one_line_of_with_ind(f.indicator1(), f.indicator2(), f.subfields())
+                                  : _one_line_of(f.subfields()));
         }
         form.set_loaded_lines(tag, lines.join(QLatin1Char('\n')), fields);
     }

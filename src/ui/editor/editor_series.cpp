@@ -129,10 +129,9 @@ QString _series_allowed_codes(const QString& tag) {
 }
 
 QString _series_entry_line(const SeriesEntry& entry) {
-    const QString tokens = _one_line_of(entry.pairs);
-    if (!entry.prefixed) return tokens;
+    if (!entry.prefixed) return _one_line_of(entry.pairs);
     const auto [ind1, ind2] = entry.indicators.value_or(std::pair{BLANK, BLANK});
-    return _format_subfield_line_with_ind(ind1, ind2, {}) + tokens;
+    return _one_line_of_with_ind(ind1, ind2, entry.pairs);
 }
 
 SeriesEntry _series_entry_of_line(const QString& line) {
