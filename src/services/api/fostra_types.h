@@ -38,6 +38,7 @@ struct FostraResult {
     QString text{};           // the body; from 400 the service's error text when it gave one
     qint64 record_id = 0;     // the catalogue identifier a successful answer names; 0 when none
     bool cover_sent = false;  // the cover went up for that record
+    bool html_page = false;   // a web server's page came in place of the service's answer
 };
 
 // Outcome of a status change (approve, promote, reject).
@@ -45,6 +46,7 @@ struct FostraStatusResult {
     bool ok = false;      // the answer's status was in 200..299
     int status_code = 0;  // the HTTP status
     QString message{};    // below 400: the answer's `message` or "OK"; from 400: its error text (maybe empty)
+    bool html_page = false;  // a web server's page came in place of the service's answer
 };
 using FostraApproveResult = FostraStatusResult;
 using FostraRejectResult = FostraStatusResult;
