@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -204,16 +205,13 @@ QString _extract_error_from_response(const QByteArray& body) {
     return text;
 }
 
-bool _is_html_page(const http::Response& response) {
-    // A script that forgets its content type sends its JSON as text/html: JSON is the service's
-    // answer whatever the type says.
-    if (response.body.trimmed().isEmpty() || _read_json_answer(response.body)) return false;
-    const QByteArray media = response.header("Content-Type").split(';').first().trimmed().toLower();
-    if (media == "text/html" || media == "application/xhtml+xml") return true;
-    QByteArray start = response.body.left(512);
-    if (start.startsWith("\xEF\xBB\xBF")) start.remove(0, 3);
-    start = start.trimmed().toLower();
-    return start.startsWith("<!doctype") || start.startsWith("<html");
+bool _is_html_page(const QByteArray& body) {
+    // The body alone decides: a script that forgets its content type sends its JSON or its plain
+    // refusal as text/html, and a proxy may send its page under any type.
+    qsizetype at = body.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    while (at < body.size() && std::isspace(static_cast<unsigned char>(body[at]))) ++at;
+    const QByteArray start = body.mid(at, 14).toLower();
+    return start.startsWith("<!doctype html") || start.startsWith("<html");
 }
 
 QString _json_text(const ordered_json& value) {
@@ -499,9 +497,11 @@ void _upload_cover(const FostraAuth& auth, const QString& api_url, qint64 record
     } catch (const http::TransportError& e) {
         throw http::TransportError(masked(e.message(), secrets));
     }
-    if (response.status >= 400) {
+    // A page is no answer of the service, whatever its status: the cover did not demonstrably arrive.
+    const bool html_page = _is_html_page(response.body);
+    if (response.status >= 400 || html_page) {
         QString detail;
-        if (_is_html_page(response)) {
+        if (html_page) {
             detail =
                 QStringLiteral("HTTP %1. %2").arg(response.status).arg(QString::fromUtf8(FOSTRA_HTML_ANSWER));
         } else {
@@ -558,9 +558,12 @@ FostraResult send_to_fostra(const FostraAuth& auth, const QString& api_url, cons
 
     FostraResult result;
     result.status_code = static_cast<int>(response.status);
-    result.ok = is_success(response.status);
-    // A web server's page is no text for the user: its status and a plain sentence say it all.
-    const bool html_page = _is_html_page(response);
+    // A web server's page is no answer of the catalogue, whatever its status (a proxy's page sent
+    // with 200 says nothing of the record), and no text for the user: its status and a plain
+    // sentence say it all.
+    const bool html_page = _is_html_page(response.body);
+    result.html_page = html_page;
+    result.ok = is_success(response.status) && !html_page;
     result.text = html_page ? QString::fromUtf8(FOSTRA_HTML_ANSWER)
                             : masked(QString::fromUtf8(response.body), key_only);
 
@@ -586,7 +589,7 @@ FostraResult send_to_fostra(const FostraAuth& auth, const QString& api_url, cons
             qCWarning(lc_fostra).noquote() << "Okładka nie została wysłana:" << masked(e.message(), secrets);
         }
     }
-    if (response.status >= 400) {
+    if (response.status >= 400 || html_page) {
         const QString error =
             html_page ? QString() : masked(_extract_error_from_response(response.body), key_only);
         if (!error.isEmpty()) result.text = error;
@@ -690,8 +693,15 @@ FostraStatusResult _change_status(const FostraAuth& auth, const QString& api_url
 
     FostraStatusResult result;
     result.status_code = static_cast<int>(response.status);
-    result.ok = is_success(response.status);
-    if (response.status >= 400) {
+    // A web server's page confirms no change, whatever its status; the user gets a plain sentence.
+    result.html_page = _is_html_page(response.body);
+    result.ok = is_success(response.status) && !result.html_page;
+    if (result.html_page) {
+        result.message = QString::fromUtf8(FOSTRA_HTML_ANSWER);
+        qCCritical(lc_fostra).noquote()
+            << "Strona HTML zamiast odpowiedzi API Fostra przy records.status: HTTP" << response.status
+            << body_excerpt(response.body, secrets);
+    } else if (response.status >= 400) {
         result.message = masked(_extract_error_from_response(response.body), secrets);
         qCCritical(lc_fostra).noquote()
             << "Błąd API Fostra przy records.status: HTTP" << response.status << result.message;

@@ -75,8 +75,10 @@ QList<FostraSearchRow> search_fostra_catalog(const FostraAuth& auth, const QStri
 // file as its cover. `replace_id` above 0 replaces that catalogue record. Every HTTP status is a
 // result: a refusal gives `ok` false with the service's error text; a success gives the identifier
 // its answer names (0 when none, or when it is no number) and whether the cover went up for it. A
-// web server's page in place of the service's answer gives FOSTRA_HTML_ANSWER as the text. A
-// cover that could not be sent is logged (warning) and changes nothing else of the result.
+// web server's page in place of the service's answer (_is_html_page), whatever its status, is no
+// success: `ok` false, `html_page` true and FOSTRA_HTML_ANSWER as the text; an empty or other body
+// with a status of 200..299 is one. A cover that could not be sent (also one answered by a page) is
+// logged (warning) and changes nothing else of the result.
 // `cover_may_follow`, when given, is asked after a successful create, before the upload: false
 // leaves the record without the cover (the caller was told to stop meanwhile).
 // Throws ServiceError when the bytes hold no readable record or the cover file cannot be read
@@ -90,9 +92,9 @@ FostraResult send_to_fostra(const FostraAuth& auth, const QString& api_url, cons
 
 // records.cover: the file as the part `cover` (its name, and a content type by its extension) for
 // the catalogue record. InputError on empty credentials; ServiceError "Błąd wysyłania okładki:
-// {detail}" for a status of 400 or above or a file that is gone or unreadable (a web server's page
-// gives "HTTP {status}. " followed by FOSTRA_HTML_ANSWER as the detail); http::TransportError when
-// the service cannot be reached.
+// {detail}" for a status of 400 or above, a web server's page of any status ("HTTP {status}. "
+// followed by FOSTRA_HTML_ANSWER as the detail) or a file that is gone or unreadable;
+// http::TransportError when the service cannot be reached.
 void _upload_cover(const FostraAuth& auth, const QString& api_url, qint64 record_id,
                    const QString& cover_path, int timeout_ms = FOSTRA_CREATE_TIMEOUT_MS);
 
@@ -107,8 +109,9 @@ QList<FostraRawRecordItem> fetch_raw_records_for_verification(
     const QString& isbn = {}, int limit = FOSTRA_REVIEW_LIMIT, int timeout_ms = FOSTRA_SEARCH_TIMEOUT_MS);
 
 // Status changes: approve sends "published", promote (a draft handed on to review) "review",
-// reject "archived". A refusal is a result; InputError on empty credentials; a transport failure
-// is thrown as http::TransportError.
+// reject "archived". A refusal is a result; a web server's page of any status is one too (`ok`
+// false, `html_page` true, FOSTRA_HTML_ANSWER as the message). InputError on empty credentials; a
+// transport failure is thrown as http::TransportError.
 FostraApproveResult approve_fostra_record(const FostraAuth& auth, const QString& api_url, qint64 record_id,
                                           int timeout_ms = FOSTRA_STATUS_TIMEOUT_MS);
 FostraApproveResult promote_fostra_record(const FostraAuth& auth, const QString& api_url, qint64 record_id,
@@ -149,10 +152,10 @@ std::optional<nlohmann::ordered_json> _read_json_answer(const QByteArray& body);
 // The answer's `error`, else `message`, trimmed; empty when neither; the raw body, trimmed, when
 // the body is not a JSON object.
 QString _extract_error_from_response(const QByteArray& body);
-// True when the answer is a web page rather than the service's JSON: its body is no JSON, and its
-// content type is HTML or the body (past blanks and a byte-order mark) starts with "<!DOCTYPE" or
-// "<html" in any case.
-bool _is_html_page(const http::Response& response);
+// True when an answer's body is an HTML document rather than the service's answer: past a byte-order
+// mark and blanks it starts with "<!DOCTYPE html" or "<html", in any case. The content type plays
+// no part: a plain-text refusal typed text/html is read as the refusal it is.
+bool _is_html_page(const QByteArray& body);
 
 // A JSON value as text: strings as they are, numbers in decimal, null as empty text.
 QString _json_text(const nlohmann::ordered_json& value);

@@ -242,13 +242,23 @@ TEST_F(FostraModerationTest, StatusChangeAnswers) {
         bool ok;
         int status;
         QString message;
+        bool html_page = false;
     };
     const FostraAuth bib{"bib", "k-BIB"};
+    const QString page = QString::fromUtf8(FOSTRA_HTML_ANSWER);
     const std::vector<Case> cases = {
         {"200 with a message", FakeResponse::json(R"({"ok":true,"message":"Zatwierdzono."})"), mod, true, 200,
          "Zatwierdzono."},
         {"200 with an empty body", FakeResponse::json(""), mod, true, 200, "OK"},
-        {"200 with a page", FakeFostraService::html_page(), mod, true, 200, "OK"},
+        {"200 with plain text", FakeResponse::text("Gotowe"), mod, true, 200, "OK"},
+        {"200 with text that only mentions a page", FakeResponse::text("zob. <html>", 200, "text/html"), mod,
+         true, 200, "OK"},
+        // A web server's page confirms nothing, whatever its status, and is never the message.
+        {"200 with a page", FakeFostraService::html_page(), mod, false, 200, page, true},
+        {"201 with a page in lower case after a byte-order mark and blanks, typed as JSON",
+         FakeResponse::json("\xEF\xBB\xBF\n  <html><body>Proxy</body></html>", 201), mod, false, 201, page,
+         true},
+        {"502 with a page", FakeFostraService::html_page(502), mod, false, 502, page, true},
         {"204 without a message", FakeResponse::json(R"({"ok":true,"message":""})", 204), mod, true, 204,
          "OK"},
         {"302 is no success", FakeResponse::json(R"({"message":"Gdzie indziej"})", 302), mod, false, 302,
@@ -256,19 +266,34 @@ TEST_F(FostraModerationTest, StatusChangeAnswers) {
         {"404 with an error", FakeFostraService::refusal(404, "Nie znaleziono rekordu."), mod, false, 404,
          "Nie znaleziono rekordu."},
         {"404 with an empty body", FakeResponse::json("", 404), mod, false, 404, ""},
-        {"500 with a page gives its text", FakeResponse::text("Internal error", 500), mod, false, 500,
+        {"500 with plain text gives its text", FakeResponse::text("Internal error", 500), mod, false, 500,
          "Internal error"},
+        {"409 plain-text refusal under an HTML type gives its text",
+         FakeResponse::text("Rekord ma już status published.", 409, "text/html"), mod, false, 409,
+         "Rekord ma już status published."},
         {"a librarian is refused by the service", {}, bib, false, 403, "Brak uprawnień do zmiany statusu."},
         {"a wrong key", {}, {"mod", "zly"}, false, 401, "Nieprawidłowy login/apikey."},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.shows);
-        if (c.answer) fostra.fail_next("records.status", *c.answer);
-        const FostraApproveResult r = approve_fostra_record(c.auth, fostra.api_url(), id);
-        EXPECT_EQ(r.ok, c.ok);
-        EXPECT_EQ(r.status_code, c.status);
-        EXPECT_EQ(r.message, c.message);
+    // The three changes read their answers alike.
+    const struct {
+        const char* name;
+        FostraStatusResult (*change)(const FostraAuth&, const QString&, qint64, int);
+    } CHANGES[] = {{"approve", &approve_fostra_record},
+                   {"promote", &promote_fostra_record},
+                   {"reject", &reject_fostra_record}};
+    for (const auto& change : CHANGES) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(change.name) + ": " + c.shows);
+            if (c.answer) fostra.fail_next("records.status", *c.answer);
+            const FostraStatusResult r =
+                change.change(c.auth, fostra.api_url(), id, FOSTRA_STATUS_TIMEOUT_MS);
+            EXPECT_EQ(r.ok, c.ok);
+            EXPECT_EQ(r.status_code, c.status);
+            EXPECT_EQ(r.message, c.message);
+            EXPECT_EQ(r.html_page, c.html_page);
+        }
     }
+    EXPECT_EQ(fostra.record(id)->status, QStringLiteral("review"));
     // The real change, then the same again: the service's conflict comes back as a result.
     EXPECT_TRUE(approve_fostra_record(mod, fostra.api_url(), id).ok);
     const FostraApproveResult again = approve_fostra_record(mod, fostra.api_url(), id);

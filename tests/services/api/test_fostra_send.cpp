@@ -196,35 +196,39 @@ TEST_F(FostraSend, ReplaceIdOnlyWhenAboveZero) {
 }
 
 TEST_F(FostraSend, RefusalsAreResults) {
-    const QByteArray page = FakeFostraService::html_page(500).body;
     const QString html_answer = QString::fromUtf8(FOSTRA_HTML_ANSWER);
     const struct {
         const char* shows;
         FakeResponse answer;
         int status;
         QString text;
+        bool html_page;
     } CASES[] = {
         {"400 with an error", FakeFostraService::refusal(400, "Brak tytułu rekordu."), 400,
-         "Brak tytułu rekordu."},
+         "Brak tytułu rekordu.", false},
         {"422 with only a message", FakeResponse::json(R"({"ok":false,"message":" Zły rekord "})", 422), 422,
-         "Zły rekord"},
+         "Zły rekord", false},
         // A web server's page is shown by its status and one plain sentence, never as the page.
-        {"500 web server page", FakeFostraService::html_page(500), 500, html_answer},
+        {"500 web server page", FakeFostraService::html_page(500), 500, html_answer, true},
         {"502 page sent as plain text", FakeResponse::text("\n  <!doctype HTML><p>Bad Gateway</p>", 502), 502,
-         html_answer},
+         html_answer, true},
         {"503 page after a byte-order mark",
-         FakeResponse::text("\xEF\xBB\xBF<HTML><body>x</body></HTML>", 503), 503, html_answer},
+         FakeResponse::text("\xEF\xBB\xBF<HTML><body>x</body></HTML>", 503), 503, html_answer, true},
         {"400 JSON error under an HTML type is the service's",
          FakeResponse::text(R"({"ok":false,"error":"Rekord o tym hashu już istnieje."})", 400, "text/html"),
-         400, "Rekord o tym hashu już istnieje."},
-        {"500 empty page under an HTML type", FakeResponse::text("", 500, "text/html"), 500, ""},
+         400, "Rekord o tym hashu już istnieje.", false},
+        // A script that sets no content type sends its plain refusal as text/html: it is that refusal.
+        {"409 plain-text refusal under an HTML type is the service's",
+         FakeResponse::text("Rekord o tym hashu już istnieje.", 409, "text/html; charset=UTF-8"), 409,
+         "Rekord o tym hashu już istnieje.", false},
+        {"500 empty page under an HTML type", FakeResponse::text("", 500, "text/html"), 500, "", false},
         {"500 text that only mentions a page", FakeResponse::text("Błąd: zobacz <html>", 500), 500,
-         "Błąd: zobacz <html>"},
+         "Błąd: zobacz <html>", false},
         {"502 plain text", FakeFostraService::not_json(502), 502,
-         "Parse error: syntax error, unexpected end of file"},
-        {"500 without a body", FakeResponse::json("", 500), 500, ""},
+         "Parse error: syntax error, unexpected end of file", false},
+        {"500 without a body", FakeResponse::json("", 500), 500, "", false},
         {"400 whose error is empty keeps the body", FakeResponse::json(R"({"ok":false,"error":""})", 400),
-         400, R"({"ok":false,"error":""})"},
+         400, R"({"ok":false,"error":""})", false},
     };
     for (const auto& c : CASES) {
         SCOPED_TRACE(c.shows);
@@ -234,9 +238,135 @@ TEST_F(FostraSend, RefusalsAreResults) {
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.status_code, c.status);
         EXPECT_EQ(result.text, c.text);
+        EXPECT_EQ(result.html_page, c.html_page);
         EXPECT_EQ(result.record_id, 0);
         EXPECT_FALSE(result.cover_sent);
         EXPECT_TRUE(fostra.requests("records.cover").empty());  // nothing was created
+    }
+}
+
+// A web server's page sent with a status of 200..299 (a proxy's or the host's page) is no answer of
+// the catalogue: the create is not confirmed, and a cover so answered did not demonstrably arrive.
+// An empty body or other text with such a status is still the service's success.
+TEST_F(FostraSend, APageWithASuccessStatusIsNoAnswer) {
+    const QString html_answer = QString::fromUtf8(FOSTRA_HTML_ANSWER);
+    fostra.add_record({.id = 57, .title = "Lalka", .hash = "inny"});
+    const FakeResponse created_57 = FakeResponse::json(R"({"ok":true,"id":57})", 201);
+    const struct {
+        const char* shows;
+        FakeResponse create;
+        std::optional<FakeResponse> cover_answer;  // nothing: the catalogue's own
+        std::optional<qint64> replace_id;
+        bool ok;
+        bool html_page;
+        QString text;  // nothing: the body as sent
+        qint64 record_id;
+        std::size_t cover_requests;
+        bool cover_sent;
+        const char* warning;  // nullptr: nothing logged at warning level
+    } CASES[] = {
+        {"a create answered 200 by a page", FakeFostraService::html_page(200), std::nullopt, std::nullopt,
+         false, true, html_answer, 0, 0, false, nullptr},
+        {"a replace answered 200 by a page", FakeFostraService::html_page(200), std::nullopt, 57, false, true,
+         html_answer, 0, 0, false, nullptr},
+        {"a 201 page in lower case after a byte-order mark and blanks, typed as JSON",
+         FakeResponse::json("\xEF\xBB\xBF \r\n\t<!doctype html><title>x</title>", 201), std::nullopt,
+         std::nullopt, false, true, html_answer, 0, 0, false, nullptr},
+        {"a 202 page that opens with its html element", FakeResponse::text("<HTML lang=\"pl\"></HTML>", 202),
+         std::nullopt, std::nullopt, false, true, html_answer, 0, 0, false, nullptr},
+        {"the create's own cover upload answered 200 by a page",
+         created_57,
+         FakeFostraService::html_page(200),
+         std::nullopt,
+         true,
+         false,
+         {},
+         57,
+         1,
+         false,
+         "Okładka nie została wysłana: Błąd wysyłania okładki: HTTP 200. "
+         "Serwer odpowiedział stroną HTML zamiast odpowiedzi API Fostra."},
+        // The guards: what is not a page stays the answer it is.
+        {"201 with an empty body",
+         FakeResponse::json("", 201),
+         std::nullopt,
+         std::nullopt,
+         true,
+         false,
+         {},
+         0,
+         0,
+         false,
+         nullptr},
+        {"201 with plain text",
+         FakeResponse::text("Zapisano.", 201),
+         std::nullopt,
+         std::nullopt,
+         true,
+         false,
+         {},
+         0,
+         0,
+         false,
+         "Okładka nie została wysłana:"},
+        {"201 with text that only mentions a page",
+         FakeResponse::text("Zapisano <html>", 201),
+         std::nullopt,
+         std::nullopt,
+         true,
+         false,
+         {},
+         0,
+         0,
+         false,
+         "Okładka nie została wysłana:"},
+        {"the service's JSON under an HTML type",
+         FakeResponse::text(R"({"ok":true,"id":57})", 201, "text/html"),
+         std::nullopt,
+         std::nullopt,
+         true,
+         false,
+         {},
+         57,
+         1,
+         true,
+         nullptr},
+        {"a cover upload answered 200 with plain text",
+         created_57,
+         FakeResponse::text("OK", 200),
+         std::nullopt,
+         true,
+         false,
+         {},
+         57,
+         1,
+         true,
+         nullptr},
+    };
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(c.shows);
+        fostra.clear_requests();
+        LogCapture log;
+        fostra.fail_next("records.create", c.create);
+        if (c.cover_answer) fostra.fail_next("records.cover", *c.cover_answer);
+        const FostraResult result = send(small_record, cover, c.replace_id);
+        EXPECT_EQ(result.ok, c.ok);
+        EXPECT_EQ(result.status_code, c.create.status);
+        EXPECT_EQ(result.html_page, c.html_page);
+        EXPECT_EQ(result.text, c.text.isNull() ? QString::fromUtf8(c.create.body) : c.text);
+        EXPECT_EQ(result.record_id, c.record_id);
+        EXPECT_EQ(fostra.requests("records.cover").size(), c.cover_requests);
+        EXPECT_EQ(result.cover_sent, c.cover_sent);
+        QStringList warnings;
+        for (const QString& line : log.all()) {
+            if (line.startsWith(QStringLiteral("warning orb.fostra "))) warnings << line;
+        }
+        if (c.warning) {
+            ASSERT_EQ(warnings.size(), 1) << log.joined().toStdString();
+            EXPECT_TRUE(warnings[0].contains(QString::fromUtf8(c.warning))) << warnings[0].toStdString();
+        } else {
+            EXPECT_TRUE(warnings.isEmpty()) << log.joined().toStdString();
+        }
     }
 }
 
@@ -313,8 +443,6 @@ TEST_F(FostraSend, CoverStepFollowsTheCreateAnswer) {
          "Okładka nie została wysłana:", 0, false},
         {"answer that is no JSON", FakeFostraService::not_json(201), std::nullopt, nullptr,
          "Okładka nie została wysłana:", 0, false},
-        {"answer that is a web page", FakeFostraService::html_page(201), std::nullopt, nullptr,
-         "Okładka nie została wysłana:", 0, false},
         {"upload refused with 500", FakeResponse::json(R"({"ok":true,"id":57})", 201),
          FakeFostraService::refusal(500, "Dysk pełny"), "57",
          "Okładka nie została wysłana: Błąd wysyłania okładki: Dysk pełny", 57, false},
@@ -332,10 +460,8 @@ TEST_F(FostraSend, CoverStepFollowsTheCreateAnswer) {
         // Whatever happens to the cover, the result is the create's.
         EXPECT_TRUE(result.ok);
         EXPECT_EQ(result.status_code, 201);
-        // A page is no text for the user (it is not the service's answer).
-        EXPECT_EQ(result.text, c.create.content_type.startsWith("text/html")
-                                   ? QString::fromUtf8(FOSTRA_HTML_ANSWER)
-                                   : QString::fromUtf8(c.create.body));
+        EXPECT_EQ(result.text, QString::fromUtf8(c.create.body));
+        EXPECT_FALSE(result.html_page);
         EXPECT_EQ(result.record_id, c.created_id);
         EXPECT_EQ(result.cover_sent, c.cover_sent);
         const auto covers = fostra.requests("records.cover");
@@ -453,6 +579,11 @@ TEST_F(FostraSend, CoverUploadOnItsOwn) {
          "Błąd wysyłania okładki: HTTP 502. Serwer odpowiedział stroną HTML zamiast odpowiedzi API Fostra."},
         {"a page as plain text", FakeResponse::text("<!DOCTYPE html><html>413</html>", 413),
          "Błąd wysyłania okładki: HTTP 413. Serwer odpowiedział stroną HTML zamiast odpowiedzi API Fostra."},
+        {"a page with status 200", FakeFostraService::html_page(200),
+         "Błąd wysyłania okładki: HTTP 200. Serwer odpowiedział stroną HTML zamiast odpowiedzi API Fostra."},
+        {"a plain-text refusal under an HTML type",
+         FakeResponse::text("Nieobsługiwany format.", 415, "text/html"),
+         "Błąd wysyłania okładki: Nieobsługiwany format."},
     };
     for (const auto& r : REFUSALS) {
         SCOPED_TRACE(r.shows);
