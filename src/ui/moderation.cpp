@@ -233,9 +233,15 @@ void App::_change_review_status(const StatusChange& change) {
         }
         _take_requests_made_while_blocked();
         if (!result.ok) {
-            show_error(this, change.refusal_title,
-                       result.message.isEmpty() ? QStringLiteral("HTTP %1").arg(result.status_code)
-                                                : result.message);
+            // A web server's page (also one sent with 200) confirms nothing: its status and one
+            // sentence, never the page; the review record stays.
+            QString text =
+                result.message.isEmpty() ? QStringLiteral("HTTP %1").arg(result.status_code) : result.message;
+            if (result.html_page)
+                text = QStringLiteral("HTTP %1\n\n%2")
+                           .arg(result.status_code)
+                           .arg(QString::fromUtf8(FOSTRA_HTML_ANSWER));
+            show_error(this, change.refusal_title, text);
             return;
         }
         _forget_review_record();

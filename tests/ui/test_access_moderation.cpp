@@ -408,6 +408,94 @@ TEST_F(Access, RefusalsAndFailuresKeepTheReviewRecord) {
     EXPECT_EQ(window->current_fostra_record_id(), std::optional<qint64>(review_id));
 }
 
+// A web server's page in place of the catalogue's answer, whatever its status, confirms no change:
+// each box shows the status and one sentence, never the page, and the review record stays. An
+// empty body or plain text with a success status is still the catalogue's success.
+TEST_F(Access, APageInPlaceOfTheAnswerConfirmsNoStatusChange) {
+    const QString page_sentence =
+        QStringLiteral("\n\nSerwer odpowiedział stroną HTML zamiast odpowiedzi API Fostra.");
+    struct Case {
+        const char* what;
+        int row;  // 0 the record in review, 1 the draft
+        Control control;
+        FakeResponse answer;
+        QString title;
+        QString text;         // %1: the id
+        QString status_line;  // %1: the id; empty: the status line stays as it was
+    };
+    const Case cases[] = {
+        {"an approve answered 200 by a page",
+         0,
+         Control::ApproveRecord,
+         FakeFostraService::html_page(200),
+         "Błąd zatwierdzenia",
+         "HTTP 200" + page_sentence,
+         {}},
+        {"a promote answered 201 by a page after a byte-order mark",
+         1,
+         Control::ApproveRecord,
+         FakeResponse::json("\xEF\xBB\xBF <!doctype html><p>OK</p>", 201),
+         "Błąd zatwierdzenia",
+         "HTTP 201" + page_sentence,
+         {}},
+        {"a reject answered 200 by a page",
+         0,
+         Control::RejectRecord,
+         FakeFostraService::html_page(200),
+         "Błąd odrzucenia",
+         "HTTP 200" + page_sentence,
+         {}},
+        {"an approve answered 503 by a page",
+         0,
+         Control::ApproveRecord,
+         FakeFostraService::html_page(503),
+         "Błąd zatwierdzenia",
+         "HTTP 503" + page_sentence,
+         {}},
+        {"a reject answered 500 by a page typed as plain text",
+         0,
+         Control::RejectRecord,
+         FakeResponse::text("<html><body><h1>500</h1></body></html>", 500),
+         "Błąd odrzucenia",
+         "HTTP 500" + page_sentence,
+         {}},
+        // The guards: no page, no doubt.
+        {"an approve answered 200 with an empty body", 0, Control::ApproveRecord, FakeResponse::json(""),
+         "Sukces", "OK", "Zatwierdzono rekord ID %1."},
+        {"a reject answered 200 with plain text", 0, Control::RejectRecord, FakeResponse::text("Gotowe"),
+         "Sukces", "OK", "Odrzucono rekord ID %1."},
+        {"a promote answered 200 with text typed as a page", 1, Control::ApproveRecord,
+         FakeResponse::text("Przekazano.", 200, "text/html"), "Sukces", "OK",
+         "Przekazano do weryfikacji rekord ID %1."},
+    };
+    add_moderator();
+    add_review_records();
+    start();
+    for (const Case& c : cases) {
+        load_review_record(c.row);
+        ASSERT_TRUE(window->current_fostra_record_id().has_value()) << c.what;
+        const qint64 id = *window->current_fostra_record_id();
+        const QString status_before = status();
+        fostra.fail_next(QStringLiteral("records.status"), c.answer);
+        MessageBoxCatcher boxes;
+        boxes.answer_questions(true);
+        QTest::mouseClick(button(c.control), Qt::LeftButton);
+        ASSERT_EQ(boxes.seen().size(), 2u) << c.what;
+        EXPECT_EQ(boxes.seen()[1].title, c.title) << c.what;
+        EXPECT_EQ(boxes.seen()[1].text, c.text.arg(id)) << c.what;
+        const bool confirmed = !c.status_line.isEmpty();
+        EXPECT_EQ(boxes.seen()[1].icon, confirmed ? QMessageBox::Information : QMessageBox::Critical)
+            << c.what;
+        EXPECT_EQ(status(), confirmed ? c.status_line.arg(id) : status_before) << c.what;
+        // Not confirmed: the review record and its buttons stay, for another try.
+        EXPECT_EQ(window->current_fostra_record_id(), confirmed ? std::nullopt : std::optional<qint64>(id))
+            << c.what;
+        EXPECT_EQ(button(Control::ApproveRecord)->isEnabled(), !confirmed) << c.what;
+        EXPECT_EQ(button(Control::RejectRecord)->isEnabled(), !confirmed) << c.what;
+        EXPECT_TRUE(window->out_record().has_value()) << c.what;
+    }
+}
+
 TEST_F(Access, RightsLostSinceTheLastCheckHideTheControlsAndSendNothing) {
     add_moderator();
     add_review_records();
