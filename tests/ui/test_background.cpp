@@ -2,7 +2,6 @@
 // receiver or generation is gone.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -45,6 +44,7 @@ class LateService {
             std::unique_lock lock(mutex_);
             ++arrived_;
             released_cv_.wait(lock, [this] { return released_; });
+            ++answered_;
             return FakeResponse::json("{}");
         });
     }
@@ -61,11 +61,17 @@ class LateService {
         std::lock_guard lock(mutex_);
         return arrived_;
     }
+    // Requests that got their answer: none while the test runs.
+    int answered() const {
+        std::lock_guard lock(mutex_);
+        return answered_;
+    }
 
   private:
     mutable std::mutex mutex_;
     std::condition_variable released_cv_;
     int arrived_ = 0;
+    int answered_ = 0;
     bool released_ = false;
     FakeHttpServer server_;  // last: stopped (its handler released) before the state above goes
 };
@@ -83,6 +89,13 @@ struct SlowServices {
         // The service asks to wait ten minutes before the next attempt.
         gemini.set_default(FakeGeminiService::rate_limited(600));
         fakes::write_test_png(photo, 800, 600);
+    }
+
+    // Every service still holds back its answer: the late ones have answered nothing, and Gemini,
+    // whose answer asked for a wait of ten minutes, was not asked again.
+    bool still_stalling() const {
+        return bibs.answered() + authorities.answered() + suggest.answered() == 0 &&
+               gemini.requests().size() <= 1;
     }
 };
 
@@ -116,9 +129,10 @@ const ExitCase EXIT_CASES[] = {
 
 class BackgroundExit : public ::testing::TestWithParam<ExitCase> {};
 
-// The application is ended while the job waits on its service: the process is gone within about
-// a second, the job's outcome never reaches its window, and the job itself stopped (its transfer
-// or its wait was cut short) instead of being left behind.
+// The application is ended while the job waits on its service, which holds its answer back until
+// the test is over: the process ends all the same, normally, while the service still stalls; the
+// job's outcome never reaches its window, and the job itself stopped (its transfer or its wait was
+// cut short) instead of being left behind. How soon it ends is a figure of bench_background_exit.
 TEST_P(BackgroundExit, EndingTheApplicationStopsTheJobAndDropsItsOutcome) {
     const ExitCase& c = GetParam();
     SlowServices services;
@@ -139,17 +153,19 @@ TEST_P(BackgroundExit, EndingTheApplicationStopsTheJobAndDropsItsOutcome) {
                << output.toStdString() << child.readAllStandardError().toStdString();
     }
 
-    QElapsedTimer clock;
-    clock.start();
     child.write("quit\n");
-    ASSERT_TRUE(child.waitForFinished(15000)) << "the process outlived its windows";
-    const qint64 exit_ms = clock.elapsed();
+    // Only a guard against a process that hangs, far beyond any end on a busy machine; how soon it
+    // ends is no outcome of this test.
+    const bool ended = child.waitForFinished(60000);
+    if (!ended) {
+        child.kill();
+        child.waitForFinished();
+    }
+    ASSERT_TRUE(ended) << "the process outlived its windows";
     output += QString::fromUtf8(child.readAllStandardOutput());
     const std::string errors = child.readAllStandardError().toStdString();
 
-    // About a second: the end itself waits at most half a second for stopped jobs; the rest is
-    // room for a machine busy with other tests (the sanitizer build runs them side by side).
-    EXPECT_LT(exit_ms, 1500) << "the process took " << exit_ms << " ms to end";
+    EXPECT_TRUE(services.still_stalling()) << "the process ended only after a service answered";
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << errors;
     EXPECT_EQ(child.exitCode(), 0) << errors;
     EXPECT_FALSE(output.contains(QStringLiteral("APPLIED"))) << output.toStdString();
