@@ -1289,7 +1289,8 @@ namespace {
 
 // A sequence of keys chosen by a seeded generator over the 385 box: typing (a "$$" and an
 // indicator prefix among it), Backspace and Delete, Enter, lines joined, a line cut and pasted
-// elsewhere, select all and Delete, undo and redo, and new edits after an undo. The same seed gives
+// elsewhere, select all and Delete, the box left with only white space, "Dodaj grupę" and "Dodaj
+// wiek", undo and redo, and new edits after an undo. The same seed gives
 // the same keys on the same text, so two windows can take the same sequence.
 Step random_keys(const QString& box_name, unsigned seed, int count) {
     return [=](MarcEditorDialog& dialog) {
@@ -1306,8 +1307,14 @@ Step random_keys(const QString& box_name, unsigned seed, int count) {
         auto right = [&](int n) {
             for (int i = 0; i < n; ++i) QTest::keyClick(box, Qt::Key_Right);
         };
+        auto press_button = [&](const char* handler) {
+            auto* button = dialog.context().widgets.get<QPushButton>(QString::fromLatin1(handler));
+            ASSERT_TRUE(button) << handler;
+            QTest::mouseClick(button, Qt::LeftButton);
+            box->setFocus();
+        };
         for (int i = 0; i < count; ++i) {
-            switch (pick(24)) {
+            switch (pick(28)) {
                 case 0:
                 case 1:
                 case 2:
@@ -1374,6 +1381,18 @@ Step random_keys(const QString& box_name, unsigned seed, int count) {
                     QTest::keyClick(box, Qt::Key_End);
                     type_text(box, QStringLiteral("z"));
                     break;
+                case 24:
+                    press_button("_extra_add_385_group");
+                    break;
+                case 25:
+                    press_button("_extra_add_385_age");
+                    break;
+                case 26:
+                    // The box left holding only white space: blanks or empty lines.
+                    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+                    QTest::keyClick(box, Qt::Key_Delete);
+                    QTest::keyClick(box, pick(2) ? Qt::Key_Return : Qt::Key_Space);
+                    break;
                 default:
                     QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
                     break;
@@ -1389,6 +1408,37 @@ Step keep_box_lines(const QString& box_name, std::shared_ptr<QStringList> lines)
         ASSERT_TRUE(box);
         *lines = box->toPlainText().split(QLatin1Char('\n'));
     };
+}
+
+// What a save through the window gives: the saved record, or the boxes of its refusal (the window
+// stays open).
+struct SaveOutcome {
+    std::optional<MarcRecord> saved;
+    QStringList boxes;
+};
+
+SaveOutcome save_outcome(const MarcRecord& record, const std::vector<Step>& steps) {
+    MessageBoxCatcher catcher;
+    MarcEditorArgs args;
+    args.record = record;
+    MarcEditorDialog dialog(nullptr, args);
+    dialog.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    for (const Step& step : steps) step(dialog);
+    orb::editor::testing::click_handler(dialog, QStringLiteral("_on_save"));
+    SaveOutcome out;
+    for (const orb::testing::SeenBox& box : catcher.seen())
+        out.boxes.append(box.title + QStringLiteral(": ") + box.text);
+    if (dialog.result()) out.saved = dialog.result()->record;
+    return out;
+}
+
+// Two outcomes alike: the same 385 fields saved, or the same refusal.
+void expect_same_outcome(const SaveOutcome& got, const SaveOutcome& want, const char* what) {
+    SCOPED_TRACE(what);
+    EXPECT_EQ(got.boxes, want.boxes);
+    ASSERT_EQ(got.saved.has_value(), want.saved.has_value());
+    if (want.saved) expect_fields(got.saved, fields_of(*want.saved, {QStringLiteral("385")}), what);
 }
 
 // A seed of the key sequences, each a test of its own, and whether its keys leave loaded lines
@@ -1441,14 +1491,16 @@ TEST_P(AnyKeys, SaveWhatTheBoxShowsAndUndoneToTheEndTheUntouchedSave) {
     const unsigned seed = GetParam().seed;
     const int count = 25 + int((seed * 13) % 56);
     auto final_lines = std::make_shared<QStringList>();
-    const std::optional<MarcRecord> keyed =
-        saved_through_window(record, {random_keys(box, seed, count), keep_box_lines(box, final_lines)});
-    ASSERT_TRUE(keyed);
+    const SaveOutcome keyed =
+        save_outcome(record, {random_keys(box, seed, count), keep_box_lines(box, final_lines)});
     int lines_checked = 0;
-    const QList<MarcField> saved = fields_of(*keyed, {QStringLiteral("385")});
-    if (*final_lines == *loaded_lines) {
-        expect_fields(keyed, loaded, "the keys gave the loaded text back");
+    if (!keyed.saved) {
+        // A text the save refuses says why; the other two checks still hold.
+        EXPECT_FALSE(keyed.boxes.isEmpty());
+    } else if (*final_lines == *loaded_lines) {
+        expect_fields(keyed.saved, loaded, "the keys gave the loaded text back");
     } else {
+        const QList<MarcField> saved = fields_of(*keyed.saved, {QStringLiteral("385")});
         QStringList with_pairs;
         for (const QString& line : *final_lines) {
             if (!_parse_subfield_line_with_ind(line.trimmed()).pairs.isEmpty()) with_pairs.append(line.trimmed());
@@ -1461,19 +1513,21 @@ TEST_P(AnyKeys, SaveWhatTheBoxShowsAndUndoneToTheEndTheUntouchedSave) {
                 << with_pairs[i].toStdString() << "\nsaved: " << described({saved[i]});
         }
     }
+    if (keyed.saved) EXPECT_TRUE(keyed.boxes.isEmpty()) << keyed.boxes.join('\n').toStdString();
     EXPECT_EQ(lines_checked > 0, GetParam().leaves_loaded_lines) << lines_checked;
-    const std::optional<MarcRecord> redone =
-        saved_through_window(record, {random_keys(box, seed, count), redo_to_the_end(box)});
-    ASSERT_TRUE(redone);
-    expect_fields(saved_through_window(record, {random_keys(box, seed, count), undo_to_the_end(box)}), loaded,
-                  "undone to the end");
-    expect_fields(saved_through_window(record, {random_keys(box, seed, count), undo_to_the_end(box),
-                                                redo_to_the_end(box)}),
-                  fields_of(*redone, {QStringLiteral("385")}), "undone, then redone to the end");
+    const SaveOutcome redone = save_outcome(record, {random_keys(box, seed, count), redo_to_the_end(box)});
+    const SaveOutcome undone = save_outcome(record, {random_keys(box, seed, count), undo_to_the_end(box)});
+    EXPECT_TRUE(undone.boxes.isEmpty()) << undone.boxes.join('\n').toStdString();
+    expect_fields(undone.saved, loaded, "undone to the end");
+    expect_same_outcome(
+        save_outcome(record, {random_keys(box, seed, count), undo_to_the_end(box), redo_to_the_end(box)}),
+        redone, "undone, then redone to the end");
 }
 INSTANTIATE_TEST_SUITE_P(EditorRoundTrip, AnyKeys,
-                         ::testing::Values(KeySeed{2, true}, KeySeed{3, true}, KeySeed{12, true},
-                                           KeySeed{14, false}, KeySeed{21, false}, KeySeed{33, true}),
+                         ::testing::Values(KeySeed{2, false}, KeySeed{3, false}, KeySeed{12, false},
+                                           KeySeed{14, true}, KeySeed{20, true}, KeySeed{21, false},
+                                           KeySeed{33, false}, KeySeed{35, true}, KeySeed{38, true},
+                                           KeySeed{39, true}),
                          seed_name);
 
 // A loaded entry selected shows its blank indicator as empty; "Aktualizuj" with that form keeps the
