@@ -1388,10 +1388,12 @@ Step random_keys(const QString& box_name, unsigned seed, int count) {
                     press_button("_extra_add_385_age");
                     break;
                 case 26:
-                    // The box left holding only white space: blanks or empty lines.
+                    // The box left holding only white space, a blank or an empty line, and at times
+                    // a button's line added to it.
                     QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
                     QTest::keyClick(box, Qt::Key_Delete);
                     QTest::keyClick(box, pick(2) ? Qt::Key_Return : Qt::Key_Space);
+                    if (pick(2)) press_button(pick(2) ? "_extra_add_385_group" : "_extra_add_385_age");
                     break;
                 default:
                     QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
@@ -1513,7 +1515,9 @@ TEST_P(AnyKeys, SaveWhatTheBoxShowsAndUndoneToTheEndTheUntouchedSave) {
                 << with_pairs[i].toStdString() << "\nsaved: " << described({saved[i]});
         }
     }
-    if (keyed.saved) EXPECT_TRUE(keyed.boxes.isEmpty()) << keyed.boxes.join('\n').toStdString();
+    if (keyed.saved) {
+        EXPECT_TRUE(keyed.boxes.isEmpty()) << keyed.boxes.join('\n').toStdString();
+    }
     EXPECT_EQ(lines_checked > 0, GetParam().leaves_loaded_lines) << lines_checked;
     const SaveOutcome redone = save_outcome(record, {random_keys(box, seed, count), redo_to_the_end(box)});
     const SaveOutcome undone = save_outcome(record, {random_keys(box, seed, count), undo_to_the_end(box)});
@@ -1524,8 +1528,8 @@ TEST_P(AnyKeys, SaveWhatTheBoxShowsAndUndoneToTheEndTheUntouchedSave) {
         redone, "undone, then redone to the end");
 }
 INSTANTIATE_TEST_SUITE_P(EditorRoundTrip, AnyKeys,
-                         ::testing::Values(KeySeed{2, false}, KeySeed{3, false}, KeySeed{12, false},
-                                           KeySeed{14, true}, KeySeed{20, true}, KeySeed{21, false},
+                         ::testing::Values(KeySeed{1, false}, KeySeed{2, false}, KeySeed{3, false},
+                                           KeySeed{12, false}, KeySeed{14, true}, KeySeed{21, false},
                                            KeySeed{33, false}, KeySeed{35, true}, KeySeed{38, true},
                                            KeySeed{39, true}),
                          seed_name);
