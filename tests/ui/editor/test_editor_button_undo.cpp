@@ -465,6 +465,25 @@ Step gemini_answer() {
     };
 }
 
+// "Wyszukaj Deskryptor", whose lookup adds its first row to the 650 list with "Wstaw
+// bezpośrednio" and is then closed.
+Step dictionary_insert() {
+    return [](MarcEditorDialog& dialog) {
+        WindowCatcher<AuthorityLookupDialog> catcher([](AuthorityLookupDialog* d) {
+            if (wait_until(
+                    [d] { return d->table()->topLevelItemCount() > 0 && d->search_button()->isEnabled(); })) {
+                d->table()->setCurrentItem(d->table()->topLevelItem(0));
+                QTest::mouseClick(d->direct_insert_button(), Qt::LeftButton);
+            } else {
+                ADD_FAILURE() << "the lookup found nothing";
+            }
+            d->close_button()->click();
+        });
+        click("_open_650_descriptor_search")(dialog);
+        EXPECT_EQ(catcher.count(), 1);
+    };
+}
+
 std::vector<OutsideRoad> outside_roads() {
     return {
         {"KopiujZSchowkaDo520", then({clipboard(with_untypables()), click("_copy_clipboard_to_520")}), "520",
@@ -477,6 +496,8 @@ std::vector<OutsideRoad> outside_roads() {
         {"WyszukajDeskryptor650",
          then({type_into("_650_a_var", QStringLiteral("Psy")),
                search_and_insert("_open_650_descriptor_search"), click("_650_add")}),
+         "650", 'a', true},
+        {"WstawBezposrednio650", then({type_into("_650_a_var", QStringLiteral("Psy")), dictionary_insert()}),
          "650", 'a', true},
     };
 }
