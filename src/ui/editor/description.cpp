@@ -293,7 +293,9 @@ void DescriptionDialog::_on_reading_done(const Reading& reading) {
         return;
     }
     const BackcoverText& answer = reading.answer;
-    if (answer.text.trimmed().isEmpty()) {
+    // The service's text, cleaned as a paste is.
+    const QString text = editor::typed_text(answer.text);
+    if (text.trimmed().isEmpty()) {
         show_warning(this, GEMINI_TITLE,
                      answer.warning.isEmpty() ? QStringLiteral("Brak tekstu z Gemini.") : answer.warning);
         show_debug_window(this, DEBUG_TITLE, answer.debug);
@@ -303,7 +305,7 @@ void DescriptionDialog::_on_reading_done(const Reading& reading) {
     // One edit step, so that the user can take the text typed before back with Ctrl+Z.
     QTextCursor cursor(text_box_->document());
     cursor.select(QTextCursor::Document);
-    cursor.insertText(answer.text);
+    cursor.insertText(text);
 
     _count_use();
     if (!answer.warning.isEmpty()) show_warning(this, GEMINI_TITLE, answer.warning);

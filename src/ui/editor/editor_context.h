@@ -50,10 +50,12 @@ class EditorHandlers {
     using Handler = std::function<void()>;
     void set(const QString& name, Handler handler) { handlers_.insert(name, std::move(handler)); }
     bool has(const QString& name) const { return handlers_.contains(name); }
-    // Runs the handler; false when there is none.
+    // Runs the handler; false when there is none. What it writes into the entries and boxes is one
+    // step of each one's undo history.
     bool call(const QString& name) const {
         auto it = handlers_.find(name);
         if (it == handlers_.end()) return false;
+        const ControlStep step;
         (*it)();
         return true;
     }

@@ -193,12 +193,15 @@ void show_heading_in_form(EditorForm& form, const MarcField& heading) {
 
 namespace {
 
-// A correction rewrites its heading in place: same place, same identity.
+// A correction rewrites its heading in place: same place, same identity. Its values come from the
+// service, so they are cleaned as a paste is.
 MarcField rewritten(const MarcField& heading, const MarcField& corrected) {
     MarcField out = heading;
     out.set_indicator1(corrected.indicator1());
     out.set_indicator2(corrected.indicator2());
-    out.set_subfields(corrected.subfields());
+    QList<SubfieldPair> pairs = corrected.subfields();
+    for (SubfieldPair& pair : pairs) pair.value = typed_text(pair.value);
+    out.set_subfields(pairs);
     return out;
 }
 
@@ -334,9 +337,9 @@ void _handle_6xx_moves(EditorContext& ctx, const QString& source_tag, const std:
 }
 
 void _650_add_from_dict(EditorContext& ctx, const LookupResult& d) {
-    ctx.form.set(u"_650_a_var", d.value(QStringLiteral("a")));
-    ctx.form.set(u"_650_x_var", d.value(QStringLiteral("x")));
-    ctx.form.set(u"_650_1_var", d.value(QStringLiteral("001")));
+    ctx.form.var(u"_650_a_var").set_from_outside(d.value(QStringLiteral("a")));
+    ctx.form.var(u"_650_x_var").set_from_outside(d.value(QStringLiteral("x")));
+    ctx.form.var(u"_650_1_var").set_from_outside(d.value(QStringLiteral("001")));
     list_add(ctx, *find_list_member(QStringLiteral("650")));
 }
 

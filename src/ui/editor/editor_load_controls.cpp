@@ -18,11 +18,11 @@ const QChar AT(u'@');
 // Controls whose "@" stands for a blank: every one-character control and 24-27.
 bool at_means_blank(const Control008Def& def) { return def.length == 1 || def.position == 24; }
 
-// The clipboard's text; nothing when it holds none (or only blanks, which would merely empty the
-// box the user filled).
+// The clipboard's text, cleaned as a paste is; nothing when it holds none (or only blanks, which
+// would merely empty the box the user filled).
 std::optional<QString> clipboard_text() {
     if (!qGuiApp) return std::nullopt;
-    const QString text = QGuiApplication::clipboard()->text().trimmed();
+    const QString text = typed_text(QGuiApplication::clipboard()->text()).trimmed();
     if (text.isEmpty()) return std::nullopt;
     return text;
 }

@@ -152,7 +152,8 @@ void run_authority_search(EditorContext& ctx, const AuthoritySearch& search) {
     const std::optional<LookupResult> result = dialog->result();
     delete dialog.data();
     if (!result) return;
-    for (const auto& [key, var] : search.result_to_form) ctx.form.set(var, result->value(key));
+    for (const auto& [key, var] : search.result_to_form)
+        ctx.form.var(var).set_from_outside(result->value(key));
 }
 
 void register_search_handlers(EditorContext& ctx) {

@@ -11,12 +11,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QRadioButton>
 #include <QStringView>
 #include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace orb::editor {
@@ -44,6 +46,49 @@ void TextVar::append(const QString& tail) {
     Q_EMIT changed(value_);
     appending_ = false;
 }
+
+void TextVar::set_from_outside(const QString& text) { set(typed_text(text)); }
+
+namespace {
+
+// The controls a running step has written, each shown once when the outermost step ends.
+struct PendingShows {
+    int depth = 0;
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> shows;
+};
+
+PendingShows& pending_shows() {
+    static PendingShows pending;
+    return pending;
+}
+
+// Shows the control's variable at the end of the running step, once however often it was written;
+// `queued` is the control's own mark.
+void show_at_step_end(QObject* control, const std::shared_ptr<bool>& queued, std::function<void()> show) {
+    if (*queued) return;
+    *queued = true;
+    pending_shows().shows.emplace_back(control, [queued, show = std::move(show)] {
+        *queued = false;
+        show();
+    });
+}
+
+}  // namespace
+
+ControlStep::ControlStep() { ++pending_shows().depth; }
+
+ControlStep::~ControlStep() {
+    PendingShows& pending = pending_shows();
+    if (--pending.depth > 0) return;
+    while (!pending.shows.empty()) {
+        const auto shows = std::exchange(pending.shows, {});
+        for (const auto& [control, show] : shows) {
+            if (control) show();
+        }
+    }
+}
+
+bool ControlStep::running() { return pending_shows().depth > 0; }
 
 bool is_untypable(char32_t c) {
     if (c < 0x20) return c != U'\t' && c != U'\n' && c != U'\r';
@@ -264,6 +309,20 @@ class TypingGuard : public QObject {
     QLineEdit* entry_;
 };
 
+// The value shown in the entry as one undo step of its own, apart from the typing before and after
+// it, as QLineEdit keeps an insert over a selection. A read-only entry has no history to keep.
+void show_as_step(QLineEdit* entry, const QString& value) {
+    if (entry->text() == value) return;
+    if (entry->isReadOnly()) {
+        entry->setText(value);
+        return;
+    }
+    start_undo_step(entry);
+    entry->selectAll();
+    entry->insert(value);
+    start_undo_step(entry);
+}
+
 // The text the user has just put into a single-line entry, without the characters typed_text
 // drops; what the entry held before the edit stays as it was. The guard cleans every road it
 // knows first; this is for any other, and it costs the entry its undo history.
@@ -279,14 +338,31 @@ void drop_untypable(QLineEdit* entry, const QString& before, const QString& afte
 // Every change of the entry's text reaches the variable as the entry now shows it, and an edit of
 // the user's is cleaned first. `keys_from` is the widget that gets the entry's keys.
 void follow_entry(TextVar& var, QLineEdit* entry, QWidget* keys_from,
-                  const std::function<void(const QString&)>& write) {
+                  const std::function<void(const QString&)>& write, const std::shared_ptr<bool>& showing) {
     new TypingGuard(entry, keys_from);
     auto last = std::make_shared<QString>(entry->text());
-    QObject::connect(entry, &QLineEdit::textEdited, entry,
-                     [entry, last](const QString& text) { drop_untypable(entry, *last, text); });
+    QObject::connect(entry, &QLineEdit::textEdited, entry, [entry, last, showing](const QString& text) {
+        if (!*showing) drop_untypable(entry, *last, text);
+    });
     QObject::connect(entry, &QLineEdit::textChanged, &var, [entry, last, write] {
         *last = entry->text();
         write(*last);
+    });
+}
+
+// Shows what the variable says in the entry: at once outside a step, as one undo step at the
+// step's end inside one. What the variable brings is shown as it is, not cleaned as typing is.
+void show_in_entry(TextVar& var, QLineEdit* entry, const std::shared_ptr<bool>& showing,
+                   const std::shared_ptr<bool>& queued) {
+    if (!ControlStep::running()) {
+        if (entry->text() != var.get()) entry->setText(var.get());
+        return;
+    }
+    show_at_step_end(entry, queued, [var = QPointer<TextVar>(&var), entry, showing] {
+        if (!var) return;
+        *showing = true;
+        show_as_step(entry, var->get());
+        *showing = false;
     });
 }
 
@@ -294,12 +370,16 @@ void follow_entry(TextVar& var, QLineEdit* entry, QWidget* keys_from,
 
 void bind(TextVar& var, QLineEdit* entry) {
     entry->setText(var.get());
-    QObject::connect(&var, &TextVar::changed, entry, [entry](const QString& value) {
-        if (entry->text() != value) entry->setText(value);
-    });
-    follow_entry(var, entry, entry, [&var](const QString& text) {
-        if (var.get() != text) var.set(text);
-    });
+    auto showing = std::make_shared<bool>(false);
+    auto queued = std::make_shared<bool>(false);
+    QObject::connect(&var, &TextVar::changed, entry,
+                     [&var, entry, showing, queued] { show_in_entry(var, entry, showing, queued); });
+    follow_entry(
+        var, entry, entry,
+        [&var](const QString& text) {
+            if (var.get() != text) var.set(text);
+        },
+        showing);
 }
 
 namespace {
@@ -317,13 +397,25 @@ void show_in_combo(QComboBox* combo, const QString& value) {
 
 void bind(TextVar& var, QComboBox* combo) {
     show_in_combo(combo, var.get());
-    QObject::connect(&var, &TextVar::changed, combo,
-                     [combo](const QString& value) { show_in_combo(combo, value); });
     if (combo->isEditable()) {
-        follow_entry(var, combo->lineEdit(), combo, [&var](const QString& text) {
-            if (var.get() != text) var.set(text);
-        });
+        auto showing = std::make_shared<bool>(false);
+        auto queued = std::make_shared<bool>(false);
+        QObject::connect(&var, &TextVar::changed, combo,
+                         [&var, combo, showing, queued](const QString& value) {
+                             if (ControlStep::running())
+                                 show_in_entry(var, combo->lineEdit(), showing, queued);
+                             else
+                                 show_in_combo(combo, value);
+                         });
+        follow_entry(
+            var, combo->lineEdit(), combo,
+            [&var](const QString& text) {
+                if (var.get() != text) var.set(text);
+            },
+            showing);
     } else {
+        QObject::connect(&var, &TextVar::changed, combo,
+                         [combo](const QString& value) { show_in_combo(combo, value); });
         QObject::connect(combo, &QComboBox::currentIndexChanged, &var, [&var, combo](int index) {
             if (index < 0) return;  // no choice shown: the variable keeps what it holds
             const QString text = combo->itemText(index);
@@ -339,15 +431,47 @@ QString plain_text_of(const QPlainTextEdit* text_box) {
     return text;
 }
 
+namespace {
+
+// A value's text as a text box shows it: every line break (CR LF, CR, U+2028, U+2029, and the
+// U+FDD0 and U+FDD1 the box takes for paragraph breaks) a line feed.
+QString with_line_feeds(QString value) {
+    value.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (QChar brk : {QChar(u'\r'), QChar(QChar::LineSeparator), QChar(QChar::ParagraphSeparator),
+                      QChar(0xFDD0), QChar(0xFDD1)})
+        value.replace(brk, QLatin1Char('\n'));
+    return value;
+}
+
+}  // namespace
+
 void bind(TextVar& var, QPlainTextEdit* text_box) {
     struct State {
         QString set;        // the value the box was last set to
         QString set_shown;  // the box's text for it
         QString held;       // the value the box last gave the variable, or was set to
         bool writing = false;
+        std::shared_ptr<bool> queued = std::make_shared<bool>(false);  // to be shown at a step's end
     };
     auto state = std::make_shared<State>();
-    auto show = [text_box, state](const QString& value) {
+    // A value a button or a dialog wrote (`as_step`): the part that differs from what the box
+    // shows is replaced in one edit, which the box keeps as one step of its undo history.
+    auto show = [text_box, state](const QString& value, bool as_step = false) {
+        if (as_step) {
+            if (value == state->held) return;
+            const QString target = with_line_feeds(value);
+            const TextEdit edit = edit_between(plain_text_of(text_box), target);
+            QTextCursor cursor(text_box->document());
+            cursor.setPosition(int(edit.from));
+            cursor.setPosition(int(edit.from + edit.removed), QTextCursor::KeepAnchor);
+            state->writing = true;
+            cursor.beginEditBlock();
+            cursor.insertText(target.mid(edit.from, edit.added));
+            cursor.endEditBlock();
+            state->writing = false;
+            state->held = value;
+            return;
+        }
         state->writing = true;
         text_box->setPlainText(value);
         state->writing = false;
@@ -358,6 +482,12 @@ void bind(TextVar& var, QPlainTextEdit* text_box) {
     show(var.get());
     QObject::connect(&var, &TextVar::changed, text_box, [&var, text_box, state, show](const QString& value) {
         if (value == state->held) return;
+        if (ControlStep::running()) {
+            show_at_step_end(text_box, state->queued, [var = QPointer<TextVar>(&var), show] {
+                if (var) show(var->get(), true);
+            });
+            return;
+        }
         const QString shown = plain_text_of(text_box);
         if (!var.appending() || state->held != shown || !value.startsWith(shown)) {
             show(value);

@@ -42,6 +42,9 @@ class TextVar : public QObject {
     void append(const QString& tail);
     // While `changed` is emitted: whether the write only added to the end.
     bool appending() const { return appending_; }
+    // A text from outside the record (the clipboard, a service's answer): the variable takes what
+    // typed_text keeps of it, as it would of a paste.
+    void set_from_outside(const QString& text);
 
   Q_SIGNALS:
     void changed(const QString& value);
@@ -49,6 +52,20 @@ class TextVar : public QObject {
   private:
     QString value_;
     bool appending_ = false;
+};
+
+// While one lives, a button's or a dialog's code runs: what it writes into the variables of
+// entries, editable combo boxes and text boxes reaches those controls when the outermost one
+// ends, as one step of each control's own undo history, whatever the control held (text, only
+// white space, nothing). One undo takes the change back and nothing else; the steps before it stay.
+// Outside of one, a value written by code is shown as it is and starts a new history.
+class ControlStep {
+  public:
+    ControlStep();
+    ~ControlStep();
+    ControlStep(const ControlStep&) = delete;
+    ControlStep& operator=(const ControlStep&) = delete;
+    static bool running();
 };
 
 // Text the user types or pastes into the editor's entries and boxes, without what no record
@@ -92,8 +109,8 @@ void bind(TextVar& var, QComboBox* combo);
 // was set, also after an edit the user took back (Ctrl+Z, Backspace), the variable holds it as it
 // was set: one comparison of the whole text. Any other edit of the user's reaches the variable as
 // the box's text. Undo, redo, cut, copy, paste and drag are the box's own; a tail appended to the
-// text the box shows (TextVar::append, a line a form button adds) is one step of the box's undo
-// history, any other value written by code starts a new history.
+// text the box shows (TextVar::append) and any value written inside a ControlStep is one step of
+// the box's undo history, any other value written by code starts a new history.
 void bind(TextVar& var, QPlainTextEdit* text_box);
 // Radio buttons that share one variable, each with the value it stands for.
 void bind(TextVar& var, const std::vector<std::pair<QRadioButton*, QString>>& buttons);

@@ -1,0 +1,531 @@
+// The buttons and dialogs that write an entry or a text box of the editor, through the real window:
+// whatever the control held (text, only white space, nothing), the button's change is one step of
+// its undo history. One Ctrl+Z takes that change back and nothing else, Ctrl+Z to the end gives
+// the loaded text, and the save is then the untouched save. A text from outside (the clipboard, a
+// lookup's answer, a Gemini answer) reaches the record without the characters a paste drops.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "fakes/fake_authority_lookup_service.h"
+#include "fakes/fake_gemini_service.h"
+#include "services/test_config_store_env.h"
+#include "support/record_builders.h"
+#include "ui/background.h"
+#include "ui/editor/editor_test_support.h"
+#include "ui/lookup/authority_lookup.h"
+
+using namespace orb;
+using namespace orb::editor;
+using orb::editor::testing::shown_widget;
+using orb::editor::testing::Step;
+using orb::fakes::FakeAuthorityLookupService;
+using orb::fakes::FakeGeminiService;
+using orb::testing::df;
+using orb::testing::MessageBoxCatcher;
+using orb::testing::sub;
+using orb::testing::type_text;
+using orb::testing::wait_until;
+using orb::testing::WindowCatcher;
+
+namespace {
+
+// Every row the save requires, so that a row's own fields are what it is about.
+QList<MarcField> required_fields() {
+    return {
+        MarcField::control("001", "VKR1"),
+        MarcField::control("008", "240506s2010    pl a          000 1 pol c"),
+        df("020", {sub('a', "9788324012345")}),
+        df("100", {sub('a', "Lis, Adam,"), sub('e', "autor.")}, '1'),
+        df("245", {sub('a', "Koty /"), sub('c', "Adam Lis.")}, '1', '0'),
+        df("300", {sub('a', "216 s"), sub('c', "; 24 cm.")}),
+        df("336", {sub('a', "tekst"), sub('b', "txt"), sub('2', "rdacontent")}),
+        df("337", {sub('a', "bez urządzenia pośredniczącego"), sub('b', "n"), sub('2', "rdamedia")}),
+        df("338", {sub('a', "wolumin"), sub('b', "nc"), sub('2', "rdacarrier")}),
+        df("380", {sub('a', "Książki")}),
+        df("650", {sub('a', "Koty"), sub('2', "DBN")}, ' ', '7'),
+        df("655", {sub('a', "Powieść"), sub('2', "DBN")}, ' ', '7'),
+        df("710", {sub('a', "Wydawnictwo Kot."), sub('4', "pbl")}, '2'),
+        df("080", {sub('a', "821.162.1-3")}, '1'),
+    };
+}
+
+// The fields every row loads beside the required ones: each control a button writes holds a
+// loaded value, so that Ctrl+Z to the end has a text to come back to.
+QList<MarcField> loaded_fields() {
+    return {
+        df("385", {sub('a', "Dorośli"), sub('m', "grupa wiekowa")}),
+        df("385", {sub('a', "Seniorzy")}, '3'),
+        df("490", {sub('a', "Przygody / Jan Nowak"), sub('v', "3")}, '0'),
+        df("246", {sub('a', "Koty i psy")}, '1', '3'),
+        df("520", {sub('a', "Opis\r\nksiążki.")}),
+        df("800", {sub('a', "Lis, Adam."), sub('t', "Seria A")}, '1'),
+        df("920", {sub('a', "9788324099999")}),
+        df("970", {sub('a', "Z okładki."), sub('b', "Od wydawcy.")}),
+        df("910", {sub('a', "Koty"), sub('2', "VKR")}),
+        df("599", {sub('a', "Pole spoza formularzy.")}),
+    };
+}
+
+MarcRecord loaded_record() { return orb::testing::record_of(required_fields() + loaded_fields()); }
+
+// The fields of a record but its 005 (the save stamps it), for comparison.
+QList<MarcField> comparable(const MarcRecord& record, const QStringList& left_out = {}) {
+    QList<MarcField> out;
+    for (const MarcField& f : record.fields()) {
+        if (f.tag() != u"005" && !left_out.contains(f.tag())) out.append(f);
+    }
+    return out;
+}
+
+std::string described(const QList<MarcField>& fields) {
+    std::string out;
+    for (const MarcField& f : fields) {
+        out += f.tag().toStdString() + " [" + QString(f.indicator1()).toStdString() +
+               QString(f.indicator2()).toStdString() + "]";
+        if (f.is_control()) out += " " + f.data().toStdString();
+        for (const SubfieldPair& p : f.subfields())
+            out += " $" + QString(p.code).toStdString() + "{" + p.value.toStdString() + "}";
+        out += "\n";
+    }
+    return out;
+}
+
+// An entry, the entry of an editable combo box, or a text box, by the name the window gives it.
+struct Control {
+    QLineEdit* entry = nullptr;
+    QPlainTextEdit* box = nullptr;
+    QWidget* widget() const { return entry ? static_cast<QWidget*>(entry) : box; }
+    QString text() const { return entry ? entry->text() : box->toPlainText(); }
+    bool undo_available() const {
+        return entry ? entry->isUndoAvailable() : box->document()->isUndoAvailable();
+    }
+};
+
+Control control_of(MarcEditorDialog& dialog, const QString& name) {
+    QWidget* widget = shown_widget<QWidget>(dialog, name);
+    if (auto* combo = qobject_cast<QComboBox*>(widget)) return {combo->lineEdit(), nullptr};
+    if (auto* entry = qobject_cast<QLineEdit*>(widget)) return {entry, nullptr};
+    if (auto* box = qobject_cast<QPlainTextEdit*>(widget)) return {nullptr, box};
+    ADD_FAILURE() << "no entry or text box " << name.toStdString();
+    return {};
+}
+
+void press_keys(QWidget* widget, std::initializer_list<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys) {
+    widget->setFocus();
+    for (const auto& [key, modifiers] : keys) QTest::keyClick(widget, key, modifiers);
+}
+
+// The control's whole text replaced by typed keys.
+void retype(const Control& c, const QString& text) {
+    press_keys(c.widget(), {{Qt::Key_A, Qt::ControlModifier}, {Qt::Key_Delete, Qt::NoModifier}});
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0) QTest::keyClick(c.widget(), Qt::Key_Return);
+        type_text(c.widget(), lines[i]);
+    }
+}
+
+Step type_into(const char* name, const QString& text) {
+    return [=](MarcEditorDialog& dialog) { retype(control_of(dialog, QString::fromLatin1(name)), text); };
+}
+
+Step click(const char* handler) {
+    return [=](MarcEditorDialog& dialog) {
+        auto* button = dialog.context().widgets.get<QPushButton>(QString::fromLatin1(handler));
+        ASSERT_TRUE(button) << "no button " << handler;
+        ASSERT_TRUE(button->isEnabled()) << handler;
+        QTest::mouseClick(button, Qt::LeftButton);
+    };
+}
+
+Step clipboard(const QString& text) {
+    return [=](MarcEditorDialog&) { QApplication::clipboard()->setText(text); };
+}
+
+Step then(std::vector<Step> steps) {
+    return [=](MarcEditorDialog& dialog) {
+        for (const Step& step : steps) step(dialog);
+    };
+}
+
+// What a control holds when the button is pressed.
+enum class Held { Text, WhiteSpace, Nothing };
+
+const char* held_name(Held held) {
+    switch (held) {
+        case Held::Text:
+            return "OnText";
+        case Held::WhiteSpace:
+            return "OnWhiteSpace";
+        case Held::Nothing:
+            return "OnNothing";
+    }
+    return "";
+}
+
+struct ButtonRow {
+    const char* name;     // the button, as the test's name shows it
+    const char* control;  // the entry or text box it writes
+    Step before;          // what the button needs first (its source values, the clipboard)
+    Step press;           // the click, and what its dialog is answered
+    // A button that only empties its control changes nothing in an empty one.
+    bool only_empties = false;
+    // Tags whose list the button changes besides the control (lists keep no undo history).
+    QStringList list_tags = {};
+    std::size_t boxes = 0;  // the message boxes it shows
+    // Other entries its `before` typed into or it wrote: taken back to the end too before the save.
+    std::vector<const char*> others = {};
+};
+
+void PrintTo(const ButtonRow& row, std::ostream* os) { *os << row.name; }
+
+// The lookup's answers, for the rows that search: one fake for the whole run.
+FakeAuthorityLookupService& lookup_service() {
+    static FakeAuthorityLookupService* service = new FakeAuthorityLookupService;
+    return *service;
+}
+
+// Inserts the lookup's first row once its search has shown it; without one the lookup is closed.
+void insert_first_row(AuthorityLookupDialog* d) {
+    if (!wait_until([d] { return d->table()->topLevelItemCount() > 0 && d->search_button()->isEnabled(); })) {
+        ADD_FAILURE() << "the lookup found nothing";
+        d->close_button()->click();
+        return;
+    }
+    d->table()->setCurrentItem(d->table()->topLevelItem(0));
+    QTest::mouseClick(d->insert_button(), Qt::LeftButton);
+}
+
+// A click on a search button whose lookup inserts its first row.
+Step search_and_insert(const char* handler) {
+    return [=](MarcEditorDialog& dialog) {
+        WindowCatcher<AuthorityLookupDialog> catcher(insert_first_row);
+        click(handler)(dialog);
+        EXPECT_EQ(catcher.count(), 1);
+    };
+}
+
+// "Edytuj opis (Gemini)", whose dialog gets a new text typed and "Zapisz".
+Step description_dialog_with(const QString& text) {
+    return [=](MarcEditorDialog& dialog) {
+        WindowCatcher<DescriptionDialog> catcher([text](DescriptionDialog* d) {
+            auto* box = d->findChild<QPlainTextEdit*>(QStringLiteral("description_text"));
+            ASSERT_TRUE(box);
+            press_keys(box, {{Qt::Key_A, Qt::ControlModifier}, {Qt::Key_Delete, Qt::NoModifier}});
+            type_text(box, text);
+            QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("save_button")), Qt::LeftButton);
+        });
+        click("_on_edit_description_dialog")(dialog);
+        EXPECT_EQ(catcher.count(), 1);
+    };
+}
+
+std::vector<ButtonRow> button_rows() {
+    const QString group = QStringLiteral("Dzieci");
+    return {
+        {"DodajGrupe", "_extra_text:385", type_into("_385_group_var", group), click("_extra_add_385_group")},
+        {"DodajWiek", "_extra_text:385", type_into("_385_age_var", QStringLiteral("9-13 lat")),
+         click("_extra_add_385_age")},
+        {"KopiujZ520", "_local_970_a_text", {}, click("_copy_520_to_970")},
+        {"KopiujZSchowkaDo520", "desc_text", clipboard(QStringLiteral("Tekst ze schowka.")),
+         click("_copy_clipboard_to_520")},
+        {"KopiujZSchowkaDo970a", "_local_970_a_text", clipboard(QStringLiteral("Tekst ze schowka.")),
+         click("_copy_clipboard_to_970")},
+        {"KopiujZSchowkaDo970b", "_local_970_b_text", clipboard(QStringLiteral("Tekst ze schowka.")),
+         click("_copy_clipboard_to_970b")},
+        {"KopiujZ020", "isbn920_var", {}, click("_copy_020_to_920")},
+        {"Zbuduj008ZKontrolek", "_008_full_var", {}, click("_build_008_from_controls")},
+        {"Wyczysc920", "isbn920_var", {}, click("_clear_isbn920"), true},
+        {"Szablon800Z490",
+         "_series_form_vars:800:a",
+         type_into("_490_a_var", QStringLiteral("Przygody / Jan Nowak")),
+         click("_490_to_800_template"),
+         true,
+         {"800"},
+         1},
+        {"WyczyscListy380", "_380_a_var", {}, click("_380_clear_form"), true},
+        {"WyczyscListy910", "_910_a_pick_var", {}, click("_910_clear_form"), true},
+        {"WyczyscFormularzaHasel650", "_650_a_var", {}, click("_650_clear_form"), true},
+        {"WyczyscSerii800", "_series_form_vars:800:t", {}, click("_series_clear_form:800"), true},
+        {"WyczyscZakladkiPorzadkow", "_junk_body_var", {}, click("_junk_clear_edit"), true},
+        {"OdswiezPodglad008", "_008_full_var", {}, click("_apply_and_refresh")},
+        {"WyszukajOsobe100",
+         "author_100_d",
+         type_into("author_100_a", QStringLiteral("Zawada")),
+         search_and_insert("_open_100_person_search"),
+         false,
+         {},
+         0,
+         {"author_100_a", "author_100_1"}},
+        {"OpisZOkna", "desc_text", {}, description_dialog_with(QStringLiteral("Opis z okna."))},
+    };
+}
+
+// One Ctrl+Z, or Ctrl+Z until the history has no step left.
+void undo_once(const Control& c) { press_keys(c.widget(), {{Qt::Key_Z, Qt::ControlModifier}}); }
+void undo_to_the_end(const Control& c) {
+    for (int i = 0; i < 500 && c.undo_available(); ++i) undo_once(c);
+    EXPECT_FALSE(c.undo_available());
+}
+
+class AButtonsChange : public ::testing::TestWithParam<std::tuple<ButtonRow, Held>> {
+  protected:
+    void SetUp() override {
+        lookup_service().add(QStringLiteral("name"), QStringLiteral("Zawada"),
+                             FakeAuthorityLookupService::item(
+                                 QStringLiteral("k100"),
+                                 {{QStringLiteral("100"), {sub('a', "Zawada, Anna"), sub('d', "1950-")}}}));
+    }
+};
+
+std::string row_name(const ::testing::TestParamInfo<std::tuple<ButtonRow, Held>>& info) {
+    return std::string(std::get<0>(info.param).name) + held_name(std::get<1>(info.param));
+}
+
+MarcEditorArgs args_of(const MarcRecord& record) {
+    MarcEditorArgs args;
+    args.record = record;
+    args.services.endpoints.bn_base_url = lookup_service().base_url();
+    return args;
+}
+
+QList<MarcField> untouched_save() {
+    MessageBoxCatcher boxes;
+    MarcEditorDialog dialog(nullptr, args_of(loaded_record()));
+    dialog.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    click("_on_save")(dialog);
+    EXPECT_TRUE(dialog.result().has_value());
+    EXPECT_TRUE(boxes.seen().empty());
+    return dialog.result() ? comparable(dialog.result()->record) : QList<MarcField>{};
+}
+
+}  // namespace
+
+// The button's change on a control holding text, only white space or nothing: one Ctrl+Z gives the
+// text it held before the click, Ctrl+Z to the end the loaded text, and the save the untouched save.
+TEST_P(AButtonsChange, IsOneUndoStep) {
+    const auto& [row, held] = GetParam();
+    const QList<MarcField> untouched = untouched_save();
+
+    MessageBoxCatcher boxes;
+    MarcEditorDialog dialog(nullptr, args_of(loaded_record()));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const Control c = control_of(dialog, QString::fromLatin1(row.control));
+    ASSERT_TRUE(c.widget());
+    const QString loaded = c.text();
+    // The list forms show a loaded entry, so that their entries hold text; showing it is a step of
+    // the entries' history too.
+    for (const char* list : {"_380_list", "_650_list", "_910_list", "_series_listboxes:800", "_junk_list"}) {
+        if (auto* box = dialog.context().widgets.get<QListWidget>(QString::fromLatin1(list));
+            box && box->count())
+            box->setCurrentRow(0);
+    }
+    switch (held) {
+        case Held::Text:
+            retype(c, QStringLiteral("Stary tekst"));
+            break;
+        case Held::WhiteSpace:
+            retype(c, c.box ? QStringLiteral("  \n ") : QStringLiteral("   "));
+            break;
+        case Held::Nothing:
+            retype(c, QString());
+            break;
+    }
+    const QString before = c.text();
+    if (row.before) row.before(dialog);
+    row.press(dialog);
+    const QString after = c.text();
+    if (row.only_empties && held == Held::Nothing) {
+        EXPECT_EQ(after, before);
+    } else {
+        ASSERT_NE(after, before) << "the button changed nothing";
+        undo_once(c);
+        EXPECT_EQ(c.text(), before) << "one Ctrl+Z after the button";
+    }
+    undo_to_the_end(c);
+    EXPECT_EQ(c.text(), loaded) << "Ctrl+Z to the end";
+    for (const char* other : row.others) undo_to_the_end(control_of(dialog, QString::fromLatin1(other)));
+    click("_on_save")(dialog);
+    ASSERT_TRUE(dialog.result().has_value());
+    EXPECT_EQ(boxes.seen().size(), row.boxes);
+    const QList<MarcField> saved = comparable(dialog.result()->record, row.list_tags);
+    QList<MarcField> expected;
+    for (const MarcField& f : untouched) {
+        if (!row.list_tags.contains(f.tag())) expected.append(f);
+    }
+    EXPECT_TRUE(saved == expected) << "saved:\n" << described(saved) << "untouched:\n" << described(expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(EditorButtonUndo, AButtonsChange,
+                         ::testing::Combine(::testing::ValuesIn(button_rows()),
+                                            ::testing::Values(Held::Text, Held::WhiteSpace, Held::Nothing)),
+                         row_name);
+
+namespace {
+
+// Every character the typing filter drops that a paste test brings, each followed by a letter. A
+// service's answer comes as UTF-8, which cannot carry a half of a surrogate pair.
+QList<QChar> untypables(bool lone_surrogate) {
+    QList<QChar> odd{QChar(0x07),   QChar(0),      QChar(0x1B), QChar(0x7F), QChar(0x85),
+                     QChar(0xFFFE), QChar(0xFDD0), QChar(0x1D), QChar(0x1E), QChar(0x1F)};
+    if (lone_surrogate) odd.append(QChar(0xD800));
+    return odd;
+}
+QString with_untypables(bool lone_surrogate = true) {
+    QString out = QStringLiteral("Opis");
+    for (QChar c : untypables(lone_surrogate)) out += c + QStringLiteral("x");
+    return out + QStringLiteral(" okładki.");
+}
+// The same without them.
+QString cleaned(bool lone_surrogate = true) {
+    return QStringLiteral("Opis") + QString(untypables(lone_surrogate).size(), QLatin1Char('x')) +
+           QStringLiteral(" okładki.");
+}
+
+// A road by which an outside text reaches the record, and the field and subfield it ends in.
+struct OutsideRoad {
+    const char* name;
+    Step bring;  // the text brought and put where the road puts it
+    const char* tag;
+    char code;
+    bool from_a_service = false;
+};
+
+void PrintTo(const OutsideRoad& road, std::ostream* os) { *os << road.name; }
+
+class AnOutsideText : public orb_test::ConfigEnv, public ::testing::WithParamInterface<OutsideRoad> {
+  protected:
+    void SetUp() override {
+        ConfigEnv::SetUp();
+        Config config = Config::object();
+        config["gemini"] = {{"api_key", FakeGeminiService::KEY}, {"model", ""}, {"daily_limit", 5}};
+        config["paths"] = {{"logs_dir", (root / "logs").string()}};
+        orb_test::write_bytes(pd_config, config.dump());
+        photo = QString::fromStdString((root / "okladka.png").string());
+        fakes::write_test_png(photo, 200, 100);
+        gemini().set_default(FakeGeminiService::text_reply(with_untypables(false)));
+        lookup_service().add(
+            QStringLiteral("subject"), QStringLiteral("Psy"),
+            FakeAuthorityLookupService::item(QStringLiteral("k650"),
+                                             {{QStringLiteral("150"), {sub('a', with_untypables(false))}}}));
+    }
+    void TearDown() override {
+        background_pool()->waitForDone();
+        QCoreApplication::processEvents();
+        ConfigEnv::TearDown();
+    }
+
+    static FakeGeminiService& gemini() {
+        static FakeGeminiService* service = new FakeGeminiService;
+        return *service;
+    }
+
+    MarcEditorArgs args() const {
+        MarcEditorArgs a = args_of(loaded_record());
+        a.services.description.endpoints.gemini_base_url = gemini().base_url();
+        a.services.description.choose_photo = [photo = photo](QWidget*, const QString&, const QString&) {
+            return photo;
+        };
+        a.services.description.gemini_sleep = [](double) {};
+        return a;
+    }
+
+    QString photo;
+};
+
+// "Edytuj opis (Gemini)", whose dialog reads the photograph and is saved with the answer.
+Step gemini_answer() {
+    return [](MarcEditorDialog& dialog) {
+        WindowCatcher<DescriptionDialog> catcher([](DescriptionDialog* d) {
+            auto* box = d->findChild<QPlainTextEdit*>(QStringLiteral("description_text"));
+            ASSERT_TRUE(box);
+            const QString before = box->toPlainText();
+            QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("gemini_button")), Qt::LeftButton);
+            ASSERT_TRUE(wait_until([&] { return box->toPlainText() != before; }));
+            EXPECT_EQ(box->toPlainText(), cleaned(false)) << "the dialog's box";
+            QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("save_button")), Qt::LeftButton);
+        });
+        click("_on_edit_description_dialog")(dialog);
+        EXPECT_EQ(catcher.count(), 1);
+    };
+}
+
+// "Wyszukaj Deskryptor", whose lookup adds its first row to the 650 list with "Wstaw
+// bezpośrednio" and is then closed.
+Step dictionary_insert() {
+    return [](MarcEditorDialog& dialog) {
+        WindowCatcher<AuthorityLookupDialog> catcher([](AuthorityLookupDialog* d) {
+            if (wait_until(
+                    [d] { return d->table()->topLevelItemCount() > 0 && d->search_button()->isEnabled(); })) {
+                d->table()->setCurrentItem(d->table()->topLevelItem(0));
+                QTest::mouseClick(d->direct_insert_button(), Qt::LeftButton);
+            } else {
+                ADD_FAILURE() << "the lookup found nothing";
+            }
+            d->close_button()->click();
+        });
+        click("_open_650_descriptor_search")(dialog);
+        EXPECT_EQ(catcher.count(), 1);
+    };
+}
+
+std::vector<OutsideRoad> outside_roads() {
+    return {
+        {"KopiujZSchowkaDo520", then({clipboard(with_untypables()), click("_copy_clipboard_to_520")}), "520",
+         'a'},
+        {"KopiujZSchowkaDo970a", then({clipboard(with_untypables()), click("_copy_clipboard_to_970")}), "970",
+         'a'},
+        {"KopiujZSchowkaDo970b", then({clipboard(with_untypables()), click("_copy_clipboard_to_970b")}),
+         "970", 'b'},
+        {"OdpowiedzGemini", gemini_answer(), "520", 'a', true},
+        {"WyszukajDeskryptor650",
+         then({type_into("_650_a_var", QStringLiteral("Psy")),
+               search_and_insert("_open_650_descriptor_search"), click("_650_add")}),
+         "650", 'a', true},
+        {"WstawBezposrednio650", then({type_into("_650_a_var", QStringLiteral("Psy")), dictionary_insert()}),
+         "650", 'a', true},
+    };
+}
+
+std::string road_name(const ::testing::TestParamInfo<OutsideRoad>& info) { return info.param.name; }
+
+}  // namespace
+
+// The text reaches its entry or box, and the saved field, without a character a paste drops; the
+// letters around each stay.
+TEST_P(AnOutsideText, ReachesTheRecordCleanedAsAPasteIs) {
+    const OutsideRoad& road = GetParam();
+    MessageBoxCatcher boxes;
+    MarcEditorDialog dialog(nullptr, args());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    road.bring(dialog);
+    click("_on_save")(dialog);
+    ASSERT_TRUE(dialog.result().has_value());
+    for (const orb::testing::SeenBox& box : boxes.seen())
+        ADD_FAILURE() << "box " << box.title.toStdString() << ": " << box.text.toStdString();
+    QStringList values;
+    for (const MarcField& f : dialog.result()->record.fields()) {
+        if (f.tag() == QLatin1String(road.tag)) values += f.values(QLatin1Char(road.code));
+    }
+    EXPECT_TRUE(values.contains(cleaned(!road.from_a_service)))
+        << values.join(QStringLiteral(" | ")).toStdString();
+    for (const QString& value : values) EXPECT_EQ(typed_text(value), value) << value.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(EditorButtonUndo, AnOutsideText, ::testing::ValuesIn(outside_roads()), road_name);
