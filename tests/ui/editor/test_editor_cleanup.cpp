@@ -236,6 +236,50 @@ TEST(EditorCleanup, EditRowMakesTheField) {
     }
 }
 
+// A changed body is read as it reads or refused by name, the field and the body left as they were:
+// no prefix is read here, the indicators come from their own entry alone.
+TEST(EditorCleanup, ABodyIsReadAsItReadsOrRefusedByName) {
+    struct Case {
+        const char* name;
+        QString body;
+        std::optional<QList<SubfieldPair>> saved;  // nothing: refused
+    };
+    const std::vector<Case> cases = {
+        {"white space before the first token", " $a Nowy", QList<SubfieldPair>{sub('a', "Nowy")}},
+        {"a doubled dollar without a token", "The $$1 Million",
+         QList<SubfieldPair>{sub('a', "The $1 Million")}},
+        {"a prefix is text here", "## $a Seria", std::nullopt},
+        {"a value without $a", "Dzieci $m grupa wiekowa", std::nullopt},
+        {"one digit", "1 $a Typed", std::nullopt},
+        {"a value glued to its code", "$aMłodzież", std::nullopt},
+        {"a code glued to a value", "$a Dzieci$m grupa wiekowa", std::nullopt},
+        {"a price", "Koszt 5$", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor e(record_of({df("590", {sub('a', "Stara")}, '1')}));
+        e.select({0});
+        e.type("_junk_body_var", c.body);
+        MessageBoxCatcher boxes;
+        e.click("_junk_save_edit");
+        if (c.saved) {
+            EXPECT_TRUE(boxes.seen().empty());
+            ASSERT_TRUE(e.dialog.rec().has_field("590"));
+            EXPECT_EQ(e.dialog.rec().first_field("590")->subfields(), *c.saved);
+            EXPECT_EQ(e.dialog.rec().first_field("590")->indicator1(), QLatin1Char('1'));
+            continue;
+        }
+        ASSERT_EQ(boxes.seen().size(), 1u);
+        EXPECT_EQ(boxes.seen()[0].title, "Czyszczenie");
+        EXPECT_TRUE(boxes.seen()[0].text.startsWith(
+            QStringLiteral("Treść pola 590 nie daje się odczytać: „%1”.").arg(c.body)))
+            << boxes.seen()[0].text.toStdString();
+        EXPECT_EQ(e.ctx().form.value(u"_junk_body_var"), c.body);
+        EXPECT_EQ(e.dialog.rec().first_field("590")->subfields(), QList<SubfieldPair>{sub('a', "Stara")});
+        EXPECT_EQ(e.rows(), QStringList{"590  1# $a Stara"});
+    }
+}
+
 // A row saved without a change to its body keeps the field's own subfields, even where the body
 // would read otherwise; a changed body is read with the line syntax. Tag and indicators come from
 // the edit row.
