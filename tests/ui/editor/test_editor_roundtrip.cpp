@@ -29,8 +29,10 @@
 #include <QTextBlock>
 #include <QTimer>
 
+#include <cctype>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -765,11 +767,11 @@ void add_multi_step_cases(std::vector<Case>& cases) {
                      {IND_3},
                      cut_into_empty});
     cases.push_back(
-        {"the same, then three undos and three redos",
+        {"the cut line pasted into the emptied box, then three undos and three redos",
          {youth, IND_3, SENIORS},
          {IND_3},
          then(cut_into_empty, {undo(box), undo(box), undo(box), redo(box), redo(box), redo(box)})});
-    cases.push_back({"the same, then undo to the end",
+    cases.push_back({"the cut line pasted into the emptied box, then undo to the end",
                      {youth, IND_3, SENIORS},
                      {},
                      then(cut_into_empty, {undo_to_the_end(box)})});
@@ -780,8 +782,10 @@ void add_multi_step_cases(std::vector<Case>& cases) {
                      {youth, one_a_23},
                      {one_a_23, youth},
                      copy_to_top});
-    cases.push_back(
-        {"the same, then undo to the end", {youth, one_a_23}, {}, then(copy_to_top, {undo_to_the_end(box)})});
+    cases.push_back({"the copy pasted at the top, then undo to the end",
+                     {youth, one_a_23},
+                     {},
+                     then(copy_to_top, {undo_to_the_end(box)})});
 }
 
 // The editor of another record, opened beside, its 385 lines selected with the keys (all of them,
@@ -955,40 +959,64 @@ void add_series_operation_cases(std::vector<Case>& cases) {
          button("_sanitize_series_text_widget", "811"), button("_sanitize_series_text_widget", "830")});
 }
 
-// Each case saved through the window: one with steps after the steps, reopened and saved again,
-// and reopened with every row of every list clicked; an untouched one also after "Odśwież
-// podgląd" and after row clicks.
-void check_cases(const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const MarcRecord record = record_of_case(c);
-        const QList<MarcField> expected = c.expected.isEmpty() ? c.fields : c.expected;
-        if (!c.steps.empty()) {
-            const std::optional<MarcRecord> edited = saved_through_window(record, c.steps);
-            expect_fields(edited, expected, "edited, then saved");
-            if (edited)
-                expect_fields(saved_through_window(*edited), expected, "saved, reopened and saved again");
-            if (edited)
-                expect_fields(saved_through_window(*edited, {click_every_row_of_every_list()}), expected,
-                              "saved, reopened, every row of every list clicked and saved again");
-            continue;
-        }
-
-        const std::optional<MarcRecord> once = saved_through_window(record);
-        expect_fields(once, expected, "saved once");
-        expect_fields(saved_through_window(record, {click(QStringLiteral("_apply_and_refresh"))}), expected,
-                      "refreshed, then saved");
-        expect_fields(saved_through_window(record, {click_every_row(SERIES_LISTS)}), expected,
-                      "every series row clicked, then saved");
-        expect_fields(saved_through_window(record, {click_every_row_of_every_list()}), expected,
-                      "every row of every list clicked, then saved");
-        if (once) expect_fields(saved_through_window(*once), expected, "saved, reopened and saved again");
+// A case saved through the window: one with steps after the steps, reopened and saved again, and
+// reopened with every row of every list clicked; an untouched one also after "Odśwież podgląd" and
+// after row clicks.
+void check_case(const Case& c) {
+    SCOPED_TRACE(c.what);
+    const MarcRecord record = record_of_case(c);
+    const QList<MarcField> expected = c.expected.isEmpty() ? c.fields : c.expected;
+    if (!c.steps.empty()) {
+        const std::optional<MarcRecord> edited = saved_through_window(record, c.steps);
+        expect_fields(edited, expected, "edited, then saved");
+        if (edited)
+            expect_fields(saved_through_window(*edited), expected, "saved, reopened and saved again");
+        if (edited)
+            expect_fields(saved_through_window(*edited, {click_every_row_of_every_list()}), expected,
+                          "saved, reopened, every row of every list clicked and saved again");
+        return;
     }
+
+    const std::optional<MarcRecord> once = saved_through_window(record);
+    expect_fields(once, expected, "saved once");
+    expect_fields(saved_through_window(record, {click(QStringLiteral("_apply_and_refresh"))}), expected,
+                  "refreshed, then saved");
+    expect_fields(saved_through_window(record, {click_every_row(SERIES_LISTS)}), expected,
+                  "every series row clicked, then saved");
+    expect_fields(saved_through_window(record, {click_every_row_of_every_list()}), expected,
+                  "every row of every list clicked, then saved");
+    if (once) expect_fields(saved_through_window(*once), expected, "saved, reopened and saved again");
 }
 
-}  // namespace
+// A case is told by what it shows, in a failure's message too.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
 
-TEST(EditorRoundTrip, AnUntouchedRecordIsSavedAsTheRulesGiveIt) {
+// The name of a case's test: the words of what it shows, each capitalised, the Polish letters
+// without their marks (the "Usuń" of the first 800 is UsunOfTheFirst800).
+std::string case_name(const ::testing::TestParamInfo<Case>& info) {
+    static const QHash<QChar, char> plain{
+        {u'ą', 'a'}, {u'ć', 'c'}, {u'ę', 'e'}, {u'ł', 'l'}, {u'ń', 'n'}, {u'ó', 'o'}, {u'ś', 's'},
+        {u'ź', 'z'}, {u'ż', 'z'}, {u'Ą', 'A'}, {u'Ć', 'C'}, {u'Ę', 'E'}, {u'Ł', 'L'}, {u'Ń', 'N'},
+        {u'Ó', 'O'}, {u'Ś', 'S'}, {u'Ź', 'Z'}, {u'Ż', 'Z'}};
+    std::string name;
+    bool word_start = true;
+    for (QChar c : QString::fromStdString(info.param.what)) {
+        char ascii = c.unicode() < 0x80 ? char(c.unicode()) : plain.value(c, '\0');
+        if (ascii == '\'') continue;  // "the button's line" is ButtonsLine
+        if (!std::isalnum(static_cast<unsigned char>(ascii))) {
+            word_start = true;
+            continue;
+        }
+        name += word_start ? char(std::toupper(static_cast<unsigned char>(ascii))) : ascii;
+        word_start = false;
+    }
+    return name;
+}
+
+// Each case of a table is a test of its own.
+class RoundTripCase : public ::testing::TestWithParam<Case> {};
+
+std::vector<Case> untouched_record_cases() {
     std::vector<Case> cases = {
         {"an ISBN with its cancelled one beside another ISBN",
          {df("020", {sub('a', "9788324012345"), sub('z', "8324012345")}),
@@ -1110,39 +1138,78 @@ TEST(EditorRoundTrip, AnUntouchedRecordIsSavedAsTheRulesGiveIt) {
         expected.append(df("800", {sub('a', "Lis, Adam."), sub('t', with_blank("Seria", "starsza"))}, '1'));
         cases.push_back({kind, fields, expected});
     }
-    check_cases(cases);
+    return cases;
 }
 
-// The cataloguer's own edits, with real keys, pastes and clicks.
-TEST(EditorRoundTrip, ACataloguersEditsChangeWhatTheyAreMadeOnAndKeepEveryOtherField) {
+std::vector<Case> cataloguers_edit_cases() {
     std::vector<Case> cases;
     add_user_action_cases(cases);
     add_reported_key_cases(cases);
-    check_cases(cases);
+    return cases;
 }
 
-// Lines and values taken back by an undo, typed back, cut and pasted, moved.
-TEST(EditorRoundTrip, WhatIsBroughtBackToItsTextSavesWhatItsTextSays) {
+std::vector<Case> brought_back_cases() {
     std::vector<Case> cases;
     add_brought_back_cases(cases);
     add_taken_back_text_cases(cases);
-    check_cases(cases);
+    return cases;
 }
 
-// Longer sequences taken back to the end, and lines brought by the clipboard.
-TEST(EditorRoundTrip, UndoToTheEndGivesTheUntouchedSaveAndAPasteIsItsPlainText) {
+std::vector<Case> multi_step_cases() {
     std::vector<Case> cases;
     add_multi_step_cases(cases);
-    add_clipboard_cases(cases);
-    check_cases(cases);
+    return cases;
 }
 
-// Every list operation of the series on one entry, and the other entries as loaded.
-TEST(EditorRoundTrip, ASeriesOperationChangesItsOwnEntryAndNoOther) {
+std::vector<Case> clipboard_cases() {
+    std::vector<Case> cases;
+    add_clipboard_cases(cases);
+    return cases;
+}
+
+std::vector<Case> series_operation_cases() {
     std::vector<Case> cases;
     add_series_operation_cases(cases);
-    check_cases(cases);
+    return cases;
 }
+
+using AnUntouchedRecord = RoundTripCase;
+using ACataloguersEdit = RoundTripCase;
+using WhatIsBroughtBackToItsText = RoundTripCase;
+using KeysUndoneToTheEnd = RoundTripCase;
+using LinesFromTheClipboard = RoundTripCase;
+using ASeriesOperation = RoundTripCase;
+
+}  // namespace
+
+TEST_P(AnUntouchedRecord, IsSavedAsTheRulesGiveIt) { check_case(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(EditorRoundTrip, AnUntouchedRecord, ::testing::ValuesIn(untouched_record_cases()),
+                         case_name);
+
+// The cataloguer's own edits, with real keys, pastes and clicks.
+TEST_P(ACataloguersEdit, ChangesWhatItIsMadeOnAndKeepsEveryOtherField) { check_case(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(EditorRoundTrip, ACataloguersEdit, ::testing::ValuesIn(cataloguers_edit_cases()),
+                         case_name);
+
+// Lines and values taken back by an undo, typed back, cut and pasted, moved.
+TEST_P(WhatIsBroughtBackToItsText, SavesWhatItsTextSays) { check_case(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(EditorRoundTrip, WhatIsBroughtBackToItsText, ::testing::ValuesIn(brought_back_cases()),
+                         case_name);
+
+// Longer sequences taken back to the end.
+TEST_P(KeysUndoneToTheEnd, GiveTheUntouchedSave) { check_case(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(EditorRoundTrip, KeysUndoneToTheEnd, ::testing::ValuesIn(multi_step_cases()),
+                         case_name);
+
+// Lines brought by the clipboard.
+TEST_P(LinesFromTheClipboard, AreItsPlainText) { check_case(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(EditorRoundTrip, LinesFromTheClipboard, ::testing::ValuesIn(clipboard_cases()),
+                         case_name);
+
+// Every list operation of the series on one entry, and the other entries as loaded.
+TEST_P(ASeriesOperation, ChangesItsOwnEntryAndNoOther) { check_case(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(EditorRoundTrip, ASeriesOperation, ::testing::ValuesIn(series_operation_cases()),
+                         case_name);
 
 namespace {
 
@@ -1164,11 +1231,7 @@ Step clipboard_with_own_form(const QString& text, const QString& claimed_text) {
     };
 }
 
-}  // namespace
-
-// Whatever else the clipboard carries, a paste is its plain text through the typing filter: the
-// box shows it, and the save writes what the box shows.
-TEST(EditorRoundTrip, APasteIsTheClipboardsPlainTextWhateverElseItCarries) {
+std::vector<Case> paste_cases() {
     const QString box = BOX_385;
     const QString odd = QStringLiteral("Uwaga") + QChar(0) + QStringLiteral("\u001b\u007f\u0085\uFFFE") +
                         QChar(0xD800) + QStringLiteral(" tekst.");
@@ -1187,8 +1250,17 @@ TEST(EditorRoundTrip, APasteIsTheClipboardsPlainTextWhateverElseItCarries) {
           press(QStringLiteral("_note_500_text"), {{Qt::Key_A, CTRL}, {Qt::Key_V, CTRL}}),
           press(QStringLiteral("desc_text"), {{Qt::Key_A, CTRL}, {Qt::Key_V, CTRL}})}},
     };
-    check_cases(cases);
+    return cases;
 }
+
+using APaste = RoundTripCase;
+
+}  // namespace
+
+// Whatever else the clipboard carries, a paste is its plain text through the typing filter: the
+// box shows it, and the save writes what the box shows.
+TEST_P(APaste, IsTheClipboardsPlainTextWhateverElseItCarries) { check_case(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(EditorRoundTrip, APaste, ::testing::ValuesIn(paste_cases()), case_name);
 
 // "Szablon 800 z 490" adds one entry and every loaded entry is saved as the untouched save gives it.
 TEST(EditorRoundTrip, TheTemplateAddsAnEntryAndLeavesEveryOtherItsField) {
@@ -1319,6 +1391,20 @@ Step keep_box_lines(const QString& box_name, std::shared_ptr<QStringList> lines)
     };
 }
 
+// A seed of the key sequences, each a test of its own, and whether its keys leave loaded lines
+// standing among changed ones (so that the first check has lines to judge) or none at all.
+struct KeySeed {
+    unsigned seed;
+    bool leaves_loaded_lines;
+};
+void PrintTo(const KeySeed& s, std::ostream* os) { *os << "seed " << s.seed; }
+
+class AnyKeys : public ::testing::TestWithParam<KeySeed> {};
+
+std::string seed_name(const ::testing::TestParamInfo<KeySeed>& info) {
+    return "Seed" + std::to_string(info.param.seed);
+}
+
 }  // namespace
 
 // Sequences of 25 to 80 keys over 385 lines that print alike but for their prefixes or a doubled
@@ -1327,7 +1413,7 @@ Step keep_box_lines(const QString& box_name, std::shared_ptr<QStringList> lines)
 //   hold a subfield are saved, one field a line;
 // - undo to the end gives the untouched save, field for field;
 // - undo to the end, then redo to the end, gives the save of redo to the end straight after the keys.
-TEST(EditorRoundTrip, AnyKeysSaveWhatTheBoxShowsAndUndoneToTheEndTheUntouchedSave) {
+TEST_P(AnyKeys, SaveWhatTheBoxShowsAndUndoneToTheEndTheUntouchedSave) {
     const QString box = BOX_385;
     // The first has indicators "3 ", which a line without a prefix takes.
     const QList<MarcField> seven{IND_3,
@@ -1352,43 +1438,43 @@ TEST(EditorRoundTrip, AnyKeysSaveWhatTheBoxShowsAndUndoneToTheEndTheUntouchedSav
     }
     ASSERT_EQ(said.size(), 5);  // all but the empty $a and the untrimmed value, by their text
 
+    const unsigned seed = GetParam().seed;
+    const int count = 25 + int((seed * 13) % 56);
+    auto final_lines = std::make_shared<QStringList>();
+    const std::optional<MarcRecord> keyed =
+        saved_through_window(record, {random_keys(box, seed, count), keep_box_lines(box, final_lines)});
+    ASSERT_TRUE(keyed);
     int lines_checked = 0;
-    for (unsigned seed : {2u, 3u, 12u, 14u, 21u, 33u}) {
-        SCOPED_TRACE("seed " + std::to_string(seed));
-        const int count = 25 + int((seed * 13) % 56);
-        auto final_lines = std::make_shared<QStringList>();
-        const std::optional<MarcRecord> keyed =
-            saved_through_window(record, {random_keys(box, seed, count), keep_box_lines(box, final_lines)});
-        ASSERT_TRUE(keyed);
-        const QList<MarcField> saved = fields_of(*keyed, {QStringLiteral("385")});
-        if (*final_lines == *loaded_lines) {
-            expect_fields(keyed, loaded, "the keys gave the loaded text back");
-        } else {
-            QStringList with_pairs;
-            for (const QString& line : *final_lines) {
-                if (!_parse_subfield_line_with_ind(line.trimmed()).pairs.isEmpty())
-                    with_pairs.append(line.trimmed());
-            }
-            ASSERT_EQ(saved.size(), with_pairs.size()) << final_lines->join('\n').toStdString();
-            for (qsizetype i = 0; i < with_pairs.size(); ++i) {
-                if (!said.contains(with_pairs[i])) continue;
-                ++lines_checked;
-                EXPECT_TRUE(saved[i] == said.value(with_pairs[i]))
-                    << with_pairs[i].toStdString() << "\nsaved: " << described({saved[i]});
-            }
+    const QList<MarcField> saved = fields_of(*keyed, {QStringLiteral("385")});
+    if (*final_lines == *loaded_lines) {
+        expect_fields(keyed, loaded, "the keys gave the loaded text back");
+    } else {
+        QStringList with_pairs;
+        for (const QString& line : *final_lines) {
+            if (!_parse_subfield_line_with_ind(line.trimmed()).pairs.isEmpty()) with_pairs.append(line.trimmed());
         }
-        const std::optional<MarcRecord> redone =
-            saved_through_window(record, {random_keys(box, seed, count), redo_to_the_end(box)});
-        ASSERT_TRUE(redone);
-        expect_fields(saved_through_window(record, {random_keys(box, seed, count), undo_to_the_end(box)}),
-                      loaded, "undone to the end");
-        expect_fields(saved_through_window(record, {random_keys(box, seed, count), undo_to_the_end(box),
-                                                    redo_to_the_end(box)}),
-                      fields_of(*redone, {QStringLiteral("385")}), "undone, then redone to the end");
+        ASSERT_EQ(saved.size(), with_pairs.size()) << final_lines->join('\n').toStdString();
+        for (qsizetype i = 0; i < with_pairs.size(); ++i) {
+            if (!said.contains(with_pairs[i])) continue;
+            ++lines_checked;
+            EXPECT_TRUE(saved[i] == said.value(with_pairs[i]))
+                << with_pairs[i].toStdString() << "\nsaved: " << described({saved[i]});
+        }
     }
-    // The keys leave loaded lines standing among changed ones, so the first check has lines to judge.
-    EXPECT_GT(lines_checked, 6);
+    EXPECT_EQ(lines_checked > 0, GetParam().leaves_loaded_lines) << lines_checked;
+    const std::optional<MarcRecord> redone =
+        saved_through_window(record, {random_keys(box, seed, count), redo_to_the_end(box)});
+    ASSERT_TRUE(redone);
+    expect_fields(saved_through_window(record, {random_keys(box, seed, count), undo_to_the_end(box)}), loaded,
+                  "undone to the end");
+    expect_fields(saved_through_window(record, {random_keys(box, seed, count), undo_to_the_end(box),
+                                                redo_to_the_end(box)}),
+                  fields_of(*redone, {QStringLiteral("385")}), "undone, then redone to the end");
 }
+INSTANTIATE_TEST_SUITE_P(EditorRoundTrip, AnyKeys,
+                         ::testing::Values(KeySeed{2, true}, KeySeed{3, true}, KeySeed{12, true},
+                                           KeySeed{14, false}, KeySeed{21, false}, KeySeed{33, true}),
+                         seed_name);
 
 // A loaded entry selected shows its blank indicator as empty; "Aktualizuj" with that form keeps the
 // blank, whatever the form's indicator entries held before, and the save writes it.
