@@ -811,7 +811,7 @@ Step copy_from_another_record(const QList<MarcField>& fields, std::optional<int>
 
 // What the clipboard brings is plain text, cleaned as typing is, wherever it was copied: a line
 // copied from another record says its indicators in its prefix when that record shows them, and a
-// line without one takes this record's first 385's.
+// line without one saves two blanks.
 void add_clipboard_cases(std::vector<Case>& cases) {
     const QString box = BOX_385;
     const QList<MarcField> here{IND_23, df("385", {sub('a', "Dzieci")})};
