@@ -462,7 +462,14 @@ LineRead<SubfieldLine> _parse_subfield_line_with_ind(const QString& line) {
     qsizetype from = 0;
     if (const qsizetype token = token_after_two(text);
         token >= 0 && text.at(0) != DOLLAR && text.at(1) != DOLLAR) {
-        if (!is_prefix_indicator(text.at(0)) || !is_prefix_indicator(text.at(1))) {
+        if (is_prefix_indicator(text.at(0)) && is_prefix_indicator(text.at(1))) {
+            result.ind1 = prefix_indicator(text.at(0));
+            result.ind2 = prefix_indicator(text.at(1));
+            result.prefixed = true;
+            from = token;
+        } else if (!text.at(0).isSpace() && !text.at(1).isSpace()) {
+            // Two characters, a blank and a token: meant as indicators, but not ones a prefix holds.
+            // White space there is no such attempt: it is skipped before the first token.
             const qsizetype place = is_prefix_indicator(text.at(0)) ? 1 : 0;
             return LineRefusal{
                 LineRefusal::Kind::BadIndicators, place,
@@ -471,10 +478,6 @@ LineRead<SubfieldLine> _parse_subfield_line_with_ind(const QString& line) {
                                "Dzieci”).")
                     .arg(text.left(2))};
         }
-        result.ind1 = prefix_indicator(text.at(0));
-        result.ind2 = prefix_indicator(text.at(1));
-        result.prefixed = true;
-        from = token;
     }
     LineRead<QList<SubfieldPair>> pairs = read_tokens(text, from, true);
     if (const LineRefusal* refusal = pairs.refusal()) return *refusal;

@@ -257,6 +257,8 @@ TEST(EditorSubfieldLines, ReadingWithIndicators) {
         {"blank first, read before any trimming", " 0 $a Nowy", BLANK, zero, Pairs{sub('a', "Nowy")}},
         {"two blanks as a prefix", "   $a Nowy", BLANK, BLANK, Pairs{sub('a', "Nowy")}},
         {"one blank is no prefix", " $a Nowy", BLANK, BLANK, Pairs{sub('a', "Nowy")}},
+        {"tabs before the first token are skipped", "\t\t $a Nowy", BLANK, BLANK, Pairs{sub('a', "Nowy")}},
+        {"a blank and an upper-case letter", " A $a X", BLANK, BLANK, Refused{Kind::TextBeforeToken, 1}},
         {"no prefix", "$a Seria ; $v 3", BLANK, BLANK, Pairs{sub('a', "Seria ;"), sub('v', "3")}},
         {"no dollar at all", "Lis", BLANK, BLANK, Pairs{sub('a', "Lis")}},
         {"an age typed without a token", "9-13 lat", BLANK, BLANK, Pairs{sub('a', "9-13 lat")}},

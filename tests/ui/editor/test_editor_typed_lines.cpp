@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/record_builders.h"
+#include "ui/editor/description.h"
 #include "ui/editor/editor_test_support.h"
 #include "ui/editor/marc_editor.h"
 #include "ui/ui_test_support.h"
@@ -195,6 +196,8 @@ const std::vector<LoadedBox>& loaded_boxes() {
 }
 
 class TypedLine : public ::testing::TestWithParam<std::tuple<TypedCase, LoadedBox>> {};
+void PrintTo(const TypedCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LoadedBox& b, std::ostream* os) { *os << b.name; }
 
 // The line is typed as the box's fourth, after an empty third: the refusal counts the empty one.
 TEST_P(TypedLine, IsSavedAsItReadsOrRefusedByItsNumberAndText) {
@@ -239,6 +242,27 @@ INSTANTIATE_TEST_SUITE_P(Rows, TypedLine,
                                     std::get<1>(info.param).name;
                          });
 
+// The description dialog's result is applied with a rebuild: a refused 385 line stops it there too,
+// the new description kept in its box and the 385 box as typed.
+TEST(TypedLines, TheDescriptionDialogsApplyRefusesTheLineByName) {
+    Window w({DOROSLI, SENIORZY});
+    w.type_lines_at_end({"Dzieci $m grupa wiekowa"});
+    const QString typed = w.text();
+    orb::testing::WindowCatcher<DescriptionDialog> dialogs([](DescriptionDialog* dialog) {
+        dialog->findChild<QPlainTextEdit*>()->setPlainText("Nowy opis");
+        dialog->_on_save();
+    });
+    w.click("_on_edit_description_dialog");
+    EXPECT_EQ(dialogs.count(), 1);
+    ASSERT_EQ(w.boxes.seen().size(), 1u);
+    EXPECT_TRUE(w.boxes.seen()[0].text.contains(
+        "Wiersz 3 pola 385 nie daje się odczytać: „Dzieci $m grupa wiekowa”."))
+        << w.boxes.seen()[0].text.toStdString();
+    EXPECT_EQ(w.dialog.context().form.value(u"desc_text"), "Nowy opis");
+    EXPECT_EQ(w.text(), typed);
+    EXPECT_EQ(only_385(w.dialog.context().rec), (QList<MarcField>{DOROSLI, SENIORZY}));
+}
+
 // --- Loaded fields that no line can say: saved as loaded while the box reads as loaded, named once
 // another line changes ---
 
@@ -251,6 +275,7 @@ struct OddCase {
 };
 
 class OddLoaded : public ::testing::TestWithParam<OddCase> {};
+void PrintTo(const OddCase& c, std::ostream* os) { *os << c.name; }
 
 TEST_P(OddLoaded, SavesAsLoadedUntouchedAndIsNamedOnceAnotherLineChanges) {
     const OddCase& c = GetParam();
@@ -309,6 +334,7 @@ struct IndicatorCase {
 };
 
 class IndicatorRule : public ::testing::TestWithParam<IndicatorCase> {};
+void PrintTo(const IndicatorCase& c, std::ostream* os) { *os << c.name; }
 
 TEST_P(IndicatorRule, ALinesIndicatorsAreWhatItsTextSays) {
     const IndicatorCase& c = GetParam();
