@@ -254,8 +254,10 @@ QString _escape_subfield_value(const QString& value) {
 QString _format_subfield_line(const QList<SubfieldPair>& pairs) {
     QStringList tokens;
     tokens.reserve(pairs.size());
-    for (const SubfieldPair& pair : pairs)
-        tokens.append(QString(DOLLAR) + pair.code + BLANK + _escape_subfield_value(pair.value));
+    for (const SubfieldPair& pair : pairs) {
+        const QChar code = pair.code.isSpace() || pair.code == DOLLAR ? BLANK : pair.code;
+        tokens.append(QString(DOLLAR) + code + BLANK + _escape_subfield_value(pair.value));
+    }
     return tokens.join(BLANK).trimmed();
 }
 
@@ -289,6 +291,19 @@ QList<TextLineSpan> _text_line_spans(const QString& text) {
         while (begin < end && text.at(begin).isSpace()) ++begin;
         while (end > begin && text.at(end - 1).isSpace()) --end;
         if (end > begin) lines.append({begin, text.mid(begin, end - begin)});
+        start = i + 1;
+    }
+    return lines;
+}
+
+QList<NumberedLine> _numbered_lines(const QString& text) {
+    QList<NumberedLine> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !_is_line_break(text.at(i))) continue;
+        lines.append({int(lines.size()) + 1, text.mid(start, i - start)});
+        if (i + 1 < text.size() && text.at(i) == QLatin1Char('\r') && text.at(i + 1) == QLatin1Char('\n'))
+            ++i;
         start = i + 1;
     }
     return lines;
@@ -349,86 +364,129 @@ bool is_token_start(const QString& text, qsizetype i) {
     return i + 2 == text.size() || text.at(i + 2).isSpace();
 }
 
-// A value as read from its line: every "$$" one "$"; a lone "$" stays as it stands.
-QString unescaped(const QString& value) {
-    if (!value.contains(DOLLAR)) return value;
-    QString out;
-    out.reserve(value.size());
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        out.append(value.at(i));
-        if (value.at(i) == DOLLAR && i + 1 < value.size() && value.at(i + 1) == DOLLAR) ++i;
-    }
-    return out;
+// A character an indicator prefix may hold: a digit, a lower-case ASCII letter, "#", "_" or a blank.
+bool is_prefix_indicator(QChar c) {
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+           (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || c == QLatin1Char('#') ||
+           c == QLatin1Char('_') || c == BLANK;
 }
 
-qsizetype next_token_start(const QString& text, qsizetype from) {
-    for (qsizetype i = from; i < text.size(); ++i) {
-        if (is_token_start(text, i)) return i;
-    }
-    return -1;
+// Where the first token starts when the line's first two characters are followed by white space
+// and then a token; -1 otherwise. Whether those two characters are indicators is the caller's.
+qsizetype token_after_two(const QString& text) {
+    if (text.size() < 4 || !text.at(2).isSpace()) return -1;
+    qsizetype i = 2;
+    while (i < text.size() && text.at(i).isSpace()) ++i;
+    return i < text.size() && is_token_start(text, i) ? i : -1;
 }
 
-// A piece of a line read as a code and its value: the first character is the code, the rest,
-// trimmed, the value; nothing when the value is empty.
-void append_piece(QList<SubfieldPair>& pairs, const QString& raw_piece) {
-    QString piece = raw_piece.trimmed();
-    // Text before the first token may start with a "$" glued to its value ("$ab $x c"): the "$"
-    // marks the code, it is never a code itself.
-    while (piece.startsWith(DOLLAR)) piece = piece.mid(1).trimmed();
-    if (piece.isEmpty()) return;
-    const QString value = piece.mid(1).trimmed();
-    if (value.isEmpty()) return;
-    // "v$w K" before the first token: once the code is off, "$w K" is a token of its own, as the
-    // line would read when written back.
-    if (is_token_start(value, 0)) {
-        pairs.append(_parse_subfield_line(value));
-        return;
+LineRefusal text_before_token(qsizetype place, bool prefixes_read) {
+    QString advice =
+        QStringLiteral("Od znaku %1 stoi tekst przed pierwszym podpolem. Napisz „$a ” przed wartością")
+            .arg(place + 1);
+    advice += prefixes_read ? QStringLiteral(
+                                  "; wskaźniki to dwa znaki i spacja przed pierwszym podpolem (np. "
+                                  "„## $a Dzieci”).")
+                            : QStringLiteral(".");
+    return {LineRefusal::Kind::TextBeforeToken, place, advice};
+}
+
+LineRefusal lone_dollar(qsizetype place) {
+    return {
+        LineRefusal::Kind::LoneDollar, place,
+        QStringLiteral("Znak „$” na miejscu %1 nie zaczyna podpola: podpole to „$”, kod i spacja (np. „$m "
+                       "grupa wiekowa”), a „$” w wartości pisze się „$$”.")
+            .arg(place + 1)};
+}
+
+// The tokens of the line from `from` on, white space before the first one skipped. Every "$$" is
+// one "$" of its value; a line without a token is one $a of its whole text.
+LineRead<QList<SubfieldPair>> read_tokens(const QString& text, qsizetype from, bool prefixes_read) {
+    qsizetype i = from;
+    while (i < text.size() && text.at(i).isSpace()) ++i;
+    const qsizetype first = i;
+    QList<SubfieldPair> pairs;
+    std::optional<QChar> code;
+    QString value;
+    auto flush = [&] {
+        const QString kept = value.trimmed();
+        if (code && !kept.isEmpty()) pairs.append(SubfieldPair{*code, kept});
+        value.clear();
+    };
+    while (i < text.size()) {
+        const QChar c = text.at(i);
+        if (c != DOLLAR) {
+            value.append(c);
+            ++i;
+            continue;
+        }
+        if (i + 1 < text.size() && text.at(i + 1) == DOLLAR) {
+            value.append(DOLLAR);
+            i += 2;
+            continue;
+        }
+        if (!is_token_start(text, i)) return lone_dollar(i);
+        if (!code && !value.trimmed().isEmpty()) return text_before_token(first, prefixes_read);
+        flush();
+        code = text.at(i + 1);
+        i += 2;
     }
-    pairs.append(SubfieldPair{piece.at(0), unescaped(value)});
+    if (!code) {
+        const QString whole = value.trimmed();
+        if (whole.isEmpty()) return pairs;
+        return QList<SubfieldPair>{SubfieldPair{QLatin1Char('a'), whole}};
+    }
+    flush();
+    return pairs;
 }
 
 }  // namespace
 
-QList<SubfieldPair> _parse_subfield_line(const QString& line) {
-    const QString text = line.trimmed();
-    if (text.isEmpty()) return {};
-    qsizetype start = next_token_start(text, 0);
-    if (start < 0) return {SubfieldPair{QLatin1Char('a'), unescaped(text)}};
-    QList<SubfieldPair> pairs;
-    // Text before the first token is read like a token of its own ("ab $x c": $a "b").
-    append_piece(pairs, text.left(start));
-    while (start >= 0) {
-        const qsizetype next = next_token_start(text, start + 2);
-        const qsizetype end = next < 0 ? text.size() : next;
-        append_piece(pairs, text.mid(start + 1, end - start - 1));
-        start = next;
-    }
-    return pairs;
+LineRead<QList<SubfieldPair>> _parse_subfield_line(const QString& line) {
+    return read_tokens(line, 0, false);
 }
 
-SubfieldLine _parse_subfield_line_with_ind(const QString& line) {
+bool _has_indicator_prefix(const QString& line) {
+    return token_after_two(line) >= 0 && is_prefix_indicator(line.at(0)) && is_prefix_indicator(line.at(1));
+}
+
+LineRead<SubfieldLine> _parse_subfield_line_with_ind(const QString& line) {
     qsizetype begin = 0;
     qsizetype end = line.size();
     while (begin < end && is_line_feed(line.at(begin))) ++begin;
     while (end > begin && is_line_feed(line.at(end - 1))) --end;
+    // The prefix is read from the line as typed: " 0 $a Nowy" is a blank and "0".
     const QString text = line.mid(begin, end - begin);
 
     SubfieldLine result;
-    if (text.trimmed().isEmpty()) return result;
-    const qsizetype first_token = next_token_start(text, 0);
-    // A "$" is never an indicator: "$a $x b" has no prefix even though its first token is later.
-    if (text.size() >= 4 && text.at(2).isSpace() && first_token >= 3 && text.at(0) != DOLLAR &&
-        text.at(1) != DOLLAR) {
-        result.ind1 = prefix_indicator(text.at(0));
-        result.ind2 = prefix_indicator(text.at(1));
-        result.prefixed = true;
-        qsizetype rest = 2;
-        while (rest < text.size() && text.at(rest).isSpace()) ++rest;
-        result.pairs = _parse_subfield_line(text.mid(rest));
-        return result;
+    qsizetype from = 0;
+    if (const qsizetype token = token_after_two(text);
+        token >= 0 && text.at(0) != DOLLAR && text.at(1) != DOLLAR) {
+        if (is_prefix_indicator(text.at(0)) && is_prefix_indicator(text.at(1))) {
+            result.ind1 = prefix_indicator(text.at(0));
+            result.ind2 = prefix_indicator(text.at(1));
+            result.prefixed = true;
+            from = token;
+        } else if (!text.at(0).isSpace() && !text.at(1).isSpace()) {
+            // Two characters, a blank and a token: meant as indicators, but not ones a prefix holds.
+            // White space there is no such attempt: it is skipped before the first token.
+            const qsizetype place = is_prefix_indicator(text.at(0)) ? 1 : 0;
+            return LineRefusal{
+                LineRefusal::Kind::BadIndicators, place,
+                QStringLiteral("„%1” to nie wskaźniki: wskaźnik to cyfra, mała litera albo „#” lub "
+                               "„_” dla pustego, a po dwóch wskaźnikach spacja (np. „## $a "
+                               "Dzieci”).")
+                    .arg(text.left(2))};
+        }
     }
-    result.pairs = _parse_subfield_line(text);
+    LineRead<QList<SubfieldPair>> pairs = read_tokens(text, from, true);
+    if (const LineRefusal* refusal = pairs.refusal()) return *refusal;
+    result.pairs = *pairs;
     return result;
+}
+
+QString _line_refusal_message(const QString& where, const QString& line, const LineRefusal& refusal) {
+    return QStringLiteral("%1 nie daje się odczytać: „%2”.\n%3").arg(where, line, refusal.advice);
 }
 
 }  // namespace orb::editor

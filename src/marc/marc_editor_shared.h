@@ -11,7 +11,9 @@
 #include <array>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string_view>
+#include <variant>
 
 #include "marc/marc_record.h"
 #include "marc/marc_thinker.h"
@@ -579,11 +581,47 @@ Marc910Item _normalized_910_item(const Marc910Item& item);
 // ---------------------------------------------------------------------------------------------
 // Subfield lines: optional indicator prefix ("10 ", "## "), then tokens "$a value $x value".
 // A "$" begins a token only at the start of the line or after white space, and only when a code
-// character and then white space or the end of the line follow it, as in every line we write.
-// A "$" inside a value is written "$$" and read back as one "$", so any value survives its line;
-// a lone "$" that begins no token still belongs to its value ("Ca$h", "Dzieci $ młodzież", "$aAla"
-// is one $a), as a cataloguer types it.
+// character (no blank, no "$") and then white space or the end of the line follow it, as in every
+// line we write. A "$" inside a value is written "$$" and read back as one "$", so any value
+// survives its line. A line is read as it reads or refused: text before the first token that is no
+// prefix, or a "$" that is neither doubled nor a token ("Ca$h", "$aAla", "Dzieci $m grupa"), is
+// never guessed into a code; the reader says where it stops and what to write instead.
 // ---------------------------------------------------------------------------------------------
+
+// Why a line cannot be read: where in the line (from 0, as typed) and what to write instead.
+struct LineRefusal {
+    enum class Kind {
+        TextBeforeToken,  // text before the first token that is no indicator prefix
+        BadIndicators,    // two characters, a blank and a token, but not indicators a prefix may hold
+        LoneDollar,       // a "$" that is neither doubled nor the start of a token
+    };
+    Kind kind = Kind::TextBeforeToken;
+    qsizetype place = 0;
+    // What the cataloguer should write, in Polish, as a sentence.
+    QString advice;
+
+    bool operator==(const LineRefusal&) const = default;
+};
+
+// What a line reader gives: what the line says, or why it says nothing that can be saved.
+template <typename T>
+class LineRead {
+  public:
+    LineRead(T read) : value_(std::move(read)) {}
+    LineRead(LineRefusal refusal) : value_(std::move(refusal)) {}
+
+    bool refused() const { return std::holds_alternative<LineRefusal>(value_); }
+    const LineRefusal* refusal() const { return std::get_if<LineRefusal>(&value_); }
+    // What the line says; asking a refused line is a programming error (std::logic_error).
+    const T& operator*() const {
+        if (const T* read = std::get_if<T>(&value_)) return *read;
+        throw std::logic_error("a refused subfield line has no pairs");
+    }
+    const T* operator->() const { return &**this; }
+
+  private:
+    std::variant<T, LineRefusal> value_;
+};
 
 struct SubfieldLine {
     QChar ind1 = QLatin1Char(' ');
@@ -597,7 +635,9 @@ struct SubfieldLine {
 
 // A value as the line writes it: every "$" doubled.
 QString _escape_subfield_value(const QString& value);
-// The tokens of the pairs, "$a Ala $x Koty", trimmed; no indicator prefix.
+// The tokens of the pairs, "$a Ala $x Koty", trimmed; no indicator prefix. A code no token can
+// hold (white space, a "$") is written as a blank, so its line shows a lone "$" and is refused
+// once read, never joined to the value before it.
 QString _format_subfield_line(const QList<SubfieldPair>& pairs);
 // The same with the indicator prefix the series forms write: "#" for a blank, then one blank.
 QString _format_subfield_line_with_ind(QChar ind1, QChar ind2, const QList<SubfieldPair>& pairs);
@@ -617,6 +657,13 @@ struct TextLineSpan {
     QString text;
 };
 QList<TextLineSpan> _text_line_spans(const QString& text);
+// Every line of such a box as typed, untrimmed, with its number among the box's lines from 1 (empty
+// lines counted; a carriage return and a line feed together end one line): what a message names.
+struct NumberedLine {
+    int number = 0;
+    QString text;
+};
+QList<NumberedLine> _numbered_lines(const QString& text);
 // A value as one line of such a box, a loaded value or one a form makes into a line: each break
 // (a carriage return and line feed together counting as one) becomes one blank.
 QString _one_line(const QString& value);
@@ -628,11 +675,17 @@ QString _one_line_of(const QList<SubfieldPair>& pairs);
 // The same after the indicator prefix of _format_subfield_line_with_ind; an indicator that is a
 // line break shows as a blank.
 QString _one_line_of_with_ind(QChar ind1, QChar ind2, const QList<SubfieldPair>& pairs);
-// The pairs of a line read without indicators; a line without a token is one $a. Text before the
-// first token is read as a token ("ab $x c" gives $a "b"). Pairs with empty values are dropped.
-// Never fails: a malformed line gives what can be read from it.
-QList<SubfieldPair> _parse_subfield_line(const QString& line);
-// A line that may start with two indicator characters and white space before its first token.
-SubfieldLine _parse_subfield_line_with_ind(const QString& line);
+// The pairs of a line read without indicators; a line without a token is one $a. Pairs with empty
+// values are dropped. Text before the first token (white space aside) or a lone "$" refuses it.
+LineRead<QList<SubfieldPair>> _parse_subfield_line(const QString& line);
+// A line that may start with an indicator prefix, read from the line as typed: two characters,
+// each a digit, a lower-case ASCII letter, "#", "_" (both a blank) or a blank, then white space,
+// then the first token. Otherwise the same as _parse_subfield_line.
+LineRead<SubfieldLine> _parse_subfield_line_with_ind(const QString& line);
+// Whether the line starts with an indicator prefix, whatever follows its first token.
+bool _has_indicator_prefix(const QString& line);
+// The refusal as the cataloguer reads it: where (e.g. "Wiersz 3 pola 385"), the line's text in
+// quotes, the place and what to write.
+QString _line_refusal_message(const QString& where, const QString& line, const LineRefusal& refusal);
 
 }  // namespace orb::editor

@@ -164,48 +164,77 @@ TEST(EditorSubfieldLines, LinesFromRepeatableFields) {
     EXPECT_EQ(_lines_from_repeatable(record_of({MarcField::control("008", "x")}), "008"), QStringList{});
 }
 
+// What a row expects of a line: these pairs, or a refusal of this kind at this place.
+struct Refused {
+    LineRefusal::Kind kind;
+    qsizetype place;
+};
+using Expected = std::variant<QList<SubfieldPair>, Refused>;
+using Kind = LineRefusal::Kind;
+
+template <typename T>
+void expect_refused(const LineRead<T>& read, const Refused& refused) {
+    const LineRefusal* refusal = read.refusal();
+    ASSERT_NE(refusal, nullptr);
+    EXPECT_EQ(refusal->kind, refused.kind);
+    EXPECT_EQ(refusal->place, refused.place);
+    EXPECT_FALSE(refusal->advice.isEmpty());
+}
+
 TEST(EditorSubfieldLines, ReadingWithoutIndicators) {
     struct Case {
         const char* name;
         QString line;
-        QList<SubfieldPair> pairs;
+        Expected expected;
     };
+    using Pairs = QList<SubfieldPair>;
     const std::vector<Case> cases = {
-        {"tokens", "$a Ala $x Koty", {sub('a', "Ala"), sub('x', "Koty")}},
-        {"a value glued to its code is text", "$aAla$xKoty", {sub('a', "$aAla$xKoty")}},
-        {"no dollar is one $a", "  Lis, Adam  ", {sub('a', "Lis, Adam")}},
-        {"empty line", "   ", {}},
-        {"empty value dropped", "$a   $x Koty", {sub('x', "Koty")}},
-        {"code alone gives nothing", "$a", {}},
-        {"text before the first dollar is a piece", "ab $x c", {sub('a', "b"), sub('x', "c")}},
-        {"a code between blanks is a token",
-         "$a Cena $5 $x z",
-         {sub('a', "Cena"), sub('5', ""), sub('x', "z")}},
-        {"a dollar without a code is text", "$ Ala", {sub('a', "$ Ala")}},
-        {"a doubled dollar is one dollar of the value", "$$a Ala", {sub('a', "$a Ala")}},
-        {"doubled dollars inside tokens",
-         "$a Klub $$5 książki $m Ca$$h $$$$",
-         {sub('a', "Klub $5 książki"), sub('m', "Ca$h $$")}},
-        {"an odd run of dollars keeps its lone one", "$a US$$$ 5", {sub('a', "US$$ 5")}},
-        {"dollar inside a word", "$a Ca$h $x Koty", {sub('a', "Ca$h"), sub('x', "Koty")}},
-        {"dollar between blanks", "$a Dzieci $ młodzież", {sub('a', "Dzieci $ młodzież")}},
-        {"dollar before two characters", "$a Cena $10 zł", {sub('a', "Cena $10 zł")}},
-        {"dollar at the end", "$a Cena 5 $", {sub('a', "Cena 5 $")}},
-        {"a word with a dollar and no token", "Ca$h", {sub('a', "Ca$h")}},
-        {"token after a tab", "$a Ala\t$x Koty", {sub('a', "Ala"), sub('x', "Koty")}},
-        {"Polish letters", "$a Żółć gęślą $x Łódź", {sub('a', "Żółć gęślą"), sub('x', "Łódź")}},
-        {"punctuation stays", "$a Seria ; $v 3", {sub('a', "Seria ;"), sub('v', "3")}},
-        // Text before the first token reads back the same once written as tokens.
-        {"a dollar glued before the first token marks the code", "$ab $x c", {sub('a', "b"), sub('x', "c")}},
-        {"a token left after the code of the first piece", "v$w K $x c", {sub('w', "K"), sub('x', "c")}},
+        {"tokens", "$a Ala $x Koty", Pairs{sub('a', "Ala"), sub('x', "Koty")}},
+        {"no dollar is one $a", "  Lis, Adam  ", Pairs{sub('a', "Lis, Adam")}},
+        {"a doubled dollar without a token is one $a", "The $$1 Million", Pairs{sub('a', "The $1 Million")}},
+        {"empty line", "   ", Pairs{}},
+        {"empty value dropped", "$a   $x Koty", Pairs{sub('x', "Koty")}},
+        {"code alone gives nothing", "$a", Pairs{}},
+        {"a code between blanks is a token", "$a Cena $5 $x z", Pairs{sub('a', "Cena"), sub('x', "z")}},
+        {"a doubled dollar is one dollar of the value", "$$a Ala", Pairs{sub('a', "$a Ala")}},
+        {"doubled dollars inside tokens", "$a Klub $$5 książki $m Ca$$h $$$$",
+         Pairs{sub('a', "Klub $5 książki"), sub('m', "Ca$h $$")}},
+        {"a doubled dollar at the end", "$a Koszt 5$$", Pairs{sub('a', "Koszt 5$")}},
+        {"white space before the first token", " \t$a Nowy", Pairs{sub('a', "Nowy")}},
+        {"token after a tab", "$a Ala\t$x Koty", Pairs{sub('a', "Ala"), sub('x', "Koty")}},
+        {"Polish letters", "$a Żółć gęślą $x Łódź", Pairs{sub('a', "Żółć gęślą"), sub('x', "Łódź")}},
+        {"punctuation stays", "$a Seria ; $v 3", Pairs{sub('a', "Seria ;"), sub('v', "3")}},
+        // Text before the first token is never a code: no prefix is read here either.
+        {"text before the first token", "ab $x c", Refused{Kind::TextBeforeToken, 0}},
+        {"a value without $a", "Dzieci $m grupa wiekowa", Refused{Kind::TextBeforeToken, 0}},
+        {"the place after white space", "  9-13 lat $m grupa wiekowa", Refused{Kind::TextBeforeToken, 2}},
+        {"a prefix is text here", "## $a Seria", Refused{Kind::TextBeforeToken, 0}},
+        // A "$" neither doubled nor a token.
+        {"values glued to codes", "$aAla$xKoty", Refused{Kind::LoneDollar, 0}},
+        {"a dollar without a code", "$ Ala", Refused{Kind::LoneDollar, 0}},
+        {"an odd run of dollars", "$a US$$$ 5", Refused{Kind::LoneDollar, 7}},
+        {"dollar inside a word", "$a Ca$h $x Koty", Refused{Kind::LoneDollar, 5}},
+        {"dollar between blanks", "$a Dzieci $ młodzież", Refused{Kind::LoneDollar, 10}},
+        {"dollar before two characters", "$a Cena $10 zł", Refused{Kind::LoneDollar, 8}},
+        {"dollar at the end", "$a Cena 5 $", Refused{Kind::LoneDollar, 10}},
+        {"a word with a dollar and no token", "Ca$h", Refused{Kind::LoneDollar, 2}},
+        {"a price", "Koszt 5$", Refused{Kind::LoneDollar, 7}},
+        {"a code glued to the value before", "$a Dzieci$m grupa wiekowa", Refused{Kind::LoneDollar, 9}},
+        {"a value glued to its code", "$aMłodzież", Refused{Kind::LoneDollar, 0}},
+        {"a dollar glued before the first token", "$ab $x c", Refused{Kind::LoneDollar, 0}},
+        {"a dollar inside the text before a token", "v$w K $x c", Refused{Kind::LoneDollar, 1}},
+        {"a code outside the Basic Multilingual Plane", QString::fromUtf8("$\xF0\x9F\x98\x80 x"),
+         Refused{Kind::LoneDollar, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QList<SubfieldPair> expected;
-        for (const SubfieldPair& pair : c.pairs) {
-            if (!pair.value.isEmpty()) expected.append(pair);
+        const LineRead<QList<SubfieldPair>> read = _parse_subfield_line(c.line);
+        if (const auto* pairs = std::get_if<QList<SubfieldPair>>(&c.expected)) {
+            ASSERT_FALSE(read.refused()) << read.refusal()->advice.toStdString();
+            EXPECT_EQ(*read, *pairs) << show(*read);
+        } else {
+            expect_refused(read, std::get<Refused>(c.expected));
         }
-        EXPECT_EQ(_parse_subfield_line(c.line), expected) << show(_parse_subfield_line(c.line));
     }
 }
 
@@ -215,54 +244,99 @@ TEST(EditorSubfieldLines, ReadingWithIndicators) {
         QString line;
         QChar ind1;
         QChar ind2;
-        QList<SubfieldPair> pairs;
+        Expected expected;
     };
+    using Pairs = QList<SubfieldPair>;
     const QChar one = QLatin1Char('1');
     const QChar zero = QLatin1Char('0');
     const std::vector<Case> cases = {
-        {"two digits", "10 $a Lis, Adam $t Dzieła", one, zero, {sub('a', "Lis, Adam"), sub('t', "Dzieła")}},
-        {"hashes are blanks", "## $a Seria", BLANK, BLANK, {sub('a', "Seria")}},
-        {"underscores are blanks", "__ $a Seria", BLANK, BLANK, {sub('a', "Seria")}},
-        {"blank first", " 0 $a Seria", BLANK, zero, {sub('a', "Seria")}},
-        {"no prefix", "$a Seria ; $v 3", BLANK, BLANK, {sub('a', "Seria ;"), sub('v', "3")}},
-        {"no dollar at all", "Lis", BLANK, BLANK, {sub('a', "Lis")}},
-        {"letters as indicators", "ab $x c", QLatin1Char('a'), QLatin1Char('b'), {sub('x', "c")}},
-        {"several blanks after the prefix", "0#    $a Seria", zero, BLANK, {sub('a', "Seria")}},
-        {"tab after the prefix", "1#\t$a Seria", one, BLANK, {sub('a', "Seria")}},
-        {"line feeds around", "\n10 $a Seria\r\n", one, zero, {sub('a', "Seria")}},
-        {"blank-only line", " \n ", BLANK, BLANK, {}},
-        {"prefix without pairs", "10 ", BLANK, BLANK, {sub('a', "10")}},
-        {"prefix and an empty token", "10 $a ", one, zero, {}},
-        {"too short for a prefix", "1 $", BLANK, BLANK, {sub('a', "1 $")}},
-        {"no blank after two characters", "10$a Seria", BLANK, BLANK, {sub('a', "10$a Seria")}},
-        {"no token, no prefix", "10 Ca$h", BLANK, BLANK, {sub('a', "10 Ca$h")}},
-        {"a dollar is never an indicator", "$  $0 x", BLANK, BLANK, {sub('0', "x")}},
-        {"dollar in a value after a prefix",
-         "1# $a Ca$h $v 3",
-         one,
-         BLANK,
-         {sub('a', "Ca$h"), sub('v', "3")}},
-        {"Polish letters",
-         "#0 $a Żeromski, Stefan $t Przedwiośnie",
-         BLANK,
-         zero,
-         {sub('a', "Żeromski, Stefan"), sub('t', "Przedwiośnie")}},
+        {"two digits", "10 $a Lis, Adam $t Dzieła", one, zero,
+         Pairs{sub('a', "Lis, Adam"), sub('t', "Dzieła")}},
+        {"hashes are blanks", "## $a Seria", BLANK, BLANK, Pairs{sub('a', "Seria")}},
+        {"underscores are blanks", "__ $a Seria", BLANK, BLANK, Pairs{sub('a', "Seria")}},
+        {"blank first, read before any trimming", " 0 $a Nowy", BLANK, zero, Pairs{sub('a', "Nowy")}},
+        {"two blanks as a prefix", "   $a Nowy", BLANK, BLANK, Pairs{sub('a', "Nowy")}},
+        {"one blank is no prefix", " $a Nowy", BLANK, BLANK, Pairs{sub('a', "Nowy")}},
+        {"tabs before the first token are skipped", "\t\t $a Nowy", BLANK, BLANK, Pairs{sub('a', "Nowy")}},
+        {"a blank and an upper-case letter", " A $a X", BLANK, BLANK, Refused{Kind::TextBeforeToken, 1}},
+        {"no prefix", "$a Seria ; $v 3", BLANK, BLANK, Pairs{sub('a', "Seria ;"), sub('v', "3")}},
+        {"no dollar at all", "Lis", BLANK, BLANK, Pairs{sub('a', "Lis")}},
+        {"an age typed without a token", "9-13 lat", BLANK, BLANK, Pairs{sub('a', "9-13 lat")}},
+        {"letters as indicators", "ab $x c", QLatin1Char('a'), QLatin1Char('b'), Pairs{sub('x', "c")}},
+        {"several blanks after the prefix", "0#    $a Seria", zero, BLANK, Pairs{sub('a', "Seria")}},
+        {"tab after the prefix", "1#\t$a Seria", one, BLANK, Pairs{sub('a', "Seria")}},
+        {"line feeds around", "\n10 $a Seria\r\n", one, zero, Pairs{sub('a', "Seria")}},
+        {"blank-only line", " \n ", BLANK, BLANK, Pairs{}},
+        {"prefix without a token is text", "10 ", BLANK, BLANK, Pairs{sub('a', "10")}},
+        {"prefix and an empty token", "10 $a ", one, zero, Pairs{}},
+        {"doubled dollar after a prefix", "1# $a Ca$$h $v 3", one, BLANK,
+         Pairs{sub('a', "Ca$h"), sub('v', "3")}},
+        {"Polish letters", "#0 $a Żeromski, Stefan $t Przedwiośnie", BLANK, zero,
+         Pairs{sub('a', "Żeromski, Stefan"), sub('t', "Przedwiośnie")}},
+        // Refused: text before the first token that makes no prefix.
+        {"a value without $a", "Dzieci $m grupa wiekowa", BLANK, BLANK, Refused{Kind::TextBeforeToken, 0}},
+        {"an age without $a", "9-13 lat $m grupa wiekowa", BLANK, BLANK, Refused{Kind::TextBeforeToken, 0}},
+        {"a Polish first letter", "Żaneta $m grupa", BLANK, BLANK, Refused{Kind::TextBeforeToken, 0}},
+        {"three digits", "123 $a Typed", BLANK, BLANK, Refused{Kind::TextBeforeToken, 0}},
+        {"one hash", "# $a Typed", BLANK, BLANK, Refused{Kind::TextBeforeToken, 0}},
+        {"one digit", "1 $a Typed", BLANK, BLANK, Refused{Kind::TextBeforeToken, 0}},
+        {"a prefix before text", "10 Lis $a x", BLANK, BLANK, Refused{Kind::TextBeforeToken, 0}},
+        {"an upper-case indicator", "Dz $m grupa", BLANK, BLANK, Refused{Kind::BadIndicators, 0}},
+        {"a Polish letter as indicator", "śx $a X", BLANK, BLANK, Refused{Kind::BadIndicators, 0}},
+        {"a second indicator out of the set", "#Z $a X", BLANK, BLANK, Refused{Kind::BadIndicators, 1}},
+        // Refused: a lone "$".
+        {"a dollar as indicator", "#$ $a Seniorzy", BLANK, BLANK, Refused{Kind::LoneDollar, 1}},
+        {"a prefix glued to its token", "##$a Seniorzy", BLANK, BLANK, Refused{Kind::LoneDollar, 2}},
+        {"no blank after two characters", "10$a Seria", BLANK, BLANK, Refused{Kind::LoneDollar, 2}},
+        {"a dollar in text after two characters", "10 Ca$h", BLANK, BLANK, Refused{Kind::LoneDollar, 5}},
+        {"a dollar at the end of a short line", "1 $", BLANK, BLANK, Refused{Kind::LoneDollar, 2}},
+        {"a dollar is never an indicator", "$  $0 x", BLANK, BLANK, Refused{Kind::LoneDollar, 0}},
+        {"a value glued to its code", "$aMłodzież", BLANK, BLANK, Refused{Kind::LoneDollar, 0}},
+        {"a code glued to a value", "$a Dzieci$m grupa wiekowa", BLANK, BLANK, Refused{Kind::LoneDollar, 9}},
+        {"a price after a prefix", "23 $a Koszt 5$", BLANK, BLANK, Refused{Kind::LoneDollar, 13}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QList<SubfieldPair> expected;
-        for (const SubfieldPair& pair : c.pairs) {
-            if (!pair.value.isEmpty()) expected.append(pair);
+        const LineRead<SubfieldLine> read = _parse_subfield_line_with_ind(c.line);
+        if (const auto* pairs = std::get_if<QList<SubfieldPair>>(&c.expected)) {
+            ASSERT_FALSE(read.refused()) << read.refusal()->advice.toStdString();
+            EXPECT_EQ(read->ind1, c.ind1);
+            EXPECT_EQ(read->ind2, c.ind2);
+            EXPECT_EQ(read->pairs, *pairs) << show(read->pairs);
+        } else {
+            expect_refused(read, std::get<Refused>(c.expected));
         }
-        const SubfieldLine line = _parse_subfield_line_with_ind(c.line);
-        EXPECT_EQ(line.ind1, c.ind1);
-        EXPECT_EQ(line.ind2, c.ind2);
-        EXPECT_EQ(line.pairs, expected) << show(line.pairs);
     }
 }
 
-// Whatever a cataloguer types, reading it and writing it back gives the written form, and that
-// form reads back to the same field: the rebuild and the series forms never drift.
+// The message names the line and what to write; a refused line has no pairs to ask for.
+TEST(EditorSubfieldLines, ARefusalSaysWhatToWrite) {
+    const struct {
+        const char* line;
+        const char* says;
+    } cases[] = {
+        {"Dzieci $m grupa wiekowa", "„$a ” przed wartością"},
+        {"# $a Typed", "dwa znaki i spacja"},
+        {"Dz $m grupa", "„Dz” to nie wskaźniki"},
+        {"Koszt 5$", "„$$”"},
+    };
+    for (const auto& c : cases) {
+        const LineRead<SubfieldLine> read = _parse_subfield_line_with_ind(c.line);
+        ASSERT_TRUE(read.refused()) << c.line;
+        const QString message = _line_refusal_message("Wiersz 4 pola 385", c.line, *read.refusal());
+        EXPECT_TRUE(message.startsWith(QString("Wiersz 4 pola 385 nie daje się odczytać: „%1”.").arg(c.line)))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains(QString::fromUtf8(c.says))) << message.toStdString();
+        EXPECT_THROW((void)read->pairs, std::logic_error);
+    }
+    // The clean-up tab reads no prefix, so its advice names none.
+    const LineRead<QList<SubfieldPair>> plain = _parse_subfield_line("Dzieci $m grupa");
+    ASSERT_TRUE(plain.refused());
+    EXPECT_FALSE(plain.refusal()->advice.contains("wskaźnik"));
+}
+
+// Whatever a cataloguer types and the reader reads, writing it back gives the written form, and
+// that form reads back to the same field: the rebuild and the series forms never drift.
 TEST(EditorSubfieldLines, WrittenFormRoundTrips) {
     struct Case {
         const char* name;
@@ -271,30 +345,28 @@ TEST(EditorSubfieldLines, WrittenFormRoundTrips) {
     };
     const std::vector<Case> cases = {
         {"tidy line", "10 $a Lis, Adam $t Dzieła", "10 $a Lis, Adam $t Dzieła"},
-        {"values glued to codes are text", "1# $aLis$tDzieła", "## $a 1# $$aLis$$tDzieła"},
         {"blank indicators shown as hash", "__   $a  Seria   $v 3 ", "## $a Seria $v 3"},
         {"no prefix", "$a Seria ; $v 3", "## $a Seria ; $v 3"},
         {"empty values vanish", "0# $a $x Koty $y", "0# $x Koty"},
-        {"dollar inside a value is written doubled", "## $a Cena $10 zł", "## $a Cena $$10 zł"},
-        {"dollar inside a word is written doubled", "0# $a Ca$h $v 3", "0# $a Ca$$h $v 3"},
-        {"dollar between blanks is written doubled", "$a Dzieci $ młodzież", "## $a Dzieci $$ młodzież"},
         {"a doubled dollar stays doubled", "## $a Klub $$5 książki", "## $a Klub $$5 książki"},
+        {"doubled dollars at the ends of values", "0# $a $$ $v 5$$", "0# $a $$ $v 5$$"},
         {"plain text", "Żółta łódź", "## $a Żółta łódź"},
-        {"missing code", "## $ Ala", "## $a ## $$ Ala"},
+        {"plain text with a doubled dollar", "The $$1 Million", "## $a The $$1 Million"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const SubfieldLine read = _parse_subfield_line_with_ind(c.typed);
-        const QString written = _format_subfield_line_with_ind(read.ind1, read.ind2, read.pairs);
+        const LineRead<SubfieldLine> read = _parse_subfield_line_with_ind(c.typed);
+        ASSERT_FALSE(read.refused());
+        const QString written = _format_subfield_line_with_ind(read->ind1, read->ind2, read->pairs);
         EXPECT_EQ(written, c.written);
-        const SubfieldLine again = _parse_subfield_line_with_ind(written);
-        EXPECT_TRUE(again.prefixed);
-        EXPECT_EQ(again.ind1, read.ind1);
-        EXPECT_EQ(again.ind2, read.ind2);
-        EXPECT_EQ(again.pairs, read.pairs);
-        EXPECT_EQ(_format_subfield_line_with_ind(again.ind1, again.ind2, again.pairs), written);
+        const LineRead<SubfieldLine> again = _parse_subfield_line_with_ind(written);
+        ASSERT_FALSE(again.refused());
+        EXPECT_TRUE(again->prefixed);
+        EXPECT_EQ(again->ind1, read->ind1);
+        EXPECT_EQ(again->ind2, read->ind2);
+        EXPECT_EQ(again->pairs, read->pairs);
         // Without prefix the tokens read back to the same pairs too.
-        EXPECT_EQ(_parse_subfield_line(_format_subfield_line(read.pairs)), read.pairs);
+        EXPECT_EQ(*_parse_subfield_line(_format_subfield_line(read->pairs)), read->pairs);
     }
 }
 
@@ -304,24 +376,31 @@ TEST(EditorSubfieldLines, FieldsRoundTripThroughLines) {
     const MarcRecord record = record_of({field});
     const QStringList lines = _lines_from_repeatable(record, "800");
     ASSERT_EQ(lines.size(), 1);
-    EXPECT_EQ(_parse_subfield_line(lines.first()), field.subfields());
+    EXPECT_EQ(*_parse_subfield_line(lines.first()), field.subfields());
     const QString with_ind =
         _format_subfield_line_with_ind(field.indicator1(), field.indicator2(), field.subfields());
     EXPECT_EQ(with_ind, "1# $a Lis, Adam. $t Dzieła zebrane ; $v t. 3");
-    const SubfieldLine read = _parse_subfield_line_with_ind(with_ind);
-    EXPECT_EQ(read.ind1, QLatin1Char('1'));
-    EXPECT_EQ(read.ind2, BLANK);
-    EXPECT_EQ(read.pairs, field.subfields());
+    const LineRead<SubfieldLine> read = _parse_subfield_line_with_ind(with_ind);
+    EXPECT_EQ(read->ind1, QLatin1Char('1'));
+    EXPECT_EQ(read->ind2, BLANK);
+    EXPECT_EQ(read->pairs, field.subfields());
 }
 
 // A prefix says the indicators it stands for, two blanks included; a line without one says none.
+// The shape alone decides, whatever the tokens after it hold.
 TEST(EditorSubfieldLines, APrefixIsTold) {
     const std::vector<std::pair<const char*, bool>> cases = {
         {"## $a Seria", true}, {"23 $a Dorośli", true}, {"_3 $a Seria", true}, {"10 $a ", true},
-        {"$a Seria", false},   {"Lis", false},          {"10 Ca$h", false},    {"$$ $a x", false},
+        {" 2 $a Nowy", true},  {"23 $a Ca$h", true},    {"$a Seria", false},   {"Lis", false},
+        {"10 Ca$h", false},    {"$$ $a x", false},      {"A2 $a x", false},    {" $a Nowy", false},
     };
-    for (const auto& [line, prefixed] : cases)
-        EXPECT_EQ(_parse_subfield_line_with_ind(line).prefixed, prefixed) << line;
+    for (const auto& [line, prefixed] : cases) {
+        EXPECT_EQ(_has_indicator_prefix(line), prefixed) << line;
+        const LineRead<SubfieldLine> read = _parse_subfield_line_with_ind(line);
+        if (!read.refused()) {
+            EXPECT_EQ(read->prefixed, prefixed) << line;
+        }
+    }
 }
 
 // Loaded values that hold a "$" come back from their line as they were.
@@ -330,16 +409,29 @@ TEST(EditorSubfieldLines, DollarInLoadedValuesSurvivesTheLine) {
         df("385", {sub('a', "Ca$h"), sub('a', "Dzieci $ młodzież"), sub('b', "US$ 5"), sub('m', "cena $10")});
     const QStringList lines = _lines_from_repeatable(record_of({field}), "385");
     ASSERT_EQ(lines.size(), 1);
-    EXPECT_EQ(_parse_subfield_line(lines.first()), field.subfields());
-    EXPECT_EQ(_parse_subfield_line_with_ind(lines.first()).pairs, field.subfields());
+    EXPECT_EQ(*_parse_subfield_line(lines.first()), field.subfields());
+    EXPECT_EQ(_parse_subfield_line_with_ind(lines.first())->pairs, field.subfields());
     // Values that read as tokens, or as a prefix, when their "$" were not doubled.
     for (const QString& value : {QStringLiteral("Klub $5 książki"), QStringLiteral("$a Seria"),
                                  QStringLiteral("$$"), QStringLiteral("10 $a x"), QStringLiteral("$")}) {
         const QList<SubfieldPair> pairs{sub('a', value), sub('m', "grupa wiekowa")};
-        EXPECT_EQ(_parse_subfield_line(_format_subfield_line(pairs)), pairs) << value.toStdString();
-        const SubfieldLine read =
+        EXPECT_EQ(*_parse_subfield_line(_format_subfield_line(pairs)), pairs) << value.toStdString();
+        const LineRead<SubfieldLine> read =
             _parse_subfield_line_with_ind(_format_subfield_line_with_ind(QLatin1Char('2'), BLANK, pairs));
-        EXPECT_EQ(read.pairs, pairs) << value.toStdString();
-        EXPECT_EQ(read.ind1, QLatin1Char('2'));
+        EXPECT_EQ(read->pairs, pairs) << value.toStdString();
+        EXPECT_EQ(read->ind1, QLatin1Char('2'));
+    }
+}
+
+// A code no token can write (a blank, a line break, a "$") shows as a lone "$" and a blank, so its
+// line is refused once read instead of joining the value to the one before it.
+TEST(EditorSubfieldLines, CodesNoTokenCanWriteShowAsALoneDollar) {
+    for (const QChar code : {QChar(u' '), QChar(u'$'), QChar(u'\t'), QChar(u'\n')}) {
+        const QList<SubfieldPair> pairs{sub('a', "Dzieci"), SubfieldPair{code, "x"}};
+        const QString line = _one_line_of(pairs);
+        EXPECT_EQ(line, "$a Dzieci $  x") << int(code.unicode());
+        const LineRead<QList<SubfieldPair>> read = _parse_subfield_line(line);
+        ASSERT_TRUE(read.refused());
+        EXPECT_EQ(read.refusal()->place, 10);
     }
 }

@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include "marc/marc_editor_shared.h"
+#include "platform/errors.h"
 #include "ui/editor/editor_parts.h"
 #include "ui/editor/editor_series.h"
 
@@ -366,26 +367,44 @@ QList<SubfieldPair> _isbd_uniform_title(const QList<SubfieldPair>& pairs, const 
 
 void _apply_repeatable_from_text(MarcRecord& record, EditorForm& form, const QString& tag,
                                  const QString& text) {
+    const QList<NumberedLine> lines = _numbered_lines(text);
+    auto where = [&](const NumberedLine& line) {
+        return QStringLiteral("Wiersz %1 pola %2").arg(line.number).arg(tag);
+    };
+    QList<MarcField> fields;
+    // A box that reads exactly as the load wrote it stands for the fields loaded, with what no line
+    // can show; each of them is the box's next line that is not empty.
+    QList<int> numbers;
+    if (std::optional<QList<MarcField>> loaded = form.fields_as_loaded(tag, text)) {
+        fields = std::move(*loaded);
+        for (const NumberedLine& line : lines) {
+            if (!line.text.trimmed().isEmpty()) numbers.append(line.number);
+        }
+    } else {
+        for (const NumberedLine& line : lines) {
+            if (line.text.trimmed().isEmpty()) continue;
+            const LineRead<SubfieldLine> read = _parse_subfield_line_with_ind(line.text);
+            if (const LineRefusal* refusal = read.refusal())
+                throw InputError(_line_refusal_message(where(line), line.text, *refusal));
+            // A line's indicators are what its text says: without a prefix, two blanks.
+            if (read->pairs.isEmpty()) continue;
+            fields.append(MarcField::data_field(tag, read->ind1, read->ind2, read->pairs));
+            numbers.append(line.number);
+        }
+    }
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        const MarcField& field = fields.at(i);
+        for (QChar c : {field.indicator1(), field.indicator2()}) {
+            if (c.unicode() >= 0x20 && c.unicode() < 0x7F) continue;
+            const NumberedLine& line = lines.at(numbers.value(i, 1) - 1);
+            throw InputError(QStringLiteral("%1 („%2”): wskaźnik musi być jednym drukowalnym znakiem ASCII; "
+                                            "napisz dwa wskaźniki (cyfra, mała litera, „#” dla pustego) i "
+                                            "spację przed pierwszym podpolem.")
+                                 .arg(where(line), line.text));
+        }
+    }
     record.remove_fields(tag);
-    // The tag's own box that reads exactly as the load wrote it stands for the fields loaded, with
-    // what no line can show.
-    if (form.has_var(QStringLiteral("_extra_text:%1").arg(tag)) && form.extra_text(tag).get() == text) {
-        if (const std::optional<QList<MarcField>> loaded = form.fields_as_loaded(tag)) {
-            for (const MarcField& field : *loaded) record.append_field(field);
-            return;
-        }
-    }
-    const bool defaults = has_ind_defaults(tag);
-    for (const QString& line : _text_lines(text)) {
-        SubfieldLine parsed = _parse_subfield_line_with_ind(line);
-        if (parsed.pairs.isEmpty()) continue;
-        // A prefix says the line's indicators, "##" two blanks; a line without one takes the tag's.
-        if (!parsed.prefixed && defaults) {
-            parsed.ind1 = ind(form.ind_default(tag, 1).get());
-            parsed.ind2 = ind(form.ind_default(tag, 2).get());
-        }
-        record.append_field(MarcField::data_field(tag, parsed.ind1, parsed.ind2, parsed.pairs));
-    }
+    for (const MarcField& field : fields) record.append_field(field);
 }
 
 void _sort_record_fields_numeric(MarcRecord& record) {

@@ -26,9 +26,11 @@ QList<SubfieldPair> _isbd_uniform_title(const QList<SubfieldPair>& pairs,
                                         const QString& authority_number = {});
 
 // Every field of the tag becomes one field per non-empty line of the text, read as a subfield line
-// with optional indicators: a line with a prefix has the prefix's indicators ("##" two blanks), one
-// without takes the tag's indicator values from the form. The tag's own box (385) that reads
-// exactly as the load wrote it gives the loaded fields instead.
+// with optional indicators: a line's indicators are what its text says, its prefix's ("##" two
+// blanks) or two blanks without one. The tag's own box (385) that reads exactly as the load wrote
+// it gives the loaded fields instead. A line the reader refuses, or an indicator no record can
+// hold, throws InputError naming the line (its number, empty lines counted, and its text) and what
+// to write; the record is then left as it was.
 void _apply_repeatable_from_text(MarcRecord& record, EditorForm& form, const QString& tag,
                                  const QString& text);
 
@@ -65,6 +67,7 @@ QString _junk_row_text(const MarcField& field);
 bool _junk_is_control_tag(const QString& tag);
 // The field the edit row makes, or nothing. With `written_pairs` (the edited field's own subfields,
 // for a body left as the row showed it) a data field takes those pairs instead of reading the body.
+// A body the line reader refuses throws InputError naming the field and what to write.
 std::optional<MarcField> _junk_build_field(const QString& tag, const QString& indicators, const QString& body,
                                            const std::optional<QList<SubfieldPair>>& written_pairs = {});
 

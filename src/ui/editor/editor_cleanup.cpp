@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "marc/marc_editor_shared.h"
+#include "platform/errors.h"
 #include "ui/editor/editor_apply.h"
 #include "ui/editor/editor_parts.h"
 #include "ui/message_boxes.h"
@@ -82,7 +83,16 @@ std::optional<MarcField> _junk_build_field(const QString& tag, const QString& in
     QString ind = indicators;
     ind.replace(QLatin1Char('#'), BLANK).replace(QLatin1Char('_'), BLANK);
     ind = ind.leftJustified(2, BLANK, true);
-    const QList<SubfieldPair> pairs = written_pairs ? *written_pairs : _parse_subfield_line(body);
+    QList<SubfieldPair> pairs;
+    if (written_pairs) {
+        pairs = *written_pairs;
+    } else {
+        // No prefix is read here: the indicators come from their own entry alone.
+        const LineRead<QList<SubfieldPair>> read = _parse_subfield_line(body);
+        if (const LineRefusal* refusal = read.refusal())
+            throw InputError(_line_refusal_message(QStringLiteral("Treść pola %1").arg(tag), body, *refusal));
+        pairs = *read;
+    }
     if (pairs.isEmpty()) return std::nullopt;
     return MarcField::data_field(tag, ind.at(0), ind.at(1), pairs);
 }
@@ -183,8 +193,13 @@ void _junk_save_edit(EditorContext& ctx) {
     std::optional<QList<SubfieldPair>> own;
     if (!edited.is_control() && body.trimmed() == _format_subfield_line(edited.subfields()))
         own = edited.subfields();
-    const std::optional<MarcField> field =
-        _junk_build_field(tag, ctx.form.value(u"_junk_ind_var"), body, own);
+    std::optional<MarcField> field;
+    try {
+        field = _junk_build_field(tag, ctx.form.value(u"_junk_ind_var"), body, own);
+    } catch (const UserError& error) {
+        show_error(ctx.window, TITLE, error.message());
+        return;
+    }
     if (!field) {
         show_error(ctx.window, TITLE, QStringLiteral("Pole jest puste — brak danych do zapisania."));
         return;

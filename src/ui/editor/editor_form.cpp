@@ -165,10 +165,9 @@ void EditorForm::set_loaded_lines(const QString& tag, const QString& text, const
     extra_text(tag).set(text);
 }
 
-std::optional<QList<MarcField>> EditorForm::fields_as_loaded(const QString& tag) const {
+std::optional<QList<MarcField>> EditorForm::fields_as_loaded(const QString& tag, const QString& text) const {
     const auto it = loaded_lines_.constFind(tag);
-    if (it == loaded_lines_.constEnd() || var(QStringLiteral("_extra_text:%1").arg(tag)).get() != it->text)
-        return std::nullopt;
+    if (it == loaded_lines_.constEnd() || text != it->text) return std::nullopt;
     return it->fields;
 }
 

@@ -17,6 +17,7 @@
 #include <span>
 #include <string_view>
 #include <utility>
+#include <variant>
 
 #include "marc/marc_editor_shared.h"
 #include "marc/marc_record.h"
@@ -45,8 +46,7 @@ struct IndDefaultDef {
     std::u16string_view first;
     std::u16string_view second;
 };
-inline constexpr std::array<IndDefaultDef, 10> IND_DEFAULTS{{
-    {u"385", u"", u""},
+inline constexpr std::array<IndDefaultDef, 9> IND_DEFAULTS{{
     {u"386", u"", u""},
     {u"505", u"", u""},
     {u"520", u"", u""},
@@ -118,18 +118,34 @@ struct Marc045Item {
     bool operator==(const Marc045Item&) const = default;
 };
 
+// Where a series entry comes from. A field as the load found it, with its own first indicator (a
+// series has no second); its line shows no prefix.
+struct SeriesLoaded {
+    QChar ind1 = QLatin1Char(' ');
+    bool operator==(const SeriesLoaded&) const = default;
+};
+// An entry the form made, or one it updated with a 0 or 1 of its own; its line shows the first
+// indicator as a prefix ("1# $a …").
+struct SeriesMade {
+    QChar ind1 = QLatin1Char(' ');
+    bool operator==(const SeriesMade&) const = default;
+};
+
 // One series added entry (800, 810, 811, 830) and the field it stands for. The list's operations
 // replace, remove or add whole entries, so an entry the cataloguer leaves alone is saved as it was
 // loaded, whatever happens to the others.
 struct SeriesEntry {
+    using Loaded = SeriesLoaded;
+    using Made = SeriesMade;
+
     QList<SubfieldPair> pairs;
-    // Its own indicators: a loaded field's (its first; a series has no second) or those of a line
-    // the form made. Nothing for a line that says none, which takes the tag's "Wskaźnik 1" at the
-    // save.
-    std::optional<std::pair<QChar, QChar>> indicators{};
-    // Its line shows the indicators as a prefix, as the lines the form makes do; the lines the load
-    // writes have none.
-    bool prefixed = false;
+    std::variant<Loaded, Made> source{};
+
+    // The first indicator the entry saves, whichever it is.
+    QChar ind1() const {
+        return std::visit([](const auto& s) { return s.ind1; }, source);
+    }
+    bool loaded() const { return std::holds_alternative<Loaded>(source); }
 
     bool operator==(const SeriesEntry&) const = default;
 };
@@ -203,9 +219,9 @@ class EditorForm : public QObject {
     // an untouched save writes them: what its lines cannot show included (untrimmed values, empty
     // subfields, control characters). Writes the text.
     void set_loaded_lines(const QString& tag, const QString& text, const QList<MarcField>& fields);
-    // Those fields while the text reads exactly as the load wrote it (one comparison of the whole
-    // text, however it came back); nothing once it reads otherwise.
-    std::optional<QList<MarcField>> fields_as_loaded(const QString& tag) const;
+    // Those fields while `text`, the box's text now, reads exactly as the load wrote it (the one
+    // comparison of the whole text, however it came back); nothing once it reads otherwise.
+    std::optional<QList<MarcField>> fields_as_loaded(const QString& tag, const QString& text) const;
 
     // Whether the user picked the series tag's "Wskaźnik 1" since a row was last shown in its form:
     // "Aktualizuj" then writes the picked value, else the row's own indicator. Loaded lines the

@@ -370,7 +370,7 @@ void load_texts(EditorContext& ctx) {
     // code shows as a blank.
     // 385: one subfield line per field. When any of them has an indicator that is not a blank,
     // every line shows its field's indicators as a prefix ("#" for a blank), so each line says
-    // what it saves; otherwise no line has one, and a line without takes the first 385's.
+    // what it saves; otherwise no line has one, as a line without a prefix saves two blanks.
     {
         const QString tag = QStringLiteral("385");
         QList<MarcField> fields;
@@ -396,8 +396,7 @@ void load_texts(EditorContext& ctx) {
         entries.clear();
         for (const MarcField& f : data_fields(rec, tag)) {
             if (_one_line_of(f.subfields()).isEmpty()) continue;
-            entries.append(
-                SeriesEntry{_one_line_pairs(f.subfields()), std::pair{f.indicator1(), BLANK}, false});
+            entries.append(SeriesEntry{_one_line_pairs(f.subfields()), SeriesEntry::Loaded{f.indicator1()}});
         }
         form.notify_list_changed(QStringLiteral("_%1_items").arg(tag));
     }

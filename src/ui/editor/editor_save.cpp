@@ -2,6 +2,8 @@
 // required rows, the two 385 buttons and the description hook.
 #include <QStringList>
 
+#include <algorithm>
+
 #include "marc/iso2709.h"
 #include "platform/errors.h"
 #include "ui/editor/description.h"
@@ -27,12 +29,18 @@ std::optional<QString> rebuild(EditorContext& ctx) {
 
 // The line the button writes holds the two subfields as the line syntax writes them, so a "$" of
 // the chosen value stays in it; a line break in the value is a blank, as the line is one field.
+// In a box that shows prefixes the line shows its own ("## "), so every line shows what it saves.
 void add_385_line(EditorContext& ctx, std::u16string_view value_name) {
     const QString value = _one_line(ctx.form.value(value_name)).trimmed();
     if (value.isEmpty()) return;
-    _append_line(ctx.form.extra_text(QStringLiteral("385")),
-                 _format_subfield_line(
-                     {{QLatin1Char('a'), value}, {QLatin1Char('m'), QStringLiteral("grupa wiekowa")}}));
+    TextVar& box = ctx.form.extra_text(QStringLiteral("385"));
+    const QList<SubfieldPair> pairs{{QLatin1Char('a'), value},
+                                    {QLatin1Char('m'), QStringLiteral("grupa wiekowa")}};
+    const bool prefixes = std::ranges::any_of(_numbered_lines(box.get()), [](const NumberedLine& line) {
+        return _has_indicator_prefix(line.text);
+    });
+    _append_line(box, prefixes ? _format_subfield_line_with_ind(QLatin1Char(' '), QLatin1Char(' '), pairs)
+                               : _format_subfield_line(pairs));
 }
 
 }  // namespace

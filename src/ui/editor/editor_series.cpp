@@ -48,10 +48,8 @@ void clear_series_form(EditorForm& form, const QString& tag) {
 // An entry shown in the form: its values, and in "Wskaźnik 1" its own first indicator (a value the
 // list does not offer shows as no choice). Showing it is no choice of the user's.
 void show_entry(EditorForm& form, const QString& tag, const SeriesEntry& entry) {
-    if (entry.indicators) {
-        form.ind_default(tag, 1).set(_ui_indicator_value(entry.indicators->first));
-        form.ind_default(tag, 2).set(QString());
-    }
+    form.ind_default(tag, 1).set(_ui_indicator_value(entry.ind1()));
+    form.ind_default(tag, 2).set(QString());
     _series_fill_form(form, tag, SubfieldLine{BLANK, BLANK, entry.pairs});
     form.set_indicator_picked(tag, false);
 }
@@ -61,9 +59,10 @@ void show_entry(EditorForm& form, const QString& tag, const SeriesEntry& entry) 
 // entry as its field's, its line without a prefix.
 SeriesEntry updated_entry(EditorForm& form, const QString& tag, const SeriesEntry& made,
                           const SeriesEntry& old) {
-    if (form.indicator_picked(tag) || !old.indicators) return made;
-    const QChar own = old.indicators->first;
-    return SeriesEntry{made.pairs, std::pair{own, BLANK}, own == u'0' || own == u'1'};
+    if (form.indicator_picked(tag)) return made;
+    const QChar own = old.ind1();
+    if (own == u'0' || own == u'1') return SeriesEntry{made.pairs, SeriesEntry::Made{own}};
+    return SeriesEntry{made.pairs, SeriesEntry::Loaded{own}};
 }
 
 ListMember series_member(const QString& tag) {
@@ -129,31 +128,8 @@ QString _series_allowed_codes(const QString& tag) {
 }
 
 QString _series_entry_line(const SeriesEntry& entry) {
-    if (!entry.prefixed) return _one_line_of(entry.pairs);
-    const auto [ind1, ind2] = entry.indicators.value_or(std::pair{BLANK, BLANK});
-    return _one_line_of_with_ind(ind1, ind2, entry.pairs);
-}
-
-SeriesEntry _series_entry_of_line(const QString& line) {
-    const SubfieldLine read = _parse_subfield_line_with_ind(line);
-    SeriesEntry entry{read.pairs, std::nullopt, read.prefixed};
-    if (read.prefixed) entry.indicators = std::pair{read.ind1, read.ind2};
-    return entry;
-}
-
-QStringList _series_get_lines(EditorForm& form, const QString& tag) {
-    QStringList lines;
-    for (const SeriesEntry& entry : entries_of(form, tag)) lines.append(_series_entry_line(entry));
-    return lines;
-}
-
-void _series_set_lines(EditorForm& form, const QString& tag, const QStringList& lines) {
-    QList<SeriesEntry>& entries = entries_of(form, tag);
-    entries.clear();
-    for (const QString& line : lines) {
-        if (!line.trimmed().isEmpty()) entries.append(_series_entry_of_line(_one_line(line).trimmed()));
-    }
-    entries_changed(form, tag);
+    if (entry.loaded()) return _one_line_of(entry.pairs);
+    return _one_line_of_with_ind(entry.ind1(), BLANK, entry.pairs);
 }
 
 bool _series_first_indicator_only(const QString& tag) {
@@ -169,12 +145,7 @@ std::optional<SeriesEntry> _series_form_entry(EditorForm& form, const QString& t
     const QList<SubfieldPair> pairs = form_pairs(form, tag);
     if (pairs.isEmpty()) return std::nullopt;
     const QChar ind1 = _norm_indicator(form.ind_default(tag, 1).get()).at(0);
-    return SeriesEntry{pairs, _series_normalize_indicators(tag, ind1, BLANK), true};
-}
-
-QString _series_form_to_line(EditorForm& form, const QString& tag) {
-    const std::optional<SeriesEntry> entry = _series_form_entry(form, tag);
-    return entry ? _series_entry_line(*entry) : QString();
+    return SeriesEntry{pairs, SeriesEntry::Made{_series_normalize_indicators(tag, ind1, BLANK).first}};
 }
 
 void _series_fill_form(EditorForm& form, const QString& tag, const SubfieldLine& parsed) {
@@ -191,10 +162,6 @@ void _series_fill_form(EditorForm& form, const QString& tag, const SubfieldLine&
     }
 }
 
-void _series_fill_form_from_line(EditorForm& form, const QString& tag, const QString& line) {
-    _series_fill_form(form, tag, _parse_subfield_line_with_ind(line));
-}
-
 std::optional<SeriesEntry> _series_sanitized(const QString& tag, const SeriesEntry& entry) {
     const QString allowed = _series_allowed_codes(tag);
     SeriesEntry kept = entry;
@@ -203,23 +170,9 @@ std::optional<SeriesEntry> _series_sanitized(const QString& tag, const SeriesEnt
         if (allowed.contains(p.code) && !p.value.trimmed().isEmpty()) kept.pairs.append(p);
     }
     if (kept.pairs.isEmpty()) return std::nullopt;
-    if (kept.prefixed && kept.indicators) {
-        const auto [ind1, ind2] = *kept.indicators;
-        if (ind1 == BLANK && ind2 == BLANK) {
-            // "## " says no indicators of its own: the line goes without a prefix.
-            kept.indicators.reset();
-            kept.prefixed = false;
-        } else {
-            kept.indicators = _series_normalize_indicators(tag, ind1, ind2);
-        }
-    }
+    if (!kept.loaded())
+        kept.source = SeriesEntry::Made{_series_normalize_indicators(tag, kept.ind1(), BLANK).first};
     return kept;
-}
-
-std::optional<QString> _series_sanitize_line(const QString& tag, const QString& line) {
-    const std::optional<SeriesEntry> clean = _series_sanitized(tag, _series_entry_of_line(line));
-    if (!clean) return std::nullopt;
-    return _series_entry_line(*clean);
 }
 
 void _sanitize_series_text_widget(EditorContext& ctx, const QString& tag) {
@@ -234,11 +187,9 @@ void _sanitize_series_text_widget(EditorContext& ctx, const QString& tag) {
 
 void _apply_series_entries(MarcRecord& record, EditorForm& form, const QString& tag) {
     record.remove_fields(tag);
-    const QChar own_default = _norm_indicator(form.ind_default(tag, 1).get()).at(0);
     for (const SeriesEntry& entry : entries_of(form, tag)) {
         if (entry.pairs.isEmpty()) continue;
-        const auto [ind1, ind2] = entry.indicators.value_or(std::pair{own_default, BLANK});
-        record.append_field(MarcField::data_field(tag, ind1, ind2, entry.pairs));
+        record.append_field(MarcField::data_field(tag, entry.ind1(), BLANK, entry.pairs));
     }
 }
 

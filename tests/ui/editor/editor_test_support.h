@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ui/editor/editor_context.h"
+#include "ui/editor/editor_series.h"
 #include "ui/editor/marc_editor.h"
 #include "ui/ui_test_support.h"
 
@@ -63,6 +64,13 @@ inline std::optional<MarcRecord> saved_through_window(const MarcRecord& record,
         ADD_FAILURE() << "box " << box.title.toStdString() << ": " << box.text.toStdString();
     if (!dialog.result()) return std::nullopt;
     return dialog.result()->record;
+}
+
+// The lines of a series tag's entries, as its list box shows them.
+inline QStringList series_lines(EditorForm& form, const QString& tag) {
+    QStringList lines;
+    for (const SeriesEntry& entry : *form.series_list(tag)) lines.append(_series_entry_line(entry));
+    return lines;
 }
 
 }  // namespace orb::editor::testing

@@ -383,28 +383,32 @@ TEST(EditorRebuild, PunctuationRules) {
          "336 337 338",
          {"## $a{tekst} $b{txt} $2{rdacontent}", "## $a{obraz} $b{sti} $2{rdacontent}",
           "## $a{bez urządzenia pośredniczącego} $b{n} $2{rdamedia}"}},
-        {"385 lines take the defaults unless they carry indicators, \"##\" two blanks",
-         {df("385", {sub('a', "stare")})},
+        {"385 lines have the indicators their text says, blanks without a prefix",
+         {df("385", {sub('a', "stare")}, '3', '4')},
          [](EditorForm& f) {
              f.extra_text("385").set(
                  "$a 6-8 lat $m grupa wiekowa\n\n10 $a Dzieci $m grupa wiekowa\n$a   \n## $a Seniorzy");
-             f.ind_default("385", 1).set("3");
          },
          "385",
-         {"3# $a{6-8 lat} $m{grupa wiekowa}", "10 $a{Dzieci} $m{grupa wiekowa}", "## $a{Seniorzy}"}},
-        {"800 lines keep only the form's codes and take the section's indicator",
+         {"## $a{6-8 lat} $m{grupa wiekowa}", "10 $a{Dzieci} $m{grupa wiekowa}", "## $a{Seniorzy}"}},
+        {"800 entries keep only the form's codes; a made one's indicator is 0 or 1",
          {},
          [](EditorForm& f) {
-             _series_set_lines(
-                 f, "800",
-                 {"$a Lis, Adam. $t Dzieła ; $x 1234-5678 $v 3", "1# $x tylko", "3# $a Kot $t Seria"});
-             f.ind_default("800", 1).set("0");
+             f._800_items = {
+                 SeriesEntry{
+                     {sub('a', "Lis, Adam."), sub('t', "Dzieła ;"), sub('x', "1234-5678"), sub('v', "3")},
+                     SeriesEntry::Loaded{QLatin1Char('0')}},
+                 SeriesEntry{{sub('x', "tylko")}, SeriesEntry::Made{QLatin1Char('1')}},
+                 SeriesEntry{{sub('a', "Kot"), sub('t', "Seria")}, SeriesEntry::Made{QLatin1Char('3')}}};
          },
          "800",
          {"0# $a{Lis, Adam.} $t{Dzieła ;} $v{3}", "0# $a{Kot} $t{Seria}"}},
         {"830 value with a dollar",
          {},
-         [](EditorForm& f) { _series_set_lines(f, "830", {"$a Ca$h $n 2"}); },
+         [](EditorForm& f) {
+             f._830_items = {
+                 SeriesEntry{{sub('a', "Ca$h"), sub('n', "2")}, SeriesEntry::Loaded{QLatin1Char('0')}}};
+         },
          "830",
          {"0# $a{Ca$h} $n{2}"}},
         {"008 of 39 characters leaves the record's",
@@ -509,10 +513,11 @@ TEST(EditorRebuild, SameFormsGiveTheSameRecord) {
     ctx.form.set(u"meet_111_a", "Zjazd");
     ctx.form.set(u"meet_111_d", "2010");
     ctx.form._711_items = {Marc711Item{"", "", "Konferencja", "5", "", "", "", ""}};
-    _series_set_lines(ctx.form, "800", {"1# $a Lis, Adam $t Seria $x zle"});
+    ctx.form._800_items = {SeriesEntry{{sub('a', "Lis, Adam"), sub('t', "Seria"), sub('x', "zle")},
+                                       SeriesEntry::Made{QLatin1Char('1')}}};
     _apply_to_record(ctx);
     const MarcRecord once = ctx.rec;
-    EXPECT_EQ(_series_get_lines(ctx.form, "800"), QStringList{"1# $a Lis, Adam $t Seria"});
+    EXPECT_EQ(orb::editor::testing::series_lines(ctx.form, "800"), QStringList{"1# $a Lis, Adam $t Seria"});
     _apply_to_record(ctx);
     EXPECT_EQ(ctx.rec, once);
     EXPECT_EQ(shown(ctx.rec, "852"), QStringList{});
@@ -540,13 +545,20 @@ TEST(EditorRebuild, FailureLeavesTheRecordAsItWas) {
 
 TEST(EditorRebuild, RepeatableTextReplacesEveryFieldOfTheTag) {
     EditorForm form;
-    MarcRecord record = record_of({df("385", {sub('a', "stare")}), df("500", {sub('a', "u")})});
-    form.ind_default("385", 1).set("1");
-    _apply_repeatable_from_text(record, form, "385",
-                                " $a Dzieci $m grupa wiekowa \n##  $a bez\nCa$h\n\nCa$$h");
-    // "##" is a prefix of two blanks; "Ca$$h" is one "$" of the value.
+    MarcRecord record = record_of({df("385", {sub('a', "stare")}, '1'), df("500", {sub('a', "u")})});
+    // A line the reader refuses leaves every field as it was, and the message names it.
+    try {
+        _apply_repeatable_from_text(record, form, "385", "$a Dzieci\n\nCa$h");
+        ADD_FAILURE() << "a lone dollar was read";
+    } catch (const InputError& error) {
+        EXPECT_TRUE(error.message().startsWith("Wiersz 3 pola 385 nie daje się odczytać: „Ca$h”."))
+            << error.message().toStdString();
+    }
+    EXPECT_EQ(shown(record, "385"), QStringList{"1# $a{stare}"});
+    _apply_repeatable_from_text(record, form, "385", " $a Dzieci $m grupa wiekowa \n##  $a bez\n\nCa$$h");
+    // "##" is a prefix of two blanks, as a line without one has; "Ca$$h" is one "$" of the value.
     EXPECT_EQ(shown(record, "385"),
-              (QStringList{"1# $a{Dzieci} $m{grupa wiekowa}", "## $a{bez}", "1# $a{Ca$h}", "1# $a{Ca$h}"}));
+              (QStringList{"## $a{Dzieci} $m{grupa wiekowa}", "## $a{bez}", "## $a{Ca$h}"}));
     EXPECT_EQ(shown(record, "500"), QStringList{"## $a{u}"});
     // A tag without indicator values keeps the blanks a line gives.
     _apply_repeatable_from_text(record, form, "500", "$a nowa");

@@ -215,8 +215,8 @@ TEST(EditorCleanup, EditRowMakesTheField) {
         {"underscore and hash are blanks", "590", "_4", "$a Tekst", "590  #4 $a Tekst"},
         {"indicators cut to two", "590", "123", "$a Tekst", "590  12 $a Tekst"},
         {"a body without a dollar is one $a", "590", "", "Tekst uwagi", "590  ## $a Tekst uwagi"},
-        {"a dollar inside a value stays, the row showing it doubled", "590", "##",
-         "$a Ca$h $b Dzieci $ młodzież", "590  ## $a Ca$$h $b Dzieci $$ młodzież"},
+        {"a dollar written doubled is one dollar of the value", "590", "##", "$a Ca$$h $b Dzieci $$ młodzież",
+         "590  ## $a Ca$$h $b Dzieci $$ młodzież"},
         {"a doubled dollar is one dollar of the value", "590", "##", "$a Klub $$5 książki",
          "590  ## $a Klub $$5 książki"},
         {"a control field takes the data", "009", "", "  dane  ", "009  dane"},
@@ -233,6 +233,50 @@ TEST(EditorCleanup, EditRowMakesTheField) {
         EXPECT_TRUE(boxes.seen().empty());
         EXPECT_EQ(e.rows(), QStringList{c.row});
         EXPECT_FALSE(e.dialog.rec().has_field("852"));
+    }
+}
+
+// A changed body is read as it reads or refused by name, the field and the body left as they were:
+// no prefix is read here, the indicators come from their own entry alone.
+TEST(EditorCleanup, ABodyIsReadAsItReadsOrRefusedByName) {
+    struct Case {
+        const char* name;
+        QString body;
+        std::optional<QList<SubfieldPair>> saved;  // nothing: refused
+    };
+    const std::vector<Case> cases = {
+        {"white space before the first token", " $a Nowy", QList<SubfieldPair>{sub('a', "Nowy")}},
+        {"a doubled dollar without a token", "The $$1 Million",
+         QList<SubfieldPair>{sub('a', "The $1 Million")}},
+        {"a prefix is text here", "## $a Seria", std::nullopt},
+        {"a value without $a", "Dzieci $m grupa wiekowa", std::nullopt},
+        {"one digit", "1 $a Typed", std::nullopt},
+        {"a value glued to its code", "$aMłodzież", std::nullopt},
+        {"a code glued to a value", "$a Dzieci$m grupa wiekowa", std::nullopt},
+        {"a price", "Koszt 5$", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor e(record_of({df("590", {sub('a', "Stara")}, '1')}));
+        e.select({0});
+        e.type("_junk_body_var", c.body);
+        MessageBoxCatcher boxes;
+        e.click("_junk_save_edit");
+        if (c.saved) {
+            EXPECT_TRUE(boxes.seen().empty());
+            ASSERT_TRUE(e.dialog.rec().has_field("590"));
+            EXPECT_EQ(e.dialog.rec().first_field("590")->subfields(), *c.saved);
+            EXPECT_EQ(e.dialog.rec().first_field("590")->indicator1(), QLatin1Char('1'));
+            continue;
+        }
+        ASSERT_EQ(boxes.seen().size(), 1u);
+        EXPECT_EQ(boxes.seen()[0].title, "Czyszczenie");
+        EXPECT_TRUE(boxes.seen()[0].text.startsWith(
+            QStringLiteral("Treść pola 590 nie daje się odczytać: „%1”.").arg(c.body)))
+            << boxes.seen()[0].text.toStdString();
+        EXPECT_EQ(e.ctx().form.value(u"_junk_body_var"), c.body);
+        EXPECT_EQ(e.dialog.rec().first_field("590")->subfields(), QList<SubfieldPair>{sub('a', "Stara")});
+        EXPECT_EQ(e.rows(), QStringList{"590  1# $a Stara"});
     }
 }
 

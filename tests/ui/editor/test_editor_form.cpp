@@ -44,7 +44,7 @@ TEST(EditorForm, SeriesSourceAndManagedTagsFollowTheirTables) {
 TEST(EditorForm, TheLoadedFieldsStandWhileTheWholeTextReadsAsLoaded) {
     EditorForm form;
     const QString tag = QStringLiteral("385");
-    EXPECT_FALSE(form.fields_as_loaded(tag));
+    EXPECT_FALSE(form.fields_as_loaded(tag, QString()));
     const QString loaded = QStringLiteral("23 $a Dorośli\n## $a Seniorzy");
     const QList<MarcField> fields{MarcField::data_field(tag, QLatin1Char('2'), QLatin1Char('3'),
                                                         {{QLatin1Char('a'), QStringLiteral(" Dorośli ")}}),
@@ -53,14 +53,14 @@ TEST(EditorForm, TheLoadedFieldsStandWhileTheWholeTextReadsAsLoaded) {
                                                          {QLatin1Char('m'), QString()}})};
     form.set_loaded_lines(tag, loaded, fields);
     EXPECT_EQ(form.value(u"_extra_text:385"), loaded);
-    EXPECT_EQ(form.fields_as_loaded(tag), fields);
+    EXPECT_EQ(form.fields_as_loaded(tag, form.extra_text(tag).get()), fields);
     for (const QString& other :
          {loaded + QStringLiteral("\n"), QStringLiteral("## $a Seniorzy\n23 $a Dorośli"), QString()}) {
         form.extra_text(tag).set(other);
-        EXPECT_FALSE(form.fields_as_loaded(tag)) << other.toStdString();
+        EXPECT_FALSE(form.fields_as_loaded(tag, form.extra_text(tag).get())) << other.toStdString();
     }
     form.extra_text(tag).set(loaded);
-    EXPECT_EQ(form.fields_as_loaded(tag), fields);
+    EXPECT_EQ(form.fields_as_loaded(tag, form.extra_text(tag).get()), fields);
 }
 
 }  // namespace

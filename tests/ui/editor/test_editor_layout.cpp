@@ -157,8 +157,6 @@ TEST(EditorLayout, EveryRowBindsAFormVariableAndIsRegisteredUnderItsName) {
                                "desc_var",
                                "_080_x_var",
                                "_080_2_var",
-                               "_ind_defaults:385:1",
-                               "_ind_defaults:385:2",
                                "_ind_defaults:386:1",
                                "_ind_defaults:386:2",
                                "_ind_defaults:505:2",

@@ -107,7 +107,7 @@ TEST(EditorLoad, PolishNationalLibraryRecordsFillTheForms) {
 
     auto series = loaded(polish(3));
     EXPECT_EQ(series->form._490_items, (QList<Marc490Item>{{"Arcydzieła Literatury Światowej.", "", "1"}}));
-    EXPECT_EQ(_series_get_lines(series->form, "830"),
+    EXPECT_EQ(series_lines(series->form, "830"),
               QStringList{"$a Arcydzieła Literatury Światowej - Zielona Sowa."});
     auto finnish = loaded(polish(7));
     EXPECT_EQ(finnish->form._650_items.size(), 6);
@@ -247,9 +247,7 @@ TEST(EditorLoad, EachRowOfTheLoadTableReadsItsField) {
          {},
          {df("385", {sub('a', "Dorośli"), sub('m', "grupa wiekowa")}, '2', '3'),
           df("385", {sub('a', "Seniorzy")}), df("385", {sub('a', "Ca$h")}, '3')},
-         {{"_extra_text:385", "23 $a Dorośli $m grupa wiekowa\n## $a Seniorzy\n3# $a Ca$$h"},
-          {"_ind_defaults:385:1", "2"},
-          {"_ind_defaults:385:2", "3"}}},
+         {{"_extra_text:385", "23 $a Dorośli $m grupa wiekowa\n## $a Seniorzy\n3# $a Ca$$h"}}},
         {"700, 710, 711, 730 form indicators from the first field",
          {"700"},
          {df("700", {sub('a', "Lis, Adam")}, '0', '2'), df("710", {sub('a', "PWN")}, ' ', '2'),
@@ -283,12 +281,11 @@ TEST(EditorLoad, SeriesFieldsAreEntriesOfTheirOwn) {
     record.append_field(df("800", {sub('a', " Lisowie "), sub('t', "Ca$h")}, '3', '2'));
     record.append_field(df("800", {}));
     auto ctx = loaded(record);
-    EXPECT_EQ(_series_get_lines(ctx->form, "800"),
+    EXPECT_EQ(series_lines(ctx->form, "800"),
               (QStringList{"$a Lis, Adam. $t Seria $v 3", "$a  Lisowie  $t Ca$$h"}));
     ASSERT_EQ(ctx->form._800_items.size(), 2);
-    EXPECT_EQ(
-        ctx->form._800_items.at(1),
-        (SeriesEntry{{sub('a', " Lisowie "), sub('t', "Ca$h")}, std::pair{QChar('3'), QChar(' ')}, false}));
+    EXPECT_EQ(ctx->form._800_items.at(1),
+              (SeriesEntry{{sub('a', " Lisowie "), sub('t', "Ca$h")}, SeriesEntry::Loaded{QChar('3')}}));
 }
 
 TEST(EditorLoad, ListsHoldTheRecordsEntries) {

@@ -497,8 +497,8 @@ void add_user_action_cases(std::vector<Case>& cases) {
         const std::vector<Step> typed_and_added{
             type_at_end_of_line(box_385, 1, QStringLiteral(" $x nowe")),
             click(QStringLiteral("_extra_add_385_group")),
-            expect_box_lines(box_385,
-                             {"23 $a  Dorośli  $m", "## $a Seniorzy $x nowe", "$a Dzieci $m grupa wiekowa"})};
+            expect_box_lines(
+                box_385, {"23 $a  Dorośli  $m", "## $a Seniorzy $x nowe", "## $a Dzieci $m grupa wiekowa"})};
         cases.push_back(
             {"\"Dodaj grupę\" after typing, then one Ctrl+Z: the button's line goes, the typing stays",
              loaded,
@@ -520,9 +520,9 @@ void add_user_action_cases(std::vector<Case>& cases) {
                         QStringLiteral("12 $a Klub $$5 książki $m Ca$$h"));
           }}});
     cases.push_back(
-        {"lines typed without a prefix take the first 385's indicators, \"## \" says two blanks",
+        {"lines typed without a prefix have blank indicators, as \"## \" says",
          {IND_3, SENIORS},
-         {IND_3, SENIORS, df("385", {sub('a', "Nowa")}, '3'), df("385", {sub('a', "Inna")})},
+         {IND_3, SENIORS, df("385", {sub('a', "Nowa")}), df("385", {sub('a', "Inna")})},
          {expect_box_lines(box_385, {"3# $a Seniorzy", "## $a Seniorzy"}),
           press(box_385, {{Qt::Key_End, CTRL}, {Qt::Key_Return, NONE}}), [](MarcEditorDialog& dialog) {
               auto* box = shown_widget<QPlainTextEdit>(dialog, BOX_385);
@@ -811,7 +811,7 @@ Step copy_from_another_record(const QList<MarcField>& fields, std::optional<int>
 
 // What the clipboard brings is plain text, cleaned as typing is, wherever it was copied: a line
 // copied from another record says its indicators in its prefix when that record shows them, and a
-// line without one takes this record's first 385's.
+// line without one saves two blanks.
 void add_clipboard_cases(std::vector<Case>& cases) {
     const QString box = BOX_385;
     const QList<MarcField> here{IND_23, df("385", {sub('a', "Dzieci")})};
@@ -832,11 +832,10 @@ void add_clipboard_cases(std::vector<Case>& cases) {
          {delete_line(box, 0),
           copy_from_another_record({IND_3, df("385", {sub('a', "Młodzież"), sub('m', "grupa wiekowa")})}, 1),
           paste_at_end(box)}});
-    cases.push_back(
-        {"lines of a record whose 385 are all blank show no prefix, and take this record's first 385's",
-         here,
-         {IND_23, df("385", {sub('a', "Dzieci")}), df("385", {sub('a', "Seniorzy")}, '2', '3')},
-         {copy_from_another_record({SENIORS}, 0), paste_at_end(box)}});
+    cases.push_back({"lines of a record whose 385 are all blank show no prefix, and save blank here too",
+                     here,
+                     {IND_23, df("385", {sub('a', "Dzieci")}), df("385", {sub('a', "Seniorzy")})},
+                     {copy_from_another_record({SENIORS}, 0), paste_at_end(box)}});
     cases.push_back({"another record's line of an empty $a shows as \"23 $a\" and saves nothing",
                      here,
                      here,
@@ -1239,12 +1238,12 @@ std::vector<Case> paste_cases() {
     std::vector<Case> cases{
         {"a form of lines whose fields say otherwise than the plain text",
          {IND_23},
-         {df("385", {sub('a', "Seniorzy")}, '2', '3')},
+         {df("385", {sub('a', "Seniorzy")})},
          {clipboard_with_own_form(QStringLiteral("$a Seniorzy"), QStringLiteral("$a Seniorzy")),
           paste_over_all, expect_box_lines(box, {"$a Seniorzy"})}},
         {"control characters in a plain text that the other form repeats",
          {IND_23, df("500", {sub('a', "Stara uwaga.")}), df("520", {sub('a', "Stary opis.")})},
-         {df("385", {sub('a', "Uwaga tekst.")}, '2', '3'), df("500", {sub('a', "Uwaga tekst.")}),
+         {df("385", {sub('a', "Uwaga tekst.")}), df("500", {sub('a', "Uwaga tekst.")}),
           df("520", {sub('a', "Uwaga tekst.")})},
          {clipboard_with_own_form(odd, odd), paste_over_all,
           press(QStringLiteral("_note_500_text"), {{Qt::Key_A, CTRL}, {Qt::Key_V, CTRL}}),
@@ -1412,37 +1411,6 @@ Step keep_box_lines(const QString& box_name, std::shared_ptr<QStringList> lines)
     };
 }
 
-// What a save through the window gives: the saved record, or the boxes of its refusal (the window
-// stays open).
-struct SaveOutcome {
-    std::optional<MarcRecord> saved;
-    QStringList boxes;
-};
-
-SaveOutcome save_outcome(const MarcRecord& record, const std::vector<Step>& steps) {
-    MessageBoxCatcher catcher;
-    MarcEditorArgs args;
-    args.record = record;
-    MarcEditorDialog dialog(nullptr, args);
-    dialog.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    for (const Step& step : steps) step(dialog);
-    orb::editor::testing::click_handler(dialog, QStringLiteral("_on_save"));
-    SaveOutcome out;
-    for (const orb::testing::SeenBox& box : catcher.seen())
-        out.boxes.append(box.title + QStringLiteral(": ") + box.text);
-    if (dialog.result()) out.saved = dialog.result()->record;
-    return out;
-}
-
-// Two outcomes alike: the same 385 fields saved, or the same refusal.
-void expect_same_outcome(const SaveOutcome& got, const SaveOutcome& want, const char* what) {
-    SCOPED_TRACE(what);
-    EXPECT_EQ(got.boxes, want.boxes);
-    ASSERT_EQ(got.saved.has_value(), want.saved.has_value());
-    if (want.saved) expect_fields(got.saved, fields_of(*want.saved, {QStringLiteral("385")}), what);
-}
-
 // A seed of the key sequences, each a test of its own, and whether its keys leave loaded lines
 // standing among changed ones (so that the first check has lines to judge) or none at all.
 struct KeySeed {
@@ -1452,6 +1420,29 @@ struct KeySeed {
 void PrintTo(const KeySeed& s, std::ostream* os) { *os << "seed " << s.seed; }
 
 class AnyKeys : public ::testing::TestWithParam<KeySeed> {};
+
+// What a save through the window comes to: the saved 385s, or the text of the one box that refused
+// it while the window stayed open.
+struct SaveOutcome {
+    std::optional<QList<MarcField>> saved;
+    QString refusal;
+    bool operator==(const SaveOutcome&) const = default;
+};
+SaveOutcome save_outcome(const MarcRecord& record, const std::vector<Step>& steps) {
+    MessageBoxCatcher boxes;
+    MarcEditorArgs args;
+    args.record = record;
+    MarcEditorDialog dialog(nullptr, args);
+    dialog.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    for (const Step& step : steps) step(dialog);
+    orb::editor::testing::click_handler(dialog, QStringLiteral("_on_save"));
+    SaveOutcome outcome;
+    if (dialog.result()) outcome.saved = fields_of(dialog.result()->record, {QStringLiteral("385")});
+    EXPECT_EQ(boxes.seen().size(), outcome.saved ? 0u : 1u);
+    if (!boxes.seen().empty()) outcome.refusal = boxes.seen().front().text;
+    return outcome;
+}
 
 std::string seed_name(const ::testing::TestParamInfo<KeySeed>& info) {
     return "Seed" + std::to_string(info.param.seed);
@@ -1467,7 +1458,7 @@ std::string seed_name(const ::testing::TestParamInfo<KeySeed>& info) {
 // - undo to the end, then redo to the end, gives the save of redo to the end straight after the keys.
 TEST_P(AnyKeys, SaveWhatTheBoxShowsAndUndoneToTheEndTheUntouchedSave) {
     const QString box = BOX_385;
-    // The first has indicators "3 ", which a line without a prefix takes.
+    // The first has indicators "3 ": a line that loses its prefix saves two blanks.
     const QList<MarcField> seven{IND_3,
                                  ONE_A,
                                  A_AND_M,
@@ -1483,9 +1474,9 @@ TEST_P(AnyKeys, SaveWhatTheBoxShowsAndUndoneToTheEndTheUntouchedSave) {
     // The loaded lines that say all of their field, by their text.
     QHash<QString, MarcField> said;
     for (qsizetype i = 0; i < loaded.size(); ++i) {
-        const SubfieldLine read = _parse_subfield_line_with_ind(loaded_lines->at(i));
-        if (read.pairs == loaded[i].subfields() && read.ind1 == loaded[i].indicator1() &&
-            read.ind2 == loaded[i].indicator2())
+        const LineRead<SubfieldLine> read = _parse_subfield_line_with_ind(loaded_lines->at(i));
+        if (!read.refused() && read->pairs == loaded[i].subfields() && read->ind1 == loaded[i].indicator1() &&
+            read->ind2 == loaded[i].indicator2())
             said.insert(loaded_lines->at(i), loaded[i]);
     }
     ASSERT_EQ(said.size(), 5);  // all but the empty $a and the untrimmed value, by their text
@@ -1493,19 +1484,30 @@ TEST_P(AnyKeys, SaveWhatTheBoxShowsAndUndoneToTheEndTheUntouchedSave) {
     const unsigned seed = GetParam().seed;
     const int count = 25 + int((seed * 13) % 56);
     auto final_lines = std::make_shared<QStringList>();
-    const SaveOutcome keyed =
+    const SaveOutcome outcome =
         save_outcome(record, {random_keys(box, seed, count), keep_box_lines(box, final_lines)});
     int lines_checked = 0;
-    if (!keyed.saved) {
-        // A text the save refuses says why; the other two checks still hold.
-        EXPECT_FALSE(keyed.boxes.isEmpty());
+    // A text with a line the reader refuses is refused by its first such line, number and text.
+    qsizetype refused = -1;
+    for (qsizetype i = 0; refused < 0 && i < final_lines->size(); ++i) {
+        if (_parse_subfield_line_with_ind(final_lines->at(i)).refused()) refused = i;
+    }
+    if (refused >= 0) {
+        EXPECT_FALSE(outcome.saved);
+        const QString named = QStringLiteral("Wiersz %1 pola 385 nie daje się odczytać: „%2”.")
+                                  .arg(refused + 1)
+                                  .arg(final_lines->at(refused));
+        EXPECT_TRUE(outcome.refusal.contains(named)) << outcome.refusal.toStdString();
     } else if (*final_lines == *loaded_lines) {
-        expect_fields(keyed.saved, loaded, "the keys gave the loaded text back");
+        ASSERT_TRUE(outcome.saved) << outcome.refusal.toStdString();
+        EXPECT_TRUE(*outcome.saved == loaded) << "the keys gave the loaded text back:\n"
+                                              << described(*outcome.saved);
     } else {
-        const QList<MarcField> saved = fields_of(*keyed.saved, {QStringLiteral("385")});
+        ASSERT_TRUE(outcome.saved) << outcome.refusal.toStdString();
+        const QList<MarcField>& saved = *outcome.saved;
         QStringList with_pairs;
         for (const QString& line : *final_lines) {
-            if (!_parse_subfield_line_with_ind(line.trimmed()).pairs.isEmpty()) with_pairs.append(line.trimmed());
+            if (!_parse_subfield_line_with_ind(line)->pairs.isEmpty()) with_pairs.append(line.trimmed());
         }
         ASSERT_EQ(saved.size(), with_pairs.size()) << final_lines->join('\n').toStdString();
         for (qsizetype i = 0; i < with_pairs.size(); ++i) {
@@ -1515,17 +1517,16 @@ TEST_P(AnyKeys, SaveWhatTheBoxShowsAndUndoneToTheEndTheUntouchedSave) {
                 << with_pairs[i].toStdString() << "\nsaved: " << described({saved[i]});
         }
     }
-    if (keyed.saved) {
-        EXPECT_TRUE(keyed.boxes.isEmpty()) << keyed.boxes.join('\n').toStdString();
+    if (refused < 0) {
+        EXPECT_EQ(lines_checked > 0, GetParam().leaves_loaded_lines) << lines_checked;
     }
-    EXPECT_EQ(lines_checked > 0, GetParam().leaves_loaded_lines) << lines_checked;
     const SaveOutcome redone = save_outcome(record, {random_keys(box, seed, count), redo_to_the_end(box)});
-    const SaveOutcome undone = save_outcome(record, {random_keys(box, seed, count), undo_to_the_end(box)});
-    EXPECT_TRUE(undone.boxes.isEmpty()) << undone.boxes.join('\n').toStdString();
-    expect_fields(undone.saved, loaded, "undone to the end");
-    expect_same_outcome(
-        save_outcome(record, {random_keys(box, seed, count), undo_to_the_end(box), redo_to_the_end(box)}),
-        redone, "undone, then redone to the end");
+    expect_fields(saved_through_window(record, {random_keys(box, seed, count), undo_to_the_end(box)}), loaded,
+                  "undone to the end");
+    // Saved or refused, the text redone after undoing everything comes to the same.
+    EXPECT_TRUE(save_outcome(record, {random_keys(box, seed, count), undo_to_the_end(box),
+                                      redo_to_the_end(box)}) == redone)
+        << "undone, then redone to the end: " << redone.refusal.toStdString();
 }
 INSTANTIATE_TEST_SUITE_P(EditorRoundTrip, AnyKeys,
                          ::testing::Values(KeySeed{1, false}, KeySeed{2, false}, KeySeed{3, false},

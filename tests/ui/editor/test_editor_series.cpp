@@ -15,6 +15,7 @@
 namespace orb::editor::lists_test {
 namespace {
 
+using orb::editor::testing::series_lines;
 using Values = std::vector<std::pair<char, const char*>>;
 
 struct LineCase {
@@ -53,41 +54,52 @@ TEST(EditorSeries, FormsMakeLinesWithTheirIndicatorPrefix) {
         const QString tag = q(c.tag);
         form.ind_default(tag, 1).set(q(c.ind1));
         for (const auto& [code, value] : c.form) form.series_var(tag, QLatin1Char(code)).set(q(value));
-        EXPECT_EQ(_series_form_to_line(form, tag), q(c.line));
+        const std::optional<SeriesEntry> made = _series_form_entry(form, tag);
+        EXPECT_EQ(made ? _series_entry_line(*made) : QString(), q(c.line));
+        if (made) {
+            EXPECT_FALSE(made->loaded());
+        }
     }
 }
 
-TEST(EditorSeries, ShowingALineFillsTheAllowedCodesAndItsOwnIndicators) {
-    EditorForm form;
-    const QString tag = q("800");
-    form.series_var(tag, 'p').set(q("stare"));
-    _series_fill_form_from_line(form, tag, q("$a Lis, Adam $a Kot, Ewa $x obce $t Seria"));
-    EXPECT_EQ(form.series_var(tag, 'a').get(), q("Lis, Adam ; Kot, Ewa"));
-    EXPECT_EQ(form.series_var(tag, 't').get(), q("Seria"));
-    EXPECT_EQ(form.series_var(tag, 'p').get(), QString());
-    EXPECT_EQ(form.ind_default(tag, 1).get(), q("1"));  // no prefix: the indicator stays
-    _series_fill_form_from_line(form, tag, q("0# $a Lis"));
-    EXPECT_EQ(form.ind_default(tag, 1).get(), q("0"));
-    EXPECT_EQ(form.ind_default(tag, 2).get(), QString());
+// Showing a row fills the form's codes with its values and "Wskaźnik 1" with its own indicator,
+// whether the load or the form made it.
+TEST(EditorSeries, ShowingAnEntryFillsTheAllowedCodesAndItsOwnIndicator) {
+    const QList<SubfieldPair> pairs{sub('a', q("Lis, Adam")), sub('a', q("Kot, Ewa")), sub('x', q("obce")),
+                                    sub('t', q("Seria"))};
+    for (const SeriesEntry& entry : {SeriesEntry{pairs, SeriesEntry::Loaded{QLatin1Char('3')}},
+                                     SeriesEntry{pairs, SeriesEntry::Made{QLatin1Char('0')}}}) {
+        ListsHarness h;
+        h.set(q("_series_form_vars:800:p"), q("stare"));
+        h.ctx->form._800_items = {entry};
+        h.ctx->form.notify_list_changed(q("_800_items"));
+        h.select(q("_series_listboxes:800"), 0);
+        EXPECT_EQ(h.value(q("_series_form_vars:800:a")), q("Lis, Adam ; Kot, Ewa"));
+        EXPECT_EQ(h.value(q("_series_form_vars:800:t")), q("Seria"));
+        EXPECT_EQ(h.value(q("_series_form_vars:800:p")), QString());
+        EXPECT_EQ(h.value(q("_ind_defaults:800:1")), QString(entry.ind1()));
+    }
 }
 
-TEST(EditorSeries, NormalisationKeepsAllowedCodesAndPrefixesOnlyLinesWithTheirOwn) {
-    const std::vector<std::tuple<const char*, const char*, std::optional<const char*>>> cases = {
-        {"811", "$x Coś", std::nullopt},
-        {"811", "$a Zjazd $x Coś $v 3", "$a Zjazd $v 3"},
-        {"811", "1# $a Zjazd $x y", "1# $a Zjazd"},
-        {"811", "7# $a Zjazd", "0# $a Zjazd"},
-        {"830", "## $a Seria", "$a Seria"},
-        {"800", "10 $a Lis $t Seria", "1# $a Lis $t Seria"},
-        {"800", "$a   $t Seria", "$t Seria"},
+TEST(EditorSeries, NormalisationKeepsAllowedCodesAndALoadedEntrysOwnIndicator) {
+    using Pairs = QList<SubfieldPair>;
+    const SeriesEntry::Loaded loaded_7{QLatin1Char('7')};
+    const std::vector<std::tuple<const char*, const char*, SeriesEntry, std::optional<SeriesEntry>>> cases = {
+        {"no allowed code left", "811", SeriesEntry{Pairs{sub('x', q("Coś"))}}, std::nullopt},
+        {"codes outside the form go", "811",
+         SeriesEntry{Pairs{sub('a', q("Zjazd")), sub('x', q("Coś")), sub('v', q("3"))}, loaded_7},
+         SeriesEntry{Pairs{sub('a', q("Zjazd")), sub('v', q("3"))}, loaded_7}},
+        {"a made entry's indicator is 0 or 1", "811",
+         SeriesEntry{Pairs{sub('a', q("Zjazd"))}, SeriesEntry::Made{QLatin1Char('7')}},
+         SeriesEntry{Pairs{sub('a', q("Zjazd"))}, SeriesEntry::Made{QLatin1Char('0')}}},
+        {"a made 1 stays", "800", SeriesEntry{Pairs{sub('a', q("Lis"))}, SeriesEntry::Made{QLatin1Char('1')}},
+         SeriesEntry{Pairs{sub('a', q("Lis"))}, SeriesEntry::Made{QLatin1Char('1')}}},
+        {"empty values go", "800", SeriesEntry{Pairs{sub('a', q("  ")), sub('t', q("Seria"))}},
+         SeriesEntry{Pairs{sub('t', q("Seria"))}}},
     };
-    for (const auto& [tag, line, expected] : cases) {
-        SCOPED_TRACE(line);
-        const std::optional<QString> clean = _series_sanitize_line(q(tag), q(line));
-        ASSERT_EQ(clean.has_value(), expected.has_value());
-        if (clean) {
-            EXPECT_EQ(*clean, q(*expected));
-        }
+    for (const auto& [what, tag, entry, expected] : cases) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(_series_sanitized(q(tag), entry), expected);
     }
 }
 
@@ -123,7 +135,7 @@ TEST(EditorSeries, LoadedLinesKeepTheirOwnFieldsFirstIndicator) {
         }
         auto ctx = testing::loaded(record);
         const QString tag = q(c.tag);
-        EXPECT_EQ(_series_get_lines(ctx->form, tag), lines);
+        EXPECT_EQ(series_lines(ctx->form, tag), lines);
 
         _sanitize_series_text_widget(*ctx, tag);
         MarcRecord rebuilt;
@@ -144,8 +156,9 @@ TEST(EditorSeries, EntriesHoldTheirOwnPairs) {
     const QList<SubfieldPair> pairs{{QLatin1Char('t'), q("The $1 Million")},
                                     {QLatin1Char('x'), q("1234-5678")},
                                     {QLatin1Char('v'), q("3")}};
-    form._800_items = {SeriesEntry{pairs, std::pair{QLatin1Char('3'), QLatin1Char(' ')}},
-                       _series_entry_of_line(q("$t Inna $1 k1"))};
+    form._800_items = {
+        SeriesEntry{pairs, SeriesEntry::Loaded{QLatin1Char('3')}},
+        SeriesEntry{{sub('t', q("Inna")), sub('1', q("k1"))}, SeriesEntry::Loaded{QLatin1Char('1')}}};
     form.notify_list_changed(q("_800_items"));
     EXPECT_EQ(h.rows(q("_series_listboxes:800")),
               (QStringList{q("$t The $$1 Million $x 1234-5678 $v 3"), q("$t Inna $1 k1")}));
@@ -165,7 +178,7 @@ TEST(EditorSeries, EntriesHoldTheirOwnPairs) {
     h.set(q("_ind_defaults:800:1"), q("1"));
     h.set(q("_series_form_vars:800:t"), q("Klub $5 książki"));
     h.press(q("_series_add:800"));
-    const QStringList added = _series_get_lines(form, tag);
+    const QStringList added = series_lines(form, tag);
     ASSERT_EQ(added.size(), 3);
     EXPECT_EQ(added.at(2), q("1# $t Klub $$5 książki"));
     MarcRecord rebuilt;
@@ -177,33 +190,41 @@ TEST(EditorSeries, EntriesHoldTheirOwnPairs) {
                           orb::testing::df("800", {sub('t', q("Klub $5 książki"))}, '1')}));
 }
 
-// Two rows that print the same line are two fields: each row shows, keeps and loses only its own.
+// Rows that print the same line are fields of their own: each row shows, keeps and loses only its
+// own, whichever row "Usuń" takes.
 TEST(EditorSeries, RowsThatPrintAlikeStayTheirOwn) {
-    ListsHarness h;
-    EditorForm& form = h.ctx->form;
     const QList<SubfieldPair> pairs{{QLatin1Char('a'), q("Lisowie")}, {QLatin1Char('t'), q("Seria")}};
-    form._800_items = {SeriesEntry{pairs, std::pair{QLatin1Char('3'), QLatin1Char(' ')}},
-                       SeriesEntry{pairs, std::pair{QLatin1Char('1'), QLatin1Char(' ')}}};
-    form.notify_list_changed(q("_800_items"));
     const QString box = q("_series_listboxes:800");
-    ASSERT_EQ(h.rows(box), (QStringList{q("$a Lisowie $t Seria"), q("$a Lisowie $t Seria")}));
-    h.select(box, 1);
-    EXPECT_EQ(h.value(q("_ind_defaults:800:1")), q("1"));
-    h.select(box, 0);
-    EXPECT_EQ(h.value(q("_ind_defaults:800:1")), q("3"));
-
-    // "Usuń" on the first row leaves the second row's own field.
-    h.press(q("_series_remove:800"));
-    ASSERT_EQ(form._800_items.size(), 1);
-    EXPECT_EQ(form._800_items.at(0).indicators, (std::pair{QChar(u'1'), QChar(u' ')}));
+    const std::vector<std::pair<int, QString>> cases = {{0, q("12")}, {1, q("32")}, {2, q("31")}};
+    for (const auto& [removed, left] : cases) {
+        SCOPED_TRACE(removed);
+        ListsHarness h;
+        EditorForm& form = h.ctx->form;
+        form._800_items = {SeriesEntry{pairs, SeriesEntry::Loaded{QLatin1Char('3')}},
+                           SeriesEntry{pairs, SeriesEntry::Loaded{QLatin1Char('1')}},
+                           SeriesEntry{pairs, SeriesEntry::Loaded{QLatin1Char('2')}}};
+        form.notify_list_changed(q("_800_items"));
+        ASSERT_EQ(h.rows(box), QStringList(3, q("$a Lisowie $t Seria")));
+        for (int row : {2, 0, 1}) {
+            h.select(box, row);
+            EXPECT_EQ(h.value(q("_ind_defaults:800:1")), QString(form._800_items.at(row).ind1()));
+        }
+        h.select(box, removed);
+        h.press(q("_series_remove:800"));
+        QString kept;
+        for (const SeriesEntry& entry : form._800_items) kept.append(entry.ind1());
+        EXPECT_EQ(kept, left);
+    }
 }
 
 TEST(EditorSeries, EntriesAndListBoxStayInStepThroughTheButtons) {
     ListsHarness h;
     const QString box = q("_series_listboxes:800");
-    // Lines without a prefix, one of them blank.
-    _series_set_lines(h.ctx->form, q("800"),
-                      {q("$a Lis, Adam $t Seria"), q(""), q("  $a Kot, Ewa $t Inna  ")});
+    // Loaded entries: lines without a prefix.
+    h.ctx->form._800_items = {
+        SeriesEntry{{sub('a', q("Lis, Adam")), sub('t', q("Seria"))}, SeriesEntry::Loaded{QLatin1Char('1')}},
+        SeriesEntry{{sub('a', q("Kot, Ewa")), sub('t', q("Inna"))}, SeriesEntry::Loaded{QLatin1Char('1')}}};
+    h.ctx->form.notify_list_changed(q("_800_items"));
     EXPECT_EQ(h.rows(box), (QStringList{q("$a Lis, Adam $t Seria"), q("$a Kot, Ewa $t Inna")}));
 
     h.select(box, 1);
@@ -211,7 +232,7 @@ TEST(EditorSeries, EntriesAndListBoxStayInStepThroughTheButtons) {
     EXPECT_EQ(h.value(q("_ind_defaults:800:1")), q("1"));
     h.set(q("_series_form_vars:800:v"), q("3"));
     h.press(q("_series_update:800"));
-    EXPECT_EQ(_series_get_lines(h.ctx->form, q("800")),
+    EXPECT_EQ(series_lines(h.ctx->form, q("800")),
               (QStringList{q("$a Lis, Adam $t Seria"), q("1# $a Kot, Ewa $t Inna $v 3")}));
     EXPECT_EQ(h.rows(box).last(), q("1# $a Kot, Ewa $t Inna $v 3"));
     EXPECT_EQ(h.selected(box), 1);
@@ -233,16 +254,20 @@ TEST(EditorSeries, EntriesAndListBoxStayInStepThroughTheButtons) {
 
 TEST(EditorSeries, NormaliseButtonAndTheRebuildsCallRewriteTheTextAndTheBox) {
     ListsHarness h;
-    _series_set_lines(h.ctx->form, q("811"), {q("$x tylko"), q("$a Zjazd $x Coś"), q("7# $a Sejm $1 k1")});
+    h.ctx->form._811_items = {
+        SeriesEntry{{sub('x', q("tylko"))}}, SeriesEntry{{sub('a', q("Zjazd")), sub('x', q("Coś"))}},
+        SeriesEntry{{sub('a', q("Sejm")), sub('1', q("k1"))}, SeriesEntry::Made{QLatin1Char('7')}}};
+    h.ctx->form.notify_list_changed(q("_811_items"));
     h.press(q("_sanitize_series_text_widget:811"));
-    EXPECT_EQ(_series_get_lines(h.ctx->form, q("811")), (QStringList{q("$a Zjazd"), q("0# $a Sejm $1 k1")}));
+    EXPECT_EQ(series_lines(h.ctx->form, q("811")), (QStringList{q("$a Zjazd"), q("0# $a Sejm $1 k1")}));
     EXPECT_EQ(h.rows(q("_series_listboxes:811")), (QStringList{q("$a Zjazd"), q("0# $a Sejm $1 k1")}));
 
     // The rebuild's call works on a context without a window.
     EditorContext bare;
-    _series_set_lines(bare.form, q("830"), {q("$a Seria $t obce"), q("$t obce")});
+    bare.form._830_items = {SeriesEntry{{sub('a', q("Seria")), sub('t', q("obce"))}},
+                            SeriesEntry{{sub('t', q("obce"))}}};
     _sanitize_series_text_widget(bare, q("830"));
-    EXPECT_EQ(_series_get_lines(bare.form, q("830")), QStringList{q("$a Seria")});
+    EXPECT_EQ(series_lines(bare.form, q("830")), QStringList{q("$a Seria")});
 }
 
 struct TemplateCase {
