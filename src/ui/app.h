@@ -241,6 +241,11 @@ class App : public QMainWindow {
     // this window, or found held), the record whose send or registration got no answer, and the
     // cover chosen for the record.
     const CatalogueHoldings& catalogue_holdings() const { return holdings_; }
+    // The form of the output record's content the catalogue holds or may hold (the lookup by
+    // content); nothing when there is none or no output record.
+    const KnownForm* held_record() const {
+        return out_record_ ? holdings_.held_form(*out_record_) : nullptr;
+    }
     // How long a send or a registration waits for the catalogue's create (tests shorten it).
     void set_send_timeout_ms(int ms) { send_timeout_ms_ = ms; }
     // How long a question by digest waits for the catalogue's answer (tests shorten it).
@@ -271,17 +276,18 @@ class App : public QMainWindow {
     // question by digest right before that names the record), and the user is told; else the
     // refusal is shown with the reason the cover did not go. A close asked for meanwhile ends it
     // before its next request.
-    void _send_cover_to_held(const FostraAuth& auth, const CatalogueRecord& sent, const CoverToSend& cover,
-                             const FostraResult& refusal);
-    // The unconfirmed record, when there is one, is asked about before a save or a send: when the
-    // catalogue holds its digest it is the registered record (found held, not of this window's
-    // making). A failed question, or "not held", leaves it unconfirmed, to be asked about again.
-    // Gives the answer (Held::No without one).
-    DigestAnswer _confirm_unconfirmed(const FostraAuth& auth);
+    void _send_cover_to_held(const FostraAuth& auth, const CatalogueRecord& sent, const MarcRecord& made_from,
+                             const CoverToSend& cover, const FostraResult& refusal);
+    // The form of the record's content whose create got no answer, when the lookup gives one, is
+    // asked about before a save or a send: when the catalogue holds its digest it is held. A failed
+    // question, or "not held", leaves it unconfirmed, to be asked about again. Gives the answer
+    // (Held::No without a question). The caller takes the requests made meanwhile.
+    DigestAnswer _confirm_unconfirmed(const FostraAuth& auth, const MarcRecord& record);
     // The registration's create of the record and bytes, which become the output record; its
     // outcome is reported in a warning when it is no success. Gives them back.
+    // `made_from`: the record as the save was given it, before its new 001.
     std::pair<MarcRecord, QByteArray> _register_in_catalogue(const FostraAuth& auth, const MarcRecord& record,
-                                                             const QByteArray& bytes);
+                                                             const QByteArray& bytes, const MarcRecord& made_from);
     // The record held when the search started goes, with its identity: the search loaded nothing
     // in its place and the views no longer show it.
     void _drop_record_held_at_search_start();
@@ -293,6 +299,13 @@ class App : public QMainWindow {
     // After a call that blocked the window: a close asked for meanwhile is taken now, before a
     // box that would make the window drop it; the clicks and keys made meanwhile are dropped.
     void _take_requests_made_while_blocked();
+    // One blocking step of a road: runs the call (its failure passes on), then takes the requests
+    // made meanwhile; true when the road may go on, false when a close was asked for, and the
+    // road then stops before its next request (the registration's road goes on all the same).
+    bool _blocking_step(const std::function<void()>& call);
+    // Waits while a cover download runs (it ends within its own time-out); false when a close was
+    // asked for meanwhile.
+    bool _wait_for_cover_download();
     // A search's result: applied now, or kept until the running road has ended.
     void _search_answered(const SearchOutcome& outcome);
 
@@ -349,6 +362,9 @@ class App : public QMainWindow {
     Generation cover_generation_;
     // A download of the current generation is on its way (the box says "Pobieram okładkę...").
     bool cover_download_running_ = false;
+    // The last download of the current generation failed otherwise than with "no such cover" (a
+    // time-out, a server error, no image): the record's own cover is not known.
+    bool cover_download_failed_ = false;
     bool bn_lookup_ready_ = true;
 
     // Outcome of the last catalogue access check: unknown (not verified) until the check runs.
