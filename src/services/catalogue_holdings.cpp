@@ -115,9 +115,17 @@ const KnownForm* CatalogueHoldings::held_form(const MarcRecord& record) const {
     return form && form->known_held() ? form : nullptr;
 }
 
-CatalogueRecord CatalogueHoldings::what_to_send(const MarcRecord& before, const CatalogueRecord& with_001) const {
-    if (const KnownForm* held = held_form(before)) return held->form;
-    return with_001;
+FormToGo CatalogueHoldings::form_to_go(const CatalogueRecord& in_window) const {
+    const KnownForm* form = form_of(in_window.record);
+    if (!form) return {in_window};
+    if (form->known_held()) return {form->form, form->held};
+    // The form as it came, whose digest the catalogue may know; not a new 005's.
+    if (in_window.bytes == form->form.bytes) return {in_window};
+    try {
+        return {{form->form.record, iso2709::write(form->form.record)}};
+    } catch (const UserError&) {
+        return {in_window};
+    }
 }
 
 CoverStep CatalogueHoldings::cover_step(const QByteArray& refused, const CoverToSend& cover,

@@ -91,6 +91,12 @@ struct KnownForm {
     bool known_held() const { return held != Held::Unknown; }
 };
 
+// The form of a content that goes to the catalogue, and what is known of it.
+struct FormToGo {
+    CatalogueRecord form;
+    KnownForm::Held held = KnownForm::Held::Unknown;
+};
+
 class CatalogueHoldings {
   public:
     // ---- The window's records
@@ -138,11 +144,13 @@ class CatalogueHoldings {
     const KnownForm* form_of(const MarcRecord& record) const;
     // The form of the record's content that the catalogue is known to hold, or may hold.
     const KnownForm* held_form(const MarcRecord& record) const;
-    // What a send carries for the record `before` (as the editor handed it back, or as it came in),
-    // `with_001` being that record with the send's 001: the form the catalogue is known to hold,
-    // byte for byte (it refuses it as held, or takes it once when it never got it), else
-    // `with_001`.
-    CatalogueRecord what_to_send(const MarcRecord& before, const CatalogueRecord& with_001) const;
+    // What goes to the catalogue (a send or a save's registration) for the record in the window, as
+    // the editor handed it back or as it came in: the form the catalogue is known to hold, byte
+    // for byte (it refuses it as held, or takes it once when it never got it); else the last form
+    // the window had of its content (the record unchanged since it came in: its bytes, a whole
+    // file's among them; else that record written alone), which a send's 001 or a save's new 001
+    // still changes; else the record itself.
+    FormToGo form_to_go(const CatalogueRecord& in_window) const;
     // Where the cover goes after the catalogue refused `refused` as a record it holds, without the
     // question's answer (Ask, or why nothing goes) and with it (Upload, or why nothing goes). A
     // cover goes only when the catalogue's record was created by this window for these very bytes,

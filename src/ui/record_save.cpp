@@ -356,8 +356,8 @@ std::pair<MarcRecord, QByteArray> App::_prepare_record_for_save_with_hash_sync(c
     // A form of this content the catalogue holds (sent, registered, refused as held, found by its
     // digest, or come from the catalogue): written as it is, so that no save makes a second
     // catalogue record of it, whatever digest it is asked by.
-    if (const KnownForm* held = holdings_.form_of(record); held && held->held == KnownForm::Held::Yes)
-        return {held->form.record, held->form.bytes};
+    if (const FormToGo go = holdings_.form_to_go({record, bytes}); go.held == KnownForm::Held::Yes)
+        return {go.form.record, go.form.bytes};
     if (!_can_send_to_fostra()) return {record, bytes};
     // The questions below block the window for up to 50 s: it is drawn again first, status line
     // included, rather than left with the hole of the save dialog that has just closed.
@@ -375,23 +375,26 @@ std::pair<MarcRecord, QByteArray> App::_prepare_record_for_save_with_hash_sync(c
         if (unconfirmed.held == DigestAnswer::Held::Unknown)
             return _register_in_catalogue(auth, as_it_is.record, as_it_is.bytes, record);
     }
+    // The form of this content the window had last (as it came in, not with an editor's 005) is
+    // asked about, and registered when the catalogue does not hold it.
+    const CatalogueRecord form = holdings_.form_to_go({record, bytes}).form;
     DigestAnswer held;
-    _blocking_step([&] { held = _hash_exists_in_fostra(auth, bytes); });
+    _blocking_step([&] { held = _hash_exists_in_fostra(auth, form.bytes); });
     if (held.held == DigestAnswer::Held::Yes) {
         // The catalogue has this very record: it comes back, whatever road brings its content
         // again. A failed question counts as "not held": the record is registered once more.
-        holdings_.found_held({record, bytes}, held.ids);
-        return {record, bytes};
+        holdings_.found_held(form, held.ids);
+        return {form.record, form.bytes};
     }
 
-    MarcRecord renumbered = record;
+    MarcRecord renumbered = form.record;
     if (!_set_record_001_first(renumbered, registration_identifier(QDateTime::currentSecsSinceEpoch())))
-        return {record, bytes};
+        return {form.record, form.bytes};
     QByteArray new_bytes;
     try {
         new_bytes = iso2709::write(renumbered);
     } catch (const UserError&) {
-        return {renumbered, bytes};
+        return {renumbered, form.bytes};
     }
     // The file carries the new 001 whatever the catalogue answers.
     return _register_in_catalogue(auth, renumbered, new_bytes, record);
@@ -400,7 +403,9 @@ std::pair<MarcRecord, QByteArray> App::_prepare_record_for_save_with_hash_sync(c
 std::pair<MarcRecord, QByteArray> App::_register_in_catalogue(const FostraAuth& auth,
                                                               const MarcRecord& record,
                                                               const QByteArray& bytes,
-                                                              const MarcRecord& made_from) {
+                                                              const MarcRecord& made_from_given) {
+    // The caller's record may be the output record itself, which changes here.
+    const MarcRecord made_from = made_from_given;
     out_record_ = record;
     out_bytes_ = bytes;
     FostraMeta meta = _best_effort_extract_metadata();
@@ -618,13 +623,15 @@ void App::_send_record() {
         repaint();
         const MarcRecord made_from = before_send->record;
         if (!_blocking_step([&] { _confirm_unconfirmed(auth, made_from); })) return;
-        _sync_record_001_before_send();
         // A form of this content the catalogue holds, or may hold, goes as it is: the catalogue
         // refuses it as held (or takes it, when it never got it), and no second catalogue record
-        // is made of it under the digest of a new 005 or of the send's 001.
-        const CatalogueRecord sent = holdings_.what_to_send(made_from, {*out_record_, *out_bytes_});
-        out_record_ = sent.record;
-        out_bytes_ = sent.bytes;
+        // is made of it under the digest of a new 005 or of the send's 001. Any other form gets
+        // the send's 001.
+        const FormToGo go = holdings_.form_to_go(*before_send);
+        out_record_ = go.form.record;
+        out_bytes_ = go.form.bytes;
+        if (go.held == KnownForm::Held::Unknown) _sync_record_001_before_send();
+        const CatalogueRecord sent{*out_record_, *out_bytes_};
         const FostraMeta meta = _best_effort_extract_metadata();
         // A close during the create leaves the record without its cover rather than keep the
         // closing window open for the upload; on the replace road the upload belongs to the

@@ -364,25 +364,26 @@ TEST(CatalogueHoldings, ACoverGoesOnlyToTheRecordThisWindowCreatedConfirmedByIts
 }
 
 // The lookup by content through the events of the roads: which form of the record in the window
-// goes (`before` as the editor handed it back or as it came in; a form not known to be held goes
-// as the window's record with the send's 001), which form is held, and whether it is this
-// window's own. One catalogue record per content, whatever the 005 an editor round trip stamps,
+// goes (`before` as the editor handed it back or as it came in), which form is held, and whether
+// it is this window's own. One catalogue record per content, whatever the 005 an editor round trip stamps,
 // the 001 a send or a save set, or the records that came in between.
 TEST(CatalogueHoldings, TheLookupByContentGivesOneFormPerContent) {
     struct Case {
         const char* what;
         std::vector<Event> events;
         CatalogueRecord before;
-        std::optional<CatalogueRecord> sent;  // nothing: the window's record with the send's 001
+        CatalogueRecord sent;                 // what goes
         std::optional<CatalogueRecord> held;  // the held form afterwards
         KnownForm::Held known;
         std::optional<qint64> own;  // the window's own record, with this identifier (0: none named)
     };
     using H = KnownForm::Held;
     const std::vector<Case> cases = {
-        {"nothing known", {}, A, {}, {}, H::Unknown, {}},
-        {"a National Library record that came in is no held form", {came_in(A, false)}, A_LATER, {}, {},
-         H::Unknown, {}},
+        {"nothing known: the record itself", {}, A_LATER, A_LATER, {}, H::Unknown, {}},
+        {"a record that came in goes as it came, not with an editor's 005", {came_in(A, false)}, A_LATER, A,
+         {}, H::Unknown, {}},
+        {"the last form that came in", {came_in(A, false), came_in(B, false), came_in(A_LATER, false)},
+         A_LATEST, A_LATER, {}, H::Unknown, {}},
         {"a catalogue candidate goes as it came", {came_in(A, true)}, A_LATER, A, A, H::Yes, {}},
         {"a catalogue candidate beside the National Library's copy",
          {came_in(A_LATER, false), came_in(A, true)},
@@ -410,7 +411,7 @@ TEST(CatalogueHoldings, TheLookupByContentGivesOneFormPerContent) {
          A_REGISTERED,
          H::Yes,
          5},
-        {"a real change is a new record", {created(A_SENT, 1, PLACEHOLDER, true, A)}, B, {}, {}, H::Unknown,
+        {"a real change is a new record", {created(A_SENT, 1, PLACEHOLDER, true, A)}, B, B, {}, H::Unknown,
          {}},
         {"a lost answer: the form goes again as it was sent", {unanswered(A_SENT, A)}, A_LATER, A_SENT, A_SENT,
          H::Unanswered, {}},
@@ -439,9 +440,9 @@ TEST(CatalogueHoldings, TheLookupByContentGivesOneFormPerContent) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const CatalogueHoldings holdings = after(c.events);
-        const CatalogueRecord with_001 = book({MarcField::control("001", "z9"), df("245", {sub('a', "Lalka")}, '1', '0')});
-        EXPECT_EQ(holdings.what_to_send(c.before.record, with_001).bytes,
-                  c.sent ? c.sent->bytes : with_001.bytes);
+        const FormToGo go = holdings.form_to_go(c.before);
+        EXPECT_EQ(go.form.bytes, c.sent.bytes);
+        EXPECT_EQ(static_cast<int>(go.held), static_cast<int>(c.held ? c.known : H::Unknown));
         const KnownForm* held = holdings.held_form(c.before.record);
         ASSERT_EQ(held != nullptr, c.held.has_value());
         if (!held) continue;
