@@ -518,7 +518,7 @@ CoverToSend App::_cover_with_digest() const {
 
 void App::_send_cover_to_held(const FostraAuth& auth, const CatalogueRecord& sent,
                               const MarcRecord& made_from, const CoverToSend& cover,
-                              const FostraResult& refusal) {
+                              const FostraResult& refusal, bool go_on) {
     holdings_.refused_as_held(sent, made_from);
     const QString refused = QStringLiteral("HTTP %1\n\n%2")
                                 .arg(refusal.status_code)
@@ -530,14 +530,14 @@ void App::_send_cover_to_held(const FostraAuth& auth, const CatalogueRecord& sen
     CoverStep step = holdings_.cover_step(sent.bytes, cover);
     if (step.way == CoverWay::Ask) {
         // Closed during the create: no question and no upload follow it.
-        if (close_requested_) {
+        if (!go_on) {
             refuse(QString::fromUtf8(COVER_NOT_SENT_WINDOW_CLOSED));
             return;
         }
         // Right before the upload: the record under that identifier may have been replaced or
         // removed since, and the content held by another record.
         DigestAnswer answer;
-        const bool go_on = _blocking_step([&] { answer = _hash_exists_in_fostra(auth, sent.bytes); });
+        go_on = _blocking_step([&] { answer = _hash_exists_in_fostra(auth, sent.bytes); });
         step = holdings_.cover_step(sent.bytes, cover, answer);
         holdings_.cover_question_answered(sent.bytes, answer);
         if (step.way == CoverWay::Upload && !go_on) {
@@ -642,8 +642,9 @@ void App::_send_record() {
             return !cover_held_back;
         };
         FostraResult result;
+        bool go_on = true;
         try {
-            _blocking_step([&] {
+            go_on = _blocking_step([&] {
                 result = send_to_fostra(auth, endpoints_.fostra_api_url, meta, sent.bytes, cover.path,
                                         send_timeout_ms_, replace_id, cover_may_follow);
             });
@@ -683,7 +684,7 @@ void App::_send_record() {
         } else if (refused_as_held(result)) {
             // Refused because the catalogue holds a record with exactly these bytes: a cover chosen
             // since may follow it, when it is this window's own record.
-            _send_cover_to_held(auth, sent, made_from, cover, result);
+            _send_cover_to_held(auth, sent, made_from, cover, result, go_on);
         } else {
             failed = true;
             set_status(QStringLiteral("Błąd wysyłki."));

@@ -359,13 +359,13 @@ TEST_F(OneRecord, EveryRoadBackIntoTheWindowEndsWithOneRecordPerBook) {
 // whatever the catalogue's replace does with the old one (the fake's replace drops it).
 TEST_F(OneRecord, AReplaceNeverLosesTheDraftsCover) {
     enum class Download { Done, Running, Fails5xx, NotAnImage, Answers404, NoneNamed };
-    enum class Then { Nothing, ChooseCover, Clear, CloseDuringCreate };
+    enum class Then { Nothing, ChooseCover, Clear, CloseDuringCreate, UploadFails };
     struct Case {
         const char* what;
         Download download;
         Then then;
         bool replaced;
-        const char* cover;  // the draft's cover at the end: "C", "B" or "placeholder"
+        const char* cover;  // the draft's cover at the end: "C", "B", "placeholder" or "" (none)
     };
     const Case cases[] = {
         {"downloaded: the replace goes with it", Download::Done, Then::Nothing, true, "C"},
@@ -382,6 +382,8 @@ TEST_F(OneRecord, AReplaceNeverLosesTheDraftsCover) {
         {"no cover named: the placeholder goes", Download::NoneNamed, Then::Nothing, true, "placeholder"},
         {"closed during the replace's create: the cover follows, then the window closes", Download::Done,
          Then::CloseDuringCreate, true, "C"},
+        {"the cover's upload after the replace fails: the box says the record may have lost it",
+         Download::Done, Then::UploadFails, true, ""},
     };
     const QByteArray png_c = colleague_cover;
     int n = 0;
@@ -442,20 +444,28 @@ TEST_F(OneRecord, AReplaceNeverLosesTheDraftsCover) {
                 return fostra.answer(request);
             });
         }
+        if (c.then == Then::UploadFails)
+            fostra.fail_next(QStringLiteral("records.cover"), FakeFostraService::refusal(500, "Dysk pełny"));
         MessageBoxCatcher boxes;
         click(Control::SendToFostra);
         const auto creates = fostra.requests(QStringLiteral("records.create"));
         ASSERT_EQ(creates.size(), c.replaced ? 1u : 0u);
         const std::optional<FakeFostraRecord> stored = fostra.record(id);
         ASSERT_TRUE(stored);
-        const QByteArray expected = QString::fromUtf8(c.cover) == QLatin1String("C")   ? png_c
-                                    : QString::fromUtf8(c.cover) == QLatin1String("B") ? read_whole_file(cover_b)
-                                                                                       : read_whole_file(placeholder);
+        const QString which = QString::fromUtf8(c.cover);
+        const QByteArray expected = which.isEmpty()               ? QByteArray()
+                                    : which == QLatin1String("C") ? png_c
+                                    : which == QLatin1String("B") ? read_whole_file(cover_b)
+                                                                  : read_whole_file(placeholder);
         EXPECT_EQ(stored->cover, expected);
         ASSERT_EQ(boxes.seen().size(), 1u);
         if (c.replaced) {
             EXPECT_EQ(boxes.seen()[0].title, QStringLiteral("OK"));
             EXPECT_EQ(stored->status, QStringLiteral("review"));
+            EXPECT_EQ(boxes.seen()[0].text.endsWith(QStringLiteral(
+                          "Okładka nie została wysłana, więc rekord w Katalogu Fostry mógł stracić swoją okładkę.")),
+                      c.then == Then::UploadFails)
+                << boxes.seen()[0].text.toStdString();
         } else {
             EXPECT_EQ(boxes.seen()[0].title, QStringLiteral("Błąd wysyłki"));
             EXPECT_EQ(boxes.seen()[0].text, QString::fromUtf8(DRAFT_COVER_NOT_FETCHED));
