@@ -2356,9 +2356,10 @@ TEST_F(SaveAndSend, EachSendOutcomeHasItsStatusAndBox) {
         {"refused with a web server's page: its status and a plain sentence", true, Hold::Searched,
          [] { return FakeFostraService::html_page(502); }, "Błąd wysyłki.", "Błąd wysyłki",
          "HTTP 502\n\nSerwer odpowiedział stroną HTML zamiast odpowiedzi API Fostra.", false, true},
-        {"a success answered with a web server's page", true, Hold::Searched,
-         [] { return FakeFostraService::html_page(201); }, "Wysłano do Fostry OK.", "OK",
-         "Wysłano do Fostry. HTTP 201\n\nSerwer odpowiedział stroną HTML zamiast odpowiedzi API Fostra.",
+        {"a 201 answered with a web server's page: not confirmed", true, Hold::Searched,
+         [] { return FakeFostraService::html_page(201); }, "Błąd wysyłki.", "Błąd wysyłki",
+         "HTTP 201\n\nSerwer odpowiedział stroną HTML zamiast odpowiedzi API Fostra, więc nie wiadomo, czy "
+         "rekord został zapisany; następna wysyłka lub zapis najpierw zapyta o niego Katalog Fostry.",
          false, true},
         {"the service cannot be reached", true, Hold::Searched, [] { return FakeFostraService::dropped(); },
          "Błąd wysyłki.", "Błąd wysyłki", "Brak połączenia z API Fostra: ", true, true},
