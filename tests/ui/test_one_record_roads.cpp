@@ -485,7 +485,7 @@ TEST_F(OneRecord, AReplaceNeverLosesTheDraftsCover) {
 // window's, and a cover upload so answered may go again. An empty body or plain text with a 2xx
 // status is still the catalogue's success.
 TEST_F(OneRecord, AWebPageWithAStatusOf200IsNoAnswerOfTheCatalogues) {
-    enum class Step { Create, Replace, CoverUpload };
+    enum class Step { Create, Replace, CoverUpload, Registration };
     struct Case {
         const char* what;
         Step step;
@@ -506,6 +506,9 @@ TEST_F(OneRecord, AWebPageWithAStatusOf200IsNoAnswerOfTheCatalogues) {
                         "wiadomo, czy rekord do weryfikacji został zastąpiony")},
         {"a cover upload answered by a page", Step::CoverUpload, [] { return FakeFostraService::html_page(200); },
          false, QStringLiteral("Błąd wysyłania okładki: HTTP 200.")},
+        {"a save's registration answered by a page", Step::Registration,
+         [] { return FakeFostraService::html_page(200); }, false,
+         QStringLiteral("Nie potwierdzono zapisu nowego hash w bazie (HTTP 200)")},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -534,12 +537,21 @@ TEST_F(OneRecord, AWebPageWithAStatusOf200IsNoAnswerOfTheCatalogues) {
             // Carried out, so that the catalogue holds what the page hid.
             fostra.carry_out_then(QStringLiteral("records.create"), c.answer());
         }
+        if (c.step == Step::Registration) ASSERT_NO_FATAL_FAILURE(save_in_editor(false));
         const std::size_t boxes_before = boxes.seen().size();
-        click(Control::SendToFostra);
-        ASSERT_EQ(boxes.seen().size(), boxes_before + 1);
-        const SeenBox& box = boxes.seen().back();
+        if (c.step == Step::Registration) {
+            save_to(path(QStringLiteral("strona%1.mrc").arg(n)));
+        } else {
+            click(Control::SendToFostra);
+        }
+        ASSERT_EQ(boxes.seen().size(), boxes_before + (c.step == Step::Registration ? 2u : 1u));
+        // The registration's warning comes before the box of the written file.
+        const SeenBox& box = c.step == Step::Registration ? boxes.seen().at(boxes.seen().size() - 2)
+                                                          : boxes.seen().back();
         EXPECT_TRUE(box.text.startsWith(c.box)) << box.text.toStdString();
-        EXPECT_EQ(box.title, c.success ? QStringLiteral("OK") : QStringLiteral("Błąd wysyłki"));
+        EXPECT_EQ(box.title, c.success                      ? QStringLiteral("OK")
+                             : c.step == Step::Registration ? QStringLiteral("Fostra")
+                                                            : QStringLiteral("Błąd wysyłki"));
         if (c.step == Step::Replace) {
             EXPECT_EQ(window->current_fostra_record_id(), std::optional<qint64>(draft_id));
         }
@@ -547,7 +559,7 @@ TEST_F(OneRecord, AWebPageWithAStatusOf200IsNoAnswerOfTheCatalogues) {
         fostra.clear_requests();
         click(Control::SendToFostra);
         EXPECT_EQ(records_of(mark).size(), 1u);
-        if (c.step == Step::Create && !c.success) {
+        if ((c.step == Step::Create || c.step == Step::Registration) && !c.success) {
             const auto searches = fostra.requests(QStringLiteral("records.search"));
             ASSERT_FALSE(searches.empty());
             EXPECT_EQ(searches[0].query_value(QStringLiteral("hash")),
