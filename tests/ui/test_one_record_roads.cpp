@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWindow>
 
 #include <atomic>
@@ -359,7 +360,7 @@ TEST_F(OneRecord, EveryRoadBackIntoTheWindowEndsWithOneRecordPerBook) {
 // whatever the catalogue's replace does with the old one (the fake's replace drops it).
 TEST_F(OneRecord, AReplaceNeverLosesTheDraftsCover) {
     enum class Download { Done, Running, Fails5xx, NotAnImage, Answers404, NoneNamed };
-    enum class Then { Nothing, ChooseCover, Clear, CloseDuringCreate, UploadFails };
+    enum class Then { Nothing, ChooseCover, Clear, CloseDuringCreate, CloseWhileWaiting, UploadFails };
     struct Case {
         const char* what;
         Download download;
@@ -382,6 +383,8 @@ TEST_F(OneRecord, AReplaceNeverLosesTheDraftsCover) {
         {"no cover named: the placeholder goes", Download::NoneNamed, Then::Nothing, true, "placeholder"},
         {"closed during the replace's create: the cover follows, then the window closes", Download::Done,
          Then::CloseDuringCreate, true, "C"},
+        {"closed while the send waits for the download: nothing sent, the window closes", Download::Running,
+         Then::CloseWhileWaiting, false, "C"},
         {"the cover's upload after the replace fails: the box says the record may have lost it",
          Download::Done, Then::UploadFails, true, ""},
     };
@@ -446,6 +449,13 @@ TEST_F(OneRecord, AReplaceNeverLosesTheDraftsCover) {
         }
         if (c.then == Then::UploadFails)
             fostra.fail_next(QStringLiteral("records.cover"), FakeFostraService::refusal(500, "Dysk pełny"));
+        // Asked for while the send waits (or, on a slow machine, during its access check: the
+        // same end).
+        if (c.then == Then::CloseWhileWaiting) {
+            QTimer::singleShot(300, qApp, [handle] {
+                QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(handle);
+            });
+        }
         MessageBoxCatcher boxes;
         click(Control::SendToFostra);
         const auto creates = fostra.requests(QStringLiteral("records.create"));
@@ -458,6 +468,14 @@ TEST_F(OneRecord, AReplaceNeverLosesTheDraftsCover) {
                                     : which == QLatin1String("B") ? read_whole_file(cover_b)
                                                                   : read_whole_file(placeholder);
         EXPECT_EQ(stored->cover, expected);
+        if (c.then == Then::CloseWhileWaiting) {
+            EXPECT_TRUE(boxes.seen().empty());
+            EXPECT_FALSE(window->isVisible());
+            ASSERT_TRUE(wait_until([] { return background_pool()->activeThreadCount() == 0; }));
+            window.reset();
+            ++n;
+            continue;
+        }
         ASSERT_EQ(boxes.seen().size(), 1u);
         if (c.replaced) {
             EXPECT_EQ(boxes.seen()[0].title, QStringLiteral("OK"));
