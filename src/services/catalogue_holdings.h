@@ -1,20 +1,24 @@
 #pragma once
-// What the main window knows the Fostra catalogue holds of the content it works on, in one place:
-// the record the catalogue holds of it (created by this window's own send or save, with the
-// identifier the create's answer gave and the cover that went with it, or found held by its
-// digest, or refused as one the catalogue holds), the record whose send or registration got no
-// answer, and the cover the cataloguer chose with "Wczytaj…" for the record in the window.
+// What the main window knows the Fostra catalogue holds, in one place: every form of a content it
+// has had in this run (each record as it came in, and each form it sent, registered, saw refused as
+// held or found held by its digest), with what is known of each (held or not; for a record this
+// window created, the identifier the create's answer gave and the cover that went with it), and
+// the cover the cataloguer chose with "Wczytaj…" for the record in the window.
 //
-// The window tells it what happened (another record came in, the editor handed a record back, a
-// cover was chosen or cleared, the catalogue answered) and asks it what the roads need: what a send
-// carries, whether the content is held, and whether a cover may go to the record the catalogue
-// holds, and where. The catalogue is shared: a cover uploaded to the wrong record destroys another
-// cataloguer's cover, so a cover goes only to a record this window created itself, confirmed by a
-// question about its digest. Plain values; the window makes every request.
+// The content of a record is the record without its 005: every save of the editor stamps a new
+// one. One lookup by content tells which form of the record in the window goes to the catalogue,
+// so that the catalogue gets a content in one form, wherever the record came from and whatever
+// came in between: it refuses what it holds and takes once what it never got.
+//
+// The catalogue is shared: a cover uploaded to the wrong record destroys another cataloguer's
+// cover, so a cover goes only to a record this window created itself, confirmed by a question
+// about its digest. Plain values; the window makes every request.
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 #include "marc/marc_record.h"
 
@@ -33,7 +37,7 @@ bool same_but_005(const MarcRecord& a, const MarcRecord& b);
 struct DigestAnswer {
     enum class Held { Yes, No, Unknown };
     Held held = Held::Unknown;  // Unknown: the question failed (no answer, an unreadable one)
-    std::optional<qint64> id;   // the held record's catalogue identifier, when its row gives one
+    QList<qint64> ids;          // the identifiers of every row that holds the digest, as they name them
 };
 
 // A record with the bytes it is written and sent as.
@@ -64,41 +68,67 @@ struct CoverStep {
     qint64 record_id = 0;  // for Ask, Upload and NotHeldThere
 };
 
+// One form of a content the window has had in this run, with what is known of it.
+struct KnownForm {
+    enum class Held {
+        Unknown,     // it came in (a National Library record, a file's record)
+        Unanswered,  // a create of it got no answer: the catalogue may hold it, the next road asks
+        Yes,         // taken, refused as held, found by its digest, or it came from the catalogue
+    };
+    // What this window's own create of the form left: the identifier its answer named and the
+    // digest of the cover the record holds as this window sent it (nothing: not known).
+    struct Own {
+        std::optional<qint64> record_id;
+        std::optional<QString> cover;
+    };
+    CatalogueRecord form;
+    // The contents it is found by: its own, and that of the record it was made from before a
+    // send or a save set its 001.
+    QList<QByteArray> contents;
+    Held held = Held::Unknown;
+    std::optional<Own> own;  // the catalogue's record of it was created by this window
+
+    bool known_held() const { return held != Held::Unknown; }
+};
+
+// The form of a content that goes to the catalogue, and what is known of it.
+struct FormToGo {
+    CatalogueRecord form;
+    KnownForm::Held held = KnownForm::Held::Unknown;
+};
+
 class CatalogueHoldings {
   public:
-    // ---- The record in the window
+    // ---- The window's records
 
-    // Another record came in (a search's choice, a file, the review list, cleared data): nothing
-    // known of the catalogue is of it, and a cover still in the box was chosen for another record.
+    // A record came in: a search's candidate (chosen or not), a review-list draft, a file's
+    // record. `from_catalogue`: the catalogue holds it as it came.
+    void came_in(const CatalogueRecord& record, bool from_catalogue);
+    // Another record is in the window: a cover still in the box was chosen for another record.
     void another_record();
-    // The editor handed back `result` for the output record `before` (nothing: a new record). A
-    // result that differs from the held record in 005 alone is still its content; else the held
-    // record is let go. The unconfirmed record stays also when the result differs from `before`
-    // in 005 alone (it may be the held record with the 001 a failed send gave it). The cover the
-    // cataloguer chose stays: the editor works on the window's record.
-    void editor_result(const std::optional<MarcRecord>& before, const MarcRecord& result);
     // "Wczytaj…" made a file the cover; `md5` the digest of its bytes (nothing: unreadable).
     void cover_chosen(const std::optional<QString>& md5);
     // "Wyczyść": the record has no cover of the cataloguer's any more.
     void cover_cleared();
 
-    // ---- The catalogue's answers
+    // ---- The catalogue's answers. `made_from`: the record the send or the save had before it
+    // set the 001 of `sent` (nothing: the same).
 
     // This window's own create (a send or a registration) took the record: `record_id` is the
     // identifier its answer named (0: none), `cover` went with it and `cover_taken` tells that its
     // upload was answered as done.
-    void created(const CatalogueRecord& sent, qint64 record_id, const CoverToSend& cover, bool cover_taken);
-    // A create was refused because the catalogue holds a record with exactly these bytes. Of the
-    // record this window created, nothing changes until a question about its digest tells more;
-    // other bytes are held by a record this window did not create.
-    void refused_as_held(const CatalogueRecord& sent);
-    // A question by digest found the record held, under `record_id` when its row names one. The
-    // record this window created stays its own unless the question names another identifier (a
-    // cover goes to it only after a question that names its own).
-    void found_held(const CatalogueRecord& record, std::optional<qint64> record_id);
-    // A create got no answer: the catalogue may hold the record, and the next save or send asks.
-    void unanswered(const CatalogueRecord& sent);
-    // The question about the digest of `bytes` asked before a cover's upload: when it does not name
+    void created(const CatalogueRecord& sent, const std::optional<MarcRecord>& made_from, qint64 record_id,
+                 const CoverToSend& cover, bool cover_taken);
+    // A create was refused because the catalogue holds a record with exactly these bytes. A form
+    // this window created stays its own until a question about its digest tells more.
+    void refused_as_held(const CatalogueRecord& sent, const std::optional<MarcRecord>& made_from = {});
+    // A question by digest found the record held, in the rows `ids`. The record this window
+    // created stays its own while the answer lists its identifier, or lists none.
+    void found_held(const CatalogueRecord& record, const QList<qint64>& ids);
+    // A create got no answer (or one that was no answer of the catalogue's): the catalogue may
+    // hold the record, and the next save or send asks.
+    void unanswered(const CatalogueRecord& sent, const std::optional<MarcRecord>& made_from = {});
+    // The question about the digest of `bytes` asked before a cover's upload: when it does not list
     // the identifier of the record this window created, that record no longer holds the content.
     void cover_question_answered(const QByteArray& bytes, const DigestAnswer& answer);
     // The cover with the digest went up to the record.
@@ -108,41 +138,36 @@ class CatalogueHoldings {
 
     // ---- The roads' questions
 
-    // The record the catalogue holds as this window knows it: a save writes it as it is, whatever
-    // it was asked for.
-    const std::optional<CatalogueRecord>& registered() const { return registered_; }
-    // The record whose create got no answer.
-    const std::optional<CatalogueRecord>& unconfirmed() const { return unconfirmed_; }
-    // The held record was created by this window's own create, under `record_id()`.
-    bool created_here() const { return registered_ && created_here_; }
-    std::optional<qint64> record_id() const { return registered_ ? record_id_ : std::nullopt; }
-    // Whether `record` is the content the catalogue holds (the held record, or a record differing
-    // from it in 005 alone).
-    bool holds(const MarcRecord& record) const;
-    // What a send carries for the output record: the held record as it is when the output record is
-    // its content, else the unconfirmed record likewise (the catalogue refuses it as held or takes
-    // it, and never gets the content twice), else the output record itself.
-    CatalogueRecord what_to_send(const CatalogueRecord& out) const;
+    // The lookup by content: the form of the record's content (the record without its 005) that
+    // goes to the catalogue. Of several, the one the catalogue is known to hold (the last such);
+    // else the last one the window had. Nothing when the window has had no form of the content.
+    const KnownForm* form_of(const MarcRecord& record) const;
+    // The form of the record's content that the catalogue is known to hold, or may hold.
+    const KnownForm* held_form(const MarcRecord& record) const;
+    // What goes to the catalogue (a send or a save's registration) for the record in the window, as
+    // the editor handed it back or as it came in: the form the catalogue is known to hold, byte
+    // for byte (it refuses it as held, or takes it once when it never got it); else the last form
+    // the window had of its content (the record unchanged since it came in: its bytes, a whole
+    // file's among them; else that record written alone), which a send's 001 or a save's new 001
+    // still changes; else the record itself.
+    FormToGo form_to_go(const CatalogueRecord& in_window) const;
     // Where the cover goes after the catalogue refused `refused` as a record it holds, without the
     // question's answer (Ask, or why nothing goes) and with it (Upload, or why nothing goes). A
     // cover goes only when the catalogue's record was created by this window for these very bytes,
     // under an identifier the create's answer named; the cover is one the cataloguer chose with
     // "Wczytaj…" for the record in the window (not the placeholder, not one left from an earlier
     // record or downloaded with a catalogue record) and not the one the record holds; and the
-    // question asked right before names that identifier.
+    // question asked right before lists that identifier.
     CoverStep cover_step(const QByteArray& refused, const CoverToSend& cover,
                          const std::optional<DigestAnswer>& answer = std::nullopt) const;
 
   private:
-    void _forget_registered();
+    // The form with exactly these bytes, added (as not known to be held) when there is none.
+    KnownForm& _form(const CatalogueRecord& record, const std::optional<MarcRecord>& made_from);
+    const KnownForm* _form_with(const QByteArray& bytes) const;
+    KnownForm* _own_form(qint64 record_id);
 
-    std::optional<CatalogueRecord> registered_;
-    // The held record came from this window's own create; its identifier, when an answer named it.
-    bool created_here_ = false;
-    std::optional<qint64> record_id_;
-    // The digest of the cover the held record holds as this window sent it; nothing: not known.
-    std::optional<QString> held_cover_;
-    std::optional<CatalogueRecord> unconfirmed_;
+    std::vector<KnownForm> forms_;
     // The digest of the cover chosen with "Wczytaj…" since this record came in.
     std::optional<QString> chosen_cover_;
 };

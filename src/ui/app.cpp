@@ -194,6 +194,11 @@ QLabel* plain_label(const QString& text, QWidget* parent = nullptr) {
     return label;
 }
 
+// A record that came from the catalogue itself (a search's catalogue candidate, the review list).
+bool _from_catalogue(const QString& source) {
+    return source.trimmed().toLower().startsWith(QLatin1String("fostra"));
+}
+
 }  // namespace
 
 App::App(ServiceEndpoints endpoints, bool bn_lookup_ready, QWidget* parent)
@@ -495,6 +500,24 @@ void App::_take_requests_made_while_blocked() {
     QCoreApplication::processEvents();
 }
 
+bool App::_blocking_step(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (...) {
+        _take_requests_made_while_blocked();
+        throw;
+    }
+    _take_requests_made_while_blocked();
+    return !close_requested_;
+}
+
+bool App::_wait_for_cover_download() {
+    const UserInputDropped dropped;
+    while (cover_download_running_ && !close_requested_)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return !close_requested_;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Status, views and rendering
 
@@ -638,7 +661,16 @@ void App::_on_search_candidates(const SearchOutcome& outcome) {
     }
     // With something to choose from, a failing source is not worth a word.
     QList<CandidateMeta> metas;
-    for (const SearchCandidate& c : candidates) metas.append(c.meta);
+    for (SearchCandidate& c : candidates) {
+        metas.append(c.meta);
+        // Every candidate is a form of its content the window has had, chosen or not.
+        try {
+            if (!c.parsed) c.parsed = parse_first_record(c.data);
+            holdings_.came_in({c.parsed->record, c.data}, _from_catalogue(c.meta.value(QStringLiteral("source"))));
+        } catch (const UserError&) {
+            // Unreadable: told if chosen.
+        }
+    }
     std::optional<int> chosen_at;
     {
         SourceChoiceDialog dialog(this, metas);
@@ -691,6 +723,7 @@ void App::_on_search_done(const QString& isbn, const QString& bn_id, const std::
     // The loaded record replaces whatever the editor left as the output record.
     manual_override_ = false;
     holdings_.another_record();
+    holdings_.came_in({parsed->record, *data}, _from_catalogue(source_label));
     marc_bytes_ = *data;
     current_isbn_ = isbn;
     current_bn_id_ = bn_id;
@@ -825,12 +858,9 @@ void App::on_edit_marc() {
 
 void App::_accept_editor_result(const MarcRecord& record, const QByteArray& bytes) {
     // Nothing changes the window's record while the editor is open: this is the record it was
-    // opened on. Reopened and saved without a change, the registered record stays registered: a
-    // save writes it as it was created, and a send sends it as it is, instead of creating it once
-    // more under the digest of its new 005. The same for a record whose answer never came: the
-    // save or send still asks about it, also when it is the registered record with the 001 a
-    // failed send gave it.
-    holdings_.editor_result(out_record_, record);
+    // opened on. What the catalogue holds of it is found by its content when a save or a send
+    // asks, so an unchanged round trip (a new 005 only), or an edit taken back, keeps the form the
+    // catalogue holds.
     out_record_ = record;
     out_bytes_ = bytes;
     record_came_since_search_start_ = true;

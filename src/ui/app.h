@@ -124,15 +124,15 @@ class App : public QMainWindow {
     void on_load_mrc();        // "Wczytaj .mrc"
     void on_save();            // "Zapisz .mrc"
     void on_send_to_fostra();  // "Wyślij do Katalogu Fostry"
-    // The save-time registration; gives the record and bytes to write. When the window already
-    // holds a registered record (a send, an earlier registration, a send the catalogue refused as
-    // a record it holds, a digest the catalogue was found to hold), that record comes back and the
-    // arguments are not looked at: nothing is asked or created. Else, when the user may send: an
-    // unconfirmed record is asked about first (its digest held: that record is the registered one
-    // and comes back; the question failing: that record is created as it is, and comes back, so
-    // the catalogue keeps one record of the content); then the given bytes' digest (held: they
-    // are the registered record); not held, the record gets a new 001 and is created in the
-    // catalogue.
+    // The save-time registration; gives the record and bytes to write. When the window knows a
+    // form of the record's content that the catalogue holds (a send, an earlier registration, a
+    // send the catalogue refused as a record it holds, a digest the catalogue was found to hold, a
+    // record that came from the catalogue), that form comes back: nothing is asked or created.
+    // Else, when the user may send: a form whose create got no answer is asked about first (its
+    // digest held: that form comes back; the question failing: it is created as it is, and comes
+    // back, so the catalogue keeps one record of the content); then the digest of the form the
+    // window last had of the content (held: it comes back); not held, that form gets a new 001
+    // and is created in the catalogue.
     std::pair<MarcRecord, QByteArray> _prepare_record_for_save_with_hash_sync(const MarcRecord& record,
                                                                               const QByteArray& bytes);
     // Whether the catalogue holds a record with the bytes' MD5 digest, with that record's
@@ -237,10 +237,14 @@ class App : public QMainWindow {
     bool control_wanted(Control control) const { return wanted_.value(control, false); }
     QPushButton* control_button(Control control) const { return controls_.value(control, nullptr); }
 
-    // What the window knows the catalogue holds of its record: the registered record (created by
-    // this window, or found held), the record whose send or registration got no answer, and the
-    // cover chosen for the record.
+    // What the window knows the catalogue holds: every form of a content it has had in this run,
+    // with what is known of each, and the cover chosen for the record.
     const CatalogueHoldings& catalogue_holdings() const { return holdings_; }
+    // The form of the output record's content the catalogue holds or may hold (the lookup by
+    // content); nothing when there is none or no output record.
+    const KnownForm* held_record() const {
+        return out_record_ ? holdings_.held_form(*out_record_) : nullptr;
+    }
     // How long a send or a registration waits for the catalogue's create (tests shorten it).
     void set_send_timeout_ms(int ms) { send_timeout_ms_ = ms; }
     // How long a question by digest waits for the catalogue's answer (tests shorten it).
@@ -269,19 +273,20 @@ class App : public QMainWindow {
     // After the catalogue refused `sent` as a record it holds: the cover goes to that record when
     // the holdings let it (this window's own record, a cover the cataloguer chose for it, and a
     // question by digest right before that names the record), and the user is told; else the
-    // refusal is shown with the reason the cover did not go. A close asked for meanwhile ends it
-    // before its next request.
-    void _send_cover_to_held(const FostraAuth& auth, const CatalogueRecord& sent, const CoverToSend& cover,
-                             const FostraResult& refusal);
-    // The unconfirmed record, when there is one, is asked about before a save or a send: when the
-    // catalogue holds its digest it is the registered record (found held, not of this window's
-    // making). A failed question, or "not held", leaves it unconfirmed, to be asked about again.
-    // Gives the answer (Held::No without one).
-    DigestAnswer _confirm_unconfirmed(const FostraAuth& auth);
+    // refusal is shown with the reason the cover did not go. `go_on`: what the create's step said;
+    // a close asked for ends it before its next request.
+    void _send_cover_to_held(const FostraAuth& auth, const CatalogueRecord& sent, const MarcRecord& made_from,
+                             const CoverToSend& cover, const FostraResult& refusal, bool go_on);
+    // The form of the record's content whose create got no answer, when the lookup gives one, is
+    // asked about before a save or a send: when the catalogue holds its digest it is held. A failed
+    // question, or "not held", leaves it unconfirmed, to be asked about again. Gives the answer
+    // (Held::No without a question). The caller takes the requests made meanwhile.
+    DigestAnswer _confirm_unconfirmed(const FostraAuth& auth, const MarcRecord& record);
     // The registration's create of the record and bytes, which become the output record; its
     // outcome is reported in a warning when it is no success. Gives them back.
+    // `made_from`: the record as the save was given it, before its new 001.
     std::pair<MarcRecord, QByteArray> _register_in_catalogue(const FostraAuth& auth, const MarcRecord& record,
-                                                             const QByteArray& bytes);
+                                                             const QByteArray& bytes, const MarcRecord& made_from);
     // The record held when the search started goes, with its identity: the search loaded nothing
     // in its place and the views no longer show it.
     void _drop_record_held_at_search_start();
@@ -293,6 +298,13 @@ class App : public QMainWindow {
     // After a call that blocked the window: a close asked for meanwhile is taken now, before a
     // box that would make the window drop it; the clicks and keys made meanwhile are dropped.
     void _take_requests_made_while_blocked();
+    // One blocking step of a road: runs the call (its failure passes on), then takes the requests
+    // made meanwhile; true when the road may go on, false when a close was asked for, and the
+    // road then stops before its next request (the registration's road goes on all the same).
+    bool _blocking_step(const std::function<void()>& call);
+    // Waits while a cover download runs (it ends within its own time-out); false when a close was
+    // asked for meanwhile.
+    bool _wait_for_cover_download();
     // A search's result: applied now, or kept until the running road has ended.
     void _search_answered(const SearchOutcome& outcome);
 
@@ -321,11 +333,10 @@ class App : public QMainWindow {
     bool manual_override_ = false;
     std::optional<qint64> current_fostra_record_id_;
     QString current_fostra_record_status_;
-    // What the window knows the catalogue holds of the record: the output record as the catalogue
-    // holds it (a later save writes it again, a send of the same content sends it as it is), the
-    // record whose answer never came (asked about before the next save or send), and whether a
-    // cover may go to the held record. Let go when another record comes in; the editor's result
-    // keeps what it is the content of.
+    // What the window knows the catalogue holds, for the whole run: every form of a content it has
+    // had, found by the content of the record in the window (a later save writes the held form
+    // again, a send of the same content sends it as it is; a form whose answer never came is asked
+    // about before the next save or send), and whether a cover may go to a held record.
     CatalogueHoldings holdings_;
     int send_timeout_ms_ = SEND_TIMEOUT_MS;
     int question_timeout_ms_ = HASH_SEARCH_TIMEOUT_MS;
@@ -349,6 +360,9 @@ class App : public QMainWindow {
     Generation cover_generation_;
     // A download of the current generation is on its way (the box says "Pobieram okładkę...").
     bool cover_download_running_ = false;
+    // The last download of the current generation failed otherwise than with "no such cover" (a
+    // time-out, a server error, no image): the record's own cover is not known.
+    bool cover_download_failed_ = false;
     bool bn_lookup_ready_ = true;
 
     // Outcome of the last catalogue access check: unknown (not verified) until the check runs.

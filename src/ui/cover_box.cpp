@@ -127,6 +127,7 @@ QString download_cover(const CoverDownloadRequest& request) {
     get.allow_plain_http = true;  // a public picture, fetched without any credentials
     get.max_response_bytes = COVER_MAX_BYTES;
     const http::Response response = http::perform(get);
+    if (response.status == 404) throw CoverNotFound();
     if (response.status >= 400) throw ServiceError(QStringLiteral("HTTP %1").arg(response.status));
     // Whatever is kept here is sent as the record's cover: it has to be a picture.
     if (!decodes_as_image(response.body)) {
@@ -247,15 +248,27 @@ void App::_load_cover_for_selected_record(const CandidateMeta& meta) {
 void App::_download_cover_from_url(const QString& address, const QString& stem) {
     cover_status_->setText(QStringLiteral("Pobieram okładkę z Orbisca..."));
     cover_download_running_ = true;
+    cover_download_failed_ = false;
     const CoverDownloadRequest request{address, stem, cover_cache_dir_};
+    // Empty: the site has no such cover (404), which is known, unlike any other failure.
     run_in_background(
-        this, &cover_generation_, [request] { return download_cover(request); },
+        this, &cover_generation_,
+        [request] {
+            try {
+                return download_cover(request);
+            } catch (const CoverNotFound&) {
+                return QString();
+            }
+        },
         [this, address](const BackgroundResult<QString>& result) {
             cover_download_running_ = false;
-            if (!result.ok()) {
-                // The record keeps no cover: the placeholder is what a send carries.
-                cover_status_->setText(
-                    QStringLiteral("Nie udało się pobrać okładki (%1): %2").arg(address, result.error));
+            if (!result.ok() || result.value->isEmpty()) {
+                // The record keeps no cover: the placeholder is what a send carries. Only a cover
+                // the site does not have is known to be none.
+                cover_download_failed_ = !result.ok();
+                cover_status_->setText(QStringLiteral("Nie udało się pobrać okładki (%1): %2")
+                                           .arg(address, result.ok() ? QString::fromUtf8(COVER_NOT_FOUND)
+                                                                     : result.error));
                 return;
             }
             _set_cover_preview(*result.value);
@@ -265,6 +278,7 @@ void App::_download_cover_from_url(const QString& address, const QString& stem) 
 
 void App::_drop_cover_download() {
     cover_generation_.advance();
+    cover_download_failed_ = false;
     if (!cover_download_running_) return;
     cover_download_running_ = false;
     _set_cover_preview(cover_path_);

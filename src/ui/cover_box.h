@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QString>
 
+#include "platform/errors.h"
+
 namespace orb {
 
 inline constexpr int COVER_PREVIEW_WIDTH = 220;
@@ -41,6 +43,13 @@ struct CoverDownloadRequest {
     QString url;        // absolute address
     QString stem;       // file-name stem
     QString cache_dir;  // where the cover is stored
+};
+
+// The site has no cover at the address (HTTP 404): the record has none, as known as a download.
+inline constexpr const char* COVER_NOT_FOUND = "HTTP 404";
+class CoverNotFound : public ServiceError {
+  public:
+    CoverNotFound() : ServiceError(QString::fromUtf8(COVER_NOT_FOUND)) {}
 };
 
 // Downloads the cover (http or https only, at most COVER_MAX_BYTES, redirects followed) and

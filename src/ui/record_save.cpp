@@ -76,6 +76,32 @@ bool refused_as_held(const FostraResult& result) {
            result.text.trimmed() == QString::fromUtf8(HASH_HELD_ERROR);
 }
 
+// A 2xx answer that is a web server's page: no word of the catalogue's, neither a success nor a
+// refusal.
+bool page_in_place_of_answer(const FostraResult& result) {
+    return result.html_page && result.status_code >= 200 && result.status_code <= 299;
+}
+
+// The registration's warning for such an answer.
+QString page_sentence(const FostraResult& result) {
+    return QStringLiteral(
+               "Nie potwierdzono zapisu nowego hash w bazie (HTTP %1): serwer odpowiedział stroną HTML, więc "
+               "następny zapis lub wysyłka najpierw zapyta o ten rekord Katalog Fostry.")
+        .arg(result.status_code);
+}
+
+// The send's box for such an answer, after its status.
+const char* const CREATE_NOT_CONFIRMED =
+    "Serwer odpowiedział stroną HTML zamiast odpowiedzi API Fostra, więc nie wiadomo, czy rekord został "
+    "zapisany; następna wysyłka lub zapis najpierw zapyta o niego Katalog Fostry.";
+const char* const REPLACE_NOT_CONFIRMED =
+    "Serwer odpowiedział stroną HTML zamiast odpowiedzi API Fostra, więc nie wiadomo, czy rekord do "
+    "weryfikacji został zastąpiony; pozostaje on w oknie, a następna wysyłka najpierw zapyta o niego "
+    "Katalog Fostry.";
+// A replace whose cover upload failed: the catalogue's replace may have dropped the old cover.
+const char* const REPLACED_COVER_NOT_SENT =
+    "Okładka nie została wysłana, więc rekord w Katalogu Fostry mógł stracić swoją okładkę.";
+
 const QStringList MRC_OPEN_FILTERS{QStringLiteral("MARC (*.mrc *.marc)"),
                                    QStringLiteral("Wszystkie pliki (*)")};
 const QStringList MRC_SAVE_FILTERS{QStringLiteral("MARC (*.mrc)"), QStringLiteral("Wszystkie pliki (*)")};
@@ -245,6 +271,9 @@ void App::on_load_mrc() {
     // A cover still in the box stays the one the send carries, but it was chosen for another
     // record: it never goes to a record the catalogue holds.
     holdings_.another_record();
+    // A form of its content the window has had: sent unchanged it goes as its whole file only
+    // while the window knows no form of its content that the catalogue holds.
+    holdings_.came_in({*first, bytes}, false);
     record_came_since_search_start_ = true;
     marc_bytes_ = bytes;
     loaded_from_file_ = true;
@@ -324,50 +353,59 @@ void App::_after_save(const QString& path) {
 
 std::pair<MarcRecord, QByteArray> App::_prepare_record_for_save_with_hash_sync(const MarcRecord& record,
                                                                                const QByteArray& bytes) {
-    // Created once already (by a send or an earlier save): written as it was created, so that no
-    // save makes a second catalogue record of it, whatever digest it is asked by.
-    if (const auto& held = holdings_.registered()) return {held->record, held->bytes};
+    // A form of this content the catalogue holds (sent, registered, refused as held, found by its
+    // digest, or come from the catalogue): written as it is, so that no save makes a second
+    // catalogue record of it, whatever digest it is asked by.
+    if (const FormToGo go = holdings_.form_to_go({record, bytes}); go.held == KnownForm::Held::Yes)
+        return {go.form.record, go.form.bytes};
     if (!_can_send_to_fostra()) return {record, bytes};
     // The questions below block the window for up to 50 s: it is drawn again first, status line
     // included, rather than left with the hole of the save dialog that has just closed.
     repaint();
     const FostraAuth auth = _read_fostra_auth();
     // The last send or registration got no answer: the catalogue may have created that record.
-    const DigestAnswer unconfirmed = _confirm_unconfirmed(auth);
-    if (const auto& held = holdings_.registered()) return {held->record, held->bytes};
-    if (holdings_.unconfirmed() && unconfirmed.held == DigestAnswer::Held::Unknown) {
-        // The catalogue could not say whether it holds it: it is created again as it is, and the
-        // catalogue, which tells records by their digest, takes it or refuses it as held. A
-        // renumbered copy would be a second record of the content.
-        const CatalogueRecord as_it_is = *holdings_.unconfirmed();
-        return _register_in_catalogue(auth, as_it_is.record, as_it_is.bytes);
+    DigestAnswer unconfirmed;
+    _blocking_step([&] { unconfirmed = _confirm_unconfirmed(auth, record); });
+    if (const KnownForm* held = holdings_.held_form(record)) {
+        const CatalogueRecord as_it_is = held->form;
+        if (held->held == KnownForm::Held::Yes) return {as_it_is.record, as_it_is.bytes};
+        // Its create got no answer: when the catalogue could not say whether it holds it, it is
+        // created again as it is, and the catalogue, which tells records by their digest, takes it
+        // or refuses it as held. A renumbered copy would be a second record of the content.
+        if (unconfirmed.held == DigestAnswer::Held::Unknown)
+            return _register_in_catalogue(auth, as_it_is.record, as_it_is.bytes, record);
     }
-    const DigestAnswer held = _hash_exists_in_fostra(auth, bytes);
-    _take_requests_made_while_blocked();
+    // The form of this content the window had last (as it came in, not with an editor's 005) is
+    // asked about, and registered when the catalogue does not hold it.
+    const CatalogueRecord form = holdings_.form_to_go({record, bytes}).form;
+    DigestAnswer held;
+    _blocking_step([&] { held = _hash_exists_in_fostra(auth, form.bytes); });
     if (held.held == DigestAnswer::Held::Yes) {
-        // The catalogue has this very record: an unchanged round trip through the editor later
-        // hands back the same content, which then stays this record. A failed question counts as
-        // "not held": the record is registered once more.
-        holdings_.found_held({record, bytes}, held.id);
-        return {record, bytes};
+        // The catalogue has this very record: it comes back, whatever road brings its content
+        // again. A failed question counts as "not held": the record is registered once more.
+        holdings_.found_held(form, held.ids);
+        return {form.record, form.bytes};
     }
 
-    MarcRecord renumbered = record;
+    MarcRecord renumbered = form.record;
     if (!_set_record_001_first(renumbered, registration_identifier(QDateTime::currentSecsSinceEpoch())))
-        return {record, bytes};
+        return {form.record, form.bytes};
     QByteArray new_bytes;
     try {
         new_bytes = iso2709::write(renumbered);
     } catch (const UserError&) {
-        return {renumbered, bytes};
+        return {renumbered, form.bytes};
     }
     // The file carries the new 001 whatever the catalogue answers.
-    return _register_in_catalogue(auth, renumbered, new_bytes);
+    return _register_in_catalogue(auth, renumbered, new_bytes, record);
 }
 
 std::pair<MarcRecord, QByteArray> App::_register_in_catalogue(const FostraAuth& auth,
                                                               const MarcRecord& record,
-                                                              const QByteArray& bytes) {
+                                                              const QByteArray& bytes,
+                                                              const MarcRecord& made_from_given) {
+    // The caller's record may be the output record itself, which changes here.
+    const MarcRecord made_from = made_from_given;
     out_record_ = record;
     out_bytes_ = bytes;
     FostraMeta meta = _best_effort_extract_metadata();
@@ -375,27 +413,34 @@ std::pair<MarcRecord, QByteArray> App::_register_in_catalogue(const FostraAuth& 
     std::optional<FostraResult> result;
     CoverToSend cover;
     QString failure;
+    // A close asked for meanwhile stops nothing here: the file is written in every case.
     try {
         cover = _cover_with_digest();
-        result = send_to_fostra(auth, endpoints_.fostra_api_url, meta, bytes, cover.path, send_timeout_ms_,
-                                std::nullopt);
+        _blocking_step([&] {
+            result = send_to_fostra(auth, endpoints_.fostra_api_url, meta, bytes, cover.path,
+                                    send_timeout_ms_, std::nullopt);
+        });
     } catch (const ServiceError& e) {
         // No answer came: the catalogue may hold the record all the same, and the next save or
         // send asks it first.
-        holdings_.unanswered({record, bytes});
+        holdings_.unanswered({record, bytes}, made_from);
         failure = e.message();
     } catch (const UserError& e) {
         failure = e.message();  // nothing was sent
     }
-    _take_requests_made_while_blocked();
     if (!result) {
         show_warning(this, QStringLiteral("Fostra"),
                      QStringLiteral("Nie udało się zapisać nowego hash w bazie: %1").arg(failure));
+    } else if (page_in_place_of_answer(*result)) {
+        // No word of the catalogue's: it may have created the record, and the next save or send
+        // asks it by its digest.
+        holdings_.unanswered({record, bytes}, made_from);
+        show_warning(this, QStringLiteral("Fostra"), page_sentence(*result));
     } else if (result->ok) {
-        holdings_.created({record, bytes}, result->record_id, cover, result->cover_sent);
+        holdings_.created({record, bytes}, made_from, result->record_id, cover, result->cover_sent);
     } else if (refused_as_held(*result)) {
         // The catalogue has these very bytes: what the registration is for.
-        holdings_.refused_as_held({record, bytes});
+        holdings_.refused_as_held({record, bytes}, made_from);
     } else {
         show_warning(
             this, QStringLiteral("Fostra"),
@@ -404,14 +449,14 @@ std::pair<MarcRecord, QByteArray> App::_register_in_catalogue(const FostraAuth& 
     return {record, bytes};
 }
 
-DigestAnswer App::_confirm_unconfirmed(const FostraAuth& auth) {
-    if (!holdings_.unconfirmed()) return {DigestAnswer::Held::No, std::nullopt};
-    const CatalogueRecord unconfirmed = *holdings_.unconfirmed();
+DigestAnswer App::_confirm_unconfirmed(const FostraAuth& auth, const MarcRecord& record) {
+    const KnownForm* form = holdings_.form_of(record);
+    if (!form || form->held != KnownForm::Held::Unanswered) return {DigestAnswer::Held::No, {}};
+    const CatalogueRecord unconfirmed = form->form;
     const DigestAnswer answer = _hash_exists_in_fostra(auth, unconfirmed.bytes);
-    _take_requests_made_while_blocked();
-    // Found by its digest: held, but as no record of this window's own making, as the answer that
-    // would have named it never came.
-    if (answer.held == DigestAnswer::Held::Yes) holdings_.found_held(unconfirmed, answer.id);
+    // Found by its digest: held (this window's own only when it created it before and the answer
+    // lists its identifier), as the answer that would have named it never came.
+    if (answer.held == DigestAnswer::Held::Yes) holdings_.found_held(unconfirmed, answer.ids);
     return answer;
 }
 
@@ -426,15 +471,17 @@ DigestAnswer App::_hash_exists_in_fostra(const FostraAuth& auth, const QByteArra
     } catch (const std::exception&) {
         return {};
     }
+    DigestAnswer answer{DigestAnswer::Held::No, {}};
+    // Every row that holds the digest counts: the one this window created may come anywhere.
     for (const FostraSearchRow& row : rows) {
         if (!row.is_object() || !row.contains("hash")) continue;
         if (_json_text(row["hash"]).trimmed().toLower() != digest) continue;
+        answer.held = DigestAnswer::Held::Yes;
         std::optional<qint64> id;
         if (row.contains("id")) id = _json_whole_number(row["id"]);
-        if (id && *id <= 0) id.reset();
-        return {DigestAnswer::Held::Yes, id};
+        if (id && *id > 0 && !answer.ids.contains(*id)) answer.ids.append(*id);
     }
-    return {DigestAnswer::Held::No, std::nullopt};
+    return answer;
 }
 
 QString App::_normalized_current_id_for_send() const { return send_identifier(current_bn_id_); }
@@ -469,9 +516,10 @@ CoverToSend App::_cover_with_digest() const {
     return cover;
 }
 
-void App::_send_cover_to_held(const FostraAuth& auth, const CatalogueRecord& sent, const CoverToSend& cover,
-                              const FostraResult& refusal) {
-    holdings_.refused_as_held(sent);
+void App::_send_cover_to_held(const FostraAuth& auth, const CatalogueRecord& sent,
+                              const MarcRecord& made_from, const CoverToSend& cover,
+                              const FostraResult& refusal, bool go_on) {
+    holdings_.refused_as_held(sent, made_from);
     const QString refused = QStringLiteral("HTTP %1\n\n%2")
                                 .arg(refusal.status_code)
                                 .arg(first_chars(refusal.text, SEND_REFUSAL_TEXT_CHARS));
@@ -482,18 +530,17 @@ void App::_send_cover_to_held(const FostraAuth& auth, const CatalogueRecord& sen
     CoverStep step = holdings_.cover_step(sent.bytes, cover);
     if (step.way == CoverWay::Ask) {
         // Closed during the create: no question and no upload follow it.
-        if (close_requested_) {
+        if (!go_on) {
             refuse(QString::fromUtf8(COVER_NOT_SENT_WINDOW_CLOSED));
             return;
         }
         // Right before the upload: the record under that identifier may have been replaced or
         // removed since, and the content held by another record.
-        const DigestAnswer answer = _hash_exists_in_fostra(auth, sent.bytes);
-        _take_requests_made_while_blocked();
+        DigestAnswer answer;
+        go_on = _blocking_step([&] { answer = _hash_exists_in_fostra(auth, sent.bytes); });
         step = holdings_.cover_step(sent.bytes, cover, answer);
         holdings_.cover_question_answered(sent.bytes, answer);
-        // Closed during the question: the upload does not follow it.
-        if (step.way == CoverWay::Upload && close_requested_) {
+        if (step.way == CoverWay::Upload && !go_on) {
             refuse(QString::fromUtf8(COVER_NOT_SENT_WINDOW_CLOSED));
             return;
         }
@@ -505,17 +552,19 @@ void App::_send_cover_to_held(const FostraAuth& auth, const CatalogueRecord& sen
 
     QString failure;
     try {
-        _upload_cover(auth, endpoints_.fostra_api_url, step.record_id, cover.path, send_timeout_ms_);
+        _blocking_step(
+            [&] { _upload_cover(auth, endpoints_.fostra_api_url, step.record_id, cover.path, send_timeout_ms_); });
     } catch (const http::TransportError& e) {
         // The upload may have gone through all the same.
         holdings_.cover_upload_unanswered(step.record_id);
         failure = QStringLiteral("Brak połączenia z API Fostra: %1").arg(e.message());
     } catch (const UserError& e) {
+        // A web server's page is no word of the catalogue's: the record may hold either cover.
+        if (e.message().contains(QString::fromUtf8(FOSTRA_HTML_ANSWER)))
+            holdings_.cover_upload_unanswered(step.record_id);
         failure = e.message();
     }
-    _take_requests_made_while_blocked();
     if (!failure.isEmpty()) {
-        // The record keeps the cover it held.
         set_status(QStringLiteral("Błąd wysyłki."));
         show_error(this, QStringLiteral("Błąd wysyłki"), failure);
         return;
@@ -533,20 +582,38 @@ void App::on_send_to_fostra() {
 }
 
 void App::_send_record() {
-    // The output record as it was before the send set its 001.
+    // The output record as it was before the send set its 001: what the lookup by content takes.
     std::optional<CatalogueRecord> before_send;
     bool failed = false;
     try {
         if (!out_record_ || !out_bytes_)
             throw ServiceError(QStringLiteral("Brak danych do wysyłki (najpierw pobierz/utwórz rekord)."));
         const FostraAuth auth = _read_fostra_auth();
-        _refresh_fostra_access(false);
-        _take_requests_made_while_blocked();
-        // The window was closed during the check: nothing is sent, and the window closes.
-        if (close_requested_) return;
+        // Each blocking step below says whether to go on: a close asked for during it ends the
+        // send before its next request (nothing is sent, the window closes).
+        if (!_blocking_step([&] { _refresh_fostra_access(false); })) return;
         if (!_assert_fostra_send_allowed()) {
             _set_control_wanted(Control::SendToFostra, true);
             return;
+        }
+        std::optional<qint64> replace_id;
+        const qint64 review_id = current_fostra_record_id_.value_or(0);
+        if (review_id > 0 && (current_fostra_record_status_ == QLatin1String("raw") ||
+                              current_fostra_record_status_ == QLatin1String("draft"))) {
+            replace_id = review_id;
+        }
+        if (replace_id) {
+            // The catalogue's replace may drop the draft's cover: the replace goes only with the
+            // draft's cover known. A download still on its way is waited for.
+            set_status(QStringLiteral("Wysyłam do Katalogu Fostry..."));
+            _set_control_wanted(Control::SendToFostra, false);
+            if (!_wait_for_cover_download()) return;
+            if (cover_download_failed_) {
+                set_status(QStringLiteral("Błąd wysyłki."));
+                show_error(this, QStringLiteral("Błąd wysyłki"), QString::fromUtf8(DRAFT_COVER_NOT_FETCHED));
+                _set_control_wanted(Control::SendToFostra, true);
+                return;
+            }
         }
         const CoverToSend cover = _cover_with_digest();
         before_send = CatalogueRecord{*out_record_, *out_bytes_};
@@ -554,61 +621,70 @@ void App::_send_record() {
         set_status(QStringLiteral("Wysyłam do Katalogu Fostry..."));
         _set_control_wanted(Control::SendToFostra, false);
         repaint();
-        _confirm_unconfirmed(auth);
-        // Closed during the question: nothing is sent, and the window closes.
-        if (close_requested_) return;
-        _sync_record_001_before_send();
-        // The content the catalogue holds, or may hold, goes as it is: the catalogue refuses it as
-        // held (or takes it, when it never got it), and no second catalogue record is made of it
-        // under the digest of a new 005.
-        const CatalogueRecord sent = holdings_.what_to_send({*out_record_, *out_bytes_});
-        out_record_ = sent.record;
-        out_bytes_ = sent.bytes;
+        const MarcRecord made_from = before_send->record;
+        if (!_blocking_step([&] { _confirm_unconfirmed(auth, made_from); })) return;
+        // A form of this content the catalogue holds, or may hold, goes as it is: the catalogue
+        // refuses it as held (or takes it, when it never got it), and no second catalogue record
+        // is made of it under the digest of a new 005 or of the send's 001. Any other form gets
+        // the send's 001.
+        const FormToGo go = holdings_.form_to_go(*before_send);
+        out_record_ = go.form.record;
+        out_bytes_ = go.form.bytes;
+        if (go.held == KnownForm::Held::Unknown) _sync_record_001_before_send();
+        const CatalogueRecord sent{*out_record_, *out_bytes_};
         const FostraMeta meta = _best_effort_extract_metadata();
-        std::optional<qint64> replace_id;
-        const qint64 review_id = current_fostra_record_id_.value_or(0);
-        if (review_id > 0 && (current_fostra_record_status_ == QLatin1String("raw") ||
-                              current_fostra_record_status_ == QLatin1String("draft"))) {
-            replace_id = review_id;
-        }
         // A close during the create leaves the record without its cover rather than keep the
-        // closing window open for the upload.
+        // closing window open for the upload; on the replace road the upload belongs to the
+        // create, or the draft would be left without its cover, and it follows.
         bool cover_held_back = false;
-        const auto cover_may_follow = [this, &cover_held_back] {
-            _take_requests_made_while_blocked();
-            cover_held_back = close_requested_;
+        const auto cover_may_follow = [&] {
+            cover_held_back = !_blocking_step([] {}) && !replace_id;
             return !cover_held_back;
         };
         FostraResult result;
+        bool go_on = true;
         try {
-            result = send_to_fostra(auth, endpoints_.fostra_api_url, meta, sent.bytes, cover.path,
-                                    send_timeout_ms_, replace_id, cover_may_follow);
+            go_on = _blocking_step([&] {
+                result = send_to_fostra(auth, endpoints_.fostra_api_url, meta, sent.bytes, cover.path,
+                                        send_timeout_ms_, replace_id, cover_may_follow);
+            });
         } catch (const ServiceError&) {
             // No answer came (or the call stopped short of one): the catalogue may hold the record
-            // as sent, and the next send asks it first (a save writes the registered record, when
-            // there is one, else asks too). Empty credentials (an input error) send nothing.
-            _take_requests_made_while_blocked();
-            holdings_.unanswered(sent);
+            // as sent, and the next send or save asks it first. Empty credentials (an input error)
+            // send nothing.
+            holdings_.unanswered(sent, made_from);
             throw;
         }
-        _take_requests_made_while_blocked();
-        if (result.ok) {
+        if (page_in_place_of_answer(result)) {
+            // A web server's page is no word of the catalogue's: the record may be there or not,
+            // and the next send or save asks it by its digest. A review record stays the window's.
+            failed = true;
+            holdings_.unanswered(sent, made_from);
+            set_status(QStringLiteral("Błąd wysyłki."));
+            show_error(this, QStringLiteral("Błąd wysyłki"),
+                       QStringLiteral("HTTP %1\n\n%2")
+                           .arg(result.status_code)
+                           .arg(QString::fromUtf8(replace_id ? REPLACE_NOT_CONFIRMED : CREATE_NOT_CONFIRMED)));
+        } else if (result.ok) {
             // The review record now lives on as the new catalogue record: a second send makes another.
             if (replace_id) _forget_review_record();
             // The catalogue now holds the record exactly as sent, 001 included: later saves write
             // that one, whatever this window registered before.
-            holdings_.created(sent, result.record_id, cover, result.cover_sent);
+            holdings_.created(sent, made_from, result.record_id, cover, result.cover_sent);
             QString text = QStringLiteral("Wysłano do Fostry. HTTP %1\n\n%2")
                                .arg(result.status_code)
                                .arg(first_chars(result.text, SEND_SUCCESS_TEXT_CHARS));
-            if (cover_held_back)
+            if (cover_held_back) {
                 text += QStringLiteral("\n\n") + QString::fromUtf8(COVER_NOT_SENT_WINDOW_CLOSED);
+            } else if (replace_id && !cover.path.isEmpty() && !result.cover_sent) {
+                text += QStringLiteral("\n\n") + QString::fromUtf8(REPLACED_COVER_NOT_SENT);
+            }
             set_status(QStringLiteral("Wysłano do Fostry OK."));
             show_info(this, QStringLiteral("OK"), text);
         } else if (refused_as_held(result)) {
             // Refused because the catalogue holds a record with exactly these bytes: a cover chosen
             // since may follow it, when it is this window's own record.
-            _send_cover_to_held(auth, sent, cover, result);
+            _send_cover_to_held(auth, sent, made_from, cover, result, go_on);
         } else {
             failed = true;
             set_status(QStringLiteral("Błąd wysyłki."));
@@ -622,9 +698,10 @@ void App::_send_record() {
         set_status(QStringLiteral("Błąd wysyłki."));
         show_error(this, QStringLiteral("Błąd wysyłki"), e.message());
     }
-    // A failed send leaves the registered record the window's record: it is again the output
-    // record, without the 001 the send set, so that an unchanged editor round trip keeps it.
-    if (failed && holdings_.registered() && before_send) {
+    // A failed send of a form the catalogue holds leaves the window's record as it was, without
+    // the 001 the send set.
+    const KnownForm* held = before_send ? holdings_.held_form(before_send->record) : nullptr;
+    if (failed && held && held->held == KnownForm::Held::Yes) {
         out_record_ = std::move(before_send->record);
         out_bytes_ = std::move(before_send->bytes);
     }

@@ -55,6 +55,12 @@ QString cover_not_sent_line(const CoverStep& step);
 inline constexpr const char* COVER_NOT_SENT_WINDOW_CLOSED =
     "Okładka nie została wysłana: okno zostało zamknięte.";
 
+// The box of a replace whose draft's cover could not be fetched: nothing was sent.
+inline constexpr const char* DRAFT_COVER_NOT_FETCHED =
+    "Nie udało się pobrać okładki tego rekordu z Katalogu Fostry, więc nic nie wysłano, żeby zastąpienie "
+    "nie usunęło jej: wczytaj rekord ponownie z listy weryfikacji albo wybierz okładkę przyciskiem "
+    "„Wczytaj…”.";
+
 // The first `count` characters of the text, never half a character outside the basic plane.
 QString first_chars(const QString& text, int count);
 

@@ -1,6 +1,6 @@
 // What the main window knows the catalogue holds, without a window or a server: the events of the
-// window's roads in order, then the roads' questions (what a send carries, whether and where a
-// cover may go).
+// window's roads in order, then the roads' questions (which form of a content goes, whether and
+// where a cover may go).
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -32,6 +32,11 @@ const CatalogueRecord B = book({MarcField::control("001", "b2"), df("245", {sub(
 const CatalogueRecord B_LATER =
     book({MarcField::control("001", "b2"), MarcField::control("005", "20260102101010.0"),
           df("245", {sub('a', "Faraon")}, '1', '0')});
+// A as a send set its 001, and as a save's registration renumbered it.
+const CatalogueRecord A_SENT = book({MarcField::control("001", "s1"), df("245", {sub('a', "Lalka")}, '1', '0')});
+const CatalogueRecord A_REGISTERED =
+    book({MarcField::control("001", "VKR1"), MarcField::control("005", "20260102101010.0"),
+          df("245", {sub('a', "Lalka")}, '1', '0')});
 
 // Covers by the digest of their bytes.
 const QString X = QStringLiteral("11111111111111111111111111111111");  // one the cataloguer chooses
@@ -44,28 +49,33 @@ const CoverToSend NO_COVER{};
 
 using Event = std::function<void(CatalogueHoldings&)>;
 
-Event created(const CatalogueRecord& r, qint64 id, const CoverToSend& cover, bool taken) {
-    return [=](CatalogueHoldings& h) { h.created(r, id, cover, taken); };
+// `from`: the record the send or the save had before it set the 001 of `r`.
+Event created(const CatalogueRecord& r, qint64 id, const CoverToSend& cover, bool taken,
+              const std::optional<CatalogueRecord>& from = {}) {
+    return [=](CatalogueHoldings& h) {
+        h.created(r, from ? std::optional(from->record) : std::nullopt, id, cover, taken);
+    };
 }
-Event refused_as_held(const CatalogueRecord& r) {
-    return [=](CatalogueHoldings& h) { h.refused_as_held(r); };
+Event refused_as_held(const CatalogueRecord& r, const std::optional<CatalogueRecord>& from = {}) {
+    return [=](CatalogueHoldings& h) { h.refused_as_held(r, from ? std::optional(from->record) : std::nullopt); };
 }
-Event found_held(const CatalogueRecord& r, std::optional<qint64> id) {
-    return [=](CatalogueHoldings& h) { h.found_held(r, id); };
+Event found_held(const CatalogueRecord& r, QList<qint64> ids) {
+    return [=](CatalogueHoldings& h) { h.found_held(r, ids); };
 }
-Event unanswered(const CatalogueRecord& r) {
-    return [=](CatalogueHoldings& h) { h.unanswered(r); };
+Event unanswered(const CatalogueRecord& r, const std::optional<CatalogueRecord>& from = {}) {
+    return [=](CatalogueHoldings& h) { h.unanswered(r, from ? std::optional(from->record) : std::nullopt); };
+}
+Event came_in(const CatalogueRecord& r, bool from_catalogue) {
+    return [=](CatalogueHoldings& h) {
+        h.another_record();
+        h.came_in(r, from_catalogue);
+    };
 }
 Event choose(const QString& md5) {
     return [=](CatalogueHoldings& h) { h.cover_chosen(md5); };
 }
 const Event CLEAR_COVER = [](CatalogueHoldings& h) { h.cover_cleared(); };
 const Event ANOTHER_RECORD = [](CatalogueHoldings& h) { h.another_record(); };
-Event editor(const std::optional<CatalogueRecord>& before, const CatalogueRecord& result) {
-    return [=](CatalogueHoldings& h) {
-        h.editor_result(before ? std::optional(before->record) : std::nullopt, result.record);
-    };
-}
 Event asked(const CatalogueRecord& r, DigestAnswer answer) {
     return [=](CatalogueHoldings& h) { h.cover_question_answered(r.bytes, answer); };
 }
@@ -76,9 +86,9 @@ Event upload_unanswered(qint64 id) {
     return [=](CatalogueHoldings& h) { h.cover_upload_unanswered(id); };
 }
 
-DigestAnswer held_as(std::optional<qint64> id) { return {DigestAnswer::Held::Yes, id}; }
-const DigestAnswer NOT_HELD{DigestAnswer::Held::No, std::nullopt};
-const DigestAnswer FAILED{DigestAnswer::Held::Unknown, std::nullopt};
+DigestAnswer held_as(QList<qint64> ids) { return {DigestAnswer::Held::Yes, ids}; }
+const DigestAnswer NOT_HELD{DigestAnswer::Held::No, {}};
+const DigestAnswer FAILED{DigestAnswer::Held::Unknown, {}};
 
 CatalogueHoldings after(const std::vector<Event>& events) {
     CatalogueHoldings holdings;
@@ -137,7 +147,7 @@ TEST(CatalogueHoldings, ACoverGoesOnlyToTheRecordThisWindowCreatedConfirmedByIts
         // Not this window's record.
         {"nothing held", {choose(X)}, A, chosen(X), {}, CoverWay::NotThisWindows, 0},
         {"found held by its digest",
-         {found_held(A, 7), choose(X)},
+         {found_held(A, {7}), choose(X)},
          A,
          chosen(X),
          {},
@@ -151,10 +161,10 @@ TEST(CatalogueHoldings, ACoverGoesOnlyToTheRecordThisWindowCreatedConfirmedByIts
          CoverWay::NotThisWindows,
          0},
         {"a create whose answer was lost, then found held",
-         {unanswered(A), found_held(A, 1), choose(X)},
+         {unanswered(A), found_held(A, {1}), choose(X)},
          A,
          chosen(X),
-         held_as(1),
+         held_as({1}),
          CoverWay::NotThisWindows,
          0},
         {"created here, but another book refused",
@@ -164,22 +174,8 @@ TEST(CatalogueHoldings, ACoverGoesOnlyToTheRecordThisWindowCreatedConfirmedByIts
          {},
          CoverWay::NotThisWindows,
          0},
-        {"created here, then another record came in",
-         after_own_create({ANOTHER_RECORD, choose(X)}),
-         A,
-         chosen(X),
-         {},
-         CoverWay::NotThisWindows,
-         0},
-        {"created here, then a real change in the editor",
-         after_own_create({editor(A, B), choose(X)}),
-         A,
-         chosen(X),
-         {},
-         CoverWay::NotThisWindows,
-         0},
         {"the question named another record: the next send does not ask",
-         after_own_create({choose(X), asked(A, held_as(2))}),
+         after_own_create({choose(X), asked(A, held_as({2}))}),
          A,
          chosen(X),
          {},
@@ -193,7 +189,7 @@ TEST(CatalogueHoldings, ACoverGoesOnlyToTheRecordThisWindowCreatedConfirmedByIts
          CoverWay::NotThisWindows,
          0},
         {"its unconfirmed copy found under another identifier",
-         after_own_create({unanswered(A), found_held(A, 2), choose(X)}),
+         after_own_create({unanswered(A), found_held(A, {2}), choose(X)}),
          A,
          chosen(X),
          {},
@@ -281,15 +277,17 @@ TEST(CatalogueHoldings, ACoverGoesOnlyToTheRecordThisWindowCreatedConfirmedByIts
          {},
          CoverWay::Ask,
          1},
-        {"the question names the record: uploaded", after_own_create({choose(X)}), A, chosen(X), held_as(1),
+        {"the question names the record: uploaded", after_own_create({choose(X)}), A, chosen(X), held_as({1}),
          CoverWay::Upload, 1},
-        {"the question names another record", after_own_create({choose(X)}), A, chosen(X), held_as(2),
+        {"the question lists the record second: uploaded", after_own_create({choose(X)}), A, chosen(X),
+         held_as({2, 1}), CoverWay::Upload, 1},
+        {"the question names another record", after_own_create({choose(X)}), A, chosen(X), held_as({2}),
          CoverWay::NotHeldThere, 1},
         {"the question finds it not held", after_own_create({choose(X)}), A, chosen(X), NOT_HELD,
          CoverWay::NotHeldThere, 1},
         {"the question fails", after_own_create({choose(X)}), A, chosen(X), FAILED, CoverWay::NoIdentifier,
          0},
-        {"the row names no identifier", after_own_create({choose(X)}), A, chosen(X), held_as(std::nullopt),
+        {"the row names no identifier", after_own_create({choose(X)}), A, chosen(X), held_as({}),
          CoverWay::NoIdentifier, 0},
         {"a failed question leaves it this window's",
          after_own_create({choose(X), asked(A, FAILED)}),
@@ -299,7 +297,7 @@ TEST(CatalogueHoldings, ACoverGoesOnlyToTheRecordThisWindowCreatedConfirmedByIts
          CoverWay::Ask,
          1},
         {"the question naming it leaves it this window's",
-         after_own_create({choose(X), asked(A, held_as(1))}),
+         after_own_create({choose(X), asked(A, held_as({1}))}),
          A,
          chosen(X),
          {},
@@ -333,22 +331,15 @@ TEST(CatalogueHoldings, ACoverGoesOnlyToTheRecordThisWindowCreatedConfirmedByIts
          {},
          CoverWay::Ask,
          1},
-        {"an unchanged editor round trip",
-         after_own_create({editor(A, A_LATER), choose(X)}),
+        {"created here, then other books, then back: still this window's",
+         after_own_create({came_in(B, true), came_in(A_LATER, false), choose(X)}),
          A,
          chosen(X),
          {},
          CoverWay::Ask,
          1},
-        {"a cover chosen before an unchanged round trip",
-         after_own_create({choose(X), editor(A, A_LATER)}),
-         A,
-         chosen(X),
-         {},
-         CoverWay::Ask,
-         1},
-        {"its unconfirmed copy found under its own identifier",
-         after_own_create({unanswered(A), found_held(A, 1), choose(X)}),
+        {"its unconfirmed copy found under its own identifier, listed second",
+         after_own_create({unanswered(A), found_held(A, {2, 1}), choose(X)}),
          A,
          chosen(X),
          {},
@@ -358,7 +349,7 @@ TEST(CatalogueHoldings, ACoverGoesOnlyToTheRecordThisWindowCreatedConfirmedByIts
          {created(A, 5, PLACEHOLDER, true), choose(X)},
          A,
          chosen(X),
-         held_as(5),
+         held_as({5}),
          CoverWay::Upload,
          5},
     };
@@ -372,153 +363,94 @@ TEST(CatalogueHoldings, ACoverGoesOnlyToTheRecordThisWindowCreatedConfirmedByIts
     }
 }
 
-// What a send carries, what the window knows the catalogue holds and whether the record is this
-// window's own, through the events of the roads: one catalogue record per content, whatever the
-// 005 an unchanged round trip through the editor stamps.
-TEST(CatalogueHoldings, WhatASendCarriesAndWhatIsHeld) {
+// The lookup by content through the events of the roads: which form of the record in the window
+// goes (`before` as the editor handed it back or as it came in), which form is held, and whether
+// it is this window's own. One catalogue record per content, whatever the 005 an editor round trip stamps,
+// the 001 a send or a save set, or the records that came in between.
+TEST(CatalogueHoldings, TheLookupByContentGivesOneFormPerContent) {
     struct Case {
         const char* what;
         std::vector<Event> events;
-        CatalogueRecord out;                         // the output record when the send starts
-        CatalogueRecord sent;                        // what the send carries
-        std::optional<CatalogueRecord> registered;   // held afterwards
-        std::optional<CatalogueRecord> unconfirmed;  // unconfirmed afterwards
-        bool created_here;
-        std::optional<qint64> id;
+        CatalogueRecord before;
+        CatalogueRecord sent;                 // what goes
+        std::optional<CatalogueRecord> held;  // the held form afterwards
+        KnownForm::Held known;
+        std::optional<qint64> own;  // the window's own record, with this identifier (0: none named)
     };
+    using H = KnownForm::Held;
     const std::vector<Case> cases = {
-        {"nothing held: the output record", {}, A, A, {}, {}, false, {}},
-        {"created: the same content with a new 005 goes as held",
-         {created(A, 1, PLACEHOLDER, true)},
-         A_LATER,
-         A,
-         A,
-         {},
-         true,
-         1},
-        {"created: a real change goes as it is", {created(A, 1, PLACEHOLDER, true)}, B, B, A, {}, true, 1},
-        {"unconfirmed: the same content goes as it was sent", {unanswered(A)}, A_LATER, A, {}, A, false, {}},
-        {"an unconfirmed send beside the registered record",
-         {created(A, 1, PLACEHOLDER, true), unanswered(B)},
-         B_LATER,
-         B,
-         A,
-         B,
-         true,
-         1},
-        {"the registered record beside an unconfirmed send",
-         {created(A, 1, PLACEHOLDER, true), unanswered(B)},
+        {"nothing known: the record itself", {}, A_LATER, A_LATER, {}, H::Unknown, {}},
+        {"a record that came in goes as it came, not with an editor's 005", {came_in(A, false)}, A_LATER, A,
+         {}, H::Unknown, {}},
+        {"the last form that came in", {came_in(A, false), came_in(B, false), came_in(A_LATER, false)},
+         A_LATEST, A_LATER, {}, H::Unknown, {}},
+        {"a catalogue candidate goes as it came", {came_in(A, true)}, A_LATER, A, A, H::Yes, {}},
+        {"a catalogue candidate beside the National Library's copy",
+         {came_in(A_LATER, false), came_in(A, true)},
          A_LATEST,
          A,
          A,
-         B,
-         true,
-         1},
-        {"unchanged round trips keep the registered record",
-         {created(A, 1, PLACEHOLDER, true), editor(A, A_LATER), editor(A_LATER, A_LATEST)},
+         H::Yes,
+         {}},
+        {"sent: found by the content it was made from", {created(A_SENT, 1, PLACEHOLDER, true, A)}, A_LATER,
+         A_SENT, A_SENT, H::Yes, 1},
+        {"sent: found by its own content", {created(A_SENT, 1, PLACEHOLDER, true, A)}, A_SENT, A_SENT, A_SENT,
+         H::Yes, 1},
+        {"sent, other books, then found again",
+         {created(A_SENT, 1, PLACEHOLDER, true, A), came_in(B, true), came_in(B_LATER, false),
+          came_in(A_LATEST, false)},
          A_LATEST,
-         A,
-         A,
-         {},
-         true,
+         A_SENT,
+         A_SENT,
+         H::Yes,
          1},
-        {"a real change lets the registered record go",
-         {created(A, 1, PLACEHOLDER, true), editor(A, B)},
-         A_LATER,
-         A_LATER,
-         {},
-         {},
-         false,
+        {"registered with a new 001: not registered again",
+         {created(A_REGISTERED, 5, PLACEHOLDER, true, A_LATER)},
+         A,
+         A_REGISTERED,
+         A_REGISTERED,
+         H::Yes,
+         5},
+        {"a real change is a new record", {created(A_SENT, 1, PLACEHOLDER, true, A)}, B, B, {}, H::Unknown,
          {}},
-        {"an unchanged round trip keeps the unconfirmed record",
-         {unanswered(A), editor(A, A_LATER)},
-         A_LATEST,
-         A,
-         {},
-         A,
-         false,
-         {}},
-        {"an unchanged round trip of another record keeps the unconfirmed one",
-         {unanswered(B), editor(A, A_LATER)},
-         B_LATER,
-         B,
-         {},
-         B,
-         false,
-         {}},
-        {"a real change lets the unconfirmed record go",
-         {unanswered(B), editor(A, B_LATER), editor(B_LATER, A)},
-         B_LATER,
-         B_LATER,
-         {},
-         {},
-         false,
-         {}},
-        {"another record lets everything go",
-         {created(A, 1, PLACEHOLDER, true), unanswered(B), ANOTHER_RECORD},
-         A_LATER,
-         A_LATER,
-         {},
-         {},
-         false,
-         {}},
-        {"refused as held: held, not this window's",
-         {unanswered(A), refused_as_held(A)},
-         A_LATER,
-         A,
-         A,
-         {},
-         false,
-         {}},
-        {"found held: held under its identifier",
-         {unanswered(A), found_held(A, 4)},
-         A_LATER,
-         A,
-         A,
-         {},
-         false,
-         4},
-        {"created after a lost answer: this window's",
-         {unanswered(A), created(A, 3, NO_COVER, false)},
-         A_LATER,
-         A,
-         A,
-         {},
-         true,
-         3},
-        {"a replace answered with the replaced record's identifier",
-         {created(B, 41, PLACEHOLDER, true)},
-         B_LATER,
-         B,
-         B,
-         {},
-         true,
-         41},
+        {"a lost answer: the form goes again as it was sent", {unanswered(A_SENT, A)}, A_LATER, A_SENT, A_SENT,
+         H::Unanswered, {}},
+        {"a lost answer, then created", {unanswered(A_SENT, A), created(A_SENT, 3, NO_COVER, false, A)}, A,
+         A_SENT, A_SENT, H::Yes, 3},
+        {"a taken form beside an unconfirmed one", {created(A_SENT, 1, PLACEHOLDER, true, A),
+         unanswered(A_REGISTERED, A)}, A_LATER, A_SENT, A_SENT, H::Yes, 1},
+        {"refused as held: held, not this window's", {refused_as_held(A)}, A_LATER, A, A, H::Yes, {}},
+        {"found held by its digest", {found_held(A, {4})}, A_LATER, A, A, H::Yes, {}},
         {"the question named another record: held there, not this window's",
-         {created(A, 1, PLACEHOLDER, true), asked(A, held_as(2))},
+         {created(A, 1, PLACEHOLDER, true), asked(A, held_as({2}))},
          A_LATER,
          A,
          A,
-         {},
-         false,
-         2},
+         H::Yes,
+         {}},
+        {"found again listing its own identifier second",
+         {created(A, 1, PLACEHOLDER, true), unanswered(A), found_held(A, {2, 1})},
+         A_LATER,
+         A,
+         A,
+         H::Yes,
+         1},
+        {"created without an identifier", {created(A, 0, PLACEHOLDER, false)}, A_LATER, A, A, H::Yes, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const CatalogueHoldings holdings = after(c.events);
-        const CatalogueRecord sent = holdings.what_to_send(c.out);
-        EXPECT_EQ(sent.bytes, c.sent.bytes);
-        EXPECT_EQ(holdings.holds(c.out.record),
-                  c.registered && same_but_005(c.out.record, c.registered->record));
-        ASSERT_EQ(holdings.registered().has_value(), c.registered.has_value());
-        if (c.registered) {
-            EXPECT_EQ(holdings.registered()->bytes, c.registered->bytes);
+        const FormToGo go = holdings.form_to_go(c.before);
+        EXPECT_EQ(go.form.bytes, c.sent.bytes);
+        EXPECT_EQ(static_cast<int>(go.held), static_cast<int>(c.held ? c.known : H::Unknown));
+        const KnownForm* held = holdings.held_form(c.before.record);
+        ASSERT_EQ(held != nullptr, c.held.has_value());
+        if (!held) continue;
+        EXPECT_EQ(held->form.bytes, c.held->bytes);
+        EXPECT_EQ(static_cast<int>(held->held), static_cast<int>(c.known));
+        ASSERT_EQ(held->own.has_value(), c.own.has_value());
+        if (c.own) {
+            EXPECT_EQ(held->own->record_id.value_or(0), *c.own);
         }
-        ASSERT_EQ(holdings.unconfirmed().has_value(), c.unconfirmed.has_value());
-        if (c.unconfirmed) {
-            EXPECT_EQ(holdings.unconfirmed()->bytes, c.unconfirmed->bytes);
-        }
-        EXPECT_EQ(holdings.created_here(), c.created_here);
-        EXPECT_EQ(holdings.record_id(), c.id);
     }
 }

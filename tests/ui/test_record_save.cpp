@@ -171,6 +171,19 @@ class SaveAndSend : public MainWindowFixture {
     std::vector<RecordedRequest> asked(const char* action) {
         return fostra.requests(QString::fromLatin1(action));
     }
+    // What the lookup by content gives for the window's record: the form the catalogue holds, the
+    // form whose create got no answer, and whether the held form is this window's own record.
+    std::optional<QByteArray> held_bytes() const {
+        const KnownForm* form = window->held_record();
+        if (!form || form->held != KnownForm::Held::Yes) return std::nullopt;
+        return form->form.bytes;
+    }
+    std::optional<QByteArray> unconfirmed_bytes() const {
+        const KnownForm* form = window->held_record();
+        if (!form || form->held != KnownForm::Held::Unanswered) return std::nullopt;
+        return form->form.bytes;
+    }
+    bool own_record() const { return window->held_record() && window->held_record()->own.has_value(); }
 
     QTemporaryDir dir;
     QByteArray loaded, edited;
@@ -522,12 +535,12 @@ TEST_F(SaveAndSend, ARecordIsCreatedInTheCatalogueOnceHoweverOftenItIsSaved) {
          ANSWERED, Send::Refused, Again::None, false, 1, 1, FirstFile::Renumbered, Asks::NotTheSent, 1},
         {"an edited record: the first save registers, the second writes that record", Before::Edited,
          ANSWERED, Send::None, Again::None, false, 0, 1, FirstFile::Renumbered, Asks::NotTheSent, 1},
-        {"found, edited, saved and then sent: the saves write the record as sent", Before::EditedAndSaved,
-         ANSWERED, Send::Created, Again::None, false, 2, 0, FirstFile::Sent, Asks::NotTheSent, 2},
+        {"found, edited, saved and then sent: the registered record goes, refused as held", Before::EditedAndSaved,
+         ANSWERED, Send::HeldAlready, Again::None, false, 2, 0, FirstFile::Registered, Asks::NotTheSent, 1},
         {"found, edited, saved and sent, then back from the editor unchanged before each save: still the "
-         "record as sent",
-         Before::EditedAndSaved, ANSWERED, Send::Created, Again::None, true, 2, 0, FirstFile::Sent,
-         Asks::NotTheSent, 2},
+         "registered record",
+         Before::EditedAndSaved, ANSWERED, Send::HeldAlready, Again::None, true, 2, 0, FirstFile::Registered,
+         Asks::NotTheSent, 1},
         {"found, edited, saved and a send refused: the saves write the record the save registered",
          Before::EditedAndSaved, ANSWERED, Send::Refused, Again::None, false, 2, 0, FirstFile::Registered,
          Asks::NotTheSent, 1},
@@ -588,10 +601,10 @@ TEST_F(SaveAndSend, ARecordIsCreatedInTheCatalogueOnceHoweverOftenItIsSaved) {
          "send asks, and the record as sent is refused as held",
          Before::Searched, ANSWERED, Send::CreatedThenDropped, Again::Unchanged, false, 2, 0, FirstFile::Sent,
          Asks::NotTheSent, 1},
-        {"found, edited, saved, a send whose answer dropped after the create, back from the editor "
-         "unchanged and sent again: the send asks, and the record as sent is refused as held",
+        {"found, edited, saved, a send whose answer dropped, back from the editor unchanged and sent "
+         "again: the registered record goes each time, and is refused as held",
          Before::EditedAndSaved, ANSWERED, Send::CreatedThenDropped, Again::Unchanged, false, 3, 0,
-         FirstFile::Sent, Asks::NotTheSent, 2},
+         FirstFile::Sent, Asks::NotTheSent, 1},
         {"sent, changed in the editor and sent again: a new catalogue record", Before::Searched, ANSWERED,
          Send::Created, Again::Changed, false, 2, 0, FirstFile::Sent, Asks::NotTheSent, 2},
         {"a send whose answer dropped after the create, changed in the editor and sent again: a new "
@@ -689,8 +702,8 @@ TEST_F(SaveAndSend, ARecordIsCreatedInTheCatalogueOnceHoweverOftenItIsSaved) {
                 click(Control::SendToFostra);
                 ASSERT_EQ(status(), QStringLiteral("Wysłano do Fostry OK."));
                 ASSERT_NO_FATAL_FAILURE(search());
-                ASSERT_FALSE(
-                    window->catalogue_holdings().registered().has_value());  // another record came in
+                // Found again by its content: the form the catalogue holds.
+                ASSERT_TRUE(held_bytes().has_value());
                 break;
         }
         switch (c.send) {
@@ -726,7 +739,12 @@ TEST_F(SaveAndSend, ARecordIsCreatedInTheCatalogueOnceHoweverOftenItIsSaved) {
             const auto creates = asked("records.create");
             ASSERT_FALSE(creates.empty());
             sent = blob_of(creates.back());
-            EXPECT_EQ(first_001(sent), bn_id);  // the send set its own 001
+            if (c.before == Before::EditedAndSaved) {
+                // The form its save registered goes as it is, its new 001 included.
+                EXPECT_EQ(sent, registered_on_the_way);
+            } else {
+                EXPECT_EQ(first_001(sent), bn_id);  // the send set its own 001
+            }
             if (c.send == Send::HeldAlready) {
                 ASSERT_FALSE(boxes.seen().empty());
                 EXPECT_EQ(boxes.seen().back().title, QStringLiteral("Błąd wysyłki"));
@@ -762,15 +780,16 @@ TEST_F(SaveAndSend, ARecordIsCreatedInTheCatalogueOnceHoweverOftenItIsSaved) {
                 // show which).
                 EXPECT_TRUE(boxes.seen().back().text.startsWith(REFUSED_AS_HELD))
                     << boxes.seen().back().text.toStdString();
-                // A send whose answer never came is asked about first, by its digest.
+                // A send whose answer never came is asked about first, by its digest (not a form
+                // the catalogue is known to hold already).
                 std::vector<QString> digests;
                 const auto searches = asked("records.search");
                 for (std::size_t i = searches_before; i < searches.size(); ++i) {
                     if (searches[i].has_query(QStringLiteral("hash")))
                         digests.push_back(searches[i].query_value(QStringLiteral("hash")));
                 }
-                EXPECT_EQ(digests, c.send == Send::CreatedThenDropped ? std::vector<QString>{md5(sent)}
-                                                                      : std::vector<QString>{});
+                const bool asks = c.send == Send::CreatedThenDropped && c.before != Before::EditedAndSaved;
+                EXPECT_EQ(digests, asks ? std::vector<QString>{md5(sent)} : std::vector<QString>{});
             } else {
                 EXPECT_NE(again, sent);
                 EXPECT_EQ(status(), QStringLiteral("Wysłano do Fostry OK."));
@@ -854,9 +873,7 @@ TEST_F(SaveAndSend, ARecordIsCreatedInTheCatalogueOnceHoweverOftenItIsSaved) {
         }
         // The file written is the window's registered record from now on, and the catalogue holds
         // it: the content once, or twice where the 001 or a real change made another record of it.
-        EXPECT_EQ(window->catalogue_holdings().registered()
-                      ? std::optional(window->catalogue_holdings().registered()->bytes)
-                      : std::nullopt,
+        EXPECT_EQ(held_bytes(),
                   std::optional(first_file));
         EXPECT_EQ(held_with(fostra, QString::fromUtf8(c.what)), c.held);
         const std::vector<FakeFostraRecord> stored = fostra.records();
@@ -926,13 +943,13 @@ TEST_F(SaveAndSend, AnUnconfirmedRecordIsSentAsItIsWhenTheQuestionAboutItFails) 
             click(Control::SaveMrc);
         }
         ASSERT_EQ(asked("records.create").size(), 1u);
-        ASSERT_TRUE(window->catalogue_holdings().unconfirmed().has_value());
-        const QByteArray unconfirmed = window->catalogue_holdings().unconfirmed()->bytes;
+        ASSERT_TRUE(unconfirmed_bytes().has_value());
+        const QByteArray unconfirmed = unconfirmed_bytes().value();
         EXPECT_EQ(blob_of(asked("records.create")[0]), unconfirmed);
         EXPECT_EQ(held_with(fostra, mark), c.stored ? 1u : 0u);
 
         ASSERT_NO_FATAL_FAILURE(save_in_editor(false));
-        ASSERT_TRUE(window->catalogue_holdings().unconfirmed().has_value());
+        ASSERT_TRUE(unconfirmed_bytes().has_value());
         ASSERT_NE(window->out_bytes(), std::optional<QByteArray>(unconfirmed));  // a new 005
         switch (c.question) {
             case Question::Answers500:
@@ -967,9 +984,9 @@ TEST_F(SaveAndSend, AnUnconfirmedRecordIsSentAsItIsWhenTheQuestionAboutItFails) 
         EXPECT_EQ(same_fields(blob_of(creates[0]), unconfirmed), QString());
         // One record of the book, the one the window holds as registered.
         EXPECT_EQ(held_with(fostra, mark), 1u);
-        ASSERT_TRUE(window->catalogue_holdings().registered().has_value());
-        EXPECT_EQ(window->catalogue_holdings().registered()->bytes, unconfirmed);
-        EXPECT_FALSE(window->catalogue_holdings().unconfirmed().has_value());
+        ASSERT_TRUE(held_bytes().has_value());
+        EXPECT_EQ(held_bytes().value(), unconfirmed);
+        EXPECT_FALSE(unconfirmed_bytes().has_value());
         std::vector<SeenBox> seen(boxes.seen().begin() + static_cast<long>(boxes_before), boxes.seen().end());
         ASSERT_FALSE(seen.empty());
         if (c.road == Road::Send) {
@@ -1053,8 +1070,8 @@ TEST_F(SaveAndSend, ASearchAnsweredWhileTheEditorIsOpenWaitsForItAndTheEditorsRe
         ASSERT_NO_FATAL_FAILURE(save_in_editor(true));
         dialogs.plan(path("a") + QString::number(n) + ".mrc");
         click(Control::SaveMrc);
-        ASSERT_TRUE(window->catalogue_holdings().registered().has_value());
-        const QByteArray registered_a = window->catalogue_holdings().registered()->bytes;
+        ASSERT_TRUE(held_bytes().has_value());
+        const QByteArray registered_a = held_bytes().value();
         ASSERT_EQ(asked("records.create").size(), 1u);
 
         // The search for B answers late, while the editor is open on A.
@@ -1110,11 +1127,11 @@ TEST_F(SaveAndSend, ASearchAnsweredWhileTheEditorIsOpenWaitsForItAndTheEditorsRe
         EXPECT_EQ(window->manual_override(), !found);
         if (found) {
             EXPECT_EQ(window->out_bytes(), std::optional<QByteArray>(b));
-            EXPECT_FALSE(window->catalogue_holdings().registered().has_value());
+            EXPECT_FALSE(held_bytes().has_value());
         } else {
             // The editor's result, A back unchanged but for its 005, is still A's registered record.
-            ASSERT_TRUE(window->catalogue_holdings().registered().has_value());
-            EXPECT_EQ(window->catalogue_holdings().registered()->bytes, registered_a);
+            ASSERT_TRUE(held_bytes().has_value());
+            EXPECT_EQ(held_bytes().value(), registered_a);
             EXPECT_TRUE(field_list()->topLevelItemCount() > 0);
         }
 
@@ -1129,16 +1146,17 @@ TEST_F(SaveAndSend, ASearchAnsweredWhileTheEditorIsOpenWaitsForItAndTheEditorsRe
         EXPECT_EQ(same_fields(file, found ? b : registered_a), QString());
         EXPECT_TRUE(asked("records.create").empty());
 
-        // The send: the content under its own identifier.
+        // The send: B under its own identifier, A as the catalogue holds it (its registration's 001).
         click(Control::SendToFostra);
         const auto creates = asked("records.create");
         ASSERT_EQ(creates.size(), 1u);
         const QJsonObject sent_record = body_of(creates[0]).value("record").toObject();
-        EXPECT_EQ(sent_record.value("idek").toString(), id);
+        const QString sent_id = found ? id : first_001(registered_a);
+        EXPECT_EQ(sent_record.value("idek").toString(), sent_id);
         const MarcRecord sent =
             parse_first_record(QByteArray::fromBase64(sent_record.value("marc_blob").toString().toLatin1()))
                 .record;
-        EXPECT_EQ(sent.first_field(QStringLiteral("001"))->data(), id);
+        EXPECT_EQ(sent.first_field(QStringLiteral("001"))->data(), sent_id);
         const QByteArray content = found ? b : registered_a;
         EXPECT_EQ(get_first_subfield_a(sent, QStringLiteral("245")),
                   get_first_subfield_a(parse_first_record(content).record, QStringLiteral("245")));
@@ -1289,9 +1307,9 @@ TEST_F(SaveAndSend, ACloseDuringABlockingCatalogueCallEndsTheProgramOnceTheCallI
                     }
                     click(Control::SendToFostra);
                     ASSERT_EQ(c.before == Before::Unconfirmed,
-                              window->catalogue_holdings().unconfirmed().has_value());
+                              unconfirmed_bytes().has_value());
                     ASSERT_EQ(c.before == Before::OwnRecordNewCover,
-                              window->catalogue_holdings().created_here());
+                              own_record());
                     if (c.before == Before::OwnRecordNewCover) {
                         const QString cover = path("nowa_okladka.png");
                         QImage image(20, 30, QImage::Format_RGB32);
@@ -1885,9 +1903,7 @@ TEST_F(SaveAndSend, ACoverChosenAfterASendGoesOnlyToTheRecordThisWindowCreated) 
             click(Control::SendToFostra);
         }
         // The record as the catalogue holds it (or may hold it, when the answer never came).
-        const QByteArray bytes = window->catalogue_holdings().registered()
-                                     ? window->catalogue_holdings().registered()->bytes
-                                     : window->catalogue_holdings().unconfirmed().value().bytes;
+        const QByteArray bytes = held_bytes() ? *held_bytes() : unconfirmed_bytes().value();
         ASSERT_EQ(book().size(), 1u);
         const qint64 id = book()[0].id;
 
@@ -1945,8 +1961,8 @@ TEST_F(SaveAndSend, ACoverChosenAfterASendGoesOnlyToTheRecordThisWindowCreated) 
         ASSERT_EQ(held.size(), 1u);
         EXPECT_EQ(held[0].id, id);
         EXPECT_EQ(held[0].cover, held_covers.at(c.held_cover));
-        ASSERT_TRUE(window->catalogue_holdings().registered().has_value());
-        EXPECT_EQ(window->catalogue_holdings().registered()->bytes, bytes);
+        ASSERT_TRUE(held_bytes().has_value());
+        EXPECT_EQ(held_bytes().value(), bytes);
 
         std::vector<SeenBox> seen(boxes.seen().begin() + static_cast<long>(boxes_before), boxes.seen().end());
         ASSERT_EQ(seen.size(), 1u);
@@ -2256,8 +2272,8 @@ TEST_F(SaveAndSend, ACoverNeverGoesToARecordThisWindowDidNotCreateOrThatNoLonger
                     fostra.remove_record(*own_a);
                     break;
                 case S::ColleagueSendsA: {
-                    ASSERT_TRUE(window->catalogue_holdings().registered());
-                    const QByteArray as_sent = window->catalogue_holdings().registered()->bytes;
+                    ASSERT_TRUE(held_bytes());
+                    const QByteArray as_sent = held_bytes().value();
                     EXPECT_TRUE(
                         send_to_fostra(colleague, fostra.api_url(), {}, as_sent, cover_files.at("D"), 5000)
                             .ok);
@@ -2340,9 +2356,10 @@ TEST_F(SaveAndSend, EachSendOutcomeHasItsStatusAndBox) {
         {"refused with a web server's page: its status and a plain sentence", true, Hold::Searched,
          [] { return FakeFostraService::html_page(502); }, "Błąd wysyłki.", "Błąd wysyłki",
          "HTTP 502\n\nSerwer odpowiedział stroną HTML zamiast odpowiedzi API Fostra.", false, true},
-        {"a success answered with a web server's page", true, Hold::Searched,
-         [] { return FakeFostraService::html_page(201); }, "Wysłano do Fostry OK.", "OK",
-         "Wysłano do Fostry. HTTP 201\n\nSerwer odpowiedział stroną HTML zamiast odpowiedzi API Fostra.",
+        {"a 201 answered with a web server's page: not confirmed", true, Hold::Searched,
+         [] { return FakeFostraService::html_page(201); }, "Błąd wysyłki.", "Błąd wysyłki",
+         "HTTP 201\n\nSerwer odpowiedział stroną HTML zamiast odpowiedzi API Fostra, więc nie wiadomo, czy "
+         "rekord został zapisany; następna wysyłka lub zapis najpierw zapyta o niego Katalog Fostry.",
          false, true},
         {"the service cannot be reached", true, Hold::Searched, [] { return FakeFostraService::dropped(); },
          "Błąd wysyłki.", "Błąd wysyłki", "Brak połączenia z API Fostra: ", true, true},
@@ -2425,7 +2442,8 @@ TEST_F(SaveAndSend, EachSendOutcomeHasItsStatusAndBox) {
         if (with_record) {
             // A send that got as far as its request keeps the 001 it set, whatever the answer; one
             // stopped before (read mode) leaves the record as loaded.
-            const QString expected_001 = c.requested ? sent_id : BN_ID;
+            // A draft from the review list is the catalogue's own form: it goes as it came.
+            const QString expected_001 = c.requested && c.hold != Hold::ReviewDraft ? sent_id : BN_ID;
             EXPECT_EQ(first_001(window->out_bytes().value()), expected_001) << c.what;
             const MarcField* f001 = window->out_record()->first_field(QStringLiteral("001"));
             ASSERT_TRUE(f001) << c.what;

@@ -1,0 +1,665 @@
+// One catalogue record per content, clicked in the real window against the fake catalogue: every
+// road a book takes back into the window (a search, a file, other books between, an edit taken
+// back, a save's registration) ends with one record of it, counted in the catalogue by a field of
+// its own; a moderator's replace keeps the draft's cover; a web server's page is no answer of the
+// catalogue's.
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFile>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWindow>
+
+#include <atomic>
+#include <functional>
+#include <vector>
+
+#include "file_dialog_support.h"
+#include "main_window_fixture.h"
+#include "marc/marc_rules.h"
+#include "platform/errors.h"
+#include "services/api/fostra_client.h"
+#include "ui/app.h"
+#include "ui/editor/marc_editor.h"
+#include "ui/editor/test_editor_apply_support.h"
+#include "ui/record_save.h"
+#include "ui/record_verification.h"
+#include "ui/source_choice.h"
+#include "ui/whole_file.h"
+
+// The window system's own close request, as the platform plugin hands it on when the window
+// manager asks for a window to close (declared by the toolkit's platform interface).
+class QWindowSystemInterface {
+  public:
+    struct SynchronousDelivery {};
+    template <typename Delivery>
+    static bool handleCloseEvent(QWindow* window);
+};
+
+using namespace orb;
+using namespace orb::testing;
+using orb::fakes::FakeFostraRecord;
+using orb::fakes::FakeFostraService;
+using orb::fakes::FakeResponse;
+using orb::fakes::RecordedRequest;
+
+namespace {
+
+QString md5(const QByteArray& bytes) {
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+}
+
+QByteArray blob_of(const RecordedRequest& request) {
+    return QByteArray::fromBase64(QJsonDocument::fromJson(request.body)
+                                      .object()
+                                      .value("record")
+                                      .toObject()
+                                      .value("marc_blob")
+                                      .toString()
+                                      .toLatin1());
+}
+
+// The 500 $a values of the first record in the bytes; none when they are no MARC record.
+QStringList notes_of(const QByteArray& bytes) {
+    QStringList out;
+    try {
+        for (const MarcField& f : parse_first_record(bytes).record.fields_of(QStringLiteral("500")))
+            out += f.values(QLatin1Char('a'));
+    } catch (const UserError&) {
+    }
+    return out;
+}
+
+const char* const NO_NEW_COVER = "Okładka nie została wysłana: brak nowej okładki wczytanej dla tego rekordu.";
+
+class OneRecord : public MainWindowFixture {
+  public:
+    void SetUp() override {
+        use_fakes();
+        ASSERT_TRUE(dir.isValid());
+        fostra.add_account({.login = "jan", .apikey = "k1", .user_lvl = 3, .full_name = "Jan Nowak"});
+        fostra.add_account({.login = "mod", .apikey = "k2", .user_lvl = 2});
+        placeholder = picture("placeholder.png", Qt::gray);
+        cover_b = picture("okladka_b.png", Qt::blue);
+        colleague_cover = read_whole_file(picture("okladka_c.png", Qt::green));
+    }
+
+    void start(const char* login = "jan") {
+        open_window_as(QString::fromUtf8(login), QString::fromUtf8(login) == QLatin1String("mod")
+                                                     ? QStringLiteral("k2")
+                                                     : QStringLiteral("k1"));
+        window->set_cover_cache_dir(dir.filePath(QStringLiteral("covers")));
+        window->set_cover_placeholder_path(placeholder);
+        fostra.clear_requests();
+    }
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+    QString picture(const char* name, Qt::GlobalColor color) const {
+        const QString file = path(QString::fromUtf8(name));
+        QImage image(30, 40, QImage::Format_RGB32);
+        image.fill(color);
+        EXPECT_TRUE(image.save(file));
+        return file;
+    }
+
+    // A book of its own, told by the 500 $a `mark`, in a form the editor saves without asking for
+    // more: the template once passed through it.
+    QByteArray book(const QString& mark, const QString& bn_id) {
+        if (editor_ready_.isEmpty()) {
+            start();
+            MainWindowFixture::hold_edited(record_bytes({MarcField::control("001", "b0"),
+                                                         df("245", {sub('a', "Lalka")}, '0', '0')}));
+            save_in_editor(true);
+            editor_ready_ = window->out_bytes().value();
+            window.reset();
+        }
+        MarcRecord record = parse_first_record(editor_ready_).record;
+        set_record_001_first(record, bn_id);
+        // In tag order, where the editor keeps it.
+        int at = 0;
+        while (at < record.field_count() && record.fields().at(at).tag() <= QLatin1String("500")) ++at;
+        record.insert_at(at, df("500", {sub('a', mark)}));
+        return iso2709::write(record);
+    }
+
+    // The catalogue records of the book.
+    std::vector<FakeFostraRecord> records_of(const QString& mark) const {
+        std::vector<FakeFostraRecord> out;
+        for (const FakeFostraRecord& r : fostra.records()) {
+            if (notes_of(r.marc).contains(mark)) out.push_back(r);
+        }
+        return out;
+    }
+
+    // "Edytuj MARC21" and "Zapisz (zamknij)" with no change (but the 005 it stamps).
+    void save_in_editor(bool fill_required) {
+        ASSERT_TRUE(wait_until([&] { return QDateTime::currentSecsSinceEpoch() > last_editor_save_; }));
+        WindowCatcher<editor::MarcEditorDialog> editors([&](editor::MarcEditorDialog* dialog) {
+            if (fill_required) editor::testing::fill_required(dialog->context().form);
+            dialog->context().widgets.get<QPushButton>(QStringLiteral("_on_save"))->click();
+            if (dialog->isVisible())
+                dialog->context().widgets.get<QPushButton>(QStringLiteral("_on_cancel"))->click();
+        });
+        click(Control::EditMarc);
+        last_editor_save_ = QDateTime::currentSecsSinceEpoch();
+        ASSERT_EQ(editors.count(), 1);
+    }
+
+    // The identifier typed and Return; the candidate at `choose` (0: the first, the catalogue's
+    // when it has one; the National Library's comes last) picked with the keys.
+    void search(const QString& bn_id, int choose = 0) {
+        WindowCatcher<SourceChoiceDialog> chooser{[choose](SourceChoiceDialog* dialog) {
+            QWidget* table = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+            for (int i = 0; i < choose; ++i) QTest::keyClick(table, Qt::Key_Down);
+            QTest::keyClick(table, Qt::Key_Return);
+        }};
+        bn_id_entry()->clear();
+        QTest::keyClicks(bn_id_entry(), bn_id);
+        QTest::keyClick(bn_id_entry(), Qt::Key_Return);
+        ASSERT_TRUE(wait_until([&] { return status().startsWith(QStringLiteral("Załadowano rekord")); }))
+            << status().toStdString();
+        ASSERT_TRUE(wait_until([] { return background_pool()->activeThreadCount() == 0; }));
+    }
+    void save_to(const QString& file) {
+        dialogs.plan(file);
+        click(Control::SaveMrc);
+    }
+    void load_file(const QString& file) {
+        dialogs.plan(file);
+        click(Control::LoadMrc);
+        ASSERT_TRUE(status().startsWith(QStringLiteral("Wczytano rekord z pliku")));
+    }
+    void choose_cover(const QString& file) {
+        dialogs.plan(file);
+        click(Control::CoverLoad);
+    }
+    // The same content handed back by the editor with another 005.
+    void hold_with_other_005(const MarcRecord& record) {
+        MarcRecord again = record;
+        again.remove_fields(QStringLiteral("005"));
+        again.append_field(MarcField::control("005", "20991231235959.0"));
+        MainWindowFixture::hold_edited(iso2709::write(again));
+    }
+
+    QTemporaryDir dir;
+    FileDialogAnswers dialogs;
+    QString placeholder, cover_b;
+    QByteArray colleague_cover;
+    QByteArray editor_ready_;
+    qint64 last_editor_save_ = 0;
+};
+
+}  // namespace
+
+// Every road of a book back into the window ends with one catalogue record of it, and a save on
+// the way registers no copy; a real change afterwards still makes exactly one new record, with the
+// cover chosen for it.
+TEST_F(OneRecord, EveryRoadBackIntoTheWindowEndsWithOneRecordPerBook) {
+    enum class Op {
+        Search,           // found by its identifier, the first candidate chosen
+        SearchTheNlCopy,  // the same, the National Library's copy chosen beside the catalogue's
+        RoundTrip,        // "Edytuj MARC21", "Zapisz (zamknij)" with no change
+        Send,             // "Wyślij do Katalogu Fostry"
+        Save,             // "Zapisz .mrc" to the road's file
+        LoadSaved,        // "Wczytaj .mrc" of that file
+        LoadColleagues,   // "Wczytaj .mrc" of a file holding the colleague's record
+        LoadNlCopy,       // "Wczytaj .mrc" of a one-record file of the National Library's copy
+        Publish,          // a moderator publishes the window's record
+        OtherBook,        // another book found, edited and sent
+        Change,           // a real change back from the editor
+        TakeBack,         // that change taken back in a second round trip
+    };
+    struct Road {
+        const char* what;
+        bool colleagues;  // the catalogue held the book before (a colleague's, with a cover of its own)
+        std::vector<Op> ops;
+    };
+    using O = Op;
+    const std::vector<Road> roads = {
+        {"a colleague's record found by a search", true, {O::Search, O::RoundTrip, O::Send, O::Save}},
+        {"the National Library's copy chosen beside the catalogue's", true,
+         {O::SearchTheNlCopy, O::RoundTrip, O::Send, O::Save}},
+        {"a colleague's record from a file", true, {O::LoadColleagues, O::RoundTrip, O::Send, O::Save}},
+        {"the window's own record loaded back from the file it saved", false,
+         {O::Search, O::Send, O::Save, O::LoadSaved, O::RoundTrip, O::Send, O::Save}},
+        {"sent, published, other books, then found again", false,
+         {O::Search, O::Send, O::Publish, O::OtherBook, O::Search, O::RoundTrip, O::Send, O::Save}},
+        {"sent, a change, taken back", false, {O::Search, O::Send, O::Change, O::TakeBack, O::Send, O::Save}},
+        {"registered by a save, then the same book again", false,
+         {O::Search, O::RoundTrip, O::Save, O::Search, O::RoundTrip, O::Send, O::Save}},
+        {"a one-record file sent unchanged after its content was sent", false,
+         {O::Search, O::Send, O::LoadNlCopy, O::Send, O::Save}},
+    };
+    int n = 0;
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.what);
+        const QString mark = QStringLiteral("droga %1").arg(n);
+        const QString bn_id = QStringLiteral("b00000077700%1").arg(10 + n);
+        const QByteArray nl_copy = book(mark, bn_id);
+        bn.add_record(QString(), bn_id, nl_copy);
+        if (road.colleagues) {
+            // The colleague's record differs from the National Library's in its 005 alone.
+            MarcRecord theirs = parse_first_record(nl_copy).record;
+            MarcField* f005 = theirs.first_field(QStringLiteral("005"));
+            ASSERT_TRUE(f005);
+            f005->set_data(QStringLiteral("20250101101010.0"));
+            const QByteArray bytes = iso2709::write(theirs);
+            fostra.add_record({.idek = bn_id,
+                               .title = "Lalka",
+                               .status = "published",
+                               .hash = md5(bytes),
+                               .marc = bytes,
+                               .cover = colleague_cover,
+                               .cover_type = "image/png"});
+            write_whole_file(path(QStringLiteral("kolega%1.mrc").arg(n)), bytes);
+        }
+        write_whole_file(path(QStringLiteral("bn%1.mrc").arg(n)), nl_copy);
+        start();
+        MessageBoxCatcher boxes;
+        const QString saved = path(QStringLiteral("zapis%1.mrc").arg(n));
+        std::optional<MarcRecord> before_change;
+        for (const Op op : road.ops) {
+            switch (op) {
+                case Op::Search:
+                    ASSERT_NO_FATAL_FAILURE(search(bn_id));
+                    break;
+                case Op::SearchTheNlCopy:
+                    ASSERT_NO_FATAL_FAILURE(search(bn_id, 1));
+                    ASSERT_EQ(window->marc_bytes(), std::optional(nl_copy));
+                    break;
+                case Op::RoundTrip:
+                    ASSERT_NO_FATAL_FAILURE(save_in_editor(false));
+                    break;
+                case Op::Send:
+                    click(Control::SendToFostra);
+                    break;
+                case Op::Save:
+                    save_to(saved);
+                    break;
+                case Op::LoadSaved:
+                    ASSERT_NO_FATAL_FAILURE(load_file(saved));
+                    break;
+                case Op::LoadColleagues:
+                    ASSERT_NO_FATAL_FAILURE(load_file(path(QStringLiteral("kolega%1.mrc").arg(n))));
+                    break;
+                case Op::LoadNlCopy:
+                    ASSERT_NO_FATAL_FAILURE(load_file(path(QStringLiteral("bn%1.mrc").arg(n))));
+                    break;
+                case Op::Publish: {
+                    const std::vector<FakeFostraRecord> ours = records_of(mark);
+                    ASSERT_EQ(ours.size(), 1u);
+                    EXPECT_TRUE(approve_fostra_record({QStringLiteral("mod"), QStringLiteral("k2")},
+                                                      fostra.api_url(), ours[0].id, 5000)
+                                    .ok);
+                    break;
+                }
+                case Op::OtherBook: {
+                    const QString other_id = QStringLiteral("b00000088800%1").arg(10 + n);
+                    bn.add_record(QString(), other_id, book(mark + QStringLiteral(" inna"), other_id));
+                    ASSERT_NO_FATAL_FAILURE(search(other_id));
+                    ASSERT_NO_FATAL_FAILURE(save_in_editor(false));
+                    click(Control::SendToFostra);
+                    EXPECT_EQ(records_of(mark + QStringLiteral(" inna")).size(), 1u);
+                    break;
+                }
+                case Op::Change: {
+                    before_change = window->out_record().value();
+                    MarcRecord changed = *before_change;
+                    changed.append_field(df("520", {sub('a', "Zmiana, potem cofnięta.")}));
+                    MainWindowFixture::hold_edited(iso2709::write(changed));
+                    break;
+                }
+                case Op::TakeBack:
+                    ASSERT_TRUE(before_change);
+                    hold_with_other_005(*before_change);
+                    break;
+            }
+        }
+        // One record of the book, with the cover it had: the colleague's, or the placeholder this
+        // window sent once.
+        std::vector<FakeFostraRecord> held = records_of(mark);
+        ASSERT_EQ(held.size(), 1u);
+        EXPECT_EQ(held[0].cover, road.colleagues ? colleague_cover : read_whole_file(placeholder));
+        std::size_t uploads = 0;
+        for (const RecordedRequest& r : fostra.requests(QStringLiteral("records.cover")))
+            uploads += r.query_value(QStringLiteral("record_id")) == QString::number(held[0].id);
+        EXPECT_EQ(uploads, road.colleagues ? 0u : 1u);
+        // The saved file is the record the catalogue holds.
+        EXPECT_EQ(read_whole_file(saved), held[0].marc);
+
+        // A real change is still a new record, once, with the cover chosen for it.
+        const qint64 first_id = held[0].id;
+        MarcRecord changed = window->out_record().value();
+        changed.append_field(df("520", {sub('a', "Nowy opis.")}));
+        MainWindowFixture::hold_edited(iso2709::write(changed));
+        choose_cover(cover_b);
+        click(Control::SendToFostra);
+        EXPECT_EQ(status(), QStringLiteral("Wysłano do Fostry OK."));
+        save_to(saved);
+        click(Control::SendToFostra);
+        held = records_of(mark);
+        ASSERT_EQ(held.size(), 2u);
+        const FakeFostraRecord& first = held[0].id == first_id ? held[0] : held[1];
+        const FakeFostraRecord& second = held[0].id == first_id ? held[1] : held[0];
+        EXPECT_EQ(first.cover, road.colleagues ? colleague_cover : read_whole_file(placeholder));
+        EXPECT_EQ(second.cover, read_whole_file(cover_b));
+        EXPECT_EQ(read_whole_file(saved), second.marc);
+        window.reset();
+        ++n;
+    }
+}
+
+// A moderator's replace goes only once the draft's cover is known, so the draft keeps its cover
+// whatever the catalogue's replace does with the old one (the fake's replace drops it).
+TEST_F(OneRecord, AReplaceNeverLosesTheDraftsCover) {
+    enum class Download { Done, Running, Fails5xx, NotAnImage, Answers404, NoneNamed };
+    enum class Then { Nothing, ChooseCover, Clear, CloseDuringCreate, CloseWhileWaiting, UploadFails };
+    struct Case {
+        const char* what;
+        Download download;
+        Then then;
+        bool replaced;
+        const char* cover;  // the draft's cover at the end: "C", "B", "placeholder" or "" (none)
+    };
+    const Case cases[] = {
+        {"downloaded: the replace goes with it", Download::Done, Then::Nothing, true, "C"},
+        {"still downloading: the replace waits and goes with it", Download::Running, Then::Nothing, true,
+         "C"},
+        {"the download answered 500: nothing sent", Download::Fails5xx, Then::Nothing, false, "C"},
+        {"the download gave no image: nothing sent", Download::NotAnImage, Then::Nothing, false, "C"},
+        {"the download failed, then a cover chosen: it goes", Download::Fails5xx, Then::ChooseCover, true,
+         "B"},
+        {"the download failed, then cleared: the placeholder goes", Download::Fails5xx, Then::Clear, true,
+         "placeholder"},
+        {"the site has no such cover: the placeholder goes", Download::Answers404, Then::Nothing, true,
+         "placeholder"},
+        {"no cover named: the placeholder goes", Download::NoneNamed, Then::Nothing, true, "placeholder"},
+        {"closed during the replace's create: the cover follows, then the window closes", Download::Done,
+         Then::CloseDuringCreate, true, "C"},
+        {"closed while the send waits for the download: nothing sent, the window closes", Download::Running,
+         Then::CloseWhileWaiting, false, "C"},
+        {"the cover's upload after the replace fails: the box says the record may have lost it",
+         Download::Done, Then::UploadFails, true, ""},
+    };
+    const QByteArray png_c = colleague_cover;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString mark = QStringLiteral("szkic %1").arg(n);
+        const QByteArray draft = book(mark, QStringLiteral("b00000066600%1").arg(10 + n));
+        const QString cover_link = QStringLiteral("/okladki/szkic%1.png").arg(n);
+        const qint64 id = fostra.add_record({.title = "Szkic",
+                                             .status = "draft",
+                                             .hash = md5(draft),
+                                             .marc = draft,
+                                             .cover = png_c,
+                                             .cover_type = "image/png"});
+        switch (c.download) {
+            case Download::Done:
+            case Download::NoneNamed:
+                fostra.add_web_file(cover_link, FakeResponse::text(png_c, 200, "image/png"));
+                break;
+            case Download::Running: {
+                FakeResponse late = FakeResponse::text(png_c, 200, "image/png");
+                late.delay_ms = 1500;
+                fostra.add_web_file(cover_link, late);
+                break;
+            }
+            case Download::Fails5xx:
+                fostra.add_web_file(cover_link, FakeResponse::text("awaria", 503));
+                break;
+            case Download::NotAnImage:
+                fostra.add_web_file(cover_link, FakeResponse::text("<p>to nie obraz</p>", 200, "image/png"));
+                break;
+            case Download::Answers404:
+                fostra.add_web_file(cover_link, FakeResponse::text("brak", 404));
+                break;
+        }
+        start("mod");
+        window->_load_review_choice(ReviewRecordChoice{
+            .id = id,
+            .idek = QStringLiteral("b00000066600%1").arg(10 + n),
+            .title = "Szkic",
+            .status = "draft",
+            .cover_url = c.download == Download::NoneNamed ? QString() : cover_link,
+            .marc_bytes = draft});
+        if (c.download != Download::Running)
+            ASSERT_TRUE(wait_until([] { return background_pool()->activeThreadCount() == 0; }));
+        if (c.then == Then::ChooseCover) choose_cover(cover_b);
+        if (c.then == Then::Clear) click(Control::CoverClear);
+        QWindow* handle = window->windowHandle();
+        if (c.then == Then::CloseDuringCreate) {
+            fostra.set_handler(QStringLiteral("records.create"), [&, handle](const RecordedRequest& request) {
+                QMetaObject::invokeMethod(
+                    qApp,
+                    [handle] {
+                        QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+                            handle);
+                    },
+                    Qt::QueuedConnection);
+                return fostra.answer(request);
+            });
+        }
+        if (c.then == Then::UploadFails)
+            fostra.fail_next(QStringLiteral("records.cover"), FakeFostraService::refusal(500, "Dysk pełny"));
+        // Asked for while the send waits (or, on a slow machine, during its access check: the
+        // same end).
+        if (c.then == Then::CloseWhileWaiting) {
+            QTimer::singleShot(300, qApp, [handle] {
+                QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(handle);
+            });
+        }
+        MessageBoxCatcher boxes;
+        click(Control::SendToFostra);
+        const auto creates = fostra.requests(QStringLiteral("records.create"));
+        ASSERT_EQ(creates.size(), c.replaced ? 1u : 0u);
+        const std::optional<FakeFostraRecord> stored = fostra.record(id);
+        ASSERT_TRUE(stored);
+        const QString which = QString::fromUtf8(c.cover);
+        const QByteArray expected = which.isEmpty()               ? QByteArray()
+                                    : which == QLatin1String("C") ? png_c
+                                    : which == QLatin1String("B") ? read_whole_file(cover_b)
+                                                                  : read_whole_file(placeholder);
+        EXPECT_EQ(stored->cover, expected);
+        if (c.then == Then::CloseWhileWaiting) {
+            EXPECT_TRUE(boxes.seen().empty());
+            EXPECT_FALSE(window->isVisible());
+            ASSERT_TRUE(wait_until([] { return background_pool()->activeThreadCount() == 0; }));
+            window.reset();
+            ++n;
+            continue;
+        }
+        ASSERT_EQ(boxes.seen().size(), 1u);
+        if (c.replaced) {
+            EXPECT_EQ(boxes.seen()[0].title, QStringLiteral("OK"));
+            EXPECT_EQ(stored->status, QStringLiteral("review"));
+            EXPECT_EQ(boxes.seen()[0].text.endsWith(QStringLiteral(
+                          "Okładka nie została wysłana, więc rekord w Katalogu Fostry mógł stracić swoją okładkę.")),
+                      c.then == Then::UploadFails)
+                << boxes.seen()[0].text.toStdString();
+        } else {
+            EXPECT_EQ(boxes.seen()[0].title, QStringLiteral("Błąd wysyłki"));
+            EXPECT_EQ(boxes.seen()[0].text, QString::fromUtf8(DRAFT_COVER_NOT_FETCHED));
+            EXPECT_EQ(status(), QStringLiteral("Błąd wysyłki."));
+            // The draft is still the review record.
+            EXPECT_EQ(window->current_fostra_record_id(), std::optional<qint64>(id));
+        }
+        EXPECT_EQ(window->isVisible(), c.then != Then::CloseDuringCreate);
+        fostra.set_handler(QStringLiteral("records.create"), {});
+        window.reset();
+        ++n;
+    }
+}
+
+// A 2xx answer that is a web server's page is neither a success nor a refusal: a create so
+// answered is asked about by its digest before the next send, a replace leaves the draft the
+// window's, and a cover upload so answered may go again. An empty body or plain text with a 2xx
+// status is still the catalogue's success.
+TEST_F(OneRecord, AWebPageWithAStatusOf200IsNoAnswerOfTheCatalogues) {
+    enum class Step { Create, Replace, CoverUpload, Registration };
+    struct Case {
+        const char* what;
+        Step step;
+        std::function<FakeResponse()> answer;
+        bool success;     // the box is the step's success
+        QString box;      // its text (or start)
+    };
+    const std::vector<Case> cases = {
+        {"a create answered by a page", Step::Create, [] { return FakeFostraService::html_page(200); }, false,
+         QStringLiteral("HTTP 200\n\nSerwer odpowiedział stroną HTML zamiast odpowiedzi API Fostra, więc nie "
+                        "wiadomo, czy rekord został zapisany")},
+        {"a create answered 201 with an empty body", Step::Create, [] { return FakeResponse::text("", 201); },
+         true, QStringLiteral("Wysłano do Fostry. HTTP 201\n\n")},
+        {"a create answered 200 with plain text", Step::Create, [] { return FakeResponse::text("zapisano", 200); },
+         true, QStringLiteral("Wysłano do Fostry. HTTP 200\n\nzapisano")},
+        {"a replace answered by a page", Step::Replace, [] { return FakeFostraService::html_page(200); }, false,
+         QStringLiteral("HTTP 200\n\nSerwer odpowiedział stroną HTML zamiast odpowiedzi API Fostra, więc nie "
+                        "wiadomo, czy rekord do weryfikacji został zastąpiony")},
+        {"a cover upload answered by a page", Step::CoverUpload, [] { return FakeFostraService::html_page(200); },
+         false, QStringLiteral("Błąd wysyłania okładki: HTTP 200.")},
+        {"a save's registration answered by a page", Step::Registration,
+         [] { return FakeFostraService::html_page(200); }, false,
+         QStringLiteral("Nie potwierdzono zapisu nowego hash w bazie (HTTP 200)")},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString mark = QStringLiteral("strona %1").arg(n);
+        const QString bn_id = QStringLiteral("b00000055500%1").arg(10 + n);
+        const QByteArray bytes = book(mark, bn_id);
+        bn.add_record(QString(), bn_id, bytes);
+        qint64 draft_id = 0;
+        if (c.step == Step::Replace) {
+            draft_id = fostra.add_record({.title = "Szkic", .status = "draft", .hash = md5(bytes), .marc = bytes});
+            start("mod");
+            window->_load_review_choice(
+                ReviewRecordChoice{.id = draft_id, .idek = bn_id, .title = "Szkic", .status = "draft", .marc_bytes = bytes});
+        } else {
+            start();
+            ASSERT_NO_FATAL_FAILURE(search(bn_id));
+        }
+        MessageBoxCatcher boxes;
+        if (c.step == Step::CoverUpload) {
+            // The window's own record, then a new cover for it: refused as held, the cover follows.
+            click(Control::SendToFostra);
+            choose_cover(cover_b);
+            fostra.fail_next(QStringLiteral("records.cover"), c.answer());
+        } else {
+            // Carried out, so that the catalogue holds what the page hid.
+            fostra.carry_out_then(QStringLiteral("records.create"), c.answer());
+        }
+        if (c.step == Step::Registration) ASSERT_NO_FATAL_FAILURE(save_in_editor(false));
+        const std::size_t boxes_before = boxes.seen().size();
+        if (c.step == Step::Registration) {
+            save_to(path(QStringLiteral("strona%1.mrc").arg(n)));
+        } else {
+            click(Control::SendToFostra);
+        }
+        ASSERT_EQ(boxes.seen().size(), boxes_before + (c.step == Step::Registration ? 2u : 1u));
+        // The registration's warning comes before the box of the written file.
+        const SeenBox& box = c.step == Step::Registration ? boxes.seen().at(boxes.seen().size() - 2)
+                                                          : boxes.seen().back();
+        EXPECT_TRUE(box.text.startsWith(c.box)) << box.text.toStdString();
+        EXPECT_EQ(box.title, c.success                      ? QStringLiteral("OK")
+                             : c.step == Step::Registration ? QStringLiteral("Fostra")
+                                                            : QStringLiteral("Błąd wysyłki"));
+        if (c.step == Step::Replace) {
+            EXPECT_EQ(window->current_fostra_record_id(), std::optional<qint64>(draft_id));
+        }
+        // The next send: the record once in the catalogue, and the cover again after a page.
+        fostra.clear_requests();
+        click(Control::SendToFostra);
+        EXPECT_EQ(records_of(mark).size(), 1u);
+        if ((c.step == Step::Create || c.step == Step::Registration) && !c.success) {
+            const auto searches = fostra.requests(QStringLiteral("records.search"));
+            ASSERT_FALSE(searches.empty());
+            EXPECT_EQ(searches[0].query_value(QStringLiteral("hash")),
+                      md5(blob_of(fostra.requests(QStringLiteral("records.create")).at(0))));
+        }
+        if (c.step == Step::CoverUpload) {
+            EXPECT_EQ(fostra.requests(QStringLiteral("records.cover")).size(), 1u);
+            EXPECT_EQ(records_of(mark).at(0).cover, read_whole_file(cover_b));
+        }
+        window.reset();
+        ++n;
+    }
+}
+
+// A 409 whose plain-text refusal came typed text/html is the catalogue's refusal as held.
+TEST_F(OneRecord, AHeldRefusalTypedAsHtmlIsStillTheRefusal) {
+    const QString bn_id = QStringLiteral("b0000004440010");
+    bn.add_record(QString(), bn_id, book(QStringLiteral("409 html"), bn_id));
+    start();
+    ASSERT_NO_FATAL_FAILURE(search(bn_id));
+    fostra.fail_next(QStringLiteral("records.create"),
+                     FakeResponse::text("Rekord o tym hashu już istnieje.", 409, "text/html; charset=utf-8"));
+    MessageBoxCatcher boxes;
+    click(Control::SendToFostra);
+    ASSERT_EQ(boxes.seen().size(), 1u);
+    EXPECT_TRUE(boxes.seen()[0].text.startsWith(
+        QStringLiteral("HTTP 409\n\nRekord o tym hashu już istnieje.\n\nOkładka nie została wysłana: ")))
+        << boxes.seen()[0].text.toStdString();
+}
+
+// A close right after the access check, for an account that may not send: no box over the
+// closing window, nothing sent, and the window closes.
+TEST_F(OneRecord, ACloseDuringTheAccessCheckOfAnAccountThatMayNotSendEndsQuietly) {
+    fostra.add_account({.login = "czytelnik", .apikey = "k3", .user_lvl = 4});
+    const QString bn_id = QStringLiteral("b0000003330010");
+    bn.add_record(QString(), bn_id, book(QStringLiteral("tylko odczyt"), bn_id));
+    open_window_as(QStringLiteral("czytelnik"), QStringLiteral("k3"));
+    ASSERT_NO_FATAL_FAILURE(search(bn_id));
+    QWindow* handle = window->windowHandle();
+    fostra.set_handler(QStringLiteral("auth.verify"), [&, handle](const RecordedRequest& request) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [handle] {
+                QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(handle);
+            },
+            Qt::QueuedConnection);
+        return fostra.answer(request);
+    });
+    fostra.clear_requests();
+    MessageBoxCatcher boxes;
+    click(Control::SendToFostra);
+    EXPECT_EQ(fostra.requests(QStringLiteral("auth.verify")).size(), 1u);
+    EXPECT_TRUE(boxes.seen().empty());
+    EXPECT_TRUE(fostra.requests(QStringLiteral("records.create")).empty());
+    EXPECT_FALSE(window->isVisible());
+    fostra.set_handler(QStringLiteral("auth.verify"), {});
+}
+
+// A copy of the placeholder chosen as the cover, whose upload failed and whose file is gone by the
+// next send: the placeholder the next send carries is no cover of the cataloguer's, and does not
+// follow the record.
+TEST_F(OneRecord, APlaceholderCopyWhoseFileIsGoneDoesNotFollowTheRecord) {
+    const QString bn_id = QStringLiteral("b0000002220010");
+    const QString mark = QStringLiteral("kopia placeholdera");
+    bn.add_record(QString(), bn_id, book(mark, bn_id));
+    start();
+    ASSERT_NO_FATAL_FAILURE(search(bn_id));
+    const QString copy = path(QStringLiteral("kopia.png"));
+    ASSERT_TRUE(QFile::copy(placeholder, copy));
+    choose_cover(copy);
+    fostra.fail_next(QStringLiteral("records.cover"), FakeFostraService::refusal(500, "Dysk pełny"));
+    MessageBoxCatcher boxes;
+    click(Control::SendToFostra);
+    ASSERT_EQ(records_of(mark).size(), 1u);
+    EXPECT_TRUE(records_of(mark)[0].cover.isEmpty());
+    ASSERT_TRUE(QFile::remove(copy));
+    fostra.clear_requests();
+    click(Control::SendToFostra);
+    EXPECT_TRUE(fostra.requests(QStringLiteral("records.cover")).empty());
+    ASSERT_FALSE(boxes.seen().empty());
+    EXPECT_TRUE(boxes.seen().back().text.endsWith(QString::fromUtf8(NO_NEW_COVER)))
+        << boxes.seen().back().text.toStdString();
+    EXPECT_EQ(records_of(mark).size(), 1u);
+    EXPECT_TRUE(records_of(mark)[0].cover.isEmpty());
+}
