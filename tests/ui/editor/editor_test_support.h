@@ -13,12 +13,36 @@
 #include <optional>
 #include <vector>
 
+#include "support/record_builders.h"
 #include "ui/editor/editor_context.h"
 #include "ui/editor/editor_series.h"
 #include "ui/editor/marc_editor.h"
 #include "ui/ui_test_support.h"
 
 namespace orb::editor::testing {
+
+// Every row the save requires, in the form the rebuild writes it, so that a test's own fields are
+// what it is about.
+inline QList<MarcField> required_fields() {
+    using orb::testing::df;
+    using orb::testing::sub;
+    return {
+        MarcField::control("001", "VKR1"),
+        MarcField::control("008", "240506s2010    pl a          000 1 pol c"),
+        df("020", {sub('a', "9788324012345")}),
+        df("100", {sub('a', "Lis, Adam,"), sub('e', "autor.")}, '1'),
+        df("245", {sub('a', "Koty /"), sub('c', "Adam Lis.")}, '1', '0'),
+        df("300", {sub('a', "216 s"), sub('c', "; 24 cm.")}),
+        df("336", {sub('a', "tekst"), sub('b', "txt"), sub('2', "rdacontent")}),
+        df("337", {sub('a', "bez urządzenia pośredniczącego"), sub('b', "n"), sub('2', "rdamedia")}),
+        df("338", {sub('a', "wolumin"), sub('b', "nc"), sub('2', "rdacarrier")}),
+        df("380", {sub('a', "Książki")}),
+        df("650", {sub('a', "Koty"), sub('2', "DBN")}, ' ', '7'),
+        df("655", {sub('a', "Powieść"), sub('2', "DBN")}, ' ', '7'),
+        df("710", {sub('a', "Wydawnictwo Kot."), sub('4', "pbl")}, '2'),
+        df("080", {sub('a', "821.162.1-3")}, '1'),
+    };
+}
 
 // The tab that holds the widget is shown and the widget takes the focus, as a user's click would.
 template <class W>

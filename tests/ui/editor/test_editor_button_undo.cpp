@@ -33,6 +33,7 @@ using orb::editor::testing::shown_widget;
 using orb::editor::testing::Step;
 using orb::fakes::FakeAuthorityLookupService;
 using orb::fakes::FakeGeminiService;
+using orb::editor::testing::required_fields;
 using orb::testing::df;
 using orb::testing::MessageBoxCatcher;
 using orb::testing::sub;
@@ -41,26 +42,6 @@ using orb::testing::wait_until;
 using orb::testing::WindowCatcher;
 
 namespace {
-
-// Every row the save requires, so that a row's own fields are what it is about.
-QList<MarcField> required_fields() {
-    return {
-        MarcField::control("001", "VKR1"),
-        MarcField::control("008", "240506s2010    pl a          000 1 pol c"),
-        df("020", {sub('a', "9788324012345")}),
-        df("100", {sub('a', "Lis, Adam,"), sub('e', "autor.")}, '1'),
-        df("245", {sub('a', "Koty /"), sub('c', "Adam Lis.")}, '1', '0'),
-        df("300", {sub('a', "216 s"), sub('c', "; 24 cm.")}),
-        df("336", {sub('a', "tekst"), sub('b', "txt"), sub('2', "rdacontent")}),
-        df("337", {sub('a', "bez urządzenia pośredniczącego"), sub('b', "n"), sub('2', "rdamedia")}),
-        df("338", {sub('a', "wolumin"), sub('b', "nc"), sub('2', "rdacarrier")}),
-        df("380", {sub('a', "Książki")}),
-        df("650", {sub('a', "Koty"), sub('2', "DBN")}, ' ', '7'),
-        df("655", {sub('a', "Powieść"), sub('2', "DBN")}, ' ', '7'),
-        df("710", {sub('a', "Wydawnictwo Kot."), sub('4', "pbl")}, '2'),
-        df("080", {sub('a', "821.162.1-3")}, '1'),
-    };
-}
 
 // The fields every row loads beside the required ones: each control a button writes holds a
 // loaded value, so that Ctrl+Z to the end has a text to come back to.

@@ -49,26 +49,6 @@ using orb::testing::sub;
 
 namespace {
 
-// Every row the save requires, in the form the rebuild writes it, so that only the fields of a
-// case are what a case is about.
-QList<MarcField> required_fields() {
-    return {
-        MarcField::control("001", "VKR1"),
-        MarcField::control("008", "240506s2010    pl a          000 1 pol c"),
-        df("100", {sub('a', "Lis, Adam,"), sub('e', "autor.")}, '1'),
-        df("245", {sub('a', "Koty /"), sub('c', "Adam Lis.")}, '1', '0'),
-        df("300", {sub('a', "216 s"), sub('c', "; 24 cm.")}),
-        df("336", {sub('a', "tekst"), sub('b', "txt"), sub('2', "rdacontent")}),
-        df("337", {sub('a', "bez urządzenia pośredniczącego"), sub('b', "n"), sub('2', "rdamedia")}),
-        df("338", {sub('a', "wolumin"), sub('b', "nc"), sub('2', "rdacarrier")}),
-        df("380", {sub('a', "Książki")}),
-        df("650", {sub('a', "Koty"), sub('2', "DBN")}, ' ', '7'),
-        df("655", {sub('a', "Powieść"), sub('2', "DBN")}, ' ', '7'),
-        df("710", {sub('a', "Wydawnictwo Kot."), sub('4', "pbl")}, '2'),
-        df("080", {sub('a', "821.162.1-3")}, '1'),
-    };
-}
-
 const MarcField DEFAULT_020 = df("020", {sub('a', "9788324012345")});
 
 // One thing a user does in the window before the save.
@@ -90,8 +70,8 @@ QStringList tags_of(const QList<MarcField>& fields);
 MarcRecord record_of_case(const Case& c) {
     const QStringList own = tags_of(c.fields);
     QList<MarcField> fields;
-    for (const MarcField& f : required_fields()) {
-        if (!own.contains(f.tag())) fields.append(f);
+    for (const MarcField& f : orb::editor::testing::required_fields()) {
+        if (!own.contains(f.tag()) && f.tag() != QLatin1String("020")) fields.append(f);
     }
     if (!own.contains(QStringLiteral("020"))) fields.append(DEFAULT_020);
     return orb::testing::record_of(fields + c.fields);

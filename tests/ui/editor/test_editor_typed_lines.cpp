@@ -22,6 +22,7 @@
 
 using namespace orb;
 using namespace orb::editor;
+using orb::editor::testing::required_fields;
 using orb::testing::df;
 using orb::testing::MessageBoxCatcher;
 using orb::testing::sub;
@@ -29,26 +30,6 @@ using orb::testing::sub;
 namespace {
 
 const QString BOX = QStringLiteral("_extra_text:385");
-
-// Every row the save requires, so that only the 385s are what a case is about.
-QList<MarcField> required_fields() {
-    return {
-        MarcField::control("001", "VKR1"),
-        MarcField::control("008", "240506s2010    pl a          000 1 pol c"),
-        df("020", {sub('a', "9788324012345")}),
-        df("100", {sub('a', "Lis, Adam,"), sub('e', "autor.")}, '1'),
-        df("245", {sub('a', "Koty /"), sub('c', "Adam Lis.")}, '1', '0'),
-        df("300", {sub('a', "216 s"), sub('c', "; 24 cm.")}),
-        df("336", {sub('a', "tekst"), sub('b', "txt"), sub('2', "rdacontent")}),
-        df("337", {sub('a', "bez urządzenia pośredniczącego"), sub('b', "n"), sub('2', "rdamedia")}),
-        df("338", {sub('a', "wolumin"), sub('b', "nc"), sub('2', "rdacarrier")}),
-        df("380", {sub('a', "Książki")}),
-        df("650", {sub('a', "Koty"), sub('2', "DBN")}, ' ', '7'),
-        df("655", {sub('a', "Powieść"), sub('2', "DBN")}, ' ', '7'),
-        df("710", {sub('a', "Wydawnictwo Kot."), sub('4', "pbl")}, '2'),
-        df("080", {sub('a', "821.162.1-3")}, '1'),
-    };
-}
 
 QList<MarcField> only_385(const MarcRecord& record) {
     QList<MarcField> out;
