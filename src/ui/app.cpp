@@ -194,11 +194,6 @@ QLabel* plain_label(const QString& text, QWidget* parent = nullptr) {
     return label;
 }
 
-// A record that came from the catalogue itself (a search's catalogue candidate, the review list).
-bool _from_catalogue(const QString& source) {
-    return source.trimmed().toLower().startsWith(QLatin1String("fostra"));
-}
-
 }  // namespace
 
 App::App(ServiceEndpoints endpoints, bool bn_lookup_ready, QWidget* parent)
@@ -666,7 +661,8 @@ void App::_on_search_candidates(const SearchOutcome& outcome) {
         // Every candidate is a form of its content the window has had, chosen or not.
         try {
             if (!c.parsed) c.parsed = parse_first_record(c.data);
-            holdings_.came_in({c.parsed->record, c.data}, _from_catalogue(c.meta.value(QStringLiteral("source"))));
+            holdings_.came_in({c.parsed->record, c.data},
+                              is_catalogue_source(c.meta.value(QStringLiteral("source"))));
         } catch (const UserError&) {
             // Unreadable: told if chosen.
         }
@@ -723,7 +719,7 @@ void App::_on_search_done(const QString& isbn, const QString& bn_id, const std::
     // The loaded record replaces whatever the editor left as the output record.
     manual_override_ = false;
     holdings_.another_record();
-    holdings_.came_in({parsed->record, *data}, _from_catalogue(source_label));
+    holdings_.came_in({parsed->record, *data}, is_catalogue_source(source_label));
     marc_bytes_ = *data;
     current_isbn_ = isbn;
     current_bn_id_ = bn_id;

@@ -237,7 +237,7 @@ void App::_load_cover_for_selected_record(const CandidateMeta& meta) {
     cover_url_.clear();
     _set_cover_preview(std::nullopt);
     holdings_.cover_cleared();
-    if (meta.value(QStringLiteral("source")).trimmed().toLower() != QLatin1String("fostra")) return;
+    if (!is_catalogue_source(meta.value(QStringLiteral("source")))) return;
     cover_url_ = meta.value(QStringLiteral("cover_url")).trimmed();
     const QString address = _resolve_cover_url(cover_url_);
     if (address.isEmpty()) return;

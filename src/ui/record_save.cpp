@@ -552,16 +552,18 @@ void App::_send_cover_to_held(const FostraAuth& auth, const CatalogueRecord& sen
 
     QString failure;
     try {
-        _blocking_step(
-            [&] { _upload_cover(auth, endpoints_.fostra_api_url, step.record_id, cover.path, send_timeout_ms_); });
+        _blocking_step([&] {
+            _upload_cover(auth, endpoints_.fostra_api_url, step.record_id, cover.path, send_timeout_ms_);
+        });
     } catch (const http::TransportError& e) {
         // The upload may have gone through all the same.
         holdings_.cover_upload_unanswered(step.record_id);
         failure = QStringLiteral("Brak połączenia z API Fostra: %1").arg(e.message());
-    } catch (const UserError& e) {
+    } catch (const FostraPageAnswer& e) {
         // A web server's page is no word of the catalogue's: the record may hold either cover.
-        if (e.message().contains(QString::fromUtf8(FOSTRA_HTML_ANSWER)))
-            holdings_.cover_upload_unanswered(step.record_id);
+        holdings_.cover_upload_unanswered(step.record_id);
+        failure = e.message();
+    } catch (const UserError& e) {
         failure = e.message();
     }
     if (!failure.isEmpty()) {
@@ -661,10 +663,11 @@ void App::_send_record() {
             failed = true;
             holdings_.unanswered(sent, made_from);
             set_status(QStringLiteral("Błąd wysyłki."));
-            show_error(this, QStringLiteral("Błąd wysyłki"),
-                       QStringLiteral("HTTP %1\n\n%2")
-                           .arg(result.status_code)
-                           .arg(QString::fromUtf8(replace_id ? REPLACE_NOT_CONFIRMED : CREATE_NOT_CONFIRMED)));
+            show_error(
+                this, QStringLiteral("Błąd wysyłki"),
+                QStringLiteral("HTTP %1\n\n%2")
+                    .arg(result.status_code)
+                    .arg(QString::fromUtf8(replace_id ? REPLACE_NOT_CONFIRMED : CREATE_NOT_CONFIRMED)));
         } else if (result.ok) {
             // The review record now lives on as the new catalogue record: a second send makes another.
             if (replace_id) _forget_review_record();

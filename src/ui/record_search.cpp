@@ -97,4 +97,8 @@ QList<SearchCandidate> collect_candidates(const SearchOutcome& outcome) {
     return candidates;
 }
 
+bool is_catalogue_source(const QString& source) {
+    return source.trimmed().toLower().startsWith(QLatin1String("fostra"));
+}
+
 }  // namespace orb

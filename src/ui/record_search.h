@@ -63,4 +63,8 @@ CandidateMeta get_bn_meta(const ParsedRecord& parsed, const QString& isbn_fallba
 // then the National Library record when it gave both bytes and a parsed record.
 QList<SearchCandidate> collect_candidates(const SearchOutcome& outcome);
 
+// Whether a record's source label names the catalogue itself: "Fostra" (a search's catalogue
+// candidate) or one beginning so (the review list's "Fostra/RAW").
+bool is_catalogue_source(const QString& source);
+
 }  // namespace orb

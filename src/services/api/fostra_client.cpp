@@ -499,15 +499,14 @@ void _upload_cover(const FostraAuth& auth, const QString& api_url, qint64 record
     }
     // A page is no answer of the service, whatever its status: the cover did not demonstrably arrive.
     const bool html_page = _is_html_page(response.body);
-    if (response.status >= 400 || html_page) {
-        QString detail;
-        if (html_page) {
-            detail =
-                QStringLiteral("HTTP %1. %2").arg(response.status).arg(QString::fromUtf8(FOSTRA_HTML_ANSWER));
-        } else {
-            detail = masked(_extract_error_from_response(response.body), secrets);
-            if (detail.isEmpty()) detail = QString::number(response.status);
-        }
+    if (html_page) {
+        throw FostraPageAnswer(QStringLiteral("Błąd wysyłania okładki: HTTP %1. %2")
+                                   .arg(response.status)
+                                   .arg(QString::fromUtf8(FOSTRA_HTML_ANSWER)));
+    }
+    if (response.status >= 400) {
+        QString detail = masked(_extract_error_from_response(response.body), secrets);
+        if (detail.isEmpty()) detail = QString::number(response.status);
         throw ServiceError(QStringLiteral("Błąd wysyłania okładki: %1").arg(detail));
     }
 }

@@ -51,6 +51,11 @@ inline constexpr const char* FOSTRA_MISSING_CREDENTIALS =
 // page) instead of the page itself.
 inline constexpr const char* FOSTRA_HTML_ANSWER =
     "Serwer odpowiedział stroną HTML zamiast odpowiedzi API Fostra.";
+// A cover's upload answered by such a page: nothing says whether the cover arrived.
+class FostraPageAnswer : public ServiceError {
+  public:
+    using ServiceError::ServiceError;
+};
 
 // ---- Access check and search ---------------------------------------------------------------
 
@@ -92,8 +97,9 @@ FostraResult send_to_fostra(const FostraAuth& auth, const QString& api_url, cons
 
 // records.cover: the file as the part `cover` (its name, and a content type by its extension) for
 // the catalogue record. InputError on empty credentials; ServiceError "Błąd wysyłania okładki:
-// {detail}" for a status of 400 or above, a web server's page of any status ("HTTP {status}. "
-// followed by FOSTRA_HTML_ANSWER as the detail) or a file that is gone or unreadable;
+// {detail}" for a status of 400 or above or a file that is gone or unreadable, and as a
+// FostraPageAnswer for a web server's page of any status ("HTTP {status}. " followed by
+// FOSTRA_HTML_ANSWER as the detail);
 // http::TransportError when the service cannot be reached.
 void _upload_cover(const FostraAuth& auth, const QString& api_url, qint64 record_id,
                    const QString& cover_path, int timeout_ms = FOSTRA_CREATE_TIMEOUT_MS);

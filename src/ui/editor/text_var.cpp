@@ -21,6 +21,8 @@
 #include <functional>
 #include <memory>
 
+#include "marc/marc_editor_shared.h"
+
 namespace orb::editor {
 
 TextEdit edit_between(const QString& before, const QString& after) {
@@ -437,9 +439,9 @@ namespace {
 // U+FDD0 and U+FDD1 the box takes for paragraph breaks) a line feed.
 QString with_line_feeds(QString value) {
     value.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    for (QChar brk : {QChar(u'\r'), QChar(QChar::LineSeparator), QChar(QChar::ParagraphSeparator),
-                      QChar(0xFDD0), QChar(0xFDD1)})
-        value.replace(brk, QLatin1Char('\n'));
+    for (QChar& c : value) {
+        if (_is_line_break(c)) c = QLatin1Char('\n');
+    }
     return value;
 }
 
