@@ -430,8 +430,9 @@ TEST_F(OneRecord, AReplaceNeverLosesTheDraftsCover) {
             .status = "draft",
             .cover_url = c.download == Download::NoneNamed ? QString() : cover_link,
             .marc_bytes = draft});
-        if (c.download != Download::Running)
+        if (c.download != Download::Running) {
             ASSERT_TRUE(wait_until([] { return background_pool()->activeThreadCount() == 0; }));
+        }
         if (c.then == Then::ChooseCover) choose_cover(cover_b);
         if (c.then == Then::Clear) click(Control::CoverClear);
         QWindow* handle = window->windowHandle();
@@ -555,7 +556,9 @@ TEST_F(OneRecord, AWebPageWithAStatusOf200IsNoAnswerOfTheCatalogues) {
             // Carried out, so that the catalogue holds what the page hid.
             fostra.carry_out_then(QStringLiteral("records.create"), c.answer());
         }
-        if (c.step == Step::Registration) ASSERT_NO_FATAL_FAILURE(save_in_editor(false));
+        if (c.step == Step::Registration) {
+            ASSERT_NO_FATAL_FAILURE(save_in_editor(false));
+        }
         const std::size_t boxes_before = boxes.seen().size();
         if (c.step == Step::Registration) {
             save_to(path(QStringLiteral("strona%1.mrc").arg(n)));
