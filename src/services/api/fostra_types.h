@@ -31,8 +31,26 @@ struct FostraAccessCheck {
 // a key that holds empty text are told apart only for `source`.
 using FostraMeta = QMap<QString, QString>;
 
+// What one create (a send, a save's registration, a moderator's replace) came to, decided once by
+// the client from the answer, so that no caller reads a status or a text to tell it.
+enum class CreateOutcome {
+    NothingSent,    // it failed before a request could reach the catalogue
+    Created,        // the catalogue stored it; `record_id` names it when its answer did (0: none readable)
+    RefusedAsHeld,  // the catalogue holds a record of exactly these bytes ("Rekord o tym hashu już istnieje.")
+    Unconfirmed,    // no answer, a late one, a web page or a gateway's 502-504: it may have been stored
+    Refused,        // the catalogue's own error or any other status: nothing was stored
+};
+
+// What a cover's upload came to.
+enum class UploadOutcome {
+    Done,     // the catalogue took it
+    Failed,   // the catalogue refused it, or it never went
+    Unknown,  // no answer, a web page or a gateway's 502-504: the record may hold it or its old one
+};
+
 // Outcome of a record create.
 struct FostraResult {
+    CreateOutcome outcome = CreateOutcome::NothingSent;
     bool ok = false;          // the answer's status was in 200..299
     int status_code = 0;      // the HTTP status
     QString text{};           // the body; from 400 the service's error text when it gave one
