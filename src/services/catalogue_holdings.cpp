@@ -25,11 +25,6 @@ QString md5_hex(const QByteArray& bytes) {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
 }
 
-bool same_but_005(const MarcRecord& a, const MarcRecord& b) {
-    const std::optional<QByteArray> x = written_without_005(a);
-    return x && x == written_without_005(b);
-}
-
 // ---- The window's records ------------------------------------------------------------------------
 
 void CatalogueHoldings::came_in(const CatalogueRecord& record, bool from_catalogue) {

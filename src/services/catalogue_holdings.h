@@ -28,11 +28,6 @@ namespace orb {
 // record by.
 QString md5_hex(const QByteArray& bytes);
 
-// True when the two records differ in their 005 alone. Every save of the editor stamps a new 005,
-// so an editor closed without a change hands back a record that differs from the one it was opened
-// on in that field alone: the same content, which the catalogue must not get twice.
-bool same_but_005(const MarcRecord& a, const MarcRecord& b);
-
 // The catalogue's answer to the question whether it holds a record of a digest.
 struct DigestAnswer {
     enum class Held { Yes, No, Unknown };

@@ -237,9 +237,6 @@ class App : public QMainWindow {
     bool control_wanted(Control control) const { return wanted_.value(control, false); }
     QPushButton* control_button(Control control) const { return controls_.value(control, nullptr); }
 
-    // What the window knows the catalogue holds: every form of a content it has had in this run,
-    // with what is known of each, and the cover chosen for the record.
-    const CatalogueHoldings& catalogue_holdings() const { return holdings_; }
     // The form of the output record's content the catalogue holds or may hold (the lookup by
     // content); nothing when there is none or no output record.
     const KnownForm* held_record() const {
@@ -275,8 +272,13 @@ class App : public QMainWindow {
     // question by digest right before that names the record), and the user is told; else the
     // refusal is shown with the reason the cover did not go. `go_on`: what the create's step said;
     // a close asked for ends it before its next request.
-    void _send_cover_to_held(const FostraAuth& auth, const CatalogueRecord& sent, const MarcRecord& made_from,
-                             const CoverToSend& cover, const FostraResult& refusal, bool go_on);
+    void _send_cover_to_held(const FostraAuth& auth, const CatalogueRecord& sent, const CoverToSend& cover,
+                             const FostraResult& refusal, bool go_on);
+    // What a create's outcome (a send's, a registration's, a replace's) tells the lookup of the
+    // record `sent` and of `cover`, which went with it: the one place the window learns it.
+    // `made_from`: the record the road had before it set the 001 of `sent`.
+    void _take_create_outcome(const CatalogueRecord& sent, const MarcRecord& made_from,
+                              const FostraResult& result, const CoverToSend& cover);
     // The form of the record's content whose create got no answer, when the lookup gives one, is
     // asked about before a save or a send: when the catalogue holds its digest it is held. A failed
     // question, or "not held", leaves it unconfirmed, to be asked about again. Gives the answer

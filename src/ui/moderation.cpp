@@ -119,8 +119,8 @@ void App::on_open_record_verification() {
     // A road: a close asked for during the access check, or a search answer that arrives while the
     // list is open, waits for its end.
     _run_road([this] {
-        _refresh_fostra_access(false);
-        _take_requests_made_while_blocked();
+        // The window was closed during the check: nothing more is shown or opened over it.
+        if (!_blocking_step([this] { _refresh_fostra_access(false); })) return;
         if (!_can_moderate_fostra()) {
             if (fostra_connection_error_) {
                 show_warning(this, QStringLiteral("Fostra API"),
@@ -132,8 +132,6 @@ void App::on_open_record_verification() {
             }
             return;
         }
-        // The window was closed during the check: the list is not opened over it.
-        if (close_requested_) return;
         std::optional<ReviewRecordChoice> choice;
         {
             RecordVerificationDialog dialog(this, _read_fostra_auth(), endpoints_.fostra_api_url);
@@ -208,11 +206,9 @@ void App::_change_review_status(const StatusChange& change) {
     // A road: a close asked for while the access check or the status change blocks the window is
     // carried out once the call has returned and its box is answered.
     _run_road([this, &change] {
-        _refresh_fostra_access(false);
-        _take_requests_made_while_blocked();
-        if (!_assert_fostra_moderation_allowed()) return;
         // The window was closed during the check: nothing more is asked.
-        if (close_requested_) return;
+        if (!_blocking_step([this] { _refresh_fostra_access(false); })) return;
+        if (!_assert_fostra_moderation_allowed()) return;
         const qint64 id = current_fostra_record_id_.value_or(0);
         if (id == 0) {
             show_info(this, QStringLiteral("Brak rekordu"),
@@ -224,23 +220,21 @@ void App::_change_review_status(const StatusChange& change) {
 
         FostraStatusResult result;
         try {
-            result =
-                change.call(_read_fostra_auth(), endpoints_.fostra_api_url, id, STATUS_CHANGE_TIMEOUT_MS);
+            // Its box is shown whatever happens meanwhile; a close waits for the road's end.
+            _blocking_step([&] {
+                result =
+                    change.call(_read_fostra_auth(), endpoints_.fostra_api_url, id, STATUS_CHANGE_TIMEOUT_MS);
+            });
         } catch (const UserError& e) {
-            _take_requests_made_while_blocked();
             show_error(this, QStringLiteral("Błąd"), e.message());
             return;
         }
-        _take_requests_made_while_blocked();
         if (!result.ok) {
-            // A web server's page (also one sent with 200) confirms nothing: its status and one
-            // sentence, never the page; the review record stays.
+            // An answer that confirms nothing (a web server's page, also one sent with 200, or a
+            // gateway's): its status and one sentence, never the page; the review record stays.
             QString text =
                 result.message.isEmpty() ? QStringLiteral("HTTP %1").arg(result.status_code) : result.message;
-            if (result.html_page)
-                text = QStringLiteral("HTTP %1\n\n%2")
-                           .arg(result.status_code)
-                           .arg(QString::fromUtf8(FOSTRA_HTML_ANSWER));
+            if (result.unconfirmed) text = QStringLiteral("HTTP %1\n\n%2").arg(result.status_code).arg(result.message);
             show_error(this, change.refusal_title, text);
             return;
         }

@@ -66,38 +66,23 @@ const char* const WORK_TYPE_NAMES[] = {
     "starodruki",
 };
 
-// The catalogue's refusal of a create whose digest it already holds.
-constexpr int HASH_HELD_STATUS = 409;
-const char* const HASH_HELD_ERROR = "Rekord o tym hashu już istnieje.";
-
-// The create was refused because the catalogue holds a record with exactly these bytes.
-bool refused_as_held(const FostraResult& result) {
-    return result.status_code == HASH_HELD_STATUS &&
-           result.text.trimmed() == QString::fromUtf8(HASH_HELD_ERROR);
-}
-
-// A 2xx answer that is a web server's page: no word of the catalogue's, neither a success nor a
-// refusal.
-bool page_in_place_of_answer(const FostraResult& result) {
-    return result.html_page && result.status_code >= 200 && result.status_code <= 299;
-}
-
-// The registration's warning for such an answer.
-QString page_sentence(const FostraResult& result) {
-    return QStringLiteral(
-               "Nie potwierdzono zapisu nowego hash w bazie (HTTP %1): serwer odpowiedział stroną HTML, więc "
-               "następny zapis lub wysyłka najpierw zapyta o ten rekord Katalog Fostry.")
-        .arg(result.status_code);
-}
-
-// The send's box for such an answer, after its status.
+// What a create that got no answer of the catalogue's (Unconfirmed) means, after why.
 const char* const CREATE_NOT_CONFIRMED =
-    "Serwer odpowiedział stroną HTML zamiast odpowiedzi API Fostra, więc nie wiadomo, czy rekord został "
-    "zapisany; następna wysyłka lub zapis najpierw zapyta o niego Katalog Fostry.";
+    "Nie wiadomo, czy rekord został zapisany w Katalogu Fostry; następna wysyłka lub zapis najpierw zapyta "
+    "o niego Katalog Fostry.";
 const char* const REPLACE_NOT_CONFIRMED =
-    "Serwer odpowiedział stroną HTML zamiast odpowiedzi API Fostra, więc nie wiadomo, czy rekord do "
-    "weryfikacji został zastąpiony; pozostaje on w oknie, a następna wysyłka najpierw zapyta o niego "
-    "Katalog Fostry.";
+    "Nie wiadomo, czy rekord do weryfikacji został zastąpiony; pozostaje on w oknie, a następna wysyłka "
+    "najpierw zapyta o niego Katalog Fostry.";
+const char* const REGISTRATION_NOT_CONFIRMED =
+    "Następny zapis lub wysyłka najpierw zapyta o ten rekord Katalog Fostry.";
+// The cover of such a create did not go.
+const char* const COVER_NOT_SENT_NOT_CONFIRMED =
+    "Okładka nie została wysłana: nie wiadomo, czy rekord jest w Katalogu Fostry.";
+// A save whose question by digest got no answer: nothing is registered, so that no second
+// catalogue record is made of a record the catalogue may hold.
+const char* const DIGEST_NOT_KNOWN =
+    "Nie zarejestrowano rekordu w Katalogu Fostry: nie udało się sprawdzić, czy Katalog już go ma. Plik "
+    "zapisano bez nowego 001, a następny zapis zapyta o rekord ponownie.";
 // A replace whose cover upload failed: the catalogue's replace may have dropped the old cover.
 const char* const REPLACED_COVER_NOT_SENT =
     "Okładka nie została wysłana, więc rekord w Katalogu Fostry mógł stracić swoją okładkę.";
@@ -380,11 +365,20 @@ std::pair<MarcRecord, QByteArray> App::_prepare_record_for_save_with_hash_sync(c
     const CatalogueRecord form = holdings_.form_to_go({record, bytes}).form;
     DigestAnswer held;
     _blocking_step([&] { held = _hash_exists_in_fostra(auth, form.bytes); });
-    if (held.held == DigestAnswer::Held::Yes) {
-        // The catalogue has this very record: it comes back, whatever road brings its content
-        // again. A failed question counts as "not held": the record is registered once more.
-        holdings_.found_held(form, held.ids);
-        return {form.record, form.bytes};
+    switch (held.held) {
+        case DigestAnswer::Held::Yes:
+            // The catalogue has this very record: it comes back, whatever road brings its content
+            // again.
+            holdings_.found_held(form, held.ids);
+            return {form.record, form.bytes};
+        case DigestAnswer::Held::Unknown:
+            // The question failed or was answered by a page: the catalogue may hold the record, and a
+            // new 001 would make a second one of it. Nothing is registered, the form stays as
+            // little known as it was, and the next save asks again.
+            show_warning(this, QStringLiteral("Fostra"), QString::fromUtf8(DIGEST_NOT_KNOWN));
+            return {form.record, form.bytes};
+        case DigestAnswer::Held::No:
+            break;
     }
 
     MarcRecord renumbered = form.record;
@@ -410,43 +404,66 @@ std::pair<MarcRecord, QByteArray> App::_register_in_catalogue(const FostraAuth& 
     out_bytes_ = bytes;
     FostraMeta meta = _best_effort_extract_metadata();
     meta[QStringLiteral("hash")] = md5_hex(bytes);
-    std::optional<FostraResult> result;
-    CoverToSend cover;
-    QString failure;
+    FostraResult result;
     // A close asked for meanwhile stops nothing here: the file is written in every case.
-    try {
-        cover = _cover_with_digest();
-        _blocking_step([&] {
-            result = send_to_fostra(auth, endpoints_.fostra_api_url, meta, bytes, cover.path,
-                                    send_timeout_ms_, std::nullopt);
-        });
-    } catch (const ServiceError& e) {
-        // No answer came: the catalogue may hold the record all the same, and the next save or
-        // send asks it first.
-        holdings_.unanswered({record, bytes}, made_from);
-        failure = e.message();
-    } catch (const UserError& e) {
-        failure = e.message();  // nothing was sent
-    }
-    if (!result) {
-        show_warning(this, QStringLiteral("Fostra"),
-                     QStringLiteral("Nie udało się zapisać nowego hash w bazie: %1").arg(failure));
-    } else if (page_in_place_of_answer(*result)) {
-        // No word of the catalogue's: it may have created the record, and the next save or send
-        // asks it by its digest.
-        holdings_.unanswered({record, bytes}, made_from);
-        show_warning(this, QStringLiteral("Fostra"), page_sentence(*result));
-    } else if (result->ok) {
-        holdings_.created({record, bytes}, made_from, result->record_id, cover, result->cover_sent);
-    } else if (refused_as_held(*result)) {
-        // The catalogue has these very bytes: what the registration is for.
-        holdings_.refused_as_held({record, bytes}, made_from);
-    } else {
-        show_warning(
-            this, QStringLiteral("Fostra"),
-            QStringLiteral("Nie udało się zapisać nowego hash w bazie (HTTP %1).").arg(result->status_code));
+    const CoverToSend cover = _cover_with_digest();
+    _blocking_step([&] {
+        result = send_to_fostra(auth, endpoints_.fostra_api_url, meta, bytes, cover.path, send_timeout_ms_,
+                                std::nullopt);
+    });
+    _take_create_outcome({record, bytes}, made_from, result, cover);
+    switch (result.outcome) {
+        case CreateOutcome::Created:
+        case CreateOutcome::RefusedAsHeld:
+            // Taken, or the catalogue has these very bytes: what the registration is for.
+            break;
+        case CreateOutcome::Unconfirmed: {
+            // No word of the catalogue's: it may have created the record, and the next save or send
+            // asks it by its digest.
+            QString text = result.status_code > 0
+                               ? QStringLiteral("Nie potwierdzono zapisu nowego hash w bazie (HTTP %1): %2")
+                                     .arg(result.status_code)
+                                     .arg(result.text)
+                               : QStringLiteral("Nie udało się zapisać nowego hash w bazie: %1").arg(result.text);
+            text += QLatin1Char(' ') + QString::fromUtf8(REGISTRATION_NOT_CONFIRMED);
+            if (!cover.path.isEmpty())
+                text += QStringLiteral("\n\n") + QString::fromUtf8(COVER_NOT_SENT_NOT_CONFIRMED);
+            show_warning(this, QStringLiteral("Fostra"), text);
+            break;
+        }
+        case CreateOutcome::Refused:
+            show_warning(
+                this, QStringLiteral("Fostra"),
+                QStringLiteral("Nie udało się zapisać nowego hash w bazie (HTTP %1).").arg(result.status_code));
+            break;
+        case CreateOutcome::NothingSent:
+            show_warning(this, QStringLiteral("Fostra"),
+                         QStringLiteral("Nie udało się zapisać nowego hash w bazie: %1").arg(result.text));
+            break;
     }
     return {record, bytes};
+}
+
+void App::_take_create_outcome(const CatalogueRecord& sent, const MarcRecord& made_from,
+                               const FostraResult& result, const CoverToSend& cover) {
+    switch (result.outcome) {
+        case CreateOutcome::Created:
+            // The catalogue now holds the record exactly as sent, 001 included: later saves and sends
+            // take that one, whatever this window registered before.
+            holdings_.created(sent, made_from, result.record_id, cover, result.cover == UploadOutcome::Done);
+            break;
+        case CreateOutcome::RefusedAsHeld:
+            holdings_.refused_as_held(sent, made_from);
+            break;
+        case CreateOutcome::Unconfirmed:
+            // The catalogue may hold it: the next save or send asks by its digest first.
+            holdings_.unanswered(sent, made_from);
+            break;
+        case CreateOutcome::Refused:
+        case CreateOutcome::NothingSent:
+            // Nothing was stored.
+            break;
+    }
 }
 
 DigestAnswer App::_confirm_unconfirmed(const FostraAuth& auth, const MarcRecord& record) {
@@ -516,10 +533,8 @@ CoverToSend App::_cover_with_digest() const {
     return cover;
 }
 
-void App::_send_cover_to_held(const FostraAuth& auth, const CatalogueRecord& sent,
-                              const MarcRecord& made_from, const CoverToSend& cover,
+void App::_send_cover_to_held(const FostraAuth& auth, const CatalogueRecord& sent, const CoverToSend& cover,
                               const FostraResult& refusal, bool go_on) {
-    holdings_.refused_as_held(sent, made_from);
     const QString refused = QStringLiteral("HTTP %1\n\n%2")
                                 .arg(refusal.status_code)
                                 .arg(first_chars(refusal.text, SEND_REFUSAL_TEXT_CHARS));
@@ -550,25 +565,19 @@ void App::_send_cover_to_held(const FostraAuth& auth, const CatalogueRecord& sen
         return;
     }
 
-    QString failure;
+    FostraUploadResult upload;
     try {
         _blocking_step([&] {
-            _upload_cover(auth, endpoints_.fostra_api_url, step.record_id, cover.path, send_timeout_ms_);
+            upload = _upload_cover(auth, endpoints_.fostra_api_url, step.record_id, cover.path, send_timeout_ms_);
         });
-    } catch (const http::TransportError& e) {
-        // The upload may have gone through all the same.
-        holdings_.cover_upload_unanswered(step.record_id);
-        failure = QStringLiteral("Brak połączenia z API Fostra: %1").arg(e.message());
-    } catch (const FostraPageAnswer& e) {
-        // A web server's page is no word of the catalogue's: the record may hold either cover.
-        holdings_.cover_upload_unanswered(step.record_id);
-        failure = e.message();
     } catch (const UserError& e) {
-        failure = e.message();
+        upload.message = e.message();  // nothing was sent
     }
-    if (!failure.isEmpty()) {
+    // No answer, a page or a gateway's: the record may hold either cover.
+    if (upload.outcome == UploadOutcome::Unknown) holdings_.cover_upload_unanswered(step.record_id);
+    if (upload.outcome != UploadOutcome::Done) {
         set_status(QStringLiteral("Błąd wysyłki."));
-        show_error(this, QStringLiteral("Błąd wysyłki"), failure);
+        show_error(this, QStringLiteral("Błąd wysyłki"), upload.message);
         return;
     }
     holdings_.cover_uploaded(step.record_id, *cover.md5);
@@ -644,57 +653,62 @@ void App::_send_record() {
             return !cover_held_back;
         };
         FostraResult result;
-        bool go_on = true;
-        try {
-            go_on = _blocking_step([&] {
-                result = send_to_fostra(auth, endpoints_.fostra_api_url, meta, sent.bytes, cover.path,
-                                        send_timeout_ms_, replace_id, cover_may_follow);
-            });
-        } catch (const ServiceError&) {
-            // No answer came (or the call stopped short of one): the catalogue may hold the record
-            // as sent, and the next send or save asks it first. Empty credentials (an input error)
-            // send nothing.
-            holdings_.unanswered(sent, made_from);
-            throw;
-        }
-        if (page_in_place_of_answer(result)) {
-            // A web server's page is no word of the catalogue's: the record may be there or not,
-            // and the next send or save asks it by its digest. A review record stays the window's.
-            failed = true;
-            holdings_.unanswered(sent, made_from);
-            set_status(QStringLiteral("Błąd wysyłki."));
-            show_error(
-                this, QStringLiteral("Błąd wysyłki"),
-                QStringLiteral("HTTP %1\n\n%2")
-                    .arg(result.status_code)
-                    .arg(QString::fromUtf8(replace_id ? REPLACE_NOT_CONFIRMED : CREATE_NOT_CONFIRMED)));
-        } else if (result.ok) {
-            // The review record now lives on as the new catalogue record: a second send makes another.
-            if (replace_id) _forget_review_record();
-            // The catalogue now holds the record exactly as sent, 001 included: later saves write
-            // that one, whatever this window registered before.
-            holdings_.created(sent, made_from, result.record_id, cover, result.cover_sent);
-            QString text = QStringLiteral("Wysłano do Fostry. HTTP %1\n\n%2")
-                               .arg(result.status_code)
-                               .arg(first_chars(result.text, SEND_SUCCESS_TEXT_CHARS));
-            if (cover_held_back) {
-                text += QStringLiteral("\n\n") + QString::fromUtf8(COVER_NOT_SENT_WINDOW_CLOSED);
-            } else if (replace_id && !cover.path.isEmpty() && !result.cover_sent) {
-                text += QStringLiteral("\n\n") + QString::fromUtf8(REPLACED_COVER_NOT_SENT);
+        const bool go_on = _blocking_step([&] {
+            result = send_to_fostra(auth, endpoints_.fostra_api_url, meta, sent.bytes, cover.path,
+                                    send_timeout_ms_, replace_id, cover_may_follow);
+        });
+        _take_create_outcome(sent, made_from, result, cover);
+        switch (result.outcome) {
+            case CreateOutcome::Created: {
+                // The review record now lives on as the new catalogue record: a second send makes
+                // another.
+                if (replace_id) _forget_review_record();
+                QString text = QStringLiteral("Wysłano do Fostry. HTTP %1\n\n%2")
+                                   .arg(result.status_code)
+                                   .arg(first_chars(result.text, SEND_SUCCESS_TEXT_CHARS));
+                if (cover_held_back) {
+                    text += QStringLiteral("\n\n") + QString::fromUtf8(COVER_NOT_SENT_WINDOW_CLOSED);
+                } else if (replace_id && !cover.path.isEmpty() && result.cover != UploadOutcome::Done) {
+                    text += QStringLiteral("\n\n") + QString::fromUtf8(REPLACED_COVER_NOT_SENT);
+                }
+                set_status(QStringLiteral("Wysłano do Fostry OK."));
+                show_info(this, QStringLiteral("OK"), text);
+                break;
             }
-            set_status(QStringLiteral("Wysłano do Fostry OK."));
-            show_info(this, QStringLiteral("OK"), text);
-        } else if (refused_as_held(result)) {
-            // Refused because the catalogue holds a record with exactly these bytes: a cover chosen
-            // since may follow it, when it is this window's own record.
-            _send_cover_to_held(auth, sent, made_from, cover, result, go_on);
-        } else {
-            failed = true;
-            set_status(QStringLiteral("Błąd wysyłki."));
-            show_error(this, QStringLiteral("Błąd wysyłki"),
-                       QStringLiteral("HTTP %1\n\n%2")
-                           .arg(result.status_code)
-                           .arg(first_chars(result.text, SEND_REFUSAL_TEXT_CHARS)));
+            case CreateOutcome::RefusedAsHeld:
+                // Refused because the catalogue holds a record with exactly these bytes: a cover
+                // chosen since may follow it, when it is this window's own record.
+                _send_cover_to_held(auth, sent, cover, result, go_on);
+                break;
+            case CreateOutcome::Unconfirmed: {
+                // No word of the catalogue's (no answer, a page, a gateway's): the record may be
+                // there or not, and the next send or save asks it by its digest. A review record
+                // stays the window's; no cover followed.
+                failed = true;
+                QString text = result.status_code > 0
+                                   ? QStringLiteral("HTTP %1\n\n%2").arg(result.status_code).arg(result.text)
+                                   : result.text;
+                text += QStringLiteral("\n\n") +
+                        QString::fromUtf8(replace_id ? REPLACE_NOT_CONFIRMED : CREATE_NOT_CONFIRMED);
+                if (!cover.path.isEmpty())
+                    text += QStringLiteral("\n\n") + QString::fromUtf8(COVER_NOT_SENT_NOT_CONFIRMED);
+                set_status(QStringLiteral("Błąd wysyłki."));
+                show_error(this, QStringLiteral("Błąd wysyłki"), text);
+                break;
+            }
+            case CreateOutcome::Refused:
+                failed = true;
+                set_status(QStringLiteral("Błąd wysyłki."));
+                show_error(this, QStringLiteral("Błąd wysyłki"),
+                           QStringLiteral("HTTP %1\n\n%2")
+                               .arg(result.status_code)
+                               .arg(first_chars(result.text, SEND_REFUSAL_TEXT_CHARS)));
+                break;
+            case CreateOutcome::NothingSent:
+                failed = true;
+                set_status(QStringLiteral("Błąd wysyłki."));
+                show_error(this, QStringLiteral("Błąd wysyłki"), result.text);
+                break;
         }
     } catch (const UserError& e) {
         failed = true;

@@ -116,11 +116,7 @@ const char* name_of(CoverWay way) {
 
 }  // namespace
 
-TEST(CatalogueHoldings, SameBut005TellsTheSameContentFromAChange) {
-    EXPECT_TRUE(same_but_005(A.record, A.record));
-    EXPECT_TRUE(same_but_005(A.record, A_LATER.record));
-    EXPECT_TRUE(same_but_005(A_LATER.record, A_LATEST.record));
-    EXPECT_FALSE(same_but_005(A.record, B.record));
+TEST(CatalogueHoldings, TheDigestIsTheCataloguesLowerCaseMd5) {
     EXPECT_EQ(md5_hex("abc"), QStringLiteral("900150983cd24fb0d6963f7d28e17f72"));
 }
 

@@ -514,14 +514,14 @@ TEST_F(OneRecord, AWebPageWithAStatusOf200IsNoAnswerOfTheCatalogues) {
     };
     const std::vector<Case> cases = {
         {"a create answered by a page", Step::Create, [] { return FakeFostraService::html_page(200); }, false,
-         QStringLiteral("HTTP 200\n\nSerwer odpowiedział stroną HTML zamiast odpowiedzi API Fostra, więc nie "
+         QStringLiteral("HTTP 200\n\nSerwer odpowiedział stroną HTML zamiast odpowiedzi API Fostra.\n\nNie "
                         "wiadomo, czy rekord został zapisany")},
         {"a create answered 201 with an empty body", Step::Create, [] { return FakeResponse::text("", 201); },
          true, QStringLiteral("Wysłano do Fostry. HTTP 201\n\n")},
         {"a create answered 200 with plain text", Step::Create, [] { return FakeResponse::text("zapisano", 200); },
          true, QStringLiteral("Wysłano do Fostry. HTTP 200\n\nzapisano")},
         {"a replace answered by a page", Step::Replace, [] { return FakeFostraService::html_page(200); }, false,
-         QStringLiteral("HTTP 200\n\nSerwer odpowiedział stroną HTML zamiast odpowiedzi API Fostra, więc nie "
+         QStringLiteral("HTTP 200\n\nSerwer odpowiedział stroną HTML zamiast odpowiedzi API Fostra.\n\nNie "
                         "wiadomo, czy rekord do weryfikacji został zastąpiony")},
         {"a cover upload answered by a page", Step::CoverUpload, [] { return FakeFostraService::html_page(200); },
          false, QStringLiteral("Błąd wysyłania okładki: HTTP 200.")},

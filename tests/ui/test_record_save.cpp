@@ -323,8 +323,9 @@ TEST_F(SaveAndSend, SavesWriteTheRecordAndRegisterItOnlyWhenItChanged) {
          Written::Edited, nullptr},
         {"an edited record whose digest is held stays as it is", true, Hold::Edited,
          Catalogue::HoldsTheDigest, true, Written::Edited, nullptr},
-        {"a failed question counts as not held", true, Hold::Edited, Catalogue::SearchFails, true,
-         Written::Renumbered, nullptr},
+        {"a failed question is not known: nothing is registered and the file keeps its 001", true,
+         Hold::Edited, Catalogue::SearchFails, true, Written::Edited,
+         "Nie zarejestrowano rekordu w Katalogu Fostry: nie udało się sprawdzić, czy Katalog już go ma."},
         {"a refused create warns with its status and the file still has the new 001", true, Hold::Edited,
          Catalogue::CreateAnswers500, true, Written::Renumbered,
          "Nie udało się zapisać nowego hash w bazie (HTTP 500)."},
@@ -2263,9 +2264,10 @@ TEST_F(SaveAndSend, ACoverNeverGoesToARecordThisWindowDidNotCreateOrThatNoLonger
                     break;
                 case S::ColleagueReplacesA:
                     ASSERT_TRUE(own_a);
-                    EXPECT_TRUE(
+                    EXPECT_EQ(
                         send_to_fostra(colleague, fostra.api_url(), {}, a2, cover_files.at("D"), 5000, *own_a)
-                            .ok);
+                            .outcome,
+                        CreateOutcome::Created);
                     break;
                 case S::ColleagueRemovesA:
                     ASSERT_TRUE(own_a);
@@ -2274,9 +2276,10 @@ TEST_F(SaveAndSend, ACoverNeverGoesToARecordThisWindowDidNotCreateOrThatNoLonger
                 case S::ColleagueSendsA: {
                     ASSERT_TRUE(held_bytes());
                     const QByteArray as_sent = held_bytes().value();
-                    EXPECT_TRUE(
+                    EXPECT_EQ(
                         send_to_fostra(colleague, fostra.api_url(), {}, as_sent, cover_files.at("D"), 5000)
-                            .ok);
+                            .outcome,
+                        CreateOutcome::Created);
                     break;
                 }
             }
@@ -2353,14 +2356,18 @@ TEST_F(SaveAndSend, EachSendOutcomeHasItsStatusAndBox) {
         {"a long success is cut at 2,000 characters", true, Hold::Searched,
          [&] { return FakeResponse::text(long_text.toUtf8(), 201); }, "Wysłano do Fostry OK.", "OK",
          "Wysłano do Fostry. HTTP 201\n\n" + long_text.left(2000), false, true},
-        {"refused with a web server's page: its status and a plain sentence", true, Hold::Searched,
-         [] { return FakeFostraService::html_page(502); }, "Błąd wysyłki.", "Błąd wysyłki",
-         "HTTP 502\n\nSerwer odpowiedział stroną HTML zamiast odpowiedzi API Fostra.", false, true},
+        {"a 502 answered with a web server's page: its status and a plain sentence, not confirmed", true,
+         Hold::Searched, [] { return FakeFostraService::html_page(502); }, "Błąd wysyłki.", "Błąd wysyłki",
+         "HTTP 502\n\nSerwer odpowiedział stroną HTML zamiast odpowiedzi API Fostra.\n\nNie wiadomo, czy "
+         "rekord został zapisany w Katalogu Fostry; następna wysyłka lub zapis najpierw zapyta o niego Katalog "
+         "Fostry.",
+         true, true},
         {"a 201 answered with a web server's page: not confirmed", true, Hold::Searched,
          [] { return FakeFostraService::html_page(201); }, "Błąd wysyłki.", "Błąd wysyłki",
-         "HTTP 201\n\nSerwer odpowiedział stroną HTML zamiast odpowiedzi API Fostra, więc nie wiadomo, czy "
-         "rekord został zapisany; następna wysyłka lub zapis najpierw zapyta o niego Katalog Fostry.",
-         false, true},
+         "HTTP 201\n\nSerwer odpowiedział stroną HTML zamiast odpowiedzi API Fostra.\n\nNie wiadomo, czy "
+         "rekord został zapisany w Katalogu Fostry; następna wysyłka lub zapis najpierw zapyta o niego Katalog "
+         "Fostry.",
+         true, true},
         {"the service cannot be reached", true, Hold::Searched, [] { return FakeFostraService::dropped(); },
          "Błąd wysyłki.", "Błąd wysyłki", "Brak połączenia z API Fostra: ", true, true},
         {"a refused replace of a draft", true, Hold::ReviewDraft,

@@ -52,6 +52,10 @@ QString body_excerpt(const QByteArray& body, const Secrets& s) {
 
 bool is_success(long status) { return status >= 200 && status <= 299; }
 
+// A gateway's answer in place of the service's: it may have passed the request on, and the service
+// may have done it.
+bool is_gateway_status(long status) { return status == 502 || status == 503 || status == 504; }
+
 // The catalogue's `ok` counts only as the value true, not as any true-like value (is_true_like):
 // the service sends true or false, and an `ok` of "1" or 1 is no answer that granted access or ran
 // the search.
@@ -207,11 +211,11 @@ QString _extract_error_from_response(const QByteArray& body) {
 
 bool _is_html_page(const QByteArray& body) {
     // The body alone decides: a script that forgets its content type sends its JSON or its plain
-    // refusal as text/html, and a proxy may send its page under any type.
+    // refusal as text/html, and a proxy may send its page under any type. No answer of the
+    // service's begins with "<"; every page and every warning the host prints before the JSON does.
     qsizetype at = body.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     while (at < body.size() && std::isspace(static_cast<unsigned char>(body[at]))) ++at;
-    const QByteArray start = body.mid(at, 14).toLower();
-    return start.startsWith("<!doctype html") || start.startsWith("<html");
+    return at < body.size() && body[at] == '<';
 }
 
 QString _json_text(const ordered_json& value) {
@@ -476,17 +480,19 @@ QList<FostraSearchRow> search_fostra_catalog(const FostraAuth& auth, const QStri
 
 // ---- Sending a record ---------------------------------------------------------------------------
 
-void _upload_cover(const FostraAuth& auth, const QString& api_url, qint64 record_id,
-                   const QString& cover_path, int timeout_ms) {
+FostraUploadResult _upload_cover(const FostraAuth& auth, const QString& api_url, qint64 record_id,
+                                 const QString& cover_path, int timeout_ms) {
     http::Query query = _auth_params(auth);
     const Secrets secrets = secrets_of(query);
     append(query, "action", QStringLiteral("records.cover"));
     append(query, "record_id", QString::number(record_id));
 
+    FostraUploadResult result;
     const std::optional<QByteArray> bytes = _read_cover_file(cover_path);
     if (!bytes) {
-        throw ServiceError(
-            QStringLiteral("Błąd wysyłania okładki: brak pliku %1").arg(QFileInfo(cover_path).fileName()));
+        result.message =
+            QStringLiteral("Błąd wysyłania okładki: brak pliku %1").arg(QFileInfo(cover_path).fileName());
+        return result;
     }
     const http::MultipartPart part{"cover", *bytes, QFileInfo(cover_path).fileName(),
                                    _cover_content_type(cover_path)};
@@ -495,20 +501,29 @@ void _upload_cover(const FostraAuth& auth, const QString& api_url, qint64 record
     try {
         response = http::post_multipart(_api_url(api_url), {part}, query, _headers(), timeout_ms);
     } catch (const http::TransportError& e) {
-        throw http::TransportError(masked(e.message(), secrets));
+        // It may have arrived all the same.
+        result.outcome = UploadOutcome::Unknown;
+        result.message = QStringLiteral("Brak połączenia z API Fostra: %1").arg(masked(e.message(), secrets));
+        return result;
     }
-    // A page is no answer of the service, whatever its status: the cover did not demonstrably arrive.
-    const bool html_page = _is_html_page(response.body);
-    if (html_page) {
-        throw FostraPageAnswer(QStringLiteral("Błąd wysyłania okładki: HTTP %1. %2")
-                                   .arg(response.status)
-                                   .arg(QString::fromUtf8(FOSTRA_HTML_ANSWER)));
+    // A page or a gateway's answer is no word of the service's, whatever its status: the cover may
+    // have arrived or not.
+    const bool page = _is_html_page(response.body);
+    if (page || is_gateway_status(response.status)) {
+        result.outcome = UploadOutcome::Unknown;
+        result.message = QStringLiteral("Błąd wysyłania okładki: HTTP %1. %2")
+                             .arg(response.status)
+                             .arg(QString::fromUtf8(page ? FOSTRA_HTML_ANSWER : FOSTRA_GATEWAY_ANSWER));
+        return result;
     }
-    if (response.status >= 400) {
+    if (!is_success(response.status)) {
         QString detail = masked(_extract_error_from_response(response.body), secrets);
         if (detail.isEmpty()) detail = QString::number(response.status);
-        throw ServiceError(QStringLiteral("Błąd wysyłania okładki: %1").arg(detail));
+        result.message = QStringLiteral("Błąd wysyłania okładki: %1").arg(detail);
+        return result;
     }
+    result.outcome = UploadOutcome::Done;
+    return result;
 }
 
 namespace {
@@ -534,8 +549,16 @@ qint64 created_record_id(const QByteArray& body) {
 FostraResult send_to_fostra(const FostraAuth& auth, const QString& api_url, const FostraMeta& meta,
                             const QByteArray& marc_bytes, const QString& cover_path, int timeout_ms,
                             std::optional<qint64> replace_id, const std::function<bool()>& cover_may_follow) {
-    ordered_json payload = _build_create_payload(meta, marc_bytes, cover_path);
-    const http::Query credentials = _auth_params(auth);
+    FostraResult result;
+    ordered_json payload;
+    http::Query credentials;
+    try {
+        payload = _build_create_payload(meta, marc_bytes, cover_path);
+        credentials = _auth_params(auth);
+    } catch (const UserError& e) {
+        result.text = e.message();  // nothing went
+        return result;
+    }
     for (const auto& [key, value] : credentials) payload[key.toStdString()] = value.toStdString();
     if (replace_id && *replace_id > 0) payload["replace_id"] = *replace_id;
     const Secrets secrets = secrets_of(credentials);
@@ -550,51 +573,59 @@ FostraResult send_to_fostra(const FostraAuth& auth, const QString& api_url, cons
             QByteArray::fromStdString(payload.dump(-1, ' ', false, ordered_json::error_handler_t::replace)),
             {{QStringLiteral("action"), QStringLiteral("records.create")}}, _headers(), timeout_ms);
     } catch (const http::TransportError& e) {
+        // The request may have reached the catalogue, and the answer been lost on its way back.
         const QString detail = masked(e.message(), secrets);
         qCCritical(lc_fostra).noquote() << "Błąd połączenia przy records.create:" << detail;
-        throw ServiceError(QStringLiteral("Brak połączenia z API Fostra: %1").arg(detail));
+        result.outcome = CreateOutcome::Unconfirmed;
+        result.text = QStringLiteral("Brak połączenia z API Fostra: %1").arg(detail);
+        return result;
     }
 
-    FostraResult result;
     result.status_code = static_cast<int>(response.status);
     // A web server's page is no answer of the catalogue, whatever its status (a proxy's page sent
-    // with 200 says nothing of the record), and no text for the user: its status and a plain
-    // sentence say it all.
-    const bool html_page = _is_html_page(response.body);
-    result.html_page = html_page;
-    result.ok = is_success(response.status) && !html_page;
-    result.text = html_page ? QString::fromUtf8(FOSTRA_HTML_ANSWER)
-                            : masked(QString::fromUtf8(response.body), key_only);
+    // with 200 says nothing of the record), and a gateway's 502-504 may stand for a create that was
+    // done: neither is a success or a refusal, and neither is text for the user.
+    const bool page = _is_html_page(response.body);
+    if (page || is_gateway_status(response.status)) {
+        qCCritical(lc_fostra).noquote() << "Brak odpowiedzi API Fostra przy records.create: HTTP"
+                                        << response.status << body_excerpt(response.body, secrets);
+        result.outcome = CreateOutcome::Unconfirmed;
+        result.text = QString::fromUtf8(page ? FOSTRA_HTML_ANSWER : FOSTRA_GATEWAY_ANSWER);
+        return result;
+    }
+    result.text = masked(QString::fromUtf8(response.body), key_only);
+    if (!is_success(response.status)) {
+        const QString error = masked(_extract_error_from_response(response.body), key_only);
+        if (!error.isEmpty()) result.text = error;
+        result.outcome = response.status == FOSTRA_HELD_STATUS &&
+                                 error.trimmed() == QString::fromUtf8(FOSTRA_HELD_ERROR)
+                             ? CreateOutcome::RefusedAsHeld
+                             : CreateOutcome::Refused;
+        qCCritical(lc_fostra).noquote() << "Błąd API Fostra przy records.create: HTTP" << response.status
+                                        << body_excerpt(response.body, secrets);
+        return result;
+    }
 
     // An answer that names no readable identifier is still the create's success; only the cover
     // cannot follow it.
+    result.outcome = CreateOutcome::Created;
     std::optional<QString> unreadable_id;
-    if (result.ok) {
-        try {
-            result.record_id = created_record_id(response.body);
-        } catch (const ServiceError& e) {
-            unreadable_id = e.message();
-        }
+    try {
+        result.record_id = created_record_id(response.body);
+    } catch (const ServiceError& e) {
+        unreadable_id = e.message();
     }
-    if (result.ok && !cover_path.isEmpty() && QFileInfo::exists(cover_path)) {
-        try {
-            if (unreadable_id) throw ServiceError(*unreadable_id);
-            if (result.record_id > 0 && (!cover_may_follow || cover_may_follow())) {
-                _upload_cover(auth, api_url, result.record_id, cover_path, timeout_ms);
-                result.cover_sent = true;
-            }
-        } catch (const UserError& e) {
-            // The record is in the catalogue without its cover; the result says what the create did.
-            qCWarning(lc_fostra).noquote() << "Okładka nie została wysłana:" << masked(e.message(), secrets);
-        }
+    if (cover_path.isEmpty() || !QFileInfo::exists(cover_path)) return result;
+    if (unreadable_id) {
+        qCWarning(lc_fostra).noquote() << "Okładka nie została wysłana:" << masked(*unreadable_id, secrets);
+        return result;
     }
-    if (response.status >= 400 || html_page) {
-        const QString error =
-            html_page ? QString() : masked(_extract_error_from_response(response.body), key_only);
-        if (!error.isEmpty()) result.text = error;
-        qCCritical(lc_fostra).noquote() << "Błąd API Fostra przy records.create: HTTP" << response.status
-                                        << body_excerpt(response.body, secrets);
-    }
+    if (result.record_id <= 0 || (cover_may_follow && !cover_may_follow())) return result;
+    const FostraUploadResult upload = _upload_cover(auth, api_url, result.record_id, cover_path, timeout_ms);
+    result.cover = upload.outcome;
+    // The record is in the catalogue; the result says what became of its cover.
+    if (upload.outcome != UploadOutcome::Done)
+        qCWarning(lc_fostra).noquote() << "Okładka nie została wysłana:" << upload.message;
     return result;
 }
 
@@ -692,13 +723,15 @@ FostraStatusResult _change_status(const FostraAuth& auth, const QString& api_url
 
     FostraStatusResult result;
     result.status_code = static_cast<int>(response.status);
-    // A web server's page confirms no change, whatever its status; the user gets a plain sentence.
-    result.html_page = _is_html_page(response.body);
-    result.ok = is_success(response.status) && !result.html_page;
-    if (result.html_page) {
-        result.message = QString::fromUtf8(FOSTRA_HTML_ANSWER);
+    // A web server's page or a gateway's 502-504 confirms no change, whatever its status; the user
+    // gets a plain sentence.
+    const bool page = _is_html_page(response.body);
+    result.unconfirmed = page || is_gateway_status(response.status);
+    result.ok = is_success(response.status) && !result.unconfirmed;
+    if (result.unconfirmed) {
+        result.message = QString::fromUtf8(page ? FOSTRA_HTML_ANSWER : FOSTRA_GATEWAY_ANSWER);
         qCCritical(lc_fostra).noquote()
-            << "Strona HTML zamiast odpowiedzi API Fostra przy records.status: HTTP" << response.status
+            << "Brak odpowiedzi API Fostra przy records.status: HTTP" << response.status
             << body_excerpt(response.body, secrets);
     } else if (response.status >= 400) {
         result.message = masked(_extract_error_from_response(response.body), secrets);

@@ -51,11 +51,13 @@ inline constexpr const char* FOSTRA_MISSING_CREDENTIALS =
 // page) instead of the page itself.
 inline constexpr const char* FOSTRA_HTML_ANSWER =
     "Serwer odpowiedział stroną HTML zamiast odpowiedzi API Fostra.";
-// A cover's upload answered by such a page: nothing says whether the cover arrived.
-class FostraPageAnswer : public ServiceError {
-  public:
-    using ServiceError::ServiceError;
-};
+// What the user is shown of a gateway's 502, 503 or 504 that is no page.
+inline constexpr const char* FOSTRA_GATEWAY_ANSWER =
+    "Serwer pośredniczący nie przekazał odpowiedzi API Fostra.";
+// The catalogue's refusal of a create whose digest it already holds (409, as plain text or as the
+// `error` of its JSON).
+inline constexpr int FOSTRA_HELD_STATUS = 409;
+inline constexpr const char* FOSTRA_HELD_ERROR = "Rekord o tym hashu już istnieje.";
 
 // ---- Access check and search ---------------------------------------------------------------
 
@@ -76,19 +78,25 @@ QList<FostraSearchRow> search_fostra_catalog(const FostraAuth& auth, const QStri
 // ---- Sending a record ---------------------------------------------------------------------------
 
 // Creates the record in the catalogue (records.create) from its MARC bytes and the main window's
-// `meta`, then, when the service took it and `cover_path` names an existing file, uploads that
-// file as its cover. `replace_id` above 0 replaces that catalogue record. Every HTTP status is a
-// result: a refusal gives `ok` false with the service's error text; a success gives the identifier
-// its answer names (0 when none, or when it is no number) and whether the cover went up for it. A
-// web server's page in place of the service's answer (_is_html_page), whatever its status, is no
-// success: `ok` false, `html_page` true and FOSTRA_HTML_ANSWER as the text; an empty or other body
-// with a status of 200..299 is one. A cover that could not be sent (also one answered by a page) is
-// logged (warning) and changes nothing else of the result.
-// `cover_may_follow`, when given, is asked after a successful create, before the upload: false
-// leaves the record without the cover (the caller was told to stop meanwhile).
-// Throws ServiceError when the bytes hold no readable record or the cover file cannot be read
-// (both before any request), InputError on empty credentials, ServiceError "Brak połączenia z API
-// Fostra: {error}" when the service cannot be reached.
+// `meta`, then, when the service took it, its answer names the record and `cover_path` names an
+// existing file, uploads that file as its cover. `replace_id` above 0 replaces that catalogue
+// record. Never throws: every way it ends is one outcome, decided here once (its callers read no
+// status and no text to tell it):
+// - NothingSent: the bytes hold no readable record, the cover file cannot be read, or the
+//   credentials are empty; no request was made, `text` says why.
+// - Unconfirmed: the answer never came or came too late ("Brak połączenia z API Fostra: {error}",
+//   status 0), it is a web server's page whatever its status (_is_html_page; FOSTRA_HTML_ANSWER),
+//   or a gateway's 502, 503 or 504 whatever its body (FOSTRA_GATEWAY_ANSWER): the catalogue may
+//   have stored the record, and no cover follows.
+// - Created: any other answer of 200..299 (an empty body and plain text too); `record_id` is the
+//   identifier it names (0 when none, or when it is no number).
+// - RefusedAsHeld: 409 whose error text is FOSTRA_HELD_ERROR.
+// - Refused: any other status (the catalogue's own error of 400..501 among them); `text` is the
+//   service's error text when it gave one.
+// The transport does not tell a connection refused from an answer lost, so both are Unconfirmed.
+// `cover_may_follow`, when given, is asked after a create that took the record, before the upload:
+// false leaves the record without the cover (the caller was told to stop meanwhile). An upload
+// that is not done is logged (warning); `cover` tells its outcome.
 FostraResult send_to_fostra(const FostraAuth& auth, const QString& api_url, const FostraMeta& meta,
                             const QByteArray& marc_bytes, const QString& cover_path = {},
                             int timeout_ms = FOSTRA_CREATE_TIMEOUT_MS,
@@ -96,13 +104,14 @@ FostraResult send_to_fostra(const FostraAuth& auth, const QString& api_url, cons
                             const std::function<bool()>& cover_may_follow = {});
 
 // records.cover: the file as the part `cover` (its name, and a content type by its extension) for
-// the catalogue record. InputError on empty credentials; ServiceError "Błąd wysyłania okładki:
-// {detail}" for a status of 400 or above or a file that is gone or unreadable, and as a
-// FostraPageAnswer for a web server's page of any status ("HTTP {status}. " followed by
-// FOSTRA_HTML_ANSWER as the detail);
-// http::TransportError when the service cannot be reached.
-void _upload_cover(const FostraAuth& auth, const QString& api_url, qint64 record_id,
-                   const QString& cover_path, int timeout_ms = FOSTRA_CREATE_TIMEOUT_MS);
+// the catalogue record. Done for an answer of 200..299 that is no page; Unknown for no answer, a
+// late one ("Brak połączenia z API Fostra: {error}"), a web server's page of any status or a
+// gateway's 502-504 ("Błąd wysyłania okładki: HTTP {status}. " and FOSTRA_HTML_ANSWER or
+// FOSTRA_GATEWAY_ANSWER): the record may hold it or its old cover; Failed for any other status
+// ("Błąd wysyłania okładki: {detail}") and for a file that is gone or unreadable (nothing sent).
+// InputError on empty credentials.
+FostraUploadResult _upload_cover(const FostraAuth& auth, const QString& api_url, qint64 record_id,
+                                 const QString& cover_path, int timeout_ms = FOSTRA_CREATE_TIMEOUT_MS);
 
 // ---- Review list, status changes, MARC candidates ---------------------------------------------
 
@@ -115,9 +124,10 @@ QList<FostraRawRecordItem> fetch_raw_records_for_verification(
     const QString& isbn = {}, int limit = FOSTRA_REVIEW_LIMIT, int timeout_ms = FOSTRA_SEARCH_TIMEOUT_MS);
 
 // Status changes: approve sends "published", promote (a draft handed on to review) "review",
-// reject "archived". A refusal is a result; a web server's page of any status is one too (`ok`
-// false, `html_page` true, FOSTRA_HTML_ANSWER as the message). InputError on empty credentials; a
-// transport failure is thrown as http::TransportError.
+// reject "archived". A refusal is a result; so is an answer that confirms nothing (`ok` false,
+// `unconfirmed` true): a web server's page of any status (FOSTRA_HTML_ANSWER as the message) and a
+// gateway's 502-504 that is no page (FOSTRA_GATEWAY_ANSWER). InputError on empty credentials; a
+// transport failure (the change not confirmed either) is thrown as http::TransportError.
 FostraApproveResult approve_fostra_record(const FostraAuth& auth, const QString& api_url, qint64 record_id,
                                           int timeout_ms = FOSTRA_STATUS_TIMEOUT_MS);
 FostraApproveResult promote_fostra_record(const FostraAuth& auth, const QString& api_url, qint64 record_id,
@@ -158,9 +168,10 @@ std::optional<nlohmann::ordered_json> _read_json_answer(const QByteArray& body);
 // The answer's `error`, else `message`, trimmed; empty when neither; the raw body, trimmed, when
 // the body is not a JSON object.
 QString _extract_error_from_response(const QByteArray& body);
-// True when an answer's body is an HTML document rather than the service's answer: past a byte-order
-// mark and blanks it starts with "<!DOCTYPE html" or "<html", in any case. The content type plays
-// no part: a plain-text refusal typed text/html is read as the refusal it is.
+// True when an answer's body is markup rather than the service's answer: past a byte-order mark and
+// blanks it starts with "<" (a doctype of any spelling, an XML prolog, a comment, a bare element, a
+// warning the host printed before the JSON). The content type plays no part: JSON or a plain-text
+// refusal typed text/html is read as what it is.
 bool _is_html_page(const QByteArray& body);
 
 // A JSON value as text: strings as they are, numbers in decimal, null as empty text.

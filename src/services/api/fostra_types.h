@@ -48,23 +48,35 @@ enum class UploadOutcome {
     Unknown,  // no answer, a web page or a gateway's 502-504: the record may hold it or its old one
 };
 
-// Outcome of a record create.
+// Outcome of a record create (a send, a save's registration, a replace).
 struct FostraResult {
     CreateOutcome outcome = CreateOutcome::NothingSent;
-    bool ok = false;          // the answer's status was in 200..299
-    int status_code = 0;      // the HTTP status
-    QString text{};           // the body; from 400 the service's error text when it gave one
-    qint64 record_id = 0;     // the catalogue identifier a successful answer names; 0 when none
-    bool cover_sent = false;  // the cover went up for that record
-    bool html_page = false;   // a web server's page came in place of the service's answer
+    int status_code = 0;  // the HTTP status; 0 when no answer came
+    // Created: the body. Refused, RefusedAsHeld: the service's error text when it gave one, else the
+    // body. Unconfirmed: one sentence of why (a page, a gateway, the transport's failure), never the
+    // page. NothingSent: why nothing went.
+    QString text{};
+    qint64 record_id = 0;  // Created: the catalogue identifier the answer names; 0 when none
+    // The cover's upload after the create; nothing when none was tried (no cover, no identifier,
+    // held back by the caller, or no create).
+    std::optional<UploadOutcome> cover{};
+};
+
+// Outcome of a cover's upload.
+struct FostraUploadResult {
+    UploadOutcome outcome = UploadOutcome::Failed;
+    QString message{};  // empty when done; else "Błąd wysyłania okładki: …" or the transport's failure
 };
 
 // Outcome of a status change (approve, promote, reject).
 struct FostraStatusResult {
-    bool ok = false;      // the answer's status was in 200..299
+    bool ok = false;      // the catalogue confirmed the change (a status in 200..299, and its answer)
     int status_code = 0;  // the HTTP status
-    QString message{};    // below 400: the answer's `message` or "OK"; from 400: its error text (maybe empty)
-    bool html_page = false;  // a web server's page came in place of the service's answer
+    QString message{};    // below 400: the answer's `message` or "OK"; from 400: its error text (maybe
+                          // empty); unconfirmed: one sentence of why, never the page
+    // A web server's page or a gateway's 502-504 came in place of the catalogue's answer: the change
+    // may have been made or not.
+    bool unconfirmed = false;
 };
 using FostraApproveResult = FostraStatusResult;
 using FostraRejectResult = FostraStatusResult;

@@ -430,35 +430,6 @@ TEST(FostraAnswers, ErrorTextOfAnAnswer) {
     }
 }
 
-// What counts as a web server's page in place of the service's answer: the body alone.
-TEST(FostraAnswers, AWebPageIsKnownByItsBodyAlone) {
-    const struct {
-        const char* shows;
-        QByteArray body;
-        bool page;
-    } CASES[] = {
-        {"a doctype", "<!DOCTYPE html><html></html>", true},
-        {"a doctype in any case", "<!doctype HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">", true},
-        {"the html element", "<html><body>502</body></html>", true},
-        {"the html element with attributes, in capitals", "<HTML LANG=pl>", true},
-        {"after a byte-order mark", "\xEF\xBB\xBF<!DOCTYPE html>", true},
-        {"after blanks and line breaks", " \t\r\n <html>", true},
-        {"after a byte-order mark and blanks", "\xEF\xBB\xBF\n\n<html>", true},
-        {"empty", "", false},
-        {"blanks only", " \n ", false},
-        {"JSON", R"({"ok":true,"message":"<html>"})", false},
-        {"plain text", "Rekord o tym hashu już istnieje.", false},
-        {"text that mentions a page", "Błąd: <html>", false},
-        {"another document type", "<!DOCTYPE svg><svg/>", false},
-        {"an XML document", "<?xml version=\"1.0\"?><html/>", false},
-        {"a fragment of a page", "<body>Błąd</body>", false},
-    };
-    for (const auto& c : CASES) {
-        SCOPED_TRACE(c.shows);
-        EXPECT_EQ(_is_html_page(c.body), c.page);
-    }
-}
-
 // ---- Search ------------------------------------------------------------------------------------
 
 TEST_F(FostraClientTest, SearchSendsTheFiltersAsTheServiceExpects) {

@@ -242,7 +242,7 @@ TEST_F(FostraModerationTest, StatusChangeAnswers) {
         bool ok;
         int status;
         QString message;
-        bool html_page = false;
+        bool unconfirmed = false;
     };
     const FostraAuth bib{"bib", "k-BIB"};
     const QString page = QString::fromUtf8(FOSTRA_HTML_ANSWER);
@@ -290,7 +290,7 @@ TEST_F(FostraModerationTest, StatusChangeAnswers) {
             EXPECT_EQ(r.ok, c.ok);
             EXPECT_EQ(r.status_code, c.status);
             EXPECT_EQ(r.message, c.message);
-            EXPECT_EQ(r.html_page, c.html_page);
+            EXPECT_EQ(r.unconfirmed, c.unconfirmed);
         }
     }
     EXPECT_EQ(fostra.record(id)->status, QStringLiteral("review"));
