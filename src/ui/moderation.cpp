@@ -234,7 +234,8 @@ void App::_change_review_status(const StatusChange& change) {
             // gateway's): its status and one sentence, never the page; the review record stays.
             QString text =
                 result.message.isEmpty() ? QStringLiteral("HTTP %1").arg(result.status_code) : result.message;
-            if (result.unconfirmed) text = QStringLiteral("HTTP %1\n\n%2").arg(result.status_code).arg(result.message);
+            if (result.unconfirmed)
+                text = QStringLiteral("HTTP %1\n\n%2").arg(result.status_code).arg(result.message);
             show_error(this, change.refusal_title, text);
             return;
         }

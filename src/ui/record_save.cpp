@@ -420,11 +420,12 @@ std::pair<MarcRecord, QByteArray> App::_register_in_catalogue(const FostraAuth& 
         case CreateOutcome::Unconfirmed: {
             // No word of the catalogue's: it may have created the record, and the next save or send
             // asks it by its digest.
-            QString text = result.status_code > 0
-                               ? QStringLiteral("Nie potwierdzono zapisu nowego hash w bazie (HTTP %1): %2")
-                                     .arg(result.status_code)
-                                     .arg(result.text)
-                               : QStringLiteral("Nie udało się zapisać nowego hash w bazie: %1").arg(result.text);
+            QString text =
+                result.status_code > 0
+                    ? QStringLiteral("Nie potwierdzono zapisu nowego hash w bazie (HTTP %1): %2")
+                          .arg(result.status_code)
+                          .arg(result.text)
+                    : QStringLiteral("Nie udało się zapisać nowego hash w bazie: %1").arg(result.text);
             text += QLatin1Char(' ') + QString::fromUtf8(REGISTRATION_NOT_CONFIRMED);
             if (!cover.path.isEmpty())
                 text += QStringLiteral("\n\n") + QString::fromUtf8(COVER_NOT_SENT_NOT_CONFIRMED);
@@ -432,9 +433,9 @@ std::pair<MarcRecord, QByteArray> App::_register_in_catalogue(const FostraAuth& 
             break;
         }
         case CreateOutcome::Refused:
-            show_warning(
-                this, QStringLiteral("Fostra"),
-                QStringLiteral("Nie udało się zapisać nowego hash w bazie (HTTP %1).").arg(result.status_code));
+            show_warning(this, QStringLiteral("Fostra"),
+                         QStringLiteral("Nie udało się zapisać nowego hash w bazie (HTTP %1).")
+                             .arg(result.status_code));
             break;
         case CreateOutcome::NothingSent:
             show_warning(this, QStringLiteral("Fostra"),
@@ -568,7 +569,8 @@ void App::_send_cover_to_held(const FostraAuth& auth, const CatalogueRecord& sen
     FostraUploadResult upload;
     try {
         _blocking_step([&] {
-            upload = _upload_cover(auth, endpoints_.fostra_api_url, step.record_id, cover.path, send_timeout_ms_);
+            upload =
+                _upload_cover(auth, endpoints_.fostra_api_url, step.record_id, cover.path, send_timeout_ms_);
         });
     } catch (const UserError& e) {
         upload.message = e.message();  // nothing was sent

@@ -167,10 +167,11 @@ const QString PAGE = QString::fromUtf8(FOSTRA_HTML_ANSWER);
 const QString GATEWAY = QString::fromUtf8(FOSTRA_GATEWAY_ANSWER);
 const QString NOT_CONFIRMED = QStringLiteral(
     "Nie wiadomo, czy rekord został zapisany w Katalogu Fostry; następna wysyłka lub zapis najpierw zapyta "
-    "o niego Katalog Fostry.\n\nOkładka nie została wysłana: nie wiadomo, czy rekord jest w Katalogu Fostry.");
-const QString REGISTRATION_NOT_CONFIRMED =
-    QStringLiteral(" Następny zapis lub wysyłka najpierw zapyta o ten rekord Katalog Fostry.\n\nOkładka nie "
-                   "została wysłana: nie wiadomo, czy rekord jest w Katalogu Fostry.");
+    "o niego Katalog Fostry.\n\nOkładka nie została wysłana: nie wiadomo, czy rekord jest w Katalogu "
+    "Fostry.");
+const QString REGISTRATION_NOT_CONFIRMED = QStringLiteral(
+    " Następny zapis lub wysyłka najpierw zapyta o ten rekord Katalog Fostry.\n\nOkładka nie "
+    "została wysłana: nie wiadomo, czy rekord jest w Katalogu Fostry.");
 
 void PrintTo(const GatewayCase& c, std::ostream* os) { *os << c.name; }
 
@@ -218,7 +219,8 @@ TEST_P(AGatewaysAnswer, LeavesTheCreateUnconfirmedAndTheBookOneRecord) {
     ASSERT_FALSE(searches.empty());
     EXPECT_EQ(searches[0].query_value(QStringLiteral("hash")), md5(stored));
     ASSERT_EQ(boxes.seen().size(), c.registration ? 3u : 2u);
-    EXPECT_TRUE(boxes.seen().back().text.startsWith(QStringLiteral("HTTP 409\n\nRekord o tym hashu już istnieje.")))
+    EXPECT_TRUE(
+        boxes.seen().back().text.startsWith(QStringLiteral("HTTP 409\n\nRekord o tym hashu już istnieje.")))
         << boxes.seen().back().text.toStdString();
     EXPECT_EQ(records_of(mark).size(), 1u);
     EXPECT_EQ(fostra.records().size(), 1u);
@@ -332,7 +334,8 @@ TEST_F(CreateOutcomes, ACloseDuringAModerationChecksEndsTheRoadQuietly) {
     };
     const QByteArray bytes =
         record_bytes({MarcField::control("001", "b0000006660010"), df("245", {sub('a', "Szkic")}, '0', '0')});
-    const qint64 id = fostra.add_record({.title = "Szkic", .status = "review", .hash = md5(bytes), .marc = bytes});
+    const qint64 id =
+        fostra.add_record({.title = "Szkic", .status = "review", .hash = md5(bytes), .marc = bytes});
     for (const auto& c : CASES) {
         SCOPED_TRACE(c.what);
         open_window_as(QStringLiteral("mod"), QStringLiteral("k2"));

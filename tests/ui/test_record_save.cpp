@@ -2359,14 +2359,14 @@ TEST_F(SaveAndSend, EachSendOutcomeHasItsStatusAndBox) {
         {"a 502 answered with a web server's page: its status and a plain sentence, not confirmed", true,
          Hold::Searched, [] { return FakeFostraService::html_page(502); }, "Błąd wysyłki.", "Błąd wysyłki",
          "HTTP 502\n\nSerwer odpowiedział stroną HTML zamiast odpowiedzi API Fostra.\n\nNie wiadomo, czy "
-         "rekord został zapisany w Katalogu Fostry; następna wysyłka lub zapis najpierw zapyta o niego Katalog "
-         "Fostry.",
+         "rekord został zapisany w Katalogu Fostry; następna wysyłka lub zapis najpierw zapyta o niego "
+         "Katalog Fostry.",
          true, true},
         {"a 201 answered with a web server's page: not confirmed", true, Hold::Searched,
          [] { return FakeFostraService::html_page(201); }, "Błąd wysyłki.", "Błąd wysyłki",
          "HTTP 201\n\nSerwer odpowiedział stroną HTML zamiast odpowiedzi API Fostra.\n\nNie wiadomo, czy "
-         "rekord został zapisany w Katalogu Fostry; następna wysyłka lub zapis najpierw zapyta o niego Katalog "
-         "Fostry.",
+         "rekord został zapisany w Katalogu Fostry; następna wysyłka lub zapis najpierw zapyta o niego "
+         "Katalog Fostry.",
          true, true},
         {"the service cannot be reached", true, Hold::Searched, [] { return FakeFostraService::dropped(); },
          "Błąd wysyłki.", "Błąd wysyłki", "Brak połączenia z API Fostra: ", true, true},

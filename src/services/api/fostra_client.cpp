@@ -597,10 +597,10 @@ FostraResult send_to_fostra(const FostraAuth& auth, const QString& api_url, cons
     if (!is_success(response.status)) {
         const QString error = masked(_extract_error_from_response(response.body), key_only);
         if (!error.isEmpty()) result.text = error;
-        result.outcome = response.status == FOSTRA_HELD_STATUS &&
-                                 error.trimmed() == QString::fromUtf8(FOSTRA_HELD_ERROR)
-                             ? CreateOutcome::RefusedAsHeld
-                             : CreateOutcome::Refused;
+        result.outcome =
+            response.status == FOSTRA_HELD_STATUS && error.trimmed() == QString::fromUtf8(FOSTRA_HELD_ERROR)
+                ? CreateOutcome::RefusedAsHeld
+                : CreateOutcome::Refused;
         qCCritical(lc_fostra).noquote() << "Błąd API Fostra przy records.create: HTTP" << response.status
                                         << body_excerpt(response.body, secrets);
         return result;
@@ -730,9 +730,8 @@ FostraStatusResult _change_status(const FostraAuth& auth, const QString& api_url
     result.ok = is_success(response.status) && !result.unconfirmed;
     if (result.unconfirmed) {
         result.message = QString::fromUtf8(page ? FOSTRA_HTML_ANSWER : FOSTRA_GATEWAY_ANSWER);
-        qCCritical(lc_fostra).noquote()
-            << "Brak odpowiedzi API Fostra przy records.status: HTTP" << response.status
-            << body_excerpt(response.body, secrets);
+        qCCritical(lc_fostra).noquote() << "Brak odpowiedzi API Fostra przy records.status: HTTP"
+                                        << response.status << body_excerpt(response.body, secrets);
     } else if (response.status >= 400) {
         result.message = masked(_extract_error_from_response(response.body), secrets);
         qCCritical(lc_fostra).noquote()

@@ -14,8 +14,8 @@
 #include "marc/iso2709.h"
 #include "platform/errors.h"
 #include "services/api/fostra_client.h"
-#include "services/http.h"
 #include "services/api/polish_create_payload.h"
+#include "services/http.h"
 #include "support/testdata.h"
 
 using namespace orb;
@@ -214,7 +214,8 @@ TEST_F(FostraSend, RefusalsAreResults) {
          "Zły rekord", CreateOutcome::Refused},
         // A web server's page is shown by its status and one plain sentence, never as the page, and
         // it may stand for a create that was done.
-        {"500 web server page", FakeFostraService::html_page(500), 500, html_answer, CreateOutcome::Unconfirmed},
+        {"500 web server page", FakeFostraService::html_page(500), 500, html_answer,
+         CreateOutcome::Unconfirmed},
         {"502 page sent as plain text", FakeResponse::text("\n  <!doctype HTML><p>Bad Gateway</p>", 502), 502,
          html_answer, CreateOutcome::Unconfirmed},
         {"503 page after a byte-order mark",
@@ -637,17 +638,20 @@ TEST_F(FostraSend, APageIsAnyBodyThatBeginsWithMarkup) {
         CreateOutcome outcome;
     } CASES[] = {
         {"a doctype", "<!DOCTYPE html><html></html>", "text/html", 201, true, CreateOutcome::Unconfirmed},
-        {"a doctype in any case", "<!doctype HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">", "text/html", 201, true,
-         CreateOutcome::Unconfirmed},
+        {"a doctype in any case", "<!doctype HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">", "text/html", 201,
+         true, CreateOutcome::Unconfirmed},
         {"a doctype with a tab", "<!DOCTYPE\thtml><html></html>", "text/html", 201, true,
          CreateOutcome::Unconfirmed},
         {"an XML prolog before the doctype",
-         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0//EN\"><html/>",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML "
+         "1.0//EN\"><html/>",
          "application/xhtml+xml", 201, true, CreateOutcome::Unconfirmed},
         {"an HTML comment first", "<!-- proxy --><html><body>OK</body></html>", "text/html", 200, true,
          CreateOutcome::Unconfirmed},
-        {"a bare head", "<head><title>502</title></head>", "text/html", 201, true, CreateOutcome::Unconfirmed},
-        {"the html element", "<html><body>502</body></html>", "text/html", 200, true, CreateOutcome::Unconfirmed},
+        {"a bare head", "<head><title>502</title></head>", "text/html", 201, true,
+         CreateOutcome::Unconfirmed},
+        {"the html element", "<html><body>502</body></html>", "text/html", 200, true,
+         CreateOutcome::Unconfirmed},
         {"the html element with attributes, in capitals", "<HTML LANG=pl>", "text/plain", 200, true,
          CreateOutcome::Unconfirmed},
         {"a fragment of a page", "<body>Błąd</body>", "text/html", 201, true, CreateOutcome::Unconfirmed},
@@ -658,7 +662,8 @@ TEST_F(FostraSend, APageIsAnyBodyThatBeginsWithMarkup) {
          "application/json", 201, true, CreateOutcome::Unconfirmed},
         {"after a byte-order mark", "\xEF\xBB\xBF<!DOCTYPE html>", "text/html", 201, true,
          CreateOutcome::Unconfirmed},
-        {"after blanks and line breaks", " \t\r\n <html>", "text/html", 201, true, CreateOutcome::Unconfirmed},
+        {"after blanks and line breaks", " \t\r\n <html>", "text/html", 201, true,
+         CreateOutcome::Unconfirmed},
         {"after a byte-order mark and blanks", "\xEF\xBB\xBF\n\n<html>", "application/json", 201, true,
          CreateOutcome::Unconfirmed},
         {"a page under a refusal's status", "<html><body>Conflict</body></html>", "text/html", 409, true,
@@ -668,13 +673,14 @@ TEST_F(FostraSend, APageIsAnyBodyThatBeginsWithMarkup) {
          CreateOutcome::Created},
         {"JSON typed text/html", R"({"ok":true,"id":57})", "text/html; charset=UTF-8", 201, false,
          CreateOutcome::Created},
-        {"JSON after a byte-order mark", "\xEF\xBB\xBF{\"ok\":true,\"id\":57}", "application/json", 201, false,
-         CreateOutcome::Created},
+        {"JSON after a byte-order mark", "\xEF\xBB\xBF{\"ok\":true,\"id\":57}", "application/json", 201,
+         false, CreateOutcome::Created},
         {"an empty body", "", "text/html", 201, false, CreateOutcome::Created},
         {"blanks only", " \n ", "text/html", 201, false, CreateOutcome::Created},
         {"text that mentions a page", "Zapisano: <html>", "text/plain", 201, false, CreateOutcome::Created},
         {"the plain-text refusal", held, "text/plain", 409, false, CreateOutcome::RefusedAsHeld},
-        {"the plain-text refusal typed text/html", held, "text/html", 409, false, CreateOutcome::RefusedAsHeld},
+        {"the plain-text refusal typed text/html", held, "text/html", 409, false,
+         CreateOutcome::RefusedAsHeld},
         {"the refusal as the catalogue's JSON", R"({"ok":false,"error":"Rekord o tym hashu już istnieje."})",
          "application/json", 409, false, CreateOutcome::RefusedAsHeld},
     };
@@ -715,10 +721,10 @@ TEST_F(FostraSend, EveryCallTellsOneOutcomeOfItsAnswer) {
         UploadOutcome upload;
         Change change;
     } CASES[] = {
-        {"200 with the service's JSON", FakeResponse::json(R"({"ok":true,"id":57})", 200), CreateOutcome::Created,
-         R"({"ok":true,"id":57})", UploadOutcome::Done, Change::Confirmed},
-        {"201 with an empty body", FakeResponse::json("", 201), CreateOutcome::Created, "", UploadOutcome::Done,
-         Change::Confirmed},
+        {"200 with the service's JSON", FakeResponse::json(R"({"ok":true,"id":57})", 200),
+         CreateOutcome::Created, R"({"ok":true,"id":57})", UploadOutcome::Done, Change::Confirmed},
+        {"201 with an empty body", FakeResponse::json("", 201), CreateOutcome::Created, "",
+         UploadOutcome::Done, Change::Confirmed},
         {"400 the catalogue's own error", FakeFostraService::refusal(400, "Nieprawidłowe dane żądania."),
          CreateOutcome::Refused, "Nieprawidłowe dane żądania.", UploadOutcome::Failed, Change::Refused},
         {"404 the catalogue's own error", FakeFostraService::refusal(404, "Nie znaleziono rekordu."),
@@ -726,14 +732,14 @@ TEST_F(FostraSend, EveryCallTellsOneOutcomeOfItsAnswer) {
         {"409 the plain-text refusal", FakeResponse::text("Rekord o tym hashu już istnieje.", 409),
          CreateOutcome::RefusedAsHeld, "Rekord o tym hashu już istnieje.", UploadOutcome::Failed,
          Change::Refused},
-        {"409 another conflict", FakeFostraService::refusal(409, "Konflikt"), CreateOutcome::Refused, "Konflikt",
-         UploadOutcome::Failed, Change::Refused},
+        {"409 another conflict", FakeFostraService::refusal(409, "Konflikt"), CreateOutcome::Refused,
+         "Konflikt", UploadOutcome::Failed, Change::Refused},
         {"500 the catalogue's own error", FakeFostraService::refusal(500, "awaria"), CreateOutcome::Refused,
          "awaria", UploadOutcome::Failed, Change::Refused},
         {"501 the catalogue's own error", FakeFostraService::refusal(501, "Nieobsługiwane."),
          CreateOutcome::Refused, "Nieobsługiwane.", UploadOutcome::Failed, Change::Refused},
-        {"502 a page", FakeFostraService::html_page(502), CreateOutcome::Unconfirmed, page, UploadOutcome::Unknown,
-         Change::Unconfirmed},
+        {"502 a page", FakeFostraService::html_page(502), CreateOutcome::Unconfirmed, page,
+         UploadOutcome::Unknown, Change::Unconfirmed},
         {"502 the gateway's JSON", FakeFostraService::refusal(502, "Bad Gateway"), CreateOutcome::Unconfirmed,
          gateway, UploadOutcome::Unknown, Change::Unconfirmed},
         {"503 an empty body", FakeResponse::text("", 503), CreateOutcome::Unconfirmed, gateway,
@@ -742,13 +748,14 @@ TEST_F(FostraSend, EveryCallTellsOneOutcomeOfItsAnswer) {
          CreateOutcome::Unconfirmed, gateway, UploadOutcome::Unknown, Change::Unconfirmed},
         {"504 plain text", FakeResponse::text("upstream timed out", 504), CreateOutcome::Unconfirmed, gateway,
          UploadOutcome::Unknown, Change::Unconfirmed},
-        {"200 a page", FakeFostraService::html_page(200), CreateOutcome::Unconfirmed, page, UploadOutcome::Unknown,
-         Change::Unconfirmed},
-        {"500 a page", FakeFostraService::html_page(500), CreateOutcome::Unconfirmed, page, UploadOutcome::Unknown,
-         Change::Unconfirmed},
+        {"200 a page", FakeFostraService::html_page(200), CreateOutcome::Unconfirmed, page,
+         UploadOutcome::Unknown, Change::Unconfirmed},
+        {"500 a page", FakeFostraService::html_page(500), CreateOutcome::Unconfirmed, page,
+         UploadOutcome::Unknown, Change::Unconfirmed},
         {"the connection dropped", FakeFostraService::dropped(), CreateOutcome::Unconfirmed, lost,
          UploadOutcome::Unknown, Change::Lost},
-        {"the answer too late", FakeFostraService::slow(FakeResponse::json(R"({"ok":true,"id":57})"), 4 * TIMEOUT_MS),
+        {"the answer too late",
+         FakeFostraService::slow(FakeResponse::json(R"({"ok":true,"id":57})"), 4 * TIMEOUT_MS),
          CreateOutcome::Unconfirmed, lost, UploadOutcome::Unknown, Change::Lost},
     };
     fostra.add_record({.id = 57, .title = "Lalka", .status = "review", .hash = "inny"});
@@ -756,7 +763,8 @@ TEST_F(FostraSend, EveryCallTellsOneOutcomeOfItsAnswer) {
         const char* name;
         const char* hash;  // a registration's
         std::optional<qint64> replace_id;
-    } CREATES[] = {{"a send", nullptr, std::nullopt}, {"a registration", "rejestracja", std::nullopt},
+    } CREATES[] = {{"a send", nullptr, std::nullopt},
+                   {"a registration", "rejestracja", std::nullopt},
                    {"a replace", nullptr, 57}};
     const struct {
         const char* name;
