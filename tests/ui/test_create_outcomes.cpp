@@ -215,6 +215,8 @@ TEST_P(AGatewaysAnswer, LeavesTheCreateUnconfirmedAndTheBookOneRecord) {
     ASSERT_NO_FATAL_FAILURE(save_in_editor(false));
     fostra.clear_requests();
     click(Control::SendToFostra);
+    EXPECT_EQ(records_of(mark).size(), 1u);
+    EXPECT_EQ(fostra.records().size(), 1u);
     const auto searches = fostra.requests(QStringLiteral("records.search"));
     ASSERT_FALSE(searches.empty());
     EXPECT_EQ(searches[0].query_value(QStringLiteral("hash")), md5(stored));
@@ -222,8 +224,6 @@ TEST_P(AGatewaysAnswer, LeavesTheCreateUnconfirmedAndTheBookOneRecord) {
     EXPECT_TRUE(
         boxes.seen().back().text.startsWith(QStringLiteral("HTTP 409\n\nRekord o tym hashu już istnieje.")))
         << boxes.seen().back().text.toStdString();
-    EXPECT_EQ(records_of(mark).size(), 1u);
-    EXPECT_EQ(fostra.records().size(), 1u);
 }
 
 const GatewayCase GATEWAY_CASES[] = {
