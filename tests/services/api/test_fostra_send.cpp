@@ -712,7 +712,10 @@ TEST_F(FostraSend, EveryCallTellsOneOutcomeOfItsAnswer) {
     const QString page = QString::fromUtf8(FOSTRA_HTML_ANSWER);
     const QString gateway = QString::fromUtf8(FOSTRA_GATEWAY_ANSWER);
     const QString lost = QStringLiteral("Brak połączenia z API Fostra: ");
-    constexpr int TIMEOUT_MS = 400;
+    // A late answer comes well after the short time-out it is given; every other answer gets time
+    // enough on a busy machine.
+    constexpr int LATE_TIMEOUT_MS = 500;
+    constexpr int TIMEOUT_MS = 5000;
     const struct {
         const char* shows;
         FakeResponse answer;
@@ -755,7 +758,7 @@ TEST_F(FostraSend, EveryCallTellsOneOutcomeOfItsAnswer) {
         {"the connection dropped", FakeFostraService::dropped(), CreateOutcome::Unconfirmed, lost,
          UploadOutcome::Unknown, Change::Lost},
         {"the answer too late",
-         FakeFostraService::slow(FakeResponse::json(R"({"ok":true,"id":57})"), 4 * TIMEOUT_MS),
+         FakeFostraService::slow(FakeResponse::json(R"({"ok":true,"id":57})"), 4 * LATE_TIMEOUT_MS),
          CreateOutcome::Unconfirmed, lost, UploadOutcome::Unknown, Change::Lost},
     };
     fostra.add_record({.id = 57, .title = "Lalka", .status = "review", .hash = "inny"});
@@ -773,6 +776,7 @@ TEST_F(FostraSend, EveryCallTellsOneOutcomeOfItsAnswer) {
                    {"promote", &promote_fostra_record},
                    {"reject", &reject_fostra_record}};
     for (const auto& c : CASES) {
+        const int timeout_ms = c.answer.delay_ms > 0 ? LATE_TIMEOUT_MS : TIMEOUT_MS;
         for (const auto& create : CREATES) {
             SCOPED_TRACE(std::string(c.shows) + ", " + create.name);
             fostra.clear_requests();
@@ -780,7 +784,7 @@ TEST_F(FostraSend, EveryCallTellsOneOutcomeOfItsAnswer) {
             if (create.hash) with["hash"] = QString::fromLatin1(create.hash);
             fostra.fail_next("records.create", c.answer);
             const FostraResult result = send_to_fostra(auth, fostra.api_url(), with, small_record, cover,
-                                                       TIMEOUT_MS, create.replace_id);
+                                                       timeout_ms, create.replace_id);
             EXPECT_EQ(result.outcome, c.create);
             if (c.text.endsWith(QStringLiteral(": "))) {
                 EXPECT_TRUE(result.text.startsWith(c.text)) << result.text.toStdString();
@@ -797,7 +801,7 @@ TEST_F(FostraSend, EveryCallTellsOneOutcomeOfItsAnswer) {
         {
             SCOPED_TRACE(std::string(c.shows) + ", a cover's upload");
             fostra.fail_next("records.cover", c.answer);
-            const FostraUploadResult upload = _upload_cover(auth, fostra.api_url(), 57, cover, TIMEOUT_MS);
+            const FostraUploadResult upload = _upload_cover(auth, fostra.api_url(), 57, cover, timeout_ms);
             EXPECT_EQ(upload.outcome, c.upload);
             EXPECT_EQ(upload.message.isEmpty(), c.upload == UploadOutcome::Done);
             EXPECT_FALSE(upload.message.contains(QLatin1Char('<'))) << upload.message.toStdString();
@@ -807,7 +811,7 @@ TEST_F(FostraSend, EveryCallTellsOneOutcomeOfItsAnswer) {
             fostra.fail_next("records.status", c.answer);
             std::optional<FostraStatusResult> r;
             try {
-                r = change.call(auth, fostra.api_url(), 57, TIMEOUT_MS);
+                r = change.call(auth, fostra.api_url(), 57, timeout_ms);
             } catch (const http::TransportError&) {
             }
             EXPECT_EQ(!r, c.change == Change::Lost);
