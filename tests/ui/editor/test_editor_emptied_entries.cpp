@@ -16,6 +16,7 @@
 #include <string>
 
 #include "support/record_builders.h"
+#include "ui/editor/description.h"
 #include "ui/editor/editor_test_support.h"
 
 using namespace orb;
@@ -94,6 +95,20 @@ Act refused_save() {
         EXPECT_EQ(boxes.seen().back().title, "Brak wymaganych pól");
         EXPECT_FALSE(dialog.result().has_value());
         retype("title_var", QStringLiteral("Koty"))(dialog, boxes);
+    };
+}
+
+// "Edytuj opis (Gemini)": a new description typed into the dialog and "Zapisz", which rebuilds.
+Act description_dialog() {
+    return [](MarcEditorDialog& dialog, MessageBoxCatcher& boxes) {
+        orb::testing::WindowCatcher<DescriptionDialog> catcher([](DescriptionDialog* d) {
+            auto* box = d->findChild<QPlainTextEdit*>(QStringLiteral("description_text"));
+            ASSERT_TRUE(box);
+            type_text(box, QStringLiteral("Opis z okna."));
+            QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("save_button")), Qt::LeftButton);
+        });
+        click("_on_edit_description_dialog")(dialog, boxes);
+        EXPECT_EQ(catcher.count(), 1);
     };
 }
 
@@ -250,6 +265,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     "044",
                     {retype("_044_var", "de"), refused_save(), empty_by_keys("_044_var")},
+                    fields({})},
+        EmptiedCase{"No044TypedThroughTheDescriptionDialogDeleted",
+                    {},
+                    "044",
+                    {retype("_044_var", "de"), description_dialog(), empty_by_keys("_044_var")},
                     fields({})},
         EmptiedCase{"Loaded044AddedToRefreshedDeleted",
                     {F044_PL},
