@@ -344,9 +344,29 @@ QString _one_line_of(const QList<SubfieldPair>& pairs) {
     return _format_subfield_line(shown);
 }
 
+namespace {
+
+// A character an indicator prefix may hold: a digit, a lower-case ASCII letter, "#", "_" or a blank.
+bool is_prefix_indicator(QChar c) {
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+           (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || c == QLatin1Char('#') ||
+           c == QLatin1Char('_') || c == BLANK;
+}
+
+// A loaded indicator as its line shows it. One a prefix holds shows as the prefix writes it; any
+// other shows so that the line is refused as no indicators once it is read: a "$" as "$$", a line
+// break or other white space as "¶", any other character as it is.
+QString shown_loaded_indicator(QChar c) {
+    if (is_prefix_indicator(c)) return QString(shown_prefix_indicator(c));
+    if (c == DOLLAR) return QStringLiteral("$$");
+    if (c.isSpace() || _is_line_break(c)) return QStringLiteral("\u00B6");
+    return QString(c);
+}
+
+}  // namespace
+
 QString _one_line_of_with_ind(QChar ind1, QChar ind2, const QList<SubfieldPair>& pairs) {
-    auto shown = [](QChar c) { return _is_line_break(c) ? BLANK : c; };
-    return _format_subfield_line_with_ind(shown(ind1), shown(ind2), {}) + _one_line_of(pairs);
+    return shown_loaded_indicator(ind1) + shown_loaded_indicator(ind2) + BLANK + _one_line_of(pairs);
 }
 
 namespace {
@@ -364,13 +384,6 @@ bool is_token_start(const QString& text, qsizetype i) {
     return i + 2 == text.size() || text.at(i + 2).isSpace();
 }
 
-// A character an indicator prefix may hold: a digit, a lower-case ASCII letter, "#", "_" or a blank.
-bool is_prefix_indicator(QChar c) {
-    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
-           (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || c == QLatin1Char('#') ||
-           c == QLatin1Char('_') || c == BLANK;
-}
-
 // Where the first token starts when the line's first two characters are followed by white space
 // and then a token; -1 otherwise. Whether those two characters are indicators is the caller's.
 qsizetype token_after_two(const QString& text) {
@@ -378,6 +391,34 @@ qsizetype token_after_two(const QString& text) {
     qsizetype i = 2;
     while (i < text.size() && text.at(i).isSpace()) ++i;
     return i < text.size() && is_token_start(text, i) ? i : -1;
+}
+
+LineRefusal bad_indicators(qsizetype place, const QString& shown) {
+    return {LineRefusal::Kind::BadIndicators, place,
+            QStringLiteral("„%1” to nie wskaźniki: wskaźnik to cyfra, mała litera albo „#” lub "
+                           "„_” dla pustego, a po dwóch wskaźnikach spacja (np. „## $a "
+                           "Dzieci”).")
+                .arg(shown)};
+}
+
+// The end of one indicator as a line may show it from `i`: "$$" (a loaded "$"), or one character
+// that is neither white space nor "$"; -1 when there is none.
+qsizetype shown_indicator_end(const QString& text, qsizetype i) {
+    if (i + 1 < text.size() && text.at(i) == DOLLAR && text.at(i + 1) == DOLLAR) return i + 2;
+    if (i < text.size() && text.at(i) != DOLLAR && !text.at(i).isSpace()) return i + 1;
+    return -1;
+}
+
+// Two indicators at least one of which is a "$" written "$$" ("$$2 "), then white space and a
+// token: the form a loaded "$" indicator shows in. Such a line always has text before its first
+// token; it is refused as indicators, not as a missing "$a". -1 when the line has no such start.
+qsizetype escaped_dollar_indicators(const QString& text) {
+    const qsizetype first = shown_indicator_end(text, 0);
+    const qsizetype second = first < 0 ? -1 : shown_indicator_end(text, first);
+    if (second <= 2 || second >= text.size() || !text.at(second).isSpace()) return -1;
+    qsizetype i = second;
+    while (i < text.size() && text.at(i).isSpace()) ++i;
+    return i < text.size() && is_token_start(text, i) ? second : -1;
 }
 
 LineRefusal text_before_token(qsizetype place, bool prefixes_read) {
@@ -459,6 +500,10 @@ LineRead<SubfieldLine> _parse_subfield_line_with_ind(const QString& line) {
     const QString text = line.mid(begin, end - begin);
 
     SubfieldLine result;
+    if (const qsizetype end = escaped_dollar_indicators(text); end >= 0) {
+        const bool first_held = text.at(0) != DOLLAR && is_prefix_indicator(text.at(0));
+        return bad_indicators(first_held ? 1 : 0, text.left(end));
+    }
     qsizetype from = 0;
     if (const qsizetype token = token_after_two(text);
         token >= 0 && text.at(0) != DOLLAR && text.at(1) != DOLLAR) {
@@ -470,13 +515,7 @@ LineRead<SubfieldLine> _parse_subfield_line_with_ind(const QString& line) {
         } else if (!text.at(0).isSpace() && !text.at(1).isSpace()) {
             // Two characters, a blank and a token: meant as indicators, but not ones a prefix holds.
             // White space there is no such attempt: it is skipped before the first token.
-            const qsizetype place = is_prefix_indicator(text.at(0)) ? 1 : 0;
-            return LineRefusal{
-                LineRefusal::Kind::BadIndicators, place,
-                QStringLiteral("„%1” to nie wskaźniki: wskaźnik to cyfra, mała litera albo „#” lub "
-                               "„_” dla pustego, a po dwóch wskaźnikach spacja (np. „## $a "
-                               "Dzieci”).")
-                    .arg(text.left(2))};
+            return bad_indicators(is_prefix_indicator(text.at(0)) ? 1 : 0, text.left(2));
         }
     }
     LineRead<QList<SubfieldPair>> pairs = read_tokens(text, from, true);

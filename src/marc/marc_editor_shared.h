@@ -672,15 +672,19 @@ QList<SubfieldPair> _one_line_pairs(const QList<SubfieldPair>& pairs);
 // The subfield line of the pairs as one line, whatever they hold: their values one-lined, and a
 // code that is a line break shown as a blank.
 QString _one_line_of(const QList<SubfieldPair>& pairs);
-// The same after the indicator prefix of _format_subfield_line_with_ind; an indicator that is a
-// line break shows as a blank.
+// The same after an indicator prefix, each indicator as the prefix writes it ("#" for a blank);
+// an indicator no prefix holds shows so that the line is refused as no indicators once it is
+// read, never read as something else: a "$" as "$$" ("$$2 $a Dorośli"), a line break or other
+// white space as "¶", any other character (an upper-case letter) as it is.
 QString _one_line_of_with_ind(QChar ind1, QChar ind2, const QList<SubfieldPair>& pairs);
 // The pairs of a line read without indicators; a line without a token is one $a. Pairs with empty
 // values are dropped. Text before the first token (white space aside) or a lone "$" refuses it.
 LineRead<QList<SubfieldPair>> _parse_subfield_line(const QString& line);
 // A line that may start with an indicator prefix, read from the line as typed: two characters,
 // each a digit, a lower-case ASCII letter, "#", "_" (both a blank) or a blank, then white space,
-// then the first token. Otherwise the same as _parse_subfield_line.
+// then the first token. Otherwise the same as _parse_subfield_line. Two characters that are no
+// such indicators (a "$" written "$$" counting as one) before white space and a token are refused
+// as indicators.
 LineRead<SubfieldLine> _parse_subfield_line_with_ind(const QString& line);
 // Whether the line starts with an indicator prefix, whatever follows its first token.
 bool _has_indicator_prefix(const QString& line);

@@ -290,10 +290,24 @@ double _retry_wait_seconds(const QString& message, int attempt, double jitter) {
 }
 
 QString _reflow_paragraphs(const QString& text) {
-    QString unified = text;
-    unified.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    // Every line break another program writes is a line feed first (CR LF one), and a paragraph
+    // separator is a paragraph break.
+    QString unified;
+    unified.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QChar::ParagraphSeparator) {
+            unified += QStringLiteral("\n\n");
+        } else if (c == QLatin1Char('\r') || c == QChar(0x0B) || c == QChar(0x0C) || c == QChar(0x85) ||
+                   c == QChar::LineSeparator) {
+            if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) ++i;
+            unified += QLatin1Char('\n');
+        } else {
+            unified += c;
+        }
+    }
     static const QRegularExpression paragraph_break(QStringLiteral("\n{2,}"));
-    static const QRegularExpression line_break(QStringLiteral("[\n\r]"));
+    static const QRegularExpression line_break(QStringLiteral("\n"));
     QStringList paragraphs;
     for (const QString& block : unified.split(paragraph_break)) {
         QStringList lines;

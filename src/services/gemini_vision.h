@@ -110,6 +110,8 @@ double _retry_wait_seconds(const QString& message, int attempt, double jitter);
 
 // Paragraphs at runs of two or more line feeds; within one, lines trimmed, empty ones dropped and the
 // rest joined with a blank; paragraphs joined with an empty line. A line of blanks separates nothing.
+// Every other line break (CR LF, CR, VT, FF, NEL, U+2028) counts as a line feed and a paragraph
+// separator (U+2029) as two.
 QString _reflow_paragraphs(const QString& text);
 
 // The reply's text: the text parts of its first candidate (thoughts left out), joined.

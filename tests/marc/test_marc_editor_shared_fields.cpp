@@ -284,6 +284,16 @@ TEST(EditorSubfieldLines, ReadingWithIndicators) {
         {"an upper-case indicator", "Dz $m grupa", BLANK, BLANK, Refused{Kind::BadIndicators, 0}},
         {"a Polish letter as indicator", "śx $a X", BLANK, BLANK, Refused{Kind::BadIndicators, 0}},
         {"a second indicator out of the set", "#Z $a X", BLANK, BLANK, Refused{Kind::BadIndicators, 1}},
+        // A loaded "$" indicator shows as "$$"; such a line was refused before too, now as indicators.
+        {"a doubled dollar as first indicator", "$$2 $a Dorośli", BLANK, BLANK,
+         Refused{Kind::BadIndicators, 0}},
+        {"a doubled dollar as second indicator", "1$$ $a Dorośli", BLANK, BLANK,
+         Refused{Kind::BadIndicators, 1}},
+        {"two doubled dollars", "$$$$ $a X", BLANK, BLANK, Refused{Kind::BadIndicators, 0}},
+        {"a line break's mark as indicator", "¶2 $a X", BLANK, BLANK, Refused{Kind::BadIndicators, 0}},
+        {"a doubled dollar alone before a token", "$$ $a X", BLANK, BLANK, Refused{Kind::TextBeforeToken, 0}},
+        {"a doubled dollar in a line without a token", "$$2 Dorośli", BLANK, BLANK,
+         Pairs{sub('a', "$2 Dorośli")}},
         // Refused: a lone "$".
         {"a dollar as indicator", "#$ $a Seniorzy", BLANK, BLANK, Refused{Kind::LoneDollar, 1}},
         {"a prefix glued to its token", "##$a Seniorzy", BLANK, BLANK, Refused{Kind::LoneDollar, 2}},
@@ -420,6 +430,49 @@ TEST(EditorSubfieldLines, DollarInLoadedValuesSurvivesTheLine) {
             _parse_subfield_line_with_ind(_format_subfield_line_with_ind(QLatin1Char('2'), BLANK, pairs));
         EXPECT_EQ(read->pairs, pairs) << value.toStdString();
         EXPECT_EQ(read->ind1, QLatin1Char('2'));
+    }
+}
+
+// A loaded indicator shows as the prefix writes it when a prefix can hold it, and then reads back
+// ("#" and "_" as blanks); any other is shown so that its line is refused as no indicators: a "$"
+// as "$$", white space and line breaks as "¶", any other character as it is.
+TEST(EditorSubfieldLines, LoadedIndicatorsNoPrefixHoldsAreRefusedByTheirLine) {
+    struct Case {
+        QChar ind1;
+        QChar ind2;
+        const char* shown;
+        std::optional<std::pair<QChar, QChar>> read;  // nothing: refused as indicators
+    };
+    const QChar nbsp(0x00A0);
+    const std::vector<Case> cases = {
+        {BLANK, QLatin1Char('7'), "#7 $a Koty", std::pair{BLANK, QLatin1Char('7')}},
+        {QLatin1Char('#'), QLatin1Char('_'), "#_ $a Koty", std::pair{BLANK, BLANK}},
+        {QLatin1Char('a'), QLatin1Char('1'), "a1 $a Koty", std::pair{QLatin1Char('a'), QLatin1Char('1')}},
+        {QLatin1Char('$'), QLatin1Char('2'), "$$2 $a Koty", std::nullopt},
+        {QLatin1Char('1'), QLatin1Char('$'), "1$$ $a Koty", std::nullopt},
+        {QLatin1Char('$'), QLatin1Char('$'), "$$$$ $a Koty", std::nullopt},
+        {QLatin1Char('\n'), QLatin1Char('0'), "¶0 $a Koty", std::nullopt},
+        {QChar(0x2028), BLANK, "¶# $a Koty", std::nullopt},
+        {QLatin1Char('\t'), QLatin1Char('1'), "¶1 $a Koty", std::nullopt},
+        {nbsp, nbsp, "¶¶ $a Koty", std::nullopt},
+        {QLatin1Char('A'), BLANK, "A# $a Koty", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const QString line = _one_line_of_with_ind(c.ind1, c.ind2, {sub('a', "Koty")});
+        EXPECT_EQ(line, QString::fromUtf8(c.shown));
+        const LineRead<SubfieldLine> read = _parse_subfield_line_with_ind(line);
+        if (c.read) {
+            ASSERT_FALSE(read.refused());
+            EXPECT_EQ(read->ind1, c.read->first);
+            EXPECT_EQ(read->ind2, c.read->second);
+            EXPECT_EQ(read->pairs, (QList<SubfieldPair>{sub('a', "Koty")}));
+        } else {
+            ASSERT_TRUE(read.refused());
+            EXPECT_EQ(read.refusal()->kind, LineRefusal::Kind::BadIndicators);
+            EXPECT_TRUE(read.refusal()->advice.contains("to nie wskaźniki"))
+                << read.refusal()->advice.toStdString();
+        }
     }
 }
 

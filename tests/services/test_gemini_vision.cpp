@@ -29,6 +29,14 @@ const ReflowCase REFLOW_CASES[] = {
     {"only blanks and line feeds give nothing", " \n \n\n\t\n", ""},
     {"empty text stays empty", "", ""},
     {"Windows line ends separate paragraphs too", "Raz\r\ndwa\r\n\r\nTrzy", "Raz dwa\n\nTrzy"},
+    // Every other line break is a line feed, so each joins two lines and two of them part paragraphs.
+    {"a carriage return alone joins lines, two part paragraphs", "Raz\rdwa\r\rTrzy", "Raz dwa\n\nTrzy"},
+    {"a manual line break (VT) joins lines, two part paragraphs", "Raz\vdwa\v\vTrzy", "Raz dwa\n\nTrzy"},
+    {"a page break (FF) joins lines, two part paragraphs", "Raz\fdwa\f\fTrzy", "Raz dwa\n\nTrzy"},
+    {"NEL joins lines, two part paragraphs", "Raz\u0085dwa\u0085\u0085Trzy", "Raz dwa\n\nTrzy"},
+    {"a line separator joins lines, two part paragraphs", "Raz\u2028dwa\u2028\u2028Trzy", "Raz dwa\n\nTrzy"},
+    {"a paragraph separator parts paragraphs", "Raz\ndwa\u2029Trzy", "Raz dwa\n\nTrzy"},
+    {"a line feed and a carriage return are two line breaks", "Raz\n\rTrzy", "Raz\n\nTrzy"},
     {"illegible marks and Polish letters pass untouched", "Zażółć [NIECZYTELNE]\ngęślą jaźń",
      "Zażółć [NIECZYTELNE] gęślą jaźń"},
 };

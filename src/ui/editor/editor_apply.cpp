@@ -286,11 +286,28 @@ bool is_ascii_letter(QChar c) {
            (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
 }
 
-void write_044(MarcRecord& rec, const Form& f) {
+// The fields of the tag as `kept` holds them, taken from the record the first time.
+const QList<MarcField>& kept_fields(const MarcRecord& rec, const QString& tag,
+                                    std::optional<QList<MarcField>>& kept) {
+    if (!kept) kept = rec.fields_of(tag);
+    return *kept;
+}
+
+void put_back(MarcRecord& rec, const QString& tag, const QList<MarcField>& fields) {
+    rec.remove_fields(tag);
+    for (const MarcField& field : fields) rec.append_field(field);
+}
+
+void write_044(MarcRecord& rec, const Form& f, EntryBoundFields& bound) {
+    const QString tag = QStringLiteral("044");
+    const QList<MarcField>& kept = kept_fields(rec, tag, bound.fields_044);
     const QString text = f.trimmed(u"_044_var");
-    // An empty entry stands for "leave the record's 044 alone".
-    if (text.isEmpty()) return;
-    rec.remove_fields(QStringLiteral("044"));
+    // An empty entry writes the 044 fields as the editor opened them.
+    if (text.isEmpty()) {
+        put_back(rec, tag, kept);
+        return;
+    }
+    rec.remove_fields(tag);
     QList<SubfieldPair> pairs;
     for (const QString& raw : text.split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts)) {
         QString part = raw;
@@ -425,9 +442,44 @@ namespace {
 
 // --- the writers of the fields the setters and lists provide, one per field family ---
 
+const MarcField* data_020(const MarcRecord& rec, std::optional<FieldId> id) {
+    const MarcField* field = id ? rec.field_by_id(*id) : nullptr;
+    return field && field->tag() == u"020" && !field->is_control() ? field : nullptr;
+}
+
+// The ISBN entry into the 020 it stands for; an empty entry gives that 020 back as it stood before
+// the entry was written into it, or takes away the one the entry added.
+void write_020(MarcRecord& rec, const MarcThinker& thinker, const QString& isbn, EntryBoundFields& bound) {
+    const MarcField* field = data_020(rec, bound.isbn_020_field);
+    if (!field || !bound.isbn_020_taken) {
+        if (!field) {
+            const QList<MarcField> all = rec.fields_of(QStringLiteral("020"));
+            const auto first =
+                std::find_if(all.begin(), all.end(), [](const MarcField& f) { return !f.is_control(); });
+            field = first == all.end() ? nullptr : rec.field_by_id(first->id());
+        }
+        bound.isbn_020_field = field ? std::optional<FieldId>(field->id()) : std::nullopt;
+        bound.isbn_020_before = field ? std::optional<MarcField>(*field) : std::nullopt;
+        bound.isbn_020_taken = true;
+    }
+    if (isbn.trimmed().isEmpty()) {
+        if (!field) return;
+        if (bound.isbn_020_before) {
+            rec.replace_field(*bound.isbn_020_before);
+        } else {
+            rec.remove_field(field->id());
+        }
+        return;
+    }
+    thinker.set_or_update_020(rec, isbn, bound.isbn_020_field);
+    // A record without a 020 has just been given one: the entry stands for it from now on.
+    if (!field) bound.isbn_020_field = rec.fields_of(QStringLiteral("020")).last().id();
+}
+
 // 020, 920 and 041: the ISBN entry into the 020 it stands for, the hyphenated ISBN, the languages.
-void write_isbn_and_languages(MarcRecord& rec, const EditorContext& ctx, const Form& f) {
-    ctx.thinker.set_or_update_020(rec, f(u"isbn_var"), ctx.isbn_020_field);
+void write_isbn_and_languages(MarcRecord& rec, const EditorContext& ctx, const Form& f,
+                              EntryBoundFields& bound) {
+    write_020(rec, ctx.thinker, f(u"isbn_var"), bound);
     ctx.thinker.set_or_update_920(rec, f(u"isbn920_var"));
     ctx.thinker.set_041(rec, f(u"lang_a_var"), f(u"lang_h_var"), f(u"ind041_1_var"));
 }
@@ -570,21 +622,27 @@ void write_388(MarcRecord& rec, const Form& f) {
            {{QLatin1Char('a'), a}, {QLatin1Char('2'), source}});
 }
 
-// 008 from its entry only when the entry holds a whole one.
-void write_008(MarcRecord& rec, const MarcThinker& thinker, const Form& f) {
+// 008 from its entry only when the entry holds a whole one; otherwise as the editor opened it.
+void write_008(MarcRecord& rec, const MarcThinker& thinker, const Form& f, EntryBoundFields& bound) {
+    const QString tag = QStringLiteral("008");
+    const QList<MarcField>& kept = kept_fields(rec, tag, bound.fields_008);
     const QString full_008 = f(u"_008_full_var");
-    if (full_008.toUcs4().size() == 40) thinker.set_008(rec, full_008);
+    if (full_008.toUcs4().size() == 40) {
+        thinker.set_008(rec, full_008);
+    } else {
+        put_back(rec, tag, kept);
+    }
 }
 
 // The rebuild onto a given record: the working record's copy in _apply_to_record. The order
 // matters where a writer reads what an earlier one wrote (240 after 130, 980 after 080) or replaces
 // it (the local 970 after the description's).
-void _apply_forms_to(EditorContext& ctx, MarcRecord& rec) {
+void _apply_forms_to(EditorContext& ctx, MarcRecord& rec, EntryBoundFields& bound) {
     EditorForm& form = ctx.form;
     const MarcThinker& thinker = ctx.thinker;
     const Form f{form};
 
-    write_isbn_and_languages(rec, ctx, f);
+    write_isbn_and_languages(rec, ctx, f, bound);
     write_rda(rec, form, f);
     write_main_entries(rec, thinker, f);
     write_240(rec, f);
@@ -607,13 +665,13 @@ void _apply_forms_to(EditorContext& ctx, MarcRecord& rec) {
     write_subfield_line_texts(rec, ctx);
     write_970(rec, f);
     write_980_from_080(rec);
-    write_044(rec, f);
+    write_044(rec, f, bound);
     write_046(rec, f);
     write_388(rec, f);
     write_300(rec, f);
     // The record rules' completions, then the 008 entry, a fresh 005 and the order by tag.
     thinker.apply_safe_completions(rec);
-    write_008(rec, thinker, f);
+    write_008(rec, thinker, f, bound);
     thinker._ensure_control(rec, QStringLiteral("005"), thinker._now_005());
     _sort_record_fields_numeric(rec);
 }
@@ -622,8 +680,10 @@ void _apply_forms_to(EditorContext& ctx, MarcRecord& rec) {
 
 void _apply_to_record(EditorContext& ctx) {
     MarcRecord work = ctx.rec;
-    _apply_forms_to(ctx, work);
+    EntryBoundFields bound = ctx.entry_bound;
+    _apply_forms_to(ctx, work, bound);
     ctx.rec = std::move(work);
+    ctx.entry_bound = std::move(bound);
 }
 
 }  // namespace orb::editor

@@ -205,10 +205,17 @@ void _junk_save_edit(EditorContext& ctx) {
         return;
     }
     const int index = ctx.rec.index_of(edited.id());
+    FieldId id = field->id();
     if (index >= 0) {
         ctx.rec.replace_at(index, *field);
+        id = ctx.rec.fields().at(index).id();
     } else {
-        ctx.rec.append_field(*field);
+        id = ctx.rec.append_field(*field);
+    }
+    // A field moved to 044 or 008 stays there while the entry of its tag writes none.
+    for (auto [kept_tag, kept] :
+         {std::pair{u"044", &ctx.entry_bound.fields_044}, std::pair{u"008", &ctx.entry_bound.fields_008}}) {
+        if (tag == QStringView(kept_tag) && *kept) (*kept)->append(*ctx.rec.field_by_id(id));
     }
     refresh_after_change(ctx);
 }

@@ -71,6 +71,25 @@ struct EditorServices {
     DescriptionDialogServices description;
 };
 
+// The fields that three entries write only while they hold a value: the ISBN entry its 020, the
+// 044 entry the 044 fields, the 008 entry the 008 while it holds a whole one. While its entry is
+// empty (the 008 entry: not 40 characters), the rebuild writes the field as the editor opened it,
+// whatever an earlier rebuild wrote from the entry; only "Zastosuj 008 (pełne)" and the clean-up
+// tab's edit change that. Each is taken from the working record by the first rebuild that needs it,
+// since nothing else writes those fields before one.
+struct EntryBoundFields {
+    // The 020 the ISBN entry stands for, by identity: the record's first 020 when the editor opened,
+    // so that every rebuild writes the entry into that very field; once it has gone, the first 020
+    // then in the record (or the one the entry adds to a record without any).
+    std::optional<FieldId> isbn_020_field;
+    // That 020 as it stood before the entry was written into it; nothing when the entry added it.
+    std::optional<MarcField> isbn_020_before;
+    bool isbn_020_taken = false;
+    // The 044 and 008 fields while their entry writes none; nothing until a rebuild took them.
+    std::optional<QList<MarcField>> fields_044;
+    std::optional<QList<MarcField>> fields_008;
+};
+
 struct EditorContext {
     explicit EditorContext(const NewRecordPolicy& policy = {}, EditorServices services_ = {})
         : policy(policy), thinker(policy), form(policy), services(std::move(services_)) {}
@@ -79,9 +98,7 @@ struct EditorContext {
     NewRecordPolicy policy;
     MarcThinker thinker;
     MarcRecord rec;  // the working record
-    // The 020 the ISBN entry stands for: the record's first 020 when the editor opened, by its
-    // identity, so that every rebuild writes the entry into that very field.
-    std::optional<FieldId> isbn_020_field;
+    EntryBoundFields entry_bound;
     EditorForm form;
     EditorWidgets widgets;
     EditorHandlers handlers;

@@ -194,13 +194,13 @@ void show_heading_in_form(EditorForm& form, const MarcField& heading) {
 namespace {
 
 // A correction rewrites its heading in place: same place, same identity. Its values come from the
-// service, so they are cleaned as a paste is.
+// service, so they are cleaned as a paste into an entry is: a line break is one blank.
 MarcField rewritten(const MarcField& heading, const MarcField& corrected) {
     MarcField out = heading;
     out.set_indicator1(corrected.indicator1());
     out.set_indicator2(corrected.indicator2());
     QList<SubfieldPair> pairs = corrected.subfields();
-    for (SubfieldPair& pair : pairs) pair.value = typed_text(pair.value);
+    for (SubfieldPair& pair : pairs) pair.value = typed_line(pair.value);
     out.set_subfields(pairs);
     return out;
 }

@@ -424,7 +424,8 @@ void init_form(EditorContext& ctx, const QString& isbn_prefill) {
 
     const QString prefill = isbn_prefill.trimmed();
     const MarcField* first_020 = _first_field(rec, QStringLiteral("020"));
-    ctx.isbn_020_field = first_020 ? std::optional<FieldId>(first_020->id()) : std::nullopt;
+    ctx.entry_bound = EntryBoundFields{};
+    ctx.entry_bound.isbn_020_field = first_020 ? std::optional<FieldId>(first_020->id()) : std::nullopt;
     form.set(u"isbn_var", prefill.isEmpty() ? ctx.thinker.get_first_020_a(rec) : prefill);
     for (const GetterRow& row : GETTER_ROWS) form.set(row.var, (ctx.thinker.*row.getter)(rec));
 

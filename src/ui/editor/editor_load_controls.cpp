@@ -78,6 +78,8 @@ void _build_008_from_controls(EditorContext& ctx) {
 
 void _apply_full_008(EditorContext& ctx) {
     ctx.thinker.set_008(ctx.rec, ctx.form.value(u"_008_full_var"));
+    // The 008 an emptied or shortened entry saves from now on.
+    if (ctx.entry_bound.fields_008) ctx.entry_bound.fields_008 = ctx.rec.fields_of(QStringLiteral("008"));
     ctx.form.set(u"auto_008", _get_control(ctx.rec, QStringLiteral("008")));
 }
 

@@ -49,7 +49,7 @@ void TextVar::append(const QString& tail) {
     appending_ = false;
 }
 
-void TextVar::set_from_outside(const QString& text) { set(typed_text(text)); }
+void TextVar::set_from_outside(const QString& text) { set(typed_line(text)); }
 
 namespace {
 
@@ -102,11 +102,27 @@ bool is_untypable(char32_t c) {
     return (c & 0xFFFE) == 0xFFFE;
 }
 
+namespace {
+
+// The line breaks other programs write besides the line feed: a carriage return (with or without a
+// line feed after it), a word processor's manual line break (VT), a page break (FF), NEL and the
+// Unicode line and paragraph separators.
+bool is_outside_line_break(char32_t c) {
+    return c == U'\r' || c == 0x0B || c == 0x0C || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+}  // namespace
+
 QString typed_text(const QString& text) {
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
+        if (is_outside_line_break(c.unicode())) {
+            if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) ++i;
+            out.append(QLatin1Char('\n'));
+            continue;
+        }
         if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
             if (!is_untypable(QChar::surrogateToUcs4(c, text.at(i + 1)))) out.append(text.mid(i, 2));
             ++i;
@@ -117,7 +133,15 @@ QString typed_text(const QString& text) {
     return out;
 }
 
+QString typed_line(const QString& text) {
+    QString out = typed_text(text);
+    out.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return out;
+}
+
 namespace {
+
+using Cleaner = QString (*)(const QString&);
 
 // Whether a key's text writes nothing: Backspace, Delete, Escape and the control keys carry
 // control characters of their own and do their work by their key.
@@ -127,11 +151,11 @@ bool writes_no_text(const QString& text) {
     });
 }
 
-// The key with only what typed_text keeps of its text, or nothing when the key may go as it is.
+// The key with only what `clean_text` keeps of its text, or nothing when the key may go as it is.
 // The copy is the same key otherwise, so the widget does with it what it does with such a key.
-std::unique_ptr<QKeyEvent> typed_key(const QKeyEvent& key) {
+std::unique_ptr<QKeyEvent> typed_key(const QKeyEvent& key, Cleaner clean_text = typed_text) {
     const QString text = key.text();
-    const QString clean = typed_text(text);
+    const QString clean = clean_text(text);
     if (clean == text || writes_no_text(text)) return nullptr;
     auto typed = std::make_unique<QKeyEvent>(key.type(), key.key(), key.modifiers(), key.nativeScanCode(),
                                              key.nativeVirtualKey(), key.nativeModifiers(), clean,
@@ -141,9 +165,10 @@ std::unique_ptr<QKeyEvent> typed_key(const QKeyEvent& key) {
 }
 
 // The same for what an input method commits.
-std::unique_ptr<QInputMethodEvent> typed_input(const QInputMethodEvent& input) {
+std::unique_ptr<QInputMethodEvent> typed_input(const QInputMethodEvent& input,
+                                               Cleaner clean_text = typed_text) {
     const QString commit = input.commitString();
-    const QString clean = typed_text(commit);
+    const QString clean = clean_text(commit);
     if (clean == commit) return nullptr;
     auto typed = std::make_unique<QInputMethodEvent>(input.preeditString(), input.attributes());
     typed->setCommitString(clean, input.replacementStart(), input.replacementLength());
@@ -211,16 +236,16 @@ void start_undo_step(QLineEdit* entry) {
     entry->setCursorPosition(at);
 }
 
-// What QLineEdit's paste does, with the clipboard's text through typed_text.
+// What QLineEdit's paste does, with the clipboard's text through typed_line.
 void paste_typed(QLineEdit* entry, QClipboard::Mode mode) {
-    const QString text = typed_text(QGuiApplication::clipboard()->text(mode));
+    const QString text = typed_line(QGuiApplication::clipboard()->text(mode));
     if (entry->isReadOnly() || (text.isEmpty() && !entry->hasSelectedText())) return;
     start_undo_step(entry);
     entry->insert(text);
     start_undo_step(entry);
 }
 
-// What reaches an entry from the keyboard, an input method, a drop or its paste passes typed_text
+// What reaches an entry from the keyboard, an input method, a drop or its paste passes typed_line
 // before the entry takes it, so the entry does its own undo steps with the cleaned text; setting
 // the whole text afterwards would leave it none. An editable combo box gets its entry's keys and
 // input method first and hands them on, so the guard also watches the box.
@@ -237,7 +262,7 @@ class TypingGuard : public QObject {
             case QEvent::KeyPress:
                 return on_key(watched, static_cast<QKeyEvent*>(event));
             case QEvent::InputMethod:
-                if (auto typed = typed_input(*static_cast<QInputMethodEvent*>(event)))
+                if (auto typed = typed_input(*static_cast<QInputMethodEvent*>(event), typed_line))
                     return hand_on(watched, *typed, event);
                 return false;
             case QEvent::Drop:
@@ -267,20 +292,20 @@ class TypingGuard : public QObject {
                                    QGuiApplication::clipboard()->supportsSelection();
             const QClipboard::Mode mode = selection ? QClipboard::Selection : QClipboard::Clipboard;
             const QString clip = QGuiApplication::clipboard()->text(mode);
-            if (entry_->isReadOnly() || typed_text(clip) == clip) return false;
+            if (entry_->isReadOnly() || typed_line(clip) == clip) return false;
             paste_typed(entry_, mode);
             key->accept();
             return true;
         }
-        if (auto typed = typed_key(*key)) return hand_on(watched, *typed, key);
+        if (auto typed = typed_key(*key, typed_line)) return hand_on(watched, *typed, key);
         return false;
     }
 
     bool on_drop(QDropEvent* drop) {
         const QMimeData* source = drop->mimeData();
-        if (!source || !source->hasText() || typed_text(source->text()) == source->text()) return false;
+        if (!source || !source->hasText() || typed_line(source->text()) == source->text()) return false;
         QMimeData clean;
-        clean.setText(typed_text(source->text()));
+        clean.setText(typed_line(source->text()));
         QDropEvent typed(drop->position(), drop->possibleActions(), &clean, drop->buttons(),
                          drop->modifiers());
         typed.setDropAction(drop->dropAction());
@@ -289,7 +314,7 @@ class TypingGuard : public QObject {
         return true;
     }
 
-    // QLineEdit's own menu, whose paste goes through typed_text. Its paste is the one action the
+    // QLineEdit's own menu, whose paste goes through typed_line. Its paste is the one action the
     // menu connects to the entry's paste; Qt has made that connection in both syntaxes. A combo
     // box's entry has no menu of its own: the box shows the entry's.
     bool on_context_menu(QObject* watched, QContextMenuEvent* event) {
@@ -325,13 +350,13 @@ void show_as_step(QLineEdit* entry, const QString& value) {
     start_undo_step(entry);
 }
 
-// The text the user has just put into a single-line entry, without the characters typed_text
-// drops; what the entry held before the edit stays as it was. The guard cleans every road it
+// The text the user has just put into a single-line entry as typed_line keeps it; what the entry
+// held before the edit stays as it was. The guard cleans every road it
 // knows first; this is for any other, and it costs the entry its undo history.
 void drop_untypable(QLineEdit* entry, const QString& before, const QString& after) {
     const TextEdit edit = edit_between(before, after);
     const QString inserted = after.mid(edit.from, edit.added);
-    const QString clean = typed_text(inserted);
+    const QString clean = typed_line(inserted);
     if (clean == inserted) return;
     entry->setText(after.left(edit.from) + clean + after.mid(edit.from + edit.added));
     entry->setCursorPosition(int(edit.from + clean.size()));

@@ -42,8 +42,9 @@ class TextVar : public QObject {
     void append(const QString& tail);
     // While `changed` is emitted: whether the write only added to the end.
     bool appending() const { return appending_; }
-    // A text from outside the record (the clipboard, a service's answer): the variable takes what
-    // typed_text keeps of it, as it would of a paste.
+    // A text from outside the record (a lookup's or the dictionary's answer) for the variable of a
+    // single-line entry: the variable takes what typed_line keeps of it, as the entry would of a
+    // paste.
     void set_from_outside(const QString& text);
 
   Q_SIGNALS:
@@ -68,12 +69,18 @@ class ControlStep {
     static bool running();
 };
 
-// Text the user types or pastes into the editor's entries and boxes, without what no record
-// should get from a keyboard or a clipboard: the C0 and C1 control characters but the tab and the
-// line breaks (line feed, carriage return), the object replacement character U+FFFC, the
-// Unicode noncharacters (U+FDD0 to U+FDEF and the last two code points of every plane) and a
-// half of a surrogate pair that stands alone. It reads whole code points.
+// Text the user types or pastes into the editor's boxes, and every text from outside (the
+// clipboard, a drop, a service's answer): every line break another program writes (CR LF, CR, VT,
+// FF, NEL, U+2028, U+2029) first becomes one line feed, so a word processor's manual line break
+// parts two words as a typed Enter does; then it loses what no record should get from a keyboard
+// or a clipboard: the C0 and C1 control characters but the tab and the line feed, the object
+// replacement character U+FFFC, the Unicode noncharacters (U+FDD0 to U+FDEF and the last two code
+// points of every plane) and a half of a surrogate pair that stands alone. It reads whole code
+// points.
 QString typed_text(const QString& text);
+// The same for a single-line entry and for every outside value that becomes a subfield through an
+// entry or a list: each line break, the line feed included, one blank.
+QString typed_line(const QString& text);
 bool is_untypable(char32_t c);
 
 // The editor's multi-line box: what is typed, pasted or dropped into it passes typed_text first,
@@ -98,7 +105,7 @@ QString plain_text_of(const QPlainTextEdit* text_box);
 
 // The control shows the variable from now on and writes its edits into it. Each binding lives as
 // long as both ends do. What the user types, pastes, drops or commits from an input method into an
-// entry passes typed_text before the entry takes it, so the entry keeps its undo history; what
+// entry passes typed_line before the entry takes it, so the entry keeps its undo history; what
 // the variable brings is shown as it is.
 void bind(TextVar& var, QLineEdit* entry);
 // An editable combo box takes any typed text; a read-only one sets the variable to the chosen

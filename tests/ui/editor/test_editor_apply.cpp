@@ -454,9 +454,10 @@ TEST(EditorRebuild, TwoIsbnFields) {
     _apply_to_record(ctx);
     _apply_to_record(ctx);
     EXPECT_EQ(shown(ctx.rec, "020"), (QStringList{"## $a{9788324011111}", "## $a{9788324099999}"}));
+    // Emptied, the entry gives its 020 back as it stood before the entry was written into it.
     ctx.form.set(u"isbn_var", "");
     _apply_to_record(ctx);
-    EXPECT_EQ(shown(ctx.rec, "020"), (QStringList{"## $a{9788324011111}", "## $a{9788324099999}"}));
+    EXPECT_EQ(shown(ctx.rec, "020"), (QStringList{"## $a{9788324012345}", "## $a{9788324099999}"}));
 }
 
 // The ISBN entry is bound to the 020 the editor opened with, by identity: a 020 that comes to stand
@@ -468,7 +469,7 @@ TEST(EditorRebuild, TheIsbnEntryWritesTheFieldItWasReadFrom) {
                          df("020", {sub('a', "9788324099999")})});
     init_form(ctx, {});
     const FieldId bound = ctx.rec.fields_of("020").first().id();
-    ASSERT_EQ(ctx.isbn_020_field, std::optional<FieldId>(bound));
+    ASSERT_EQ(ctx.entry_bound.isbn_020_field, std::optional<FieldId>(bound));
     ctx.rec.insert_at(1, df("020", {sub('a', "9788324077777")}));
     ctx.form.set(u"isbn_var", "9788324011111");
     _apply_to_record(ctx);

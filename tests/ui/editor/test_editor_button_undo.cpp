@@ -360,9 +360,10 @@ INSTANTIATE_TEST_SUITE_P(EditorButtonUndo, AButtonsChange,
 namespace {
 
 // Every character the typing filter drops that a paste test brings, each followed by a letter. A
-// service's answer comes as UTF-8, which cannot carry a half of a surrogate pair.
+// service's answer comes as UTF-8, which cannot carry a half of a surrogate pair. (NEL is a line
+// break, kept as one: the line-break tests bring it.)
 QList<QChar> untypables(bool lone_surrogate) {
-    QList<QChar> odd{QChar(0x07),   QChar(0),      QChar(0x1B), QChar(0x7F), QChar(0x85),
+    QList<QChar> odd{QChar(0x07),   QChar(0),      QChar(0x1B), QChar(0x7F), QChar(0x9F),
                      QChar(0xFFFE), QChar(0xFDD0), QChar(0x1D), QChar(0x1E), QChar(0x1F)};
     if (lone_surrogate) odd.append(QChar(0xD800));
     return odd;

@@ -235,6 +235,33 @@ TEST_F(HeadingVerification, CorrectionsReachTheirHeadingsByIdentityAndSkipThoseR
     EXPECT_TRUE(wait_until([&] { return guard.isNull(); }));  // the window closed itself
 }
 
+// A correction's values come from the service: cleaned as a paste into an entry is, each line
+// break (a line feed included) one blank and a control character gone.
+TEST_F(HeadingVerification, ACorrectionIsCleanedAsAPasteIntoAnEntry) {
+    struct Case {
+        const char* what;
+        QString authority;
+    };
+    const std::vector<Case> cases = {
+        {"a control character", q("Psy\u0007 domowe")},
+        {"a line feed", q("Psy\ndomowe")},
+        {"a carriage return and a line feed", q("Psy\r\ndomowe")},
+        {"a manual line break", q("Psy") + QChar(0x0B) + q("domowe")},
+        {"a line separator", q("Psy") + QChar(0x2028) + q("domowe")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        harness.reset();
+        svc.add_authority(q("a3"), q("150"), {sub('a', c.authority)});
+        put("650", {h650("Psy", "a3")});
+        HeadingVerifyDialog* w = open("650");
+        ASSERT_TRUE(w);
+        press(w, "apply_button");
+        ASSERT_EQ(h().ctx->form._650_items.size(), 1);
+        EXPECT_EQ(h().ctx->form._650_items[0].first_value('a'), q("Psy domowe"));
+    }
+}
+
 TEST_F(HeadingVerification, TwoWindowsAtOnceMoveFromTheirOwnLists) {
     svc.set_suggests(q("Powieść"),
                      {{"genre_descriptor", {FakeAuthorityService::descriptor(q("Powieść"), q("g1"))}}});

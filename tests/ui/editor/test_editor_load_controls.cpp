@@ -115,5 +115,38 @@ TEST(EditorLoadWindow, CopyButtonsFillTheirBoxes) {
     EXPECT_EQ(desc->toPlainText(), "Powieść o miłości.");
 }
 
+// The clipboard's text is cleaned before it is trimmed: a control character or a line break
+// another program writes before or after the blanks around the text leaves no blank behind.
+TEST(EditorLoadWindow, ClipboardButtonsCleanTheTextBeforeTheyTrimIt) {
+    MarcEditorDialog dialog(nullptr, editing(polish(0)));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    struct Case {
+        const char* what;
+        QString clipboard;
+    };
+    const std::vector<Case> cases = {
+        {"a control character, then a blank", QStringLiteral("\u0007 Od wydawcy \u0007")},
+        {"a manual line break, then a blank", QString(QChar(0x0B)) + QStringLiteral(" Od wydawcy\r\n")},
+        {"an escape, a line feed and a tab", QStringLiteral("\u001B\n \t Od wydawcy \u0085")},
+    };
+    const std::vector<std::pair<const char*, const char*>> buttons = {
+        {"_copy_clipboard_to_520", "desc_text"},
+        {"_copy_clipboard_to_970", "_local_970_a_text"},
+        {"_copy_clipboard_to_970b", "_local_970_b_text"},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [handler, box_name] : buttons) {
+            SCOPED_TRACE(std::string(c.what) + ", " + handler);
+            QGuiApplication::clipboard()->setText(c.clipboard);
+            click(dialog, handler);
+            auto* box = control<QPlainTextEdit>(dialog, box_name);
+            ASSERT_TRUE(box);
+            EXPECT_EQ(box->toPlainText(), "Od wydawcy");
+            EXPECT_EQ(dialog.context().form.value(QString::fromUtf8(box_name)), "Od wydawcy");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace orb::editor

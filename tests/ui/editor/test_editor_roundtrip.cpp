@@ -544,16 +544,17 @@ void add_user_action_cases(std::vector<Case>& cases) {
                       type_into(QStringLiteral("_series_form_vars:800:t"), QStringLiteral("Seria C")),
                       click(QStringLiteral("_series_add:800"))}});
 
-    // Pasted control characters never reach the record; a line break pasted into a series entry is
-    // a blank in the one line the form makes.
+    // Pasted control characters never reach the record (VT, FF and NEL are line breaks, which the
+    // line-break tests bring); a line break pasted into a series entry is a blank in the one line
+    // the form makes.
     cases.push_back(
         {"control characters pasted into a note box and an entry",
          {},
          {df("250", {sub('a', "Wyd. 2.")}), df("500", {sub('a', "Nowa uwaga.")})},
          {paste_into(QStringLiteral("_note_500_text"),
-                     QString::fromUtf8("Nowa\x07 uwaga\x1b\x0b.\xc2\x85\uFFFC\uFDD0\uFFFE") + QChar(0) +
+                     QString::fromUtf8("Nowa\x07 uwaga\x1b\x01.\xc2\x9f\uFFFC\uFDD0\uFFFE") + QChar(0) +
                          QChar(0xDBFF) + QChar(0xDFFF)),
-          paste_into(QStringLiteral("ed250_a"), QString::fromUtf8("Wyd.\x0c 2.\x7f") + QChar(0))}});
+          paste_into(QStringLiteral("ed250_a"), QString::fromUtf8("Wyd.\x02 2.\x7f") + QChar(0))}});
     for (const auto& [what, brk] : {std::pair{"a line feed pasted into an 800 entry", "\n"},
                                     std::pair{"a CR LF pasted into an 800 entry", "\r\n"},
                                     std::pair{"a U+2028 pasted into an 800 entry", "\u2028"}}) {
@@ -823,8 +824,9 @@ void add_clipboard_cases(std::vector<Case>& cases) {
                       expect_box_lines(box, {"23 $a Młodzież $m grupa wiekowa", "## $a Dzieci", "23 $a"})}});
 
     // Control characters a loaded value held show in the box as they were; a cut and paste of the
-    // whole text brings it back through the typing filter, without them.
-    const QString odd = QStringLiteral("Opis\u000b pierwszy\u000c drugi\u0085 trzeci\uFFFC.");
+    // whole text brings it back through the typing filter, without them, and with each line break
+    // a loaded VT, FF or NEL was a line feed.
+    const QString odd = QStringLiteral("Opis\u0001 pierwszy\u0002 drugi\u009f trzeci\uFFFC.");
     const QString breaks = QStringLiteral("Opis\r\nksiążki\uFDD0o kotach\u000b i\u000c psach\u0085\uFFFC.");
     const Step cut_and_paste_all = [](MarcEditorDialog& dialog) {
         for (const char* name :
@@ -838,7 +840,7 @@ void add_clipboard_cases(std::vector<Case>& cases) {
                                   df("520", {sub('a', breaks)}),
                                   df("970", {sub('a', breaks), sub('b', odd)})};
     const QString clean = QStringLiteral("Opis pierwszy drugi trzeci.");
-    const QString clean_breaks = QStringLiteral("Opis\nksiążki\no kotach i psach.");
+    const QString clean_breaks = QStringLiteral("Opis\nksiążki\no kotach\n i\n psach\n.");
     cases.push_back(
         {"select all, cut and paste in the 385, 500, 520 and 970 boxes",
          loaded,
@@ -1212,7 +1214,7 @@ Step clipboard_with_own_form(const QString& text, const QString& claimed_text) {
 
 std::vector<Case> paste_cases() {
     const QString box = BOX_385;
-    const QString odd = QStringLiteral("Uwaga") + QChar(0) + QStringLiteral("\u001b\u007f\u0085\uFFFE") +
+    const QString odd = QStringLiteral("Uwaga") + QChar(0) + QStringLiteral("\u001b\u007f\u009f\uFFFE") +
                         QChar(0xD800) + QStringLiteral(" tekst.");
     const Step paste_over_all = press(box, {{Qt::Key_A, CTRL}, {Qt::Key_V, CTRL}});
     std::vector<Case> cases{

@@ -316,8 +316,9 @@ TEST(EditorSeries, LineBreaksInFormValuesMakeOneLine) {
         ListsHarness h;
         h.window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(h.window.get()));
-        // Pasted, as a cataloguer brings a title from elsewhere; a paste drops U+FDD0 and U+FDD1
-        // (noncharacters), so those come in as a search fills the form.
+        // Pasted, as a cataloguer brings a title from elsewhere (the entry takes the break as a
+        // blank); a paste drops U+FDD0 and U+FDD1 (noncharacters), so those come in as values the
+        // code writes into the form, which keep them.
         const bool pasted = !line_break.contains(QChar(0xFDD0)) && !line_break.contains(QChar(0xFDD1));
         for (const auto& [var, value] : {std::pair{"_series_form_vars:800:t", "Seria%1starsza"},
                                          std::pair{"_series_form_vars:800:a", "Lis,%1Adam"}}) {
@@ -330,7 +331,7 @@ TEST(EditorSeries, LineBreaksInFormValuesMakeOneLine) {
             } else {
                 h.set(q(var), q(value).arg(line_break));
             }
-            ASSERT_EQ(entry->text(), q(value).arg(line_break));
+            ASSERT_EQ(entry->text(), q(value).arg(pasted ? q(" ") : line_break));
         }
         h.press(q("_series_add:800"));
         EXPECT_EQ(h.rows(q("_series_listboxes:800")), QStringList{q("1# $a Lis, Adam $t Seria starsza")});

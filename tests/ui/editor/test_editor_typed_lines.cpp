@@ -284,6 +284,16 @@ INSTANTIATE_TEST_SUITE_P(
                 {df("385", {sub('a', "Dorośli")}, 'A', '2'), SENIORZY},
                 {"A2 $a Dorośli", "## $a Seniorzy"},
                 "Wiersz 1 pola 385 nie daje się odczytać: „A2 $a Dorośli”.\n„A2” to nie wskaźniki"},
+        // A "$" shows doubled, as in a value, so the line is no empty $2 and a $a.
+        OddCase{"DollarIndicator",
+                {df("385", {sub('a', "Dorośli")}, '$', '2'), SENIORZY},
+                {"$$2 $a Dorośli", "## $a Seniorzy"},
+                "Wiersz 1 pola 385 nie daje się odczytać: „$$2 $a Dorośli”.\n„$$2” to nie wskaźniki: "
+                "wskaźnik to cyfra, mała litera albo „#” lub „_” dla pustego, a po dwóch wskaźnikach spacja"},
+        OddCase{"SecondDollarIndicator",
+                {df("385", {sub('a', "Dorośli")}, '1', '$'), SENIORZY},
+                {"1$$ $a Dorośli", "## $a Seniorzy"},
+                "Wiersz 1 pola 385 nie daje się odczytać: „1$$ $a Dorośli”.\n„1$$” to nie wskaźniki"},
         OddCase{"BlankCode",
                 {df("385", {sub('a', "Dzieci"), sub(' ', "x")}), SENIORZY},
                 {"$a Dzieci $  x", "$a Seniorzy"},
@@ -294,14 +304,36 @@ INSTANTIATE_TEST_SUITE_P(
                 "Wiersz 1 pola 385 nie daje się odczytać: „$a Dzieci $  x”."}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// An indicator no record can hold is named by its line even in a box read as loaded.
+// An indicator no record can hold is named by its line even in a box read as loaded, and once
+// another line changes its line is refused as no indicators: a letter outside ASCII as it is, a
+// line break (which no line can hold) as "¶".
 TEST(TypedLines, AnIndicatorNoRecordHoldsIsNamedByItsLine) {
-    Window w({SENIORZY, df("385", {sub('a', "Dorośli")}, QChar(u'ż'), ' ')});
-    EXPECT_EQ(w.lines(), (QStringList{"## $a Seniorzy", "ż# $a Dorośli"}));
-    EXPECT_FALSE(w.save());
-    ASSERT_EQ(w.boxes.seen().size(), 1u);
-    EXPECT_TRUE(w.boxes.seen()[0].text.contains("Wiersz 2 pola 385 („ż# $a Dorośli”): wskaźnik"))
-        << w.boxes.seen()[0].text.toStdString();
+    struct Case {
+        QChar indicator;
+        const char* shown;
+    };
+    for (const Case& c : {Case{QChar(u'ż'), "ż# $a Dorośli"}, Case{QChar(u'\n'), "¶# $a Dorośli"},
+                          Case{QChar(u'\t'), "¶# $a Dorośli"}, Case{QChar(0x2029), "¶# $a Dorośli"}}) {
+        SCOPED_TRACE(c.shown);
+        const QList<MarcField> loaded{SENIORZY, df("385", {sub('a', "Dorośli")}, c.indicator, ' ')};
+        {
+            Window w(loaded);
+            EXPECT_EQ(w.lines(), (QStringList{"## $a Seniorzy", QString::fromUtf8(c.shown)}));
+            EXPECT_FALSE(w.save());
+            ASSERT_EQ(w.boxes.seen().size(), 1u);
+            EXPECT_TRUE(w.boxes.seen()[0].text.contains(
+                QStringLiteral("Wiersz 2 pola 385 („%1”): wskaźnik").arg(QString::fromUtf8(c.shown))))
+                << w.boxes.seen()[0].text.toStdString();
+        }
+        Window w(loaded);
+        w.type_at_end_of_line(0, " nowy");
+        EXPECT_FALSE(w.save());
+        ASSERT_EQ(w.boxes.seen().size(), 1u);
+        EXPECT_TRUE(w.boxes.seen()[0].text.contains(
+            QStringLiteral("Wiersz 2 pola 385 nie daje się odczytać: „%1”.\n„%2” to nie wskaźniki")
+                .arg(QString::fromUtf8(c.shown), QString::fromUtf8(c.shown).left(2))))
+            << w.boxes.seen()[0].text.toStdString();
+    }
 }
 
 // --- The indicator rule: a line's indicators are what its text says ---

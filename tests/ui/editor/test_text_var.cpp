@@ -54,9 +54,15 @@ TEST(TypedText, ReadsWholeCodePoints) {
         {"a low surrogate alone, at the start", LOW_ALONE + "a", "a"},
         {"a pair written the wrong way round", "a" + LOW_ALONE + HIGH_ALONE + "b", "ab"},
         {"a high surrogate before a pair", HIGH_ALONE + CLEF, CLEF},
-        {"a no-break space, a tab and the line breaks", "a\u00A0b\tc\r\nd", "a\u00A0b\tc\r\nd"},
+        {"a no-break space, a tab and a line feed", "a\u00A0b\tc\nd", "a\u00A0b\tc\nd"},
+        {"CR LF is one line feed", "c\r\nd", "c\nd"},
+        {"every other line break is a line feed", "a\rb\u000Bc\u000Cd\u0085e\u2028f\u2029g",
+         "a\nb\nc\nd\ne\nf\ng"},
+        {"LF CR is two line feeds", "a\n\rb", "a\n\nb"},
     };
     for (const Case& c : cases) EXPECT_EQ(typed_text(c.typed), c.kept) << c.what;
+    // In a single-line entry each of them, the line feed included, is one blank.
+    EXPECT_EQ(typed_line(QStringLiteral("a\r\nb\nc\u000Bd\u2029e\u0007")), "a b c d e");
 }
 
 // --- Boxes and entries on their own, each bound to its variable ---------------------------------
@@ -304,6 +310,38 @@ TEST(TypingFilter, KeepsWhatIsTypableAndTheUndoHistory) {
             EXPECT_EQ(bound.value(), c.after);
             QTest::keyClick(bound.focus(), Qt::Key_Z, Qt::ControlModifier);
             EXPECT_EQ(bound.value(), c.undone);
+        }
+    }
+}
+
+// Every line break another program writes, between two words: a box makes a line of it, as of a
+// typed Enter; an entry or an editable combo box one blank. Through a paste, an input method, the
+// entry's own menu and a drop alike; Ctrl+Z then takes it back.
+TEST(TypingFilter, EveryLineBreakFromOutsideIsALineBreak) {
+    const QStringList line_breaks = {"\u000B", "\u000C", "\u0085", "\r", "\r\n", "\u2028", "\u2029", "\n"};
+    struct Road {
+        const char* what;
+        std::vector<Control> controls;
+        std::function<Action(const QString&)> bring;
+    };
+    const std::vector<Road> roads = {
+        {"a paste", ALL, [](const QString& text) { return pasted(text); }},
+        {"an input method", ALL, [](const QString& text) { return committed(text); }},
+        {"the entry's own menu", ENTRIES, [](const QString& text) { return pasted_from_menu(text); }},
+        {"a drop", ENTRIES, [](const QString& text) { return dropped(text); }},
+    };
+    for (const QString& line_break : line_breaks) {
+        for (const Road& road : roads) {
+            for (Control control : road.controls) {
+                SCOPED_TRACE(std::string(road.what) + " into an " + name_of(control) + ", break U+" +
+                             QString::number(line_break.at(0).unicode(), 16).toStdString() +
+                             (line_break.size() > 1 ? " LF" : ""));
+                Bound bound(control, QString());
+                road.bring("Koty" + line_break + "Nakład")(bound);
+                EXPECT_EQ(bound.value(), control == Control::Box ? "Koty\nNakład" : "Koty Nakład");
+                QTest::keyClick(bound.focus(), Qt::Key_Z, Qt::ControlModifier);
+                EXPECT_EQ(bound.value(), "");
+            }
         }
     }
 }
