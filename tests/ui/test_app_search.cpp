@@ -13,7 +13,10 @@
 
 #include <iterator>
 #include <memory>
+#include <string>
+#include <tuple>
 
+#include "case_names.h"
 #include "file_dialog_support.h"
 #include "main_window_fixture.h"
 #include "marc/marc_rules.h"
@@ -343,6 +346,50 @@ TEST_F(MainWindowSearch, ResultForAClosedWindowIsDropped) {
     EXPECT_TRUE(boxes.seen().empty());
 }
 
+namespace loaded_meanwhile {
+
+enum class Meanwhile { Nothing, ReviewRecord, File, Editor };
+struct Case {
+    const char* what;
+    Meanwhile meanwhile;
+    bool review;       // the record is the review record, with its buttons
+    bool held_before;  // a record is held (and shown) when the search starts
+};
+const Case CASES[] = {
+    {"nothing, a record held before the search", Meanwhile::Nothing, false, true},
+    {"nothing, and nothing held before the search", Meanwhile::Nothing, false, false},
+    {"a record from the review list", Meanwhile::ReviewRecord, true, false},
+    {"a .mrc file", Meanwhile::File, false, false},
+    {"the editor's result", Meanwhile::Editor, false, false},
+};
+
+struct Ending {
+    const char* what;
+    const char* searched;  // the identifier typed
+    const char* status;
+    const char* box;         // the title of the one box shown; nullptr: none
+    bool record_stays_held;  // with nothing loaded meanwhile
+    bool offered;            // the catalogue's record is offered for the choice
+};
+const Ending ENDINGS[] = {
+    {"nothing found", "b404", "Brak danych.", "Brak danych", false, false},
+    {"the chosen catalogue record does not parse", "b405", "Błąd.", "Błąd", false, true},
+    {"the choice is cancelled", "b406", "Anulowano wybór rekordu.", nullptr, true, true},
+};
+
+// A case: how the search ends, and what came in while it ran.
+using Param = std::tuple<std::size_t, std::size_t>;
+
+std::string name_of(const ::testing::TestParamInfo<Param>& info) {
+    return case_name(ENDINGS[std::get<0>(info.param)].what) + "_" +
+           case_name(CASES[std::get<1>(info.param)].what);
+}
+
+}  // namespace loaded_meanwhile
+
+class ARecordLoadedWhileTheSearchRuns : public MainWindowSearch,
+                                        public ::testing::WithParamInterface<loaded_meanwhile::Param> {};
+
 // A record loaded while a search runs (from the review list, a .mrc file or the editor) is not
 // the search's to let go: a search that then loads nothing, because nothing was found, because the
 // chosen catalogue record does not parse or because the choice was cancelled, leaves it whole,
@@ -351,33 +398,11 @@ TEST_F(MainWindowSearch, ResultForAClosedWindowIsDropped) {
 // whether a record was held before it or not; with nothing loaded meanwhile the record held when
 // the search started goes with its views (nothing found, an unreadable record), or stays held but
 // neither savable nor sendable (cancelled).
-TEST_F(MainWindowSearch, ARecordLoadedWhileTheSearchRunsStaysWholeWhenTheSearchLoadsNothing) {
-    enum class Meanwhile { Nothing, ReviewRecord, File, Editor };
-    struct Case {
-        const char* what;
-        Meanwhile meanwhile;
-        bool review;       // the record is the review record, with its buttons
-        bool held_before;  // a record is held (and shown) when the search starts
-    };
-    const Case cases[] = {
-        {"nothing, a record held before the search", Meanwhile::Nothing, false, true},
-        {"nothing, and nothing held before the search", Meanwhile::Nothing, false, false},
-        {"a record from the review list", Meanwhile::ReviewRecord, true, false},
-        {"a .mrc file", Meanwhile::File, false, false},
-        {"the editor's result", Meanwhile::Editor, false, false},
-    };
-    struct Ending {
-        const char* what;
-        const char* searched;  // the identifier typed
-        const char* status;
-        const char* box;         // the title of the one box shown; nullptr: none
-        bool record_stays_held;  // with nothing loaded meanwhile
-    };
-    const Ending endings[] = {
-        {"nothing found", "b404", "Brak danych.", "Brak danych", false},
-        {"the chosen catalogue record does not parse", "b405", "Błąd.", "Błąd", false},
-        {"the choice is cancelled", "b406", "Anulowano wybór rekordu.", nullptr, true},
-    };
+TEST_P(ARecordLoadedWhileTheSearchRuns, StaysWholeWhenTheSearchLoadsNothing) {
+    using namespace loaded_meanwhile;
+    const Ending& e = ENDINGS[std::get<0>(GetParam())];
+    const Case& c = CASES[std::get<1>(GetParam())];
+    SCOPED_TRACE(e.what);
     // The catalogue's only record for b405 is no MARC record; the chooser takes it.
     fostra.add_record(
         {.idek = "b405", .title = "Zepsuty", .status = "published", .marc = "to nie jest rekord MARC"});
@@ -403,104 +428,101 @@ TEST_F(MainWindowSearch, ARecordLoadedWhileTheSearchRunsStaysWholeWhenTheSearchL
     FileDialogAnswers dialogs;
     // The National Library has nothing for either identifier, and says so late.
     bn.fail(FakeBnService::MarcById, FakeBnService::slow(SLOW_MS, FakeBnService::empty_body()));
-    for (const Ending& e : endings) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(e.what);
-            window->on_clear_data();
-            if (c.held_before) load_as_searched(before, QString(), QStringLiteral("b301"));
-            MessageBoxCatcher boxes;
-            type_and_enter(bn_id_entry(), QString::fromLatin1(e.searched));
-            ASSERT_FALSE(search_button()->isEnabled()) << c.what;
-            // Both buttons clicked while the search runs and the views are empty: no file dialog,
-            // no box, nothing sent.
-            ASSERT_EQ(field_list()->topLevelItemCount(), 0) << c.what;
-            fostra.clear_requests();
-            const std::size_t file_dialogs = dialogs.seen().size();
-            for (Control control : {Control::SaveMrc, Control::SendToFostra}) {
-                EXPECT_FALSE(window->control_button(control)->isEnabled()) << c.what;
-                QTest::mouseClick(window->control_button(control), Qt::LeftButton);
-            }
-            EXPECT_EQ(dialogs.seen().size(), file_dialogs) << c.what;
-            EXPECT_TRUE(boxes.seen().empty()) << c.what;
-            EXPECT_TRUE(fostra.requests().empty()) << c.what;
-            ASSERT_FALSE(search_button()->isEnabled()) << c.what;  // the search still runs
-            switch (c.meanwhile) {
-                case Meanwhile::Nothing:
-                    break;
-                case Meanwhile::ReviewRecord:
-                    window->_load_review_choice(ReviewRecordChoice{.id = 7,
-                                                                   .idek = "b7",
-                                                                   .isbn = "",
-                                                                   .title = "W tle",
-                                                                   .status = "raw",
-                                                                   .marc_bytes = loaded});
-                    break;
-                case Meanwhile::File:
-                    dialogs.plan(file);
-                    QTest::mouseClick(window->control_button(Control::LoadMrc), Qt::LeftButton);
-                    break;
-                case Meanwhile::Editor:
-                    window->_accept_editor_result(iso2709::read_first(loaded), loaded);
-                    break;
-            }
-            if (c.meanwhile == Meanwhile::Nothing) {
-                ASSERT_EQ(field_list()->topLevelItemCount(), 0) << c.what;  // emptied by the search
-            } else {
-                ASSERT_EQ(window->out_bytes(), std::optional<QByteArray>(loaded)) << c.what;
-                ASSERT_EQ(field_list()->topLevelItemCount(), 2) << c.what;
-            }
-
-            const std::size_t box_count = e.box ? 1 : 0;
-            if (e.box) {
-                ASSERT_TRUE(boxes.wait_for(1, SLOW_MS * 4)) << c.what;
-                EXPECT_EQ(boxes.seen()[0].title, QString::fromUtf8(e.box)) << c.what;
-            }
-            ASSERT_TRUE(wait_until([&] { return status() == QString::fromUtf8(e.status); }, SLOW_MS * 4))
-                << c.what << " " << status().toStdString();
-            ASSERT_TRUE(wait_until([] { return background_pool()->activeThreadCount() == 0; })) << c.what;
-            QTest::qWait(100);
-            EXPECT_EQ(boxes.seen().size(), box_count) << c.what;
-            EXPECT_TRUE(search_bn_id_button()->isEnabled()) << c.what;
-            if (c.meanwhile == Meanwhile::Nothing) {
-                // The views stay empty, and neither save nor send reaches a record they do not show.
-                EXPECT_EQ(field_list()->topLevelItemCount(), 0) << c.what;
-                EXPECT_TRUE(raw().isEmpty()) << c.what;
-                const bool held = c.held_before && e.record_stays_held;
-                EXPECT_EQ(window->out_record().has_value(), held) << c.what;
-                EXPECT_EQ(window->marc_bytes().has_value(), held) << c.what;
-                if (!held) {
-                    EXPECT_EQ(window->current_bn_id(), QString()) << c.what;
-                }
-                fostra.clear_requests();
-                for (Control control : {Control::SaveMrc, Control::SendToFostra}) {
-                    EXPECT_FALSE(window->control_button(control)->isEnabled()) << c.what;
-                    QTest::mouseClick(window->control_button(control), Qt::LeftButton);
-                }
-                EXPECT_EQ(dialogs.seen().size(), file_dialogs) << c.what;
-                EXPECT_TRUE(fostra.requests().empty()) << c.what;
-                EXPECT_EQ(boxes.seen().size(), box_count) << c.what;
-                continue;
-            }
-            // The record that came in meanwhile is untouched.
-            if (c.meanwhile != Meanwhile::Editor) {
-                EXPECT_EQ(window->marc_bytes(), std::optional<QByteArray>(loaded)) << c.what;
-            }
-            EXPECT_EQ(window->out_bytes(), std::optional<QByteArray>(loaded)) << c.what;
-            EXPECT_TRUE(window->out_record().has_value()) << c.what;
-            EXPECT_EQ(field_list()->topLevelItemCount(), 2) << c.what;
-            EXPECT_EQ(field_list()->topLevelItem(0)->text(2), QStringLiteral("VKR10")) << c.what;
-            EXPECT_TRUE(window->control_button(Control::SaveMrc)->isEnabled()) << c.what;
-            EXPECT_TRUE(window->control_button(Control::SendToFostra)->isEnabled()) << c.what;
-            EXPECT_EQ(window->current_fostra_record_id(),
-                      c.review ? std::optional<qint64>(7) : std::optional<qint64>())
-                << c.what;
-            EXPECT_EQ(window->control_button(Control::ApproveRecord)->isEnabled(), c.review) << c.what;
-            EXPECT_EQ(window->control_button(Control::RejectRecord)->isEnabled(), c.review) << c.what;
-        }
+    window->on_clear_data();
+    if (c.held_before) load_as_searched(before, QString(), QStringLiteral("b301"));
+    MessageBoxCatcher boxes;
+    type_and_enter(bn_id_entry(), QString::fromLatin1(e.searched));
+    ASSERT_FALSE(search_button()->isEnabled()) << c.what;
+    // Both buttons clicked while the search runs and the views are empty: no file dialog,
+    // no box, nothing sent.
+    ASSERT_EQ(field_list()->topLevelItemCount(), 0) << c.what;
+    fostra.clear_requests();
+    const std::size_t file_dialogs = dialogs.seen().size();
+    for (Control control : {Control::SaveMrc, Control::SendToFostra}) {
+        EXPECT_FALSE(window->control_button(control)->isEnabled()) << c.what;
+        QTest::mouseClick(window->control_button(control), Qt::LeftButton);
     }
-    // The unreadable and the cancelled records were offered every time they were searched for.
-    EXPECT_EQ(chooser.count(), 2 * static_cast<int>(std::size(cases)));
+    EXPECT_EQ(dialogs.seen().size(), file_dialogs) << c.what;
+    EXPECT_TRUE(boxes.seen().empty()) << c.what;
+    EXPECT_TRUE(fostra.requests().empty()) << c.what;
+    ASSERT_FALSE(search_button()->isEnabled()) << c.what;  // the search still runs
+    switch (c.meanwhile) {
+        case Meanwhile::Nothing:
+            break;
+        case Meanwhile::ReviewRecord:
+            window->_load_review_choice(ReviewRecordChoice{
+                .id = 7, .idek = "b7", .isbn = "", .title = "W tle", .status = "raw", .marc_bytes = loaded});
+            break;
+        case Meanwhile::File:
+            dialogs.plan(file);
+            QTest::mouseClick(window->control_button(Control::LoadMrc), Qt::LeftButton);
+            break;
+        case Meanwhile::Editor:
+            window->_accept_editor_result(iso2709::read_first(loaded), loaded);
+            break;
+    }
+    if (c.meanwhile == Meanwhile::Nothing) {
+        ASSERT_EQ(field_list()->topLevelItemCount(), 0) << c.what;  // emptied by the search
+    } else {
+        ASSERT_EQ(window->out_bytes(), std::optional<QByteArray>(loaded)) << c.what;
+        ASSERT_EQ(field_list()->topLevelItemCount(), 2) << c.what;
+    }
+
+    const std::size_t box_count = e.box ? 1 : 0;
+    if (e.box) {
+        ASSERT_TRUE(boxes.wait_for(1, SLOW_MS * 4)) << c.what;
+        EXPECT_EQ(boxes.seen()[0].title, QString::fromUtf8(e.box)) << c.what;
+    }
+    ASSERT_TRUE(wait_until([&] { return status() == QString::fromUtf8(e.status); }, SLOW_MS * 4))
+        << c.what << " " << status().toStdString();
+    ASSERT_TRUE(wait_until([] { return background_pool()->activeThreadCount() == 0; })) << c.what;
+    QTest::qWait(100);
+    EXPECT_EQ(boxes.seen().size(), box_count) << c.what;
+    EXPECT_TRUE(search_bn_id_button()->isEnabled()) << c.what;
+    // The unreadable and the cancelled records were offered when they were searched for.
+    EXPECT_EQ(chooser.count(), e.offered ? 1 : 0) << c.what;
+    if (c.meanwhile == Meanwhile::Nothing) {
+        // The views stay empty, and neither save nor send reaches a record they do not show.
+        EXPECT_EQ(field_list()->topLevelItemCount(), 0) << c.what;
+        EXPECT_TRUE(raw().isEmpty()) << c.what;
+        const bool held = c.held_before && e.record_stays_held;
+        EXPECT_EQ(window->out_record().has_value(), held) << c.what;
+        EXPECT_EQ(window->marc_bytes().has_value(), held) << c.what;
+        if (!held) {
+            EXPECT_EQ(window->current_bn_id(), QString()) << c.what;
+        }
+        fostra.clear_requests();
+        for (Control control : {Control::SaveMrc, Control::SendToFostra}) {
+            EXPECT_FALSE(window->control_button(control)->isEnabled()) << c.what;
+            QTest::mouseClick(window->control_button(control), Qt::LeftButton);
+        }
+        EXPECT_EQ(dialogs.seen().size(), file_dialogs) << c.what;
+        EXPECT_TRUE(fostra.requests().empty()) << c.what;
+        EXPECT_EQ(boxes.seen().size(), box_count) << c.what;
+        return;
+    }
+    // The record that came in meanwhile is untouched.
+    if (c.meanwhile != Meanwhile::Editor) {
+        EXPECT_EQ(window->marc_bytes(), std::optional<QByteArray>(loaded)) << c.what;
+    }
+    EXPECT_EQ(window->out_bytes(), std::optional<QByteArray>(loaded)) << c.what;
+    EXPECT_TRUE(window->out_record().has_value()) << c.what;
+    EXPECT_EQ(field_list()->topLevelItemCount(), 2) << c.what;
+    EXPECT_EQ(field_list()->topLevelItem(0)->text(2), QStringLiteral("VKR10")) << c.what;
+    EXPECT_TRUE(window->control_button(Control::SaveMrc)->isEnabled()) << c.what;
+    EXPECT_TRUE(window->control_button(Control::SendToFostra)->isEnabled()) << c.what;
+    EXPECT_EQ(window->current_fostra_record_id(),
+              c.review ? std::optional<qint64>(7) : std::optional<qint64>())
+        << c.what;
+    EXPECT_EQ(window->control_button(Control::ApproveRecord)->isEnabled(), c.review) << c.what;
+    EXPECT_EQ(window->control_button(Control::RejectRecord)->isEnabled(), c.review) << c.what;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    MainWindowSearch, ARecordLoadedWhileTheSearchRuns,
+    ::testing::Combine(::testing::Range<std::size_t>(0, std::size(loaded_meanwhile::ENDINGS)),
+                       ::testing::Range<std::size_t>(0, std::size(loaded_meanwhile::CASES))),
+    loaded_meanwhile::name_of);
 
 TEST_F(MainWindowSearch, OnlyTheNewestSearchIsShownWhenAnOlderOneAnswersLate) {
     // The ISBN search answers slowly; the review list unlocking the buttons lets another start.

@@ -17,7 +17,11 @@
 #include "fakes/fake_gemini_service.h"
 #include "fakes/fake_http_server.h"
 #include "platform/errors.h"
+#include "services/api/bn_client.h"
+#include "services/gemini_vision.h"
+#include "services/verify/heading_verify.h"
 #include "ui/background.h"
+#include "ui/lookup/authority_lookup.h"
 #include "ui_test_support.h"
 
 using namespace orb;
@@ -81,46 +85,55 @@ struct SlowServices {
     LateService bibs{QStringLiteral("/api/networks/bibs.marc")};
     LateService authorities{QStringLiteral("/api/institutions/authorities.json")};
     LateService suggest{QStringLiteral("/khw/suggest")};
-    FakeGeminiService gemini;
+    LateService gemini{QStringLiteral("/v1beta/%1:generateContent").arg(QLatin1String(GEMINI_DEFAULT_MODEL))};
+    FakeGeminiService rate_limited_gemini;
     QTemporaryDir dir;
     QString photo = dir.filePath(QStringLiteral("okladka.png"));
 
     SlowServices() {
         // The service asks to wait ten minutes before the next attempt.
-        gemini.set_default(FakeGeminiService::rate_limited(600));
+        rate_limited_gemini.set_default(FakeGeminiService::rate_limited(600));
         fakes::write_test_png(photo, 800, 600);
     }
 
-    // Every service still holds back its answer: the late ones have answered nothing, and Gemini,
-    // whose answer asked for a wait of ten minutes, was not asked again.
+    // Every service still holds back its answer: the late ones have answered nothing, and the
+    // rate-limited Gemini, whose answer asked for a wait of ten minutes, was not asked again.
     bool still_stalling() const {
-        return bibs.answered() + authorities.answered() + suggest.answered() == 0 &&
-               gemini.requests().size() <= 1;
+        return bibs.answered() + authorities.answered() + suggest.answered() + gemini.answered() == 0 &&
+               rate_limited_gemini.requests().size() <= 1;
     }
 };
 
 struct ExitCase {
-    const char* kind;
+    const char* kind;    // the child's job
+    const char* name;    // the case's test
+    int job_timeout_ms;  // the time-out of the request (or the reading) the service holds back
     std::function<QStringList(SlowServices&)> arguments;
     // The job is under way: its request is with the service (or, for Gemini, it waits out the limit).
     std::function<bool(SlowServices&, const QString& output)> under_way;
 };
 
-void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.kind; }
+void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.name; }
 
 const ExitCase EXIT_CASES[] = {
-    {"search", [](SlowServices& s) { return QStringList{s.bibs.base_url()}; },
+    {"search", "search", BN_TIMEOUT_MS, [](SlowServices& s) { return QStringList{s.bibs.base_url()}; },
      [](SlowServices& s, const QString&) { return s.bibs.arrived() > 0; }},
-    {"authority", [](SlowServices& s) { return QStringList{s.authorities.base_url()}; },
+    {"authority", "authority", _TIMEOUT_MS,
+     [](SlowServices& s) { return QStringList{s.authorities.base_url()}; },
      [](SlowServices& s, const QString&) { return s.authorities.arrived() > 0; }},
-    {"verification",
+    {"verification", "verification", heading_verify::TIMEOUT_MS,
      [](SlowServices& s) {
          return QStringList{s.authorities.base_url(), s.suggest.base_url()};
      },
      [](SlowServices& s, const QString&) { return s.authorities.arrived() + s.suggest.arrived() > 0; }},
-    {"gemini",
+    {"gemini", "gemini", GEMINI_TIMEOUT_MS,
      [](SlowServices& s) {
          return QStringList{s.gemini.base_url(), s.photo};
+     },
+     [](SlowServices& s, const QString&) { return s.gemini.arrived() > 0; }},
+    {"gemini", "gemini_waiting_out_the_rate_limit", GEMINI_TIMEOUT_MS,
+     [](SlowServices& s) {
+         return QStringList{s.rate_limited_gemini.base_url(), s.photo};
      },
      [](SlowServices&, const QString& output) { return output.contains(QStringLiteral("czekam")); }},
 };
@@ -132,7 +145,9 @@ class BackgroundExit : public ::testing::TestWithParam<ExitCase> {};
 // The application is ended while the job waits on its service, which holds its answer back until
 // the test is over: the process ends all the same, normally, while the service still stalls; the
 // job's outcome never reaches its window, and the job itself stopped (its transfer or its wait was
-// cut short) instead of being left behind. How soon it ends is a figure of bench_background_exit.
+// cut short) instead of being left behind. It ends well before half the time-out of the stalled
+// request: an end that waited for the transfer's own time-out fails, and a prompt end on any
+// machine is far inside it. How soon it ends is a figure of bench_background_exit.
 TEST_P(BackgroundExit, EndingTheApplicationStopsTheJobAndDropsItsOutcome) {
     const ExitCase& c = GetParam();
     SlowServices services;
@@ -153,15 +168,16 @@ TEST_P(BackgroundExit, EndingTheApplicationStopsTheJobAndDropsItsOutcome) {
                << output.toStdString() << child.readAllStandardError().toStdString();
     }
 
+    // From the quit on, half the time-out of the job the service stalls.
+    const int bound_ms = c.job_timeout_ms / 2;
     child.write("quit\n");
-    // Only a guard against a process that hangs, far beyond any end on a busy machine; how soon it
-    // ends is no outcome of this test.
-    const bool ended = child.waitForFinished(60000);
+    const bool ended = child.waitForFinished(bound_ms);
     if (!ended) {
         child.kill();
         child.waitForFinished();
     }
-    ASSERT_TRUE(ended) << "the process outlived its windows";
+    ASSERT_TRUE(ended) << "the process still ran " << bound_ms
+                       << " ms after the quit, half the time-out of the job it stalls";
     output += QString::fromUtf8(child.readAllStandardOutput());
     const std::string errors = child.readAllStandardError().toStdString();
 
@@ -173,7 +189,7 @@ TEST_P(BackgroundExit, EndingTheApplicationStopsTheJobAndDropsItsOutcome) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKindOfJob, BackgroundExit, ::testing::ValuesIn(EXIT_CASES),
-                         [](const auto& info) { return std::string(info.param.kind); });
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Background, ValueIsComputedOffTheUiThreadAndDeliveredOnIt) {
     QObject receiver;

@@ -20,9 +20,11 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 
+#include "case_names.h"
 #include "file_dialog_support.h"
 #include "main_window_fixture.h"
 #include "marc/marc_rules.h"
@@ -190,6 +192,10 @@ class SaveAndSend : public MainWindowFixture {
     FileDialogAnswers dialogs;
     qint64 last_editor_save_ = 0;
 };
+
+// A table's case, a test of its own with a window, a folder and fakes of its own: the parameter is
+// the case's place in its table.
+class SaveAndSendTable : public SaveAndSend, public ::testing::WithParamInterface<std::size_t> {};
 
 }  // namespace
 
@@ -470,6 +476,152 @@ TEST_F(SaveAndSend, SavesWriteTheRecordAndRegisterItOnlyWhenItChanged) {
     }
 }
 
+namespace created_once {
+
+// What the window did with the record before its (last) send.
+enum class Before {
+    Edited,             // an edited record handed back by the editor; no send follows
+    Searched,           // found by identifier
+    EditedAndSaved,     // found, edited in the editor and saved: registered by the save
+    HeldAndSaved,       // an edited record whose digest the catalogue holds, saved: written as it is
+    SentAndFoundAgain,  // found and sent, then found again by a new search
+};
+// How the catalogue answers the create of the save on the way (Before::EditedAndSaved).
+enum class Registration { Answered, CreatedThenDropped, CreatedThenTimedOut };
+// How the catalogue answers that send.
+enum class Send {
+    None,
+    Created,
+    Refused,              // HTTP 409 for another reason
+    HeldAlready,          // the service's own 409: it holds a record with this digest
+    Answers500,           // HTTP 500
+    Dropped,              // the connection drops before the service did anything
+    TimedOut,             // no answer before the window's time-out, nothing done
+    CreatedThenDropped,   // created, but the answer never reached the window
+    CreatedThenTimedOut,  // created, but answered after the window's time-out
+};
+// After the send: the record back from the editor (unchanged, or with a real change) and sent
+// again.
+enum class Again { None, Unchanged, Changed };
+// What the first save of the two writes.
+enum class FirstFile {
+    Sent,        // the record as the catalogue received it with the last send
+    Renumbered,  // a new registration, with a new 001
+    Registered,  // the record the road's own save registered (or found held)
+};
+// The digest the first save asks the catalogue about first.
+enum class Asks {
+    NotTheSent,  // anything but the sent record's
+    Sent,        // the sent record's
+    OnTheWay,    // the record's the save on the way wrote
+};
+struct Case {
+    const char* what;
+    Before before;
+    Registration registration;
+    Send send;
+    Again again;
+    bool editor_before_each_save;    // reopened in the editor and saved there unchanged
+    std::size_t creates_on_the_way;  // records.create requests before the two saves
+    std::size_t creates_by_saves;    // over both saves
+    FirstFile first;
+    Asks asks;
+    std::size_t held;  // the catalogue records of this case's content at the end
+};
+constexpr Registration ANSWERED = Registration::Answered;
+const Case CASES[] = {
+    {"found by identifier and sent: the saves write the sent record", Before::Searched, ANSWERED,
+     Send::Created, Again::None, false, 1, 0, FirstFile::Sent, Asks::NotTheSent, 1},
+    {"a refused send: the first save registers, the second writes that record", Before::Searched, ANSWERED,
+     Send::Refused, Again::None, false, 1, 1, FirstFile::Renumbered, Asks::NotTheSent, 1},
+    {"an edited record: the first save registers, the second writes that record", Before::Edited, ANSWERED,
+     Send::None, Again::None, false, 0, 1, FirstFile::Renumbered, Asks::NotTheSent, 1},
+    {"found, edited, saved and then sent: the registered record goes, refused as held",
+     Before::EditedAndSaved, ANSWERED, Send::HeldAlready, Again::None, false, 2, 0, FirstFile::Registered,
+     Asks::NotTheSent, 1},
+    {"found, edited, saved and sent, then back from the editor unchanged before each save: still the "
+     "registered record",
+     Before::EditedAndSaved, ANSWERED, Send::HeldAlready, Again::None, true, 2, 0, FirstFile::Registered,
+     Asks::NotTheSent, 1},
+    {"found, edited, saved and a send refused: the saves write the record the save registered",
+     Before::EditedAndSaved, ANSWERED, Send::Refused, Again::None, false, 2, 0, FirstFile::Registered,
+     Asks::NotTheSent, 1},
+    {"found, edited, saved and a send refused, the editor before each save: the record the save "
+     "registered",
+     Before::EditedAndSaved, ANSWERED, Send::Refused, Again::None, true, 2, 0, FirstFile::Registered,
+     Asks::NotTheSent, 1},
+    {"found, edited, saved, a send answered HTTP 500, the editor before each save: the record the save "
+     "registered",
+     Before::EditedAndSaved, ANSWERED, Send::Answers500, Again::None, true, 2, 0, FirstFile::Registered,
+     Asks::NotTheSent, 1},
+    {"the same with a dropped connection", Before::EditedAndSaved, ANSWERED, Send::Dropped, Again::None, true,
+     2, 0, FirstFile::Registered, Asks::NotTheSent, 1},
+    {"the same with a time-out", Before::EditedAndSaved, ANSWERED, Send::TimedOut, Again::None, true, 2, 0,
+     FirstFile::Registered, Asks::NotTheSent, 1},
+    {"found again after a send and sent again, refused as held: the saves write the record as sent",
+     Before::SentAndFoundAgain, ANSWERED, Send::HeldAlready, Again::None, false, 2, 0, FirstFile::Sent,
+     Asks::NotTheSent, 1},
+    {"found again after a send and sent again, refused as held, the editor before each save: the "
+     "record as sent",
+     Before::SentAndFoundAgain, ANSWERED, Send::HeldAlready, Again::None, true, 2, 0, FirstFile::Sent,
+     Asks::NotTheSent, 1},
+    {"a send whose answer dropped after the create: the save asks, and writes the record as sent",
+     Before::Searched, ANSWERED, Send::CreatedThenDropped, Again::None, false, 1, 0, FirstFile::Sent,
+     Asks::Sent, 1},
+    {"a send whose answer dropped after the create, the editor before each save: the record as sent",
+     Before::Searched, ANSWERED, Send::CreatedThenDropped, Again::None, true, 1, 0, FirstFile::Sent,
+     Asks::Sent, 1},
+    {"a send answered after the time-out, created meanwhile, the editor before each save", Before::Searched,
+     ANSWERED, Send::CreatedThenTimedOut, Again::None, true, 1, 0, FirstFile::Sent, Asks::Sent, 1},
+    {"a dropped send the catalogue did not carry out: the save asks, then registers", Before::Searched,
+     ANSWERED, Send::Dropped, Again::None, true, 1, 1, FirstFile::Renumbered, Asks::Sent, 1},
+    {"a timed-out send the catalogue did not carry out: the save asks, then registers", Before::Searched,
+     ANSWERED, Send::TimedOut, Again::None, false, 1, 1, FirstFile::Renumbered, Asks::Sent, 1},
+    // The registration of a save whose answer never came although the catalogue stored the record.
+    {"a registration whose answer dropped after the create: the save asks, and writes that record",
+     Before::EditedAndSaved, Registration::CreatedThenDropped, Send::None, Again::None, false, 1, 0,
+     FirstFile::Registered, Asks::OnTheWay, 1},
+    {"a registration whose answer dropped after the create, the editor before each save: that record",
+     Before::EditedAndSaved, Registration::CreatedThenDropped, Send::None, Again::None, true, 1, 0,
+     FirstFile::Registered, Asks::OnTheWay, 1},
+    {"a registration answered after the time-out, created meanwhile: that record", Before::EditedAndSaved,
+     Registration::CreatedThenTimedOut, Send::None, Again::None, false, 1, 0, FirstFile::Registered,
+     Asks::OnTheWay, 1},
+    {"a registration answered after the time-out, created meanwhile, the editor before each save",
+     Before::EditedAndSaved, Registration::CreatedThenTimedOut, Send::None, Again::None, true, 1, 0,
+     FirstFile::Registered, Asks::OnTheWay, 1},
+    {"a save whose digest the catalogue holds, the editor before each save: the record as it is",
+     Before::HeldAndSaved, ANSWERED, Send::None, Again::None, true, 0, 0, FirstFile::Registered,
+     Asks::NotTheSent, 1},
+    // A send of the content the catalogue holds, after an editor round trip that renews only 005.
+    {"sent, back from the editor unchanged and sent again: refused as held, the saves write the record "
+     "as sent",
+     Before::Searched, ANSWERED, Send::Created, Again::Unchanged, false, 2, 0, FirstFile::Sent,
+     Asks::NotTheSent, 1},
+    {"a send whose answer dropped after the create, back from the editor unchanged and sent again: the "
+     "send asks, and the record as sent is refused as held",
+     Before::Searched, ANSWERED, Send::CreatedThenDropped, Again::Unchanged, false, 2, 0, FirstFile::Sent,
+     Asks::NotTheSent, 1},
+    {"found, edited, saved, a send whose answer dropped, back from the editor unchanged and sent "
+     "again: the registered record goes each time, and is refused as held",
+     Before::EditedAndSaved, ANSWERED, Send::CreatedThenDropped, Again::Unchanged, false, 3, 0,
+     FirstFile::Sent, Asks::NotTheSent, 1},
+    {"sent, changed in the editor and sent again: a new catalogue record", Before::Searched, ANSWERED,
+     Send::Created, Again::Changed, false, 2, 0, FirstFile::Sent, Asks::NotTheSent, 2},
+    {"a send whose answer dropped after the create, changed in the editor and sent again: a new "
+     "catalogue record",
+     Before::Searched, ANSWERED, Send::CreatedThenDropped, Again::Changed, false, 2, 0, FirstFile::Sent,
+     Asks::NotTheSent, 2},
+    {"a registration whose answer dropped after the create, changed in the editor and sent: a new "
+     "catalogue record",
+     Before::EditedAndSaved, Registration::CreatedThenDropped, Send::None, Again::Changed, false, 2, 0,
+     FirstFile::Sent, Asks::NotTheSent, 2},
+};
+
+}  // namespace created_once
+
+class ARecordIsCreatedInTheCatalogueOnce : public SaveAndSendTable {};
+
 // However the record reached the catalogue (a send, a send refused because the catalogue holds
 // exactly that record, a send or a registration whose answer never came although the catalogue
 // carried it out, a digest the catalogue was found to hold, or the registration of a save), the
@@ -477,146 +629,11 @@ TEST_F(SaveAndSend, SavesWriteTheRecordAndRegisterItOnlyWhenItChanged) {
 // content sends it as it is, and the catalogue refuses it as held. A send that failed leaves the
 // record registered before it the window's record. What the catalogue holds is counted, whatever
 // the requests were.
-TEST_F(SaveAndSend, ARecordIsCreatedInTheCatalogueOnceHoweverOftenItIsSaved) {
-    // What the window did with the record before its (last) send.
-    enum class Before {
-        Edited,             // an edited record handed back by the editor; no send follows
-        Searched,           // found by identifier
-        EditedAndSaved,     // found, edited in the editor and saved: registered by the save
-        HeldAndSaved,       // an edited record whose digest the catalogue holds, saved: written as it is
-        SentAndFoundAgain,  // found and sent, then found again by a new search
-    };
-    // How the catalogue answers the create of the save on the way (Before::EditedAndSaved).
-    enum class Registration { Answered, CreatedThenDropped, CreatedThenTimedOut };
-    // How the catalogue answers that send.
-    enum class Send {
-        None,
-        Created,
-        Refused,              // HTTP 409 for another reason
-        HeldAlready,          // the service's own 409: it holds a record with this digest
-        Answers500,           // HTTP 500
-        Dropped,              // the connection drops before the service did anything
-        TimedOut,             // no answer before the window's time-out, nothing done
-        CreatedThenDropped,   // created, but the answer never reached the window
-        CreatedThenTimedOut,  // created, but answered after the window's time-out
-    };
-    // After the send: the record back from the editor (unchanged, or with a real change) and sent
-    // again.
-    enum class Again { None, Unchanged, Changed };
-    // What the first save of the two writes.
-    enum class FirstFile {
-        Sent,        // the record as the catalogue received it with the last send
-        Renumbered,  // a new registration, with a new 001
-        Registered,  // the record the road's own save registered (or found held)
-    };
-    // The digest the first save asks the catalogue about first.
-    enum class Asks {
-        NotTheSent,  // anything but the sent record's
-        Sent,        // the sent record's
-        OnTheWay,    // the record's the save on the way wrote
-    };
-    struct Case {
-        const char* what;
-        Before before;
-        Registration registration;
-        Send send;
-        Again again;
-        bool editor_before_each_save;    // reopened in the editor and saved there unchanged
-        std::size_t creates_on_the_way;  // records.create requests before the two saves
-        std::size_t creates_by_saves;    // over both saves
-        FirstFile first;
-        Asks asks;
-        std::size_t held;  // the catalogue records of this case's content at the end
-    };
-    constexpr Registration ANSWERED = Registration::Answered;
-    const Case cases[] = {
-        {"found by identifier and sent: the saves write the sent record", Before::Searched, ANSWERED,
-         Send::Created, Again::None, false, 1, 0, FirstFile::Sent, Asks::NotTheSent, 1},
-        {"a refused send: the first save registers, the second writes that record", Before::Searched,
-         ANSWERED, Send::Refused, Again::None, false, 1, 1, FirstFile::Renumbered, Asks::NotTheSent, 1},
-        {"an edited record: the first save registers, the second writes that record", Before::Edited,
-         ANSWERED, Send::None, Again::None, false, 0, 1, FirstFile::Renumbered, Asks::NotTheSent, 1},
-        {"found, edited, saved and then sent: the registered record goes, refused as held", Before::EditedAndSaved,
-         ANSWERED, Send::HeldAlready, Again::None, false, 2, 0, FirstFile::Registered, Asks::NotTheSent, 1},
-        {"found, edited, saved and sent, then back from the editor unchanged before each save: still the "
-         "registered record",
-         Before::EditedAndSaved, ANSWERED, Send::HeldAlready, Again::None, true, 2, 0, FirstFile::Registered,
-         Asks::NotTheSent, 1},
-        {"found, edited, saved and a send refused: the saves write the record the save registered",
-         Before::EditedAndSaved, ANSWERED, Send::Refused, Again::None, false, 2, 0, FirstFile::Registered,
-         Asks::NotTheSent, 1},
-        {"found, edited, saved and a send refused, the editor before each save: the record the save "
-         "registered",
-         Before::EditedAndSaved, ANSWERED, Send::Refused, Again::None, true, 2, 0, FirstFile::Registered,
-         Asks::NotTheSent, 1},
-        {"found, edited, saved, a send answered HTTP 500, the editor before each save: the record the save "
-         "registered",
-         Before::EditedAndSaved, ANSWERED, Send::Answers500, Again::None, true, 2, 0, FirstFile::Registered,
-         Asks::NotTheSent, 1},
-        {"the same with a dropped connection", Before::EditedAndSaved, ANSWERED, Send::Dropped, Again::None,
-         true, 2, 0, FirstFile::Registered, Asks::NotTheSent, 1},
-        {"the same with a time-out", Before::EditedAndSaved, ANSWERED, Send::TimedOut, Again::None, true, 2,
-         0, FirstFile::Registered, Asks::NotTheSent, 1},
-        {"found again after a send and sent again, refused as held: the saves write the record as sent",
-         Before::SentAndFoundAgain, ANSWERED, Send::HeldAlready, Again::None, false, 2, 0, FirstFile::Sent,
-         Asks::NotTheSent, 1},
-        {"found again after a send and sent again, refused as held, the editor before each save: the "
-         "record as sent",
-         Before::SentAndFoundAgain, ANSWERED, Send::HeldAlready, Again::None, true, 2, 0, FirstFile::Sent,
-         Asks::NotTheSent, 1},
-        {"a send whose answer dropped after the create: the save asks, and writes the record as sent",
-         Before::Searched, ANSWERED, Send::CreatedThenDropped, Again::None, false, 1, 0, FirstFile::Sent,
-         Asks::Sent, 1},
-        {"a send whose answer dropped after the create, the editor before each save: the record as sent",
-         Before::Searched, ANSWERED, Send::CreatedThenDropped, Again::None, true, 1, 0, FirstFile::Sent,
-         Asks::Sent, 1},
-        {"a send answered after the time-out, created meanwhile, the editor before each save",
-         Before::Searched, ANSWERED, Send::CreatedThenTimedOut, Again::None, true, 1, 0, FirstFile::Sent,
-         Asks::Sent, 1},
-        {"a dropped send the catalogue did not carry out: the save asks, then registers", Before::Searched,
-         ANSWERED, Send::Dropped, Again::None, true, 1, 1, FirstFile::Renumbered, Asks::Sent, 1},
-        {"a timed-out send the catalogue did not carry out: the save asks, then registers", Before::Searched,
-         ANSWERED, Send::TimedOut, Again::None, false, 1, 1, FirstFile::Renumbered, Asks::Sent, 1},
-        // The registration of a save whose answer never came although the catalogue stored the record.
-        {"a registration whose answer dropped after the create: the save asks, and writes that record",
-         Before::EditedAndSaved, Registration::CreatedThenDropped, Send::None, Again::None, false, 1, 0,
-         FirstFile::Registered, Asks::OnTheWay, 1},
-        {"a registration whose answer dropped after the create, the editor before each save: that record",
-         Before::EditedAndSaved, Registration::CreatedThenDropped, Send::None, Again::None, true, 1, 0,
-         FirstFile::Registered, Asks::OnTheWay, 1},
-        {"a registration answered after the time-out, created meanwhile: that record", Before::EditedAndSaved,
-         Registration::CreatedThenTimedOut, Send::None, Again::None, false, 1, 0, FirstFile::Registered,
-         Asks::OnTheWay, 1},
-        {"a registration answered after the time-out, created meanwhile, the editor before each save",
-         Before::EditedAndSaved, Registration::CreatedThenTimedOut, Send::None, Again::None, true, 1, 0,
-         FirstFile::Registered, Asks::OnTheWay, 1},
-        {"a save whose digest the catalogue holds, the editor before each save: the record as it is",
-         Before::HeldAndSaved, ANSWERED, Send::None, Again::None, true, 0, 0, FirstFile::Registered,
-         Asks::NotTheSent, 1},
-        // A send of the content the catalogue holds, after an editor round trip that renews only 005.
-        {"sent, back from the editor unchanged and sent again: refused as held, the saves write the record "
-         "as sent",
-         Before::Searched, ANSWERED, Send::Created, Again::Unchanged, false, 2, 0, FirstFile::Sent,
-         Asks::NotTheSent, 1},
-        {"a send whose answer dropped after the create, back from the editor unchanged and sent again: the "
-         "send asks, and the record as sent is refused as held",
-         Before::Searched, ANSWERED, Send::CreatedThenDropped, Again::Unchanged, false, 2, 0, FirstFile::Sent,
-         Asks::NotTheSent, 1},
-        {"found, edited, saved, a send whose answer dropped, back from the editor unchanged and sent "
-         "again: the registered record goes each time, and is refused as held",
-         Before::EditedAndSaved, ANSWERED, Send::CreatedThenDropped, Again::Unchanged, false, 3, 0,
-         FirstFile::Sent, Asks::NotTheSent, 1},
-        {"sent, changed in the editor and sent again: a new catalogue record", Before::Searched, ANSWERED,
-         Send::Created, Again::Changed, false, 2, 0, FirstFile::Sent, Asks::NotTheSent, 2},
-        {"a send whose answer dropped after the create, changed in the editor and sent again: a new "
-         "catalogue record",
-         Before::Searched, ANSWERED, Send::CreatedThenDropped, Again::Changed, false, 2, 0, FirstFile::Sent,
-         Asks::NotTheSent, 2},
-        {"a registration whose answer dropped after the create, changed in the editor and sent: a new "
-         "catalogue record",
-         Before::EditedAndSaved, Registration::CreatedThenDropped, Send::None, Again::Changed, false, 2, 0,
-         FirstFile::Sent, Asks::NotTheSent, 2},
-    };
+TEST_P(ARecordIsCreatedInTheCatalogueOnce, HoweverOftenItIsSaved) {
+    using namespace created_once;
+    const Case& c = CASES[GetParam()];
+    SCOPED_TRACE(c.what);
+    const int n = static_cast<int>(GetParam());
     constexpr int SEND_WAIT_MS = 2000;    // the window's time-out for a create, in this test
     constexpr int LATE_ANSWER_MS = 4000;  // a late answer comes after it
     const auto late = [] {
@@ -630,260 +647,279 @@ TEST_F(SaveAndSend, ARecordIsCreatedInTheCatalogueOnceHoweverOftenItIsSaved) {
         return QByteArray::fromBase64(
             body_of(request).value("record").toObject().value("marc_blob").toString().toLatin1());
     };
-    int n = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        // Records of their own: the catalogue refuses a digest it already holds.
-        const QString bn_id = QStringLiteral("b00000099901") + QString::number(10 + n);
-        QByteArray record =
-            record_bytes({MarcField::control("001", BN_ID), df("245", {sub('a', "Lalka")}, '0', '0'),
-                          df("500", {sub('a', c.what)}), df("500", {sub('a', QString::number(n))})});
-        const bool round_trips = c.editor_before_each_save || c.again == Again::Unchanged;
-        if (round_trips && c.before != Before::EditedAndSaved) {
-            // A record the editor gives back changed only in its 005: one it has written before.
-            start(true);
-            MainWindowFixture::hold_edited(record);
-            ASSERT_NO_FATAL_FAILURE(save_in_editor(true));
-            record = window->out_bytes().value();
-            window.reset();
-        }
-        bn.add_record(QString(), bn_id, record);
-        if (c.before == Before::HeldAndSaved) {
-            fostra.add_record(
-                {.title = "Już jest", .status = "published", .hash = md5(record), .marc = record});
-        }
+    // Records of their own: the catalogue refuses a digest it already holds.
+    const QString bn_id = QStringLiteral("b00000099901") + QString::number(10 + n);
+    QByteArray record =
+        record_bytes({MarcField::control("001", BN_ID), df("245", {sub('a', "Lalka")}, '0', '0'),
+                      df("500", {sub('a', c.what)}), df("500", {sub('a', QString::number(n))})});
+    const bool round_trips = c.editor_before_each_save || c.again == Again::Unchanged;
+    if (round_trips && c.before != Before::EditedAndSaved) {
+        // A record the editor gives back changed only in its 005: one it has written before.
         start(true);
-        window->set_send_timeout_ms(SEND_WAIT_MS);
-        MessageBoxCatcher boxes;
-        const auto search = [&] {
-            bn_id_entry()->clear();
-            QTest::keyClicks(bn_id_entry(), bn_id);
-            QTest::keyClick(bn_id_entry(), Qt::Key_Return);
-            ASSERT_TRUE(wait_until([&] {
-                return status() == QStringLiteral("Załadowano rekord ze źródła: BN.");
-            })) << status().toStdString();
-        };
-        QByteArray registered_on_the_way;
-        const auto save_on_the_way = [&] {
-            const QString on_the_way = path("w_drodze") + QString::number(n) + ".mrc";
-            dialogs.plan(on_the_way);
-            click(Control::SaveMrc);
-            registered_on_the_way = read_file(on_the_way);
-        };
-        switch (c.before) {
-            case Before::Edited:
-                MainWindowFixture::hold_edited(record);
-                break;
-            case Before::Searched:
-                ASSERT_NO_FATAL_FAILURE(search());
-                break;
-            case Before::EditedAndSaved:
-                ASSERT_NO_FATAL_FAILURE(search());
-                ASSERT_NO_FATAL_FAILURE(save_in_editor(true));
-                if (c.registration == Registration::CreatedThenDropped)
-                    fostra.carry_out_then(create, FakeFostraService::dropped());
-                if (c.registration == Registration::CreatedThenTimedOut)
-                    fostra.carry_out_then(create, late());
-                save_on_the_way();
-                ASSERT_TRUE(first_001(registered_on_the_way).startsWith(QStringLiteral("VKR")));
-                ASSERT_EQ(asked("records.create").size(), 1u);
-                if (c.registration != ANSWERED) {
-                    ASSERT_FALSE(boxes.seen().empty());
-                    EXPECT_TRUE(boxes.seen().front().text.startsWith(
-                        QStringLiteral("Nie udało się zapisać nowego hash w bazie: ")));
-                }
-                break;
-            case Before::HeldAndSaved:
-                MainWindowFixture::hold_edited(record);
-                save_on_the_way();
-                ASSERT_EQ(registered_on_the_way, record);
-                break;
-            case Before::SentAndFoundAgain:
-                ASSERT_NO_FATAL_FAILURE(search());
-                click(Control::SendToFostra);
-                ASSERT_EQ(status(), QStringLiteral("Wysłano do Fostry OK."));
-                ASSERT_NO_FATAL_FAILURE(search());
-                // Found again by its content: the form the catalogue holds.
-                ASSERT_TRUE(held_bytes().has_value());
-                break;
-        }
-        switch (c.send) {
-            case Send::None:
-            case Send::Created:
-            case Send::HeldAlready:
-                break;
-            case Send::Refused:
-                fostra.fail_next(create, FakeFostraService::refusal(409, "Konflikt"));
-                break;
-            case Send::Answers500:
-                fostra.fail_next(create, FakeFostraService::refusal(500, "awaria"));
-                break;
-            case Send::Dropped:
-                fostra.fail_next(create, FakeFostraService::dropped());
-                break;
-            case Send::TimedOut:
-                fostra.fail_next(create, late());
-                break;
-            case Send::CreatedThenDropped:
-                fostra.carry_out_then(create, FakeFostraService::dropped());
-                break;
-            case Send::CreatedThenTimedOut:
-                fostra.carry_out_then(create, late());
-                break;
-        }
-        QByteArray sent;  // the record as the catalogue received it with the last send
-        if (c.send != Send::None) {
-            click(Control::SendToFostra);
-            const bool ok = c.send == Send::Created;
-            EXPECT_EQ(status(),
-                      ok ? QStringLiteral("Wysłano do Fostry OK.") : QStringLiteral("Błąd wysyłki."));
-            const auto creates = asked("records.create");
-            ASSERT_FALSE(creates.empty());
-            sent = blob_of(creates.back());
-            if (c.before == Before::EditedAndSaved) {
-                // The form its save registered goes as it is, its new 001 included.
-                EXPECT_EQ(sent, registered_on_the_way);
-            } else {
-                EXPECT_EQ(first_001(sent), bn_id);  // the send set its own 001
-            }
-            if (c.send == Send::HeldAlready) {
-                ASSERT_FALSE(boxes.seen().empty());
-                EXPECT_EQ(boxes.seen().back().title, QStringLiteral("Błąd wysyłki"));
-                // The refusal as the catalogue gave it, and the line on the cover (the cover tables
-                // show which).
-                EXPECT_TRUE(boxes.seen().back().text.startsWith(REFUSED_AS_HELD))
-                    << boxes.seen().back().text.toStdString();
-            }
-        }
-        if (c.again != Again::None) {
-            SCOPED_TRACE("sent again");
-            if (c.again == Again::Unchanged) {
-                ASSERT_NO_FATAL_FAILURE(save_in_editor(false));
-            } else {
-                MarcRecord changed = window->out_record().value();
-                changed.append_field(df("520", {sub('a', "Nowy opis.")}));
-                MainWindowFixture::hold_edited(iso2709::write(changed));
-            }
-            const std::size_t creates_before = asked("records.create").size();
-            const std::size_t searches_before = asked("records.search").size();
-            click(Control::SendToFostra);
-            const auto creates = asked("records.create");
-            ASSERT_EQ(creates.size(), creates_before + 1);
-            const QByteArray again = blob_of(creates.back());
-            if (c.again == Again::Unchanged) {
-                // The record as the catalogue holds it, 005 included, and the catalogue's refusal.
-                EXPECT_EQ(again, sent);
-                EXPECT_EQ(same_fields(again, sent), QString());
-                EXPECT_EQ(status(), QStringLiteral("Błąd wysyłki."));
-                ASSERT_FALSE(boxes.seen().empty());
-                EXPECT_EQ(boxes.seen().back().title, QStringLiteral("Błąd wysyłki"));
-                // The refusal as the catalogue gave it, and the line on the cover (the cover tables
-                // show which).
-                EXPECT_TRUE(boxes.seen().back().text.startsWith(REFUSED_AS_HELD))
-                    << boxes.seen().back().text.toStdString();
-                // A send whose answer never came is asked about first, by its digest (not a form
-                // the catalogue is known to hold already).
-                std::vector<QString> digests;
-                const auto searches = asked("records.search");
-                for (std::size_t i = searches_before; i < searches.size(); ++i) {
-                    if (searches[i].has_query(QStringLiteral("hash")))
-                        digests.push_back(searches[i].query_value(QStringLiteral("hash")));
-                }
-                const bool asks = c.send == Send::CreatedThenDropped && c.before != Before::EditedAndSaved;
-                EXPECT_EQ(digests, asks ? std::vector<QString>{md5(sent)} : std::vector<QString>{});
-            } else {
-                EXPECT_NE(again, sent);
-                EXPECT_EQ(status(), QStringLiteral("Wysłano do Fostry OK."));
-            }
-            sent = again;
-        }
-        EXPECT_EQ(asked("records.create").size(), c.creates_on_the_way);
-        const QByteArray before_saves = window->out_bytes().value();
-        // What the window holds before the saves: the record as sent, or the one it registered.
-        if (c.first == FirstFile::Sent) {
-            EXPECT_EQ(before_saves, sent);
-        }
-        if (c.first == FirstFile::Registered) {
-            EXPECT_EQ(before_saves, registered_on_the_way);
-        }
-        fostra.clear_requests();
-        QByteArray first_file;
-        for (int save = 0; save < 2; ++save) {
-            SCOPED_TRACE(save);
-            if (c.editor_before_each_save) {
-                const QByteArray held_now = window->out_bytes().value();
-                ASSERT_NO_FATAL_FAILURE(save_in_editor(false));
-                // Nothing changed but the 005.
-                EXPECT_NE(window->out_bytes(), std::optional<QByteArray>(held_now));
-                MarcRecord back = window->out_record().value();
-                MarcRecord held = parse_first_record(held_now).record;
-                back.remove_fields(QStringLiteral("005"));
-                held.remove_fields(QStringLiteral("005"));
-                EXPECT_EQ(back.fields(), held.fields());
-            }
-            const QString target = path("raz") + QString::number(n) + QString::number(save) + ".mrc";
-            dialogs.plan(target);
-            click(Control::SaveMrc);
-            const QByteArray file = read_file(target);
-            ASSERT_FALSE(file.isEmpty());
-            EXPECT_EQ(window->out_bytes(), std::optional<QByteArray>(file));
-            if (save == 0) {
-                first_file = file;
-                const auto searches = asked("records.search");
-                switch (c.asks) {
-                    case Asks::Sent:
-                        ASSERT_FALSE(searches.empty());
-                        EXPECT_EQ(searches[0].query_value(QStringLiteral("hash")), md5(sent));
-                        break;
-                    case Asks::OnTheWay:
-                        ASSERT_FALSE(searches.empty());
-                        EXPECT_EQ(searches[0].query_value(QStringLiteral("hash")),
-                                  md5(registered_on_the_way));
-                        break;
-                    case Asks::NotTheSent:
-                        if (sent.isEmpty()) break;
-                        for (const RecordedRequest& r : searches)
-                            EXPECT_NE(r.query_value(QStringLiteral("hash")), md5(sent));
-                        break;
-                }
-                switch (c.first) {
-                    case FirstFile::Sent:
-                        EXPECT_EQ(file, sent);
-                        EXPECT_EQ(same_fields(file, sent), QString());
-                        break;
-                    case FirstFile::Renumbered:  // a registration identifier of its own
-                        EXPECT_TRUE(first_001(file).startsWith(QStringLiteral("VKR")));
-                        EXPECT_NE(file, registered_on_the_way);
-                        break;
-                    case FirstFile::Registered:
-                        EXPECT_EQ(file, registered_on_the_way);
-                        EXPECT_EQ(same_fields(file, registered_on_the_way), QString());
-                        break;
-                }
-            } else {
-                // The record as created the first time, its 001 included.
-                EXPECT_EQ(file, first_file);
-            }
-        }
-        const auto creates = asked("records.create");
-        EXPECT_EQ(creates.size(), c.creates_by_saves);
-        if (!creates.empty()) {
-            const QByteArray registered = blob_of(creates[0]);
-            EXPECT_EQ(registered, first_file);
-            EXPECT_EQ(same_fields(first_file, registered), QString());
-        }
-        // The file written is the window's registered record from now on, and the catalogue holds
-        // it: the content once, or twice where the 001 or a real change made another record of it.
-        EXPECT_EQ(held_bytes(),
-                  std::optional(first_file));
-        EXPECT_EQ(held_with(fostra, QString::fromUtf8(c.what)), c.held);
-        const std::vector<FakeFostraRecord> stored = fostra.records();
-        EXPECT_TRUE(std::any_of(stored.begin(), stored.end(),
-                                [&](const FakeFostraRecord& r) { return r.marc == first_file; }));
+        MainWindowFixture::hold_edited(record);
+        ASSERT_NO_FATAL_FAILURE(save_in_editor(true));
+        record = window->out_bytes().value();
         window.reset();
-        ++n;
     }
+    bn.add_record(QString(), bn_id, record);
+    if (c.before == Before::HeldAndSaved) {
+        fostra.add_record({.title = "Już jest", .status = "published", .hash = md5(record), .marc = record});
+    }
+    start(true);
+    window->set_send_timeout_ms(SEND_WAIT_MS);
+    MessageBoxCatcher boxes;
+    const auto search = [&] {
+        bn_id_entry()->clear();
+        QTest::keyClicks(bn_id_entry(), bn_id);
+        QTest::keyClick(bn_id_entry(), Qt::Key_Return);
+        ASSERT_TRUE(wait_until([&] {
+            return status() == QStringLiteral("Załadowano rekord ze źródła: BN.");
+        })) << status().toStdString();
+    };
+    QByteArray registered_on_the_way;
+    const auto save_on_the_way = [&] {
+        const QString on_the_way = path("w_drodze") + QString::number(n) + ".mrc";
+        dialogs.plan(on_the_way);
+        click(Control::SaveMrc);
+        registered_on_the_way = read_file(on_the_way);
+    };
+    switch (c.before) {
+        case Before::Edited:
+            MainWindowFixture::hold_edited(record);
+            break;
+        case Before::Searched:
+            ASSERT_NO_FATAL_FAILURE(search());
+            break;
+        case Before::EditedAndSaved:
+            ASSERT_NO_FATAL_FAILURE(search());
+            ASSERT_NO_FATAL_FAILURE(save_in_editor(true));
+            if (c.registration == Registration::CreatedThenDropped)
+                fostra.carry_out_then(create, FakeFostraService::dropped());
+            if (c.registration == Registration::CreatedThenTimedOut) fostra.carry_out_then(create, late());
+            save_on_the_way();
+            ASSERT_TRUE(first_001(registered_on_the_way).startsWith(QStringLiteral("VKR")));
+            ASSERT_EQ(asked("records.create").size(), 1u);
+            if (c.registration != ANSWERED) {
+                ASSERT_FALSE(boxes.seen().empty());
+                EXPECT_TRUE(boxes.seen().front().text.startsWith(
+                    QStringLiteral("Nie udało się zapisać nowego hash w bazie: ")));
+            }
+            break;
+        case Before::HeldAndSaved:
+            MainWindowFixture::hold_edited(record);
+            save_on_the_way();
+            ASSERT_EQ(registered_on_the_way, record);
+            break;
+        case Before::SentAndFoundAgain:
+            ASSERT_NO_FATAL_FAILURE(search());
+            click(Control::SendToFostra);
+            ASSERT_EQ(status(), QStringLiteral("Wysłano do Fostry OK."));
+            ASSERT_NO_FATAL_FAILURE(search());
+            // Found again by its content: the form the catalogue holds.
+            ASSERT_TRUE(held_bytes().has_value());
+            break;
+    }
+    switch (c.send) {
+        case Send::None:
+        case Send::Created:
+        case Send::HeldAlready:
+            break;
+        case Send::Refused:
+            fostra.fail_next(create, FakeFostraService::refusal(409, "Konflikt"));
+            break;
+        case Send::Answers500:
+            fostra.fail_next(create, FakeFostraService::refusal(500, "awaria"));
+            break;
+        case Send::Dropped:
+            fostra.fail_next(create, FakeFostraService::dropped());
+            break;
+        case Send::TimedOut:
+            fostra.fail_next(create, late());
+            break;
+        case Send::CreatedThenDropped:
+            fostra.carry_out_then(create, FakeFostraService::dropped());
+            break;
+        case Send::CreatedThenTimedOut:
+            fostra.carry_out_then(create, late());
+            break;
+    }
+    QByteArray sent;  // the record as the catalogue received it with the last send
+    if (c.send != Send::None) {
+        click(Control::SendToFostra);
+        const bool ok = c.send == Send::Created;
+        EXPECT_EQ(status(), ok ? QStringLiteral("Wysłano do Fostry OK.") : QStringLiteral("Błąd wysyłki."));
+        const auto creates = asked("records.create");
+        ASSERT_FALSE(creates.empty());
+        sent = blob_of(creates.back());
+        if (c.before == Before::EditedAndSaved) {
+            // The form its save registered goes as it is, its new 001 included.
+            EXPECT_EQ(sent, registered_on_the_way);
+        } else {
+            EXPECT_EQ(first_001(sent), bn_id);  // the send set its own 001
+        }
+        if (c.send == Send::HeldAlready) {
+            ASSERT_FALSE(boxes.seen().empty());
+            EXPECT_EQ(boxes.seen().back().title, QStringLiteral("Błąd wysyłki"));
+            // The refusal as the catalogue gave it, and the line on the cover (the cover tables
+            // show which).
+            EXPECT_TRUE(boxes.seen().back().text.startsWith(REFUSED_AS_HELD))
+                << boxes.seen().back().text.toStdString();
+        }
+    }
+    if (c.again != Again::None) {
+        SCOPED_TRACE("sent again");
+        if (c.again == Again::Unchanged) {
+            ASSERT_NO_FATAL_FAILURE(save_in_editor(false));
+        } else {
+            MarcRecord changed = window->out_record().value();
+            changed.append_field(df("520", {sub('a', "Nowy opis.")}));
+            MainWindowFixture::hold_edited(iso2709::write(changed));
+        }
+        const std::size_t creates_before = asked("records.create").size();
+        const std::size_t searches_before = asked("records.search").size();
+        click(Control::SendToFostra);
+        const auto creates = asked("records.create");
+        ASSERT_EQ(creates.size(), creates_before + 1);
+        const QByteArray again = blob_of(creates.back());
+        if (c.again == Again::Unchanged) {
+            // The record as the catalogue holds it, 005 included, and the catalogue's refusal.
+            EXPECT_EQ(again, sent);
+            EXPECT_EQ(same_fields(again, sent), QString());
+            EXPECT_EQ(status(), QStringLiteral("Błąd wysyłki."));
+            ASSERT_FALSE(boxes.seen().empty());
+            EXPECT_EQ(boxes.seen().back().title, QStringLiteral("Błąd wysyłki"));
+            // The refusal as the catalogue gave it, and the line on the cover (the cover tables
+            // show which).
+            EXPECT_TRUE(boxes.seen().back().text.startsWith(REFUSED_AS_HELD))
+                << boxes.seen().back().text.toStdString();
+            // A send whose answer never came is asked about first, by its digest (not a form
+            // the catalogue is known to hold already).
+            std::vector<QString> digests;
+            const auto searches = asked("records.search");
+            for (std::size_t i = searches_before; i < searches.size(); ++i) {
+                if (searches[i].has_query(QStringLiteral("hash")))
+                    digests.push_back(searches[i].query_value(QStringLiteral("hash")));
+            }
+            const bool asks = c.send == Send::CreatedThenDropped && c.before != Before::EditedAndSaved;
+            EXPECT_EQ(digests, asks ? std::vector<QString>{md5(sent)} : std::vector<QString>{});
+        } else {
+            EXPECT_NE(again, sent);
+            EXPECT_EQ(status(), QStringLiteral("Wysłano do Fostry OK."));
+        }
+        sent = again;
+    }
+    EXPECT_EQ(asked("records.create").size(), c.creates_on_the_way);
+    const QByteArray before_saves = window->out_bytes().value();
+    // What the window holds before the saves: the record as sent, or the one it registered.
+    if (c.first == FirstFile::Sent) {
+        EXPECT_EQ(before_saves, sent);
+    }
+    if (c.first == FirstFile::Registered) {
+        EXPECT_EQ(before_saves, registered_on_the_way);
+    }
+    fostra.clear_requests();
+    QByteArray first_file;
+    for (int save = 0; save < 2; ++save) {
+        SCOPED_TRACE(save);
+        if (c.editor_before_each_save) {
+            const QByteArray held_now = window->out_bytes().value();
+            ASSERT_NO_FATAL_FAILURE(save_in_editor(false));
+            // Nothing changed but the 005.
+            EXPECT_NE(window->out_bytes(), std::optional<QByteArray>(held_now));
+            MarcRecord back = window->out_record().value();
+            MarcRecord held = parse_first_record(held_now).record;
+            back.remove_fields(QStringLiteral("005"));
+            held.remove_fields(QStringLiteral("005"));
+            EXPECT_EQ(back.fields(), held.fields());
+        }
+        const QString target = path("raz") + QString::number(n) + QString::number(save) + ".mrc";
+        dialogs.plan(target);
+        click(Control::SaveMrc);
+        const QByteArray file = read_file(target);
+        ASSERT_FALSE(file.isEmpty());
+        EXPECT_EQ(window->out_bytes(), std::optional<QByteArray>(file));
+        if (save == 0) {
+            first_file = file;
+            const auto searches = asked("records.search");
+            switch (c.asks) {
+                case Asks::Sent:
+                    ASSERT_FALSE(searches.empty());
+                    EXPECT_EQ(searches[0].query_value(QStringLiteral("hash")), md5(sent));
+                    break;
+                case Asks::OnTheWay:
+                    ASSERT_FALSE(searches.empty());
+                    EXPECT_EQ(searches[0].query_value(QStringLiteral("hash")), md5(registered_on_the_way));
+                    break;
+                case Asks::NotTheSent:
+                    if (sent.isEmpty()) break;
+                    for (const RecordedRequest& r : searches)
+                        EXPECT_NE(r.query_value(QStringLiteral("hash")), md5(sent));
+                    break;
+            }
+            switch (c.first) {
+                case FirstFile::Sent:
+                    EXPECT_EQ(file, sent);
+                    EXPECT_EQ(same_fields(file, sent), QString());
+                    break;
+                case FirstFile::Renumbered:  // a registration identifier of its own
+                    EXPECT_TRUE(first_001(file).startsWith(QStringLiteral("VKR")));
+                    EXPECT_NE(file, registered_on_the_way);
+                    break;
+                case FirstFile::Registered:
+                    EXPECT_EQ(file, registered_on_the_way);
+                    EXPECT_EQ(same_fields(file, registered_on_the_way), QString());
+                    break;
+            }
+        } else {
+            // The record as created the first time, its 001 included.
+            EXPECT_EQ(file, first_file);
+        }
+    }
+    const auto creates = asked("records.create");
+    EXPECT_EQ(creates.size(), c.creates_by_saves);
+    if (!creates.empty()) {
+        const QByteArray registered = blob_of(creates[0]);
+        EXPECT_EQ(registered, first_file);
+        EXPECT_EQ(same_fields(first_file, registered), QString());
+    }
+    // The file written is the window's registered record from now on, and the catalogue holds
+    // it: the content once, or twice where the 001 or a real change made another record of it.
+    EXPECT_EQ(held_bytes(), std::optional(first_file));
+    EXPECT_EQ(held_with(fostra, QString::fromUtf8(c.what)), c.held);
+    const std::vector<FakeFostraRecord> stored = fostra.records();
+    EXPECT_TRUE(std::any_of(stored.begin(), stored.end(),
+                            [&](const FakeFostraRecord& r) { return r.marc == first_file; }));
+    window.reset();
 }
+
+INSTANTIATE_TEST_SUITE_P(SaveAndSend, ARecordIsCreatedInTheCatalogueOnce,
+                         ::testing::Range<std::size_t>(0, std::size(created_once::CASES)),
+                         [](const auto& info) { return case_name(created_once::CASES[info.param].what); });
+
+namespace unconfirmed_record {
+
+enum class Road { Send, Save };
+enum class Question { Answers500, NotJson, TimesOut };
+struct Case {
+    const char* what;
+    Road road;
+    bool stored;  // the catalogue stored the record whose answer never came
+    Question question;
+};
+const Case CASES[] = {
+    {"a send stored, the question answered 500", Road::Send, true, Question::Answers500},
+    {"a send stored, the question answered with no JSON", Road::Send, true, Question::NotJson},
+    {"a send stored, the question timed out", Road::Send, true, Question::TimesOut},
+    {"a send never stored, the question answered 500", Road::Send, false, Question::Answers500},
+    {"a registration stored, the question answered 500", Road::Save, true, Question::Answers500},
+    {"a registration stored, the question answered with no JSON", Road::Save, true, Question::NotJson},
+    {"a registration stored, the question timed out", Road::Save, true, Question::TimesOut},
+    {"a registration never stored, the question answered 500", Road::Save, false, Question::Answers500},
+};
+
+}  // namespace unconfirmed_record
+
+class AnUnconfirmedRecordIsSentAsItIs : public SaveAndSendTable {};
 
 // A send or a save's registration whose answer never came leaves the record unconfirmed; after an
 // editor round trip that renews only its 005, the question about it fails (HTTP 500, an answer
@@ -891,25 +927,11 @@ TEST_F(SaveAndSend, ARecordIsCreatedInTheCatalogueOnceHoweverOftenItIsSaved) {
 // unconfirmed record as it is, and the catalogue decides by its digest: it refuses the record as
 // held when it stored it, else it takes it. Either way the catalogue holds one record of the book,
 // and the window's registered record is the one it received.
-TEST_F(SaveAndSend, AnUnconfirmedRecordIsSentAsItIsWhenTheQuestionAboutItFails) {
-    enum class Road { Send, Save };
-    enum class Question { Answers500, NotJson, TimesOut };
-    struct Case {
-        const char* what;
-        Road road;
-        bool stored;  // the catalogue stored the record whose answer never came
-        Question question;
-    };
-    const Case cases[] = {
-        {"a send stored, the question answered 500", Road::Send, true, Question::Answers500},
-        {"a send stored, the question answered with no JSON", Road::Send, true, Question::NotJson},
-        {"a send stored, the question timed out", Road::Send, true, Question::TimesOut},
-        {"a send never stored, the question answered 500", Road::Send, false, Question::Answers500},
-        {"a registration stored, the question answered 500", Road::Save, true, Question::Answers500},
-        {"a registration stored, the question answered with no JSON", Road::Save, true, Question::NotJson},
-        {"a registration stored, the question timed out", Road::Save, true, Question::TimesOut},
-        {"a registration never stored, the question answered 500", Road::Save, false, Question::Answers500},
-    };
+TEST_P(AnUnconfirmedRecordIsSentAsItIs, WhenTheQuestionAboutItFails) {
+    using namespace unconfirmed_record;
+    const Case& c = CASES[GetParam()];
+    SCOPED_TRACE(c.what);
+    const int n = static_cast<int>(GetParam());
     constexpr int QUESTION_WAIT_MS = 1000;  // the window's time-out for a question, in this test
     constexpr int LATE_ANSWER_MS = 3000;    // a late answer comes after it
     const QString create = QStringLiteral("records.create");
@@ -917,258 +939,267 @@ TEST_F(SaveAndSend, AnUnconfirmedRecordIsSentAsItIsWhenTheQuestionAboutItFails) 
         return QByteArray::fromBase64(
             body_of(request).value("record").toObject().value("marc_blob").toString().toLatin1());
     };
-    int n = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const QString mark = QStringLiteral("niepotwierdzony: ") + QString::fromUtf8(c.what);
-        start(true);
-        window->set_question_timeout_ms(QUESTION_WAIT_MS);
-        MessageBoxCatcher boxes;
-        // A record the editor has written once: a round trip gives it back changed in its 005 alone.
-        MainWindowFixture::hold_edited({MarcField::control("001", BN_ID),
-                                        df("245", {sub('a', "Lalka")}, '0', '0'),
-                                        df("500", {sub('a', mark)})});
-        ASSERT_NO_FATAL_FAILURE(save_in_editor(true));
+    const QString mark = QStringLiteral("niepotwierdzony: ") + QString::fromUtf8(c.what);
+    start(true);
+    window->set_question_timeout_ms(QUESTION_WAIT_MS);
+    MessageBoxCatcher boxes;
+    // A record the editor has written once: a round trip gives it back changed in its 005 alone.
+    MainWindowFixture::hold_edited({MarcField::control("001", BN_ID),
+                                    df("245", {sub('a', "Lalka")}, '0', '0'), df("500", {sub('a', mark)})});
+    ASSERT_NO_FATAL_FAILURE(save_in_editor(true));
 
-        // The send or the registration whose answer never came.
-        if (c.stored) {
-            fostra.carry_out_then(create, FakeFostraService::dropped());
-        } else {
-            fostra.fail_next(create, FakeFostraService::dropped());
-        }
-        if (c.road == Road::Send) {
-            click(Control::SendToFostra);
-            ASSERT_EQ(status(), QStringLiteral("Błąd wysyłki."));
-        } else {
-            dialogs.plan(path("pierwszy") + QString::number(n) + ".mrc");
-            click(Control::SaveMrc);
-        }
-        ASSERT_EQ(asked("records.create").size(), 1u);
-        ASSERT_TRUE(unconfirmed_bytes().has_value());
-        const QByteArray unconfirmed = unconfirmed_bytes().value();
-        EXPECT_EQ(blob_of(asked("records.create")[0]), unconfirmed);
-        EXPECT_EQ(held_with(fostra, mark), c.stored ? 1u : 0u);
-
-        ASSERT_NO_FATAL_FAILURE(save_in_editor(false));
-        ASSERT_TRUE(unconfirmed_bytes().has_value());
-        ASSERT_NE(window->out_bytes(), std::optional<QByteArray>(unconfirmed));  // a new 005
-        switch (c.question) {
-            case Question::Answers500:
-                fostra.fail_next(QStringLiteral("records.search"), FakeFostraService::refusal(500, "awaria"));
-                break;
-            case Question::NotJson:
-                fostra.fail_next(QStringLiteral("records.search"), FakeFostraService::not_json());
-                break;
-            case Question::TimesOut:
-                fostra.fail_next(
-                    QStringLiteral("records.search"),
-                    FakeFostraService::slow(FakeFostraService::refusal(500, "późno"), LATE_ANSWER_MS));
-                break;
-        }
-        fostra.clear_requests();
-        const std::size_t boxes_before = boxes.seen().size();
-        const QString target = path("drugi") + QString::number(n) + ".mrc";
-        if (c.road == Road::Send) {
-            click(Control::SendToFostra);
-        } else {
-            dialogs.plan(target);
-            click(Control::SaveMrc);
-        }
-        // The question was asked about the unconfirmed record, and failed.
-        const auto searches = asked("records.search");
-        ASSERT_EQ(searches.size(), 1u);
-        EXPECT_EQ(searches[0].query_value(QStringLiteral("hash")), md5(unconfirmed));
-        // The unconfirmed record went as it is, and nothing else.
-        const auto creates = asked("records.create");
-        ASSERT_EQ(creates.size(), 1u);
-        EXPECT_EQ(blob_of(creates[0]), unconfirmed);
-        EXPECT_EQ(same_fields(blob_of(creates[0]), unconfirmed), QString());
-        // One record of the book, the one the window holds as registered.
-        EXPECT_EQ(held_with(fostra, mark), 1u);
-        ASSERT_TRUE(held_bytes().has_value());
-        EXPECT_EQ(held_bytes().value(), unconfirmed);
-        EXPECT_FALSE(unconfirmed_bytes().has_value());
-        std::vector<SeenBox> seen(boxes.seen().begin() + static_cast<long>(boxes_before), boxes.seen().end());
-        ASSERT_FALSE(seen.empty());
-        if (c.road == Road::Send) {
-            if (c.stored) {
-                EXPECT_EQ(status(), QStringLiteral("Błąd wysyłki."));
-                EXPECT_TRUE(seen.back().text.startsWith(REFUSED_AS_HELD)) << seen.back().text.toStdString();
-            } else {
-                EXPECT_EQ(status(), QStringLiteral("Wysłano do Fostry OK."));
-                EXPECT_EQ(seen.back().title, QStringLiteral("OK"));
-            }
-        } else {
-            // The file holds the record the catalogue holds; the registration had nothing to warn of.
-            const QByteArray file = read_file(target);
-            EXPECT_EQ(file, unconfirmed);
-            EXPECT_EQ(same_fields(file, unconfirmed), QString());
-            ASSERT_EQ(seen.size(), 1u);
-            EXPECT_EQ(seen[0].title, QStringLiteral("OK"));
-        }
-
-        // A save afterwards writes that record and creates nothing.
-        fostra.clear_requests();
-        const QString last = path("trzeci") + QString::number(n) + ".mrc";
-        dialogs.plan(last);
-        click(Control::SaveMrc);
-        EXPECT_EQ(read_file(last), unconfirmed);
-        EXPECT_TRUE(asked("records.create").empty());
-        EXPECT_EQ(held_with(fostra, mark), 1u);
-        window.reset();
-        ++n;
+    // The send or the registration whose answer never came.
+    if (c.stored) {
+        fostra.carry_out_then(create, FakeFostraService::dropped());
+    } else {
+        fostra.fail_next(create, FakeFostraService::dropped());
     }
+    if (c.road == Road::Send) {
+        click(Control::SendToFostra);
+        ASSERT_EQ(status(), QStringLiteral("Błąd wysyłki."));
+    } else {
+        dialogs.plan(path("pierwszy") + QString::number(n) + ".mrc");
+        click(Control::SaveMrc);
+    }
+    ASSERT_EQ(asked("records.create").size(), 1u);
+    ASSERT_TRUE(unconfirmed_bytes().has_value());
+    const QByteArray unconfirmed = unconfirmed_bytes().value();
+    EXPECT_EQ(blob_of(asked("records.create")[0]), unconfirmed);
+    EXPECT_EQ(held_with(fostra, mark), c.stored ? 1u : 0u);
+
+    ASSERT_NO_FATAL_FAILURE(save_in_editor(false));
+    ASSERT_TRUE(unconfirmed_bytes().has_value());
+    ASSERT_NE(window->out_bytes(), std::optional<QByteArray>(unconfirmed));  // a new 005
+    switch (c.question) {
+        case Question::Answers500:
+            fostra.fail_next(QStringLiteral("records.search"), FakeFostraService::refusal(500, "awaria"));
+            break;
+        case Question::NotJson:
+            fostra.fail_next(QStringLiteral("records.search"), FakeFostraService::not_json());
+            break;
+        case Question::TimesOut:
+            fostra.fail_next(
+                QStringLiteral("records.search"),
+                FakeFostraService::slow(FakeFostraService::refusal(500, "późno"), LATE_ANSWER_MS));
+            break;
+    }
+    fostra.clear_requests();
+    const std::size_t boxes_before = boxes.seen().size();
+    const QString target = path("drugi") + QString::number(n) + ".mrc";
+    if (c.road == Road::Send) {
+        click(Control::SendToFostra);
+    } else {
+        dialogs.plan(target);
+        click(Control::SaveMrc);
+    }
+    // The question was asked about the unconfirmed record, and failed.
+    const auto searches = asked("records.search");
+    ASSERT_EQ(searches.size(), 1u);
+    EXPECT_EQ(searches[0].query_value(QStringLiteral("hash")), md5(unconfirmed));
+    // The unconfirmed record went as it is, and nothing else.
+    const auto creates = asked("records.create");
+    ASSERT_EQ(creates.size(), 1u);
+    EXPECT_EQ(blob_of(creates[0]), unconfirmed);
+    EXPECT_EQ(same_fields(blob_of(creates[0]), unconfirmed), QString());
+    // One record of the book, the one the window holds as registered.
+    EXPECT_EQ(held_with(fostra, mark), 1u);
+    ASSERT_TRUE(held_bytes().has_value());
+    EXPECT_EQ(held_bytes().value(), unconfirmed);
+    EXPECT_FALSE(unconfirmed_bytes().has_value());
+    std::vector<SeenBox> seen(boxes.seen().begin() + static_cast<long>(boxes_before), boxes.seen().end());
+    ASSERT_FALSE(seen.empty());
+    if (c.road == Road::Send) {
+        if (c.stored) {
+            EXPECT_EQ(status(), QStringLiteral("Błąd wysyłki."));
+            EXPECT_TRUE(seen.back().text.startsWith(REFUSED_AS_HELD)) << seen.back().text.toStdString();
+        } else {
+            EXPECT_EQ(status(), QStringLiteral("Wysłano do Fostry OK."));
+            EXPECT_EQ(seen.back().title, QStringLiteral("OK"));
+        }
+    } else {
+        // The file holds the record the catalogue holds; the registration had nothing to warn of.
+        const QByteArray file = read_file(target);
+        EXPECT_EQ(file, unconfirmed);
+        EXPECT_EQ(same_fields(file, unconfirmed), QString());
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].title, QStringLiteral("OK"));
+    }
+
+    // A save afterwards writes that record and creates nothing.
+    fostra.clear_requests();
+    const QString last = path("trzeci") + QString::number(n) + ".mrc";
+    dialogs.plan(last);
+    click(Control::SaveMrc);
+    EXPECT_EQ(read_file(last), unconfirmed);
+    EXPECT_TRUE(asked("records.create").empty());
+    EXPECT_EQ(held_with(fostra, mark), 1u);
+    window.reset();
 }
+
+INSTANTIATE_TEST_SUITE_P(SaveAndSend, AnUnconfirmedRecordIsSentAsItIs,
+                         ::testing::Range<std::size_t>(0, std::size(unconfirmed_record::CASES)),
+                         [](const auto& info) {
+                             return case_name(unconfirmed_record::CASES[info.param].what);
+                         });
+
+namespace answered_in_the_editor {
+
+enum class Answer { Found, NothingFound, SourceFails, Unreadable };
+struct Case {
+    const char* what;
+    Answer answer;
+    std::vector<const char*> boxes;  // the titles of the boxes after the editor closed
+};
+const Case CASES[] = {
+    {"another record found", Answer::Found, {}},
+    {"nothing found", Answer::NothingFound, {"Brak danych"}},
+    {"a failing source and nothing found", Answer::SourceFails, {"Brak danych", "Błąd wyszukiwania"}},
+    {"the chosen catalogue record cannot be read", Answer::Unreadable, {"Błąd"}},
+};
+
+}  // namespace answered_in_the_editor
+
+class ASearchAnsweredWhileTheEditorIsOpen : public SaveAndSendTable {};
 
 // A search that answers while the editor is open does not touch the window's record until the
 // editor has closed: its answer is applied then, the editor's result counting as a record that
 // came in meanwhile. So the editor's result keeps the identity, file name and registration of the
 // record it was opened on, and only a chosen candidate replaces it.
-TEST_F(SaveAndSend, ASearchAnsweredWhileTheEditorIsOpenWaitsForItAndTheEditorsResultKeepsItsIdentity) {
-    enum class Answer { Found, NothingFound, SourceFails, Unreadable };
-    struct Case {
-        const char* what;
-        Answer answer;
-        std::vector<const char*> boxes;  // the titles of the boxes after the editor closed
-    };
-    const Case cases[] = {
-        {"another record found", Answer::Found, {}},
-        {"nothing found", Answer::NothingFound, {"Brak danych"}},
-        {"a failing source and nothing found", Answer::SourceFails, {"Brak danych", "Błąd wyszukiwania"}},
-        {"the chosen catalogue record cannot be read", Answer::Unreadable, {"Błąd"}},
-    };
+TEST_P(ASearchAnsweredWhileTheEditorIsOpen, WaitsForItAndTheEditorsResultKeepsItsIdentity) {
+    using namespace answered_in_the_editor;
+    const Case& c = CASES[GetParam()];
+    SCOPED_TRACE(c.what);
+    const int n = static_cast<int>(GetParam());
     constexpr int LATE_MS = 1500;
     WindowCatcher<SourceChoiceDialog> chooser{[](SourceChoiceDialog* dialog) {
         QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Return);
     }};
-    int n = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const QString a_id = QStringLiteral("b00000099920") + QString::number(10 + n);
-        const QString b_id = QStringLiteral("b00000099930") + QString::number(10 + n);
-        const QByteArray a =
-            record_bytes({MarcField::control("001", a_id), df("245", {sub('a', "Rekord A")}, '0', '0'),
-                          df("500", {sub('a', QStringLiteral("A: ") + c.what)})});
-        const QByteArray b =
-            record_bytes({MarcField::control("001", b_id), df("245", {sub('a', "Rekord B")}, '0', '0'),
-                          df("500", {sub('a', QStringLiteral("B: ") + c.what)})});
-        bn.add_record(QString(), a_id, a);
-        if (c.answer == Answer::Unreadable) {
-            fostra.add_record(
-                {.idek = b_id, .title = "Zepsuty", .status = "published", .marc = "to nie MARC"});
-        }
-        start(true);
-        MessageBoxCatcher boxes;
-        const auto type_id = [&](const QString& id) {
-            bn_id_entry()->clear();
-            QTest::keyClicks(bn_id_entry(), id);
-            QTest::keyClick(bn_id_entry(), Qt::Key_Return);
-        };
-        // A: found, edited and saved, so registered.
-        type_id(a_id);
-        ASSERT_TRUE(
-            wait_until([&] { return status() == QStringLiteral("Załadowano rekord ze źródła: BN."); }));
-        ASSERT_NO_FATAL_FAILURE(save_in_editor(true));
-        dialogs.plan(path("a") + QString::number(n) + ".mrc");
-        click(Control::SaveMrc);
-        ASSERT_TRUE(held_bytes().has_value());
-        const QByteArray registered_a = held_bytes().value();
-        ASSERT_EQ(asked("records.create").size(), 1u);
-
-        // The search for B answers late, while the editor is open on A.
-        switch (c.answer) {
-            case Answer::Found:
-                bn.fail(FakeBnService::MarcById,
-                        FakeBnService::slow(LATE_MS, FakeResponse::text(b, 200, "application/marc")));
-                break;
-            case Answer::NothingFound:
-            case Answer::Unreadable:
-                bn.fail(FakeBnService::MarcById, FakeBnService::slow(LATE_MS));
-                break;
-            case Answer::SourceFails:
-                bn.fail(FakeBnService::MarcById,
-                        FakeBnService::slow(LATE_MS, FakeBnService::status(500, "awaria")));
-                break;
-        }
-        type_id(b_id);
-        ASSERT_FALSE(search_button()->isEnabled());
-        const std::size_t boxes_before = boxes.seen().size();
-        int choices_in_editor = -1;
-        std::size_t boxes_in_editor = 0;
-        QString bn_id_in_editor;
-        ASSERT_TRUE(wait_until([&] { return QDateTime::currentSecsSinceEpoch() > last_editor_save_; }));
-        WindowCatcher<editor::MarcEditorDialog> editors([&](editor::MarcEditorDialog* dialog) {
-            // The search's answer arrives and is posted while the editor is open.
-            EXPECT_TRUE(wait_until([] { return background_pool()->activeThreadCount() == 0; }));
-            QTest::qWait(300);
-            choices_in_editor = chooser.count();
-            boxes_in_editor = boxes.seen().size() - boxes_before;
-            bn_id_in_editor = window->current_bn_id();
-            dialog->context().widgets.get<QPushButton>(QStringLiteral("_on_save"))->click();
-        });
-        const int choices_before = chooser.count();
-        click(Control::EditMarc);
-        last_editor_save_ = QDateTime::currentSecsSinceEpoch();
-        ASSERT_EQ(editors.count(), 1);
-        EXPECT_EQ(choices_in_editor, choices_before);  // no choice over the editor
-        EXPECT_EQ(boxes_in_editor, 0u);
-        EXPECT_EQ(bn_id_in_editor, a_id);
-        // Then the answer was applied.
-        EXPECT_TRUE(search_button()->isEnabled());
-        std::vector<QString> titles;
-        for (std::size_t i = boxes_before; i < boxes.seen().size(); ++i)
-            titles.push_back(boxes.seen()[i].title);
-        std::vector<QString> expected_titles;
-        for (const char* t : c.boxes) expected_titles.push_back(QString::fromUtf8(t));
-        EXPECT_EQ(titles, expected_titles);
-
-        const bool found = c.answer == Answer::Found;
-        const QString id = found ? b_id : a_id;
-        EXPECT_EQ(window->current_bn_id(), id);
-        EXPECT_EQ(window->manual_override(), !found);
-        if (found) {
-            EXPECT_EQ(window->out_bytes(), std::optional<QByteArray>(b));
-            EXPECT_FALSE(held_bytes().has_value());
-        } else {
-            // The editor's result, A back unchanged but for its 005, is still A's registered record.
-            ASSERT_TRUE(held_bytes().has_value());
-            EXPECT_EQ(held_bytes().value(), registered_a);
-            EXPECT_TRUE(field_list()->topLevelItemCount() > 0);
-        }
-
-        // The save: A's or B's name, and A's registered record or B as found; nothing created.
-        fostra.clear_requests();
-        const QString target = path("po") + QString::number(n) + ".mrc";
-        dialogs.plan(target);
-        click(Control::SaveMrc);
-        EXPECT_EQ(dialogs.seen().back().offered_name, id + QStringLiteral(".mrc"));
-        const QByteArray file = read_file(target);
-        EXPECT_EQ(file, found ? b : registered_a);
-        EXPECT_EQ(same_fields(file, found ? b : registered_a), QString());
-        EXPECT_TRUE(asked("records.create").empty());
-
-        // The send: B under its own identifier, A as the catalogue holds it (its registration's 001).
-        click(Control::SendToFostra);
-        const auto creates = asked("records.create");
-        ASSERT_EQ(creates.size(), 1u);
-        const QJsonObject sent_record = body_of(creates[0]).value("record").toObject();
-        const QString sent_id = found ? id : first_001(registered_a);
-        EXPECT_EQ(sent_record.value("idek").toString(), sent_id);
-        const MarcRecord sent =
-            parse_first_record(QByteArray::fromBase64(sent_record.value("marc_blob").toString().toLatin1()))
-                .record;
-        EXPECT_EQ(sent.first_field(QStringLiteral("001"))->data(), sent_id);
-        const QByteArray content = found ? b : registered_a;
-        EXPECT_EQ(get_first_subfield_a(sent, QStringLiteral("245")),
-                  get_first_subfield_a(parse_first_record(content).record, QStringLiteral("245")));
-        EXPECT_EQ(get_first_subfield_a(sent, QStringLiteral("500")),
-                  get_first_subfield_a(parse_first_record(content).record, QStringLiteral("500")));
-
-        bn.clear_failures();
-        window.reset();
-        ++n;
+    const QString a_id = QStringLiteral("b00000099920") + QString::number(10 + n);
+    const QString b_id = QStringLiteral("b00000099930") + QString::number(10 + n);
+    const QByteArray a =
+        record_bytes({MarcField::control("001", a_id), df("245", {sub('a', "Rekord A")}, '0', '0'),
+                      df("500", {sub('a', QStringLiteral("A: ") + c.what)})});
+    const QByteArray b =
+        record_bytes({MarcField::control("001", b_id), df("245", {sub('a', "Rekord B")}, '0', '0'),
+                      df("500", {sub('a', QStringLiteral("B: ") + c.what)})});
+    bn.add_record(QString(), a_id, a);
+    if (c.answer == Answer::Unreadable) {
+        fostra.add_record({.idek = b_id, .title = "Zepsuty", .status = "published", .marc = "to nie MARC"});
     }
+    start(true);
+    MessageBoxCatcher boxes;
+    const auto type_id = [&](const QString& id) {
+        bn_id_entry()->clear();
+        QTest::keyClicks(bn_id_entry(), id);
+        QTest::keyClick(bn_id_entry(), Qt::Key_Return);
+    };
+    // A: found, edited and saved, so registered.
+    type_id(a_id);
+    ASSERT_TRUE(wait_until([&] { return status() == QStringLiteral("Załadowano rekord ze źródła: BN."); }));
+    ASSERT_NO_FATAL_FAILURE(save_in_editor(true));
+    dialogs.plan(path("a") + QString::number(n) + ".mrc");
+    click(Control::SaveMrc);
+    ASSERT_TRUE(held_bytes().has_value());
+    const QByteArray registered_a = held_bytes().value();
+    ASSERT_EQ(asked("records.create").size(), 1u);
+
+    // The search for B answers late, while the editor is open on A.
+    switch (c.answer) {
+        case Answer::Found:
+            bn.fail(FakeBnService::MarcById,
+                    FakeBnService::slow(LATE_MS, FakeResponse::text(b, 200, "application/marc")));
+            break;
+        case Answer::NothingFound:
+        case Answer::Unreadable:
+            bn.fail(FakeBnService::MarcById, FakeBnService::slow(LATE_MS));
+            break;
+        case Answer::SourceFails:
+            bn.fail(FakeBnService::MarcById,
+                    FakeBnService::slow(LATE_MS, FakeBnService::status(500, "awaria")));
+            break;
+    }
+    type_id(b_id);
+    ASSERT_FALSE(search_button()->isEnabled());
+    const std::size_t boxes_before = boxes.seen().size();
+    int choices_in_editor = -1;
+    std::size_t boxes_in_editor = 0;
+    QString bn_id_in_editor;
+    ASSERT_TRUE(wait_until([&] { return QDateTime::currentSecsSinceEpoch() > last_editor_save_; }));
+    WindowCatcher<editor::MarcEditorDialog> editors([&](editor::MarcEditorDialog* dialog) {
+        // The search's answer arrives and is posted while the editor is open.
+        EXPECT_TRUE(wait_until([] { return background_pool()->activeThreadCount() == 0; }));
+        QTest::qWait(300);
+        choices_in_editor = chooser.count();
+        boxes_in_editor = boxes.seen().size() - boxes_before;
+        bn_id_in_editor = window->current_bn_id();
+        dialog->context().widgets.get<QPushButton>(QStringLiteral("_on_save"))->click();
+    });
+    const int choices_before = chooser.count();
+    click(Control::EditMarc);
+    last_editor_save_ = QDateTime::currentSecsSinceEpoch();
+    ASSERT_EQ(editors.count(), 1);
+    EXPECT_EQ(choices_in_editor, choices_before);  // no choice over the editor
+    EXPECT_EQ(boxes_in_editor, 0u);
+    EXPECT_EQ(bn_id_in_editor, a_id);
+    // Then the answer was applied.
+    EXPECT_TRUE(search_button()->isEnabled());
+    std::vector<QString> titles;
+    for (std::size_t i = boxes_before; i < boxes.seen().size(); ++i) titles.push_back(boxes.seen()[i].title);
+    std::vector<QString> expected_titles;
+    for (const char* t : c.boxes) expected_titles.push_back(QString::fromUtf8(t));
+    EXPECT_EQ(titles, expected_titles);
+
+    const bool found = c.answer == Answer::Found;
+    const QString id = found ? b_id : a_id;
+    EXPECT_EQ(window->current_bn_id(), id);
+    EXPECT_EQ(window->manual_override(), !found);
+    if (found) {
+        EXPECT_EQ(window->out_bytes(), std::optional<QByteArray>(b));
+        EXPECT_FALSE(held_bytes().has_value());
+    } else {
+        // The editor's result, A back unchanged but for its 005, is still A's registered record.
+        ASSERT_TRUE(held_bytes().has_value());
+        EXPECT_EQ(held_bytes().value(), registered_a);
+        EXPECT_TRUE(field_list()->topLevelItemCount() > 0);
+    }
+
+    // The save: A's or B's name, and A's registered record or B as found; nothing created.
+    fostra.clear_requests();
+    const QString target = path("po") + QString::number(n) + ".mrc";
+    dialogs.plan(target);
+    click(Control::SaveMrc);
+    EXPECT_EQ(dialogs.seen().back().offered_name, id + QStringLiteral(".mrc"));
+    const QByteArray file = read_file(target);
+    EXPECT_EQ(file, found ? b : registered_a);
+    EXPECT_EQ(same_fields(file, found ? b : registered_a), QString());
+    EXPECT_TRUE(asked("records.create").empty());
+
+    // The send: B under its own identifier, A as the catalogue holds it (its registration's 001).
+    click(Control::SendToFostra);
+    const auto creates = asked("records.create");
+    ASSERT_EQ(creates.size(), 1u);
+    const QJsonObject sent_record = body_of(creates[0]).value("record").toObject();
+    const QString sent_id = found ? id : first_001(registered_a);
+    EXPECT_EQ(sent_record.value("idek").toString(), sent_id);
+    const MarcRecord sent =
+        parse_first_record(QByteArray::fromBase64(sent_record.value("marc_blob").toString().toLatin1()))
+            .record;
+    EXPECT_EQ(sent.first_field(QStringLiteral("001"))->data(), sent_id);
+    const QByteArray content = found ? b : registered_a;
+    EXPECT_EQ(get_first_subfield_a(sent, QStringLiteral("245")),
+              get_first_subfield_a(parse_first_record(content).record, QStringLiteral("245")));
+    EXPECT_EQ(get_first_subfield_a(sent, QStringLiteral("500")),
+              get_first_subfield_a(parse_first_record(content).record, QStringLiteral("500")));
+
+    bn.clear_failures();
+    window.reset();
 }
+
+INSTANTIATE_TEST_SUITE_P(SaveAndSend, ASearchAnsweredWhileTheEditorIsOpen,
+                         ::testing::Range<std::size_t>(0, std::size(answered_in_the_editor::CASES)),
+                         [](const auto& info) {
+                             return case_name(answered_in_the_editor::CASES[info.param].what);
+                         });
 
 // The user closes the window while a send, a save-time registration, a status change of the
 // review record or an access check blocks it. The close is kept: once the call has returned and
@@ -1307,10 +1338,8 @@ TEST_F(SaveAndSend, ACloseDuringABlockingCatalogueCallEndsTheProgramOnceTheCallI
                         fostra.carry_out_then(QStringLiteral("records.create"), FakeFostraService::dropped());
                     }
                     click(Control::SendToFostra);
-                    ASSERT_EQ(c.before == Before::Unconfirmed,
-                              unconfirmed_bytes().has_value());
-                    ASSERT_EQ(c.before == Before::OwnRecordNewCover,
-                              own_record());
+                    ASSERT_EQ(c.before == Before::Unconfirmed, unconfirmed_bytes().has_value());
+                    ASSERT_EQ(c.before == Before::OwnRecordNewCover, own_record());
                     if (c.before == Before::OwnRecordNewCover) {
                         const QString cover = path("nowa_okladka.png");
                         QImage image(20, 30, QImage::Format_RGB32);
