@@ -84,12 +84,12 @@ class Bound {
         switch (control) {
             case Control::Box:
                 box_ = new EditorTextBox(&window_);
-                bind(var_, box_);
+                bind(var_, box_, steps_);
                 control_ = box_;
                 break;
             case Control::Entry:
                 entry_ = new QLineEdit(&window_);
-                bind(var_, entry_);
+                bind(var_, entry_, steps_);
                 control_ = entry_;
                 break;
             case Control::Combo: {
@@ -97,7 +97,7 @@ class Bound {
                 combo->setEditable(true);
                 combo->addItems({"Dzieci", "Dorośli"});
                 combo->setCompleter(nullptr);
-                bind(var_, combo);
+                bind(var_, combo, steps_);
                 entry_ = combo->lineEdit();
                 control_ = combo;
                 break;
@@ -124,6 +124,7 @@ class Bound {
 
   private:
     QWidget window_;
+    ControlSteps steps_;
     TextVar var_;
     EditorTextBox* box_ = nullptr;
     QLineEdit* entry_ = nullptr;
