@@ -463,4 +463,40 @@ TEST(EditorClipboard, EditsThroughTheClipboardAreSavedAsTheyStand) {
     }
 }
 
+// Each editor has its own steps: a step running in one holds back only its own controls' values,
+// so another window's entry shows a value at once, with a new history, and a form bound afresh
+// keeps its text and loses its history, however many editors are open.
+TEST(ControlSteps, AreEachEditorsOwn) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    ControlSteps own_steps;
+    ControlSteps other_steps;
+    TextVar own(QStringLiteral("Koty"));
+    TextVar other(QStringLiteral("Psy"));
+    auto* own_entry = new QLineEdit(&window);
+    auto* other_entry = new QLineEdit(&window);
+    layout->addWidget(own_entry);
+    layout->addWidget(other_entry);
+    bind(own, own_entry, own_steps);
+    bind(other, other_entry, other_steps);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    {
+        const ControlStep step(own_steps);
+        own.set(QStringLiteral("Koty domowe"));
+        other.set(QStringLiteral("Psy rasowe"));
+        EXPECT_EQ(own_entry->text(), QStringLiteral("Koty")) << "waits for its step's end";
+        EXPECT_EQ(other_entry->text(), QStringLiteral("Psy rasowe")) << "no step of its own runs";
+    }
+    EXPECT_EQ(own_entry->text(), QStringLiteral("Koty domowe"));
+    EXPECT_TRUE(own_entry->isUndoAvailable()) << "the step is one step of the history";
+    EXPECT_FALSE(other_entry->isUndoAvailable()) << "a value outside a step starts a new history";
+    {
+        const FreshHistory fresh(own_steps);
+        own.set(own.get());
+    }
+    EXPECT_EQ(own_entry->text(), QStringLiteral("Koty domowe"));
+    EXPECT_FALSE(own_entry->isUndoAvailable()) << "bound afresh, the same text";
+}
+
 }  // namespace
