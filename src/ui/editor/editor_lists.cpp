@@ -52,7 +52,7 @@ void bind_form_to_row(EditorContext& ctx, const ListMember& member, int row, boo
     for (const QString& name : ctx.form.var_names()) held.insert(name, ctx.form.value(name));
     member.ops.show(ctx, row);
     for (const QString& name : ctx.form.var_names()) {
-        const QString& before = held[name];
+        const QString before = held.value(name);
         if (ctx.form.value(name) != before) ctx.form.set(name, before);
     }
 }
