@@ -302,10 +302,11 @@ void DescriptionDialog::_on_reading_done(const Reading& reading) {
         return;
     }
 
-    // One edit step, so that the user can take the text typed before back with Ctrl+Z.
+    // One edit step of its own, so that Ctrl+Z takes back the typing after it alone, and then the
+    // answer, giving the text typed before.
     QTextCursor cursor(text_box_->document());
     cursor.select(QTextCursor::Document);
-    cursor.insertText(text);
+    editor::insert_as_step(cursor, text);
 
     _count_use();
     if (!answer.warning.isEmpty()) show_warning(this, GEMINI_TITLE, answer.warning);

@@ -129,6 +129,9 @@ void _junk_on_select(EditorContext& ctx) {
     }
     const MarcField& field = ctx.form._junk_fields.at(rows.first());
     ctx.form._junk_edit_index = rows.first();
+    // The entries now edit this row: their history starts afresh, so that no Ctrl+Z brings back
+    // another row's text.
+    const FreshHistory fresh(ctx.steps);
     ctx.form.set(u"_junk_tag_var", field.tag());
     if (field.is_control()) {
         ctx.form.set(u"_junk_ind_var", QString());

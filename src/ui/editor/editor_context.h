@@ -48,6 +48,7 @@ class EditorWidgets {
 class EditorHandlers {
   public:
     using Handler = std::function<void()>;
+    explicit EditorHandlers(ControlSteps& steps) : steps_(steps) {}
     void set(const QString& name, Handler handler) { handlers_.insert(name, std::move(handler)); }
     bool has(const QString& name) const { return handlers_.contains(name); }
     // Runs the handler; false when there is none. What it writes into the entries and boxes is one
@@ -55,12 +56,13 @@ class EditorHandlers {
     bool call(const QString& name) const {
         auto it = handlers_.find(name);
         if (it == handlers_.end()) return false;
-        const ControlStep step;
+        const ControlStep step(steps_);
         (*it)();
         return true;
     }
 
   private:
+    ControlSteps& steps_;
     QHash<QString, Handler> handlers_;
 };
 
@@ -92,13 +94,15 @@ struct EntryBoundFields {
 
 struct EditorContext {
     explicit EditorContext(const NewRecordPolicy& policy = {}, EditorServices services_ = {})
-        : policy(policy), thinker(policy), form(policy), services(std::move(services_)) {}
+        : policy(policy), thinker(policy), form(policy), handlers(steps), services(std::move(services_)) {}
 
     QWidget* window = nullptr;  // the editor window; parent of its boxes and dialogs
     NewRecordPolicy policy;
     MarcThinker thinker;
     MarcRecord rec;  // the working record
     EntryBoundFields entry_bound;
+    // The steps of the buttons and dialogs that write the form's controls; each binding is given it.
+    ControlSteps steps;
     EditorForm form;
     EditorWidgets widgets;
     EditorHandlers handlers;

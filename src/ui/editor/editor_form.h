@@ -17,7 +17,6 @@
 #include <span>
 #include <string_view>
 #include <utility>
-#include <variant>
 
 #include "marc/marc_editor_shared.h"
 #include "marc/marc_record.h"
@@ -118,34 +117,24 @@ struct Marc045Item {
     bool operator==(const Marc045Item&) const = default;
 };
 
-// Where a series entry comes from. A field as the load found it, with its own first indicator (a
-// series has no second); its line shows no prefix.
-struct SeriesLoaded {
-    QChar ind1 = QLatin1Char(' ');
-    bool operator==(const SeriesLoaded&) const = default;
-};
-// An entry the form made, or one it updated with a 0 or 1 of its own; its line shows the first
-// indicator as a prefix ("1# $a …").
-struct SeriesMade {
-    QChar ind1 = QLatin1Char(' ');
-    bool operator==(const SeriesMade&) const = default;
+// What a series entry's line shows, and so what its first indicator is (a series has no second).
+enum class SeriesLine {
+    // The subfields alone ("$a Lis, Adam $t Seria"): the first indicator is the field's own, kept
+    // as it is, in a field as the load found it and in one the form updated without a 0 or 1 of
+    // its own.
+    Subfields,
+    // The indicator prefix before them ("1# $a …"): the first indicator is the form's 0 or 1, in an
+    // entry the form made and in one it updated with a 0 or 1.
+    WithIndicator,
 };
 
 // One series added entry (800, 810, 811, 830) and the field it stands for. The list's operations
 // replace, remove or add whole entries, so an entry the cataloguer leaves alone is saved as it was
 // loaded, whatever happens to the others.
 struct SeriesEntry {
-    using Loaded = SeriesLoaded;
-    using Made = SeriesMade;
-
     QList<SubfieldPair> pairs;
-    std::variant<Loaded, Made> source{};
-
-    // The first indicator the entry saves, whichever it is.
-    QChar ind1() const {
-        return std::visit([](const auto& s) { return s.ind1; }, source);
-    }
-    bool loaded() const { return std::holds_alternative<Loaded>(source); }
+    QChar ind1 = QLatin1Char(' ');  // the first indicator the entry saves
+    SeriesLine line = SeriesLine::Subfields;
 
     bool operator==(const SeriesEntry&) const = default;
 };

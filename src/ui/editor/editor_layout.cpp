@@ -291,7 +291,7 @@ QWidget* Builder::make_control(QWidget* parent, const Item& item) {
             auto* entry = new Sized<QLineEdit>(parent);
             size_line(entry, item.width, stretch, m_.entry_pad, m_.entry_height);
             if (item.kind == Kind::ReadOnlyEntry) entry->setReadOnly(true);
-            editor::bind(form.var(item.name), entry);
+            editor::bind(form.var(item.name), entry, ctx_.steps);
             if (item.kind == Kind::Autocomplete) _setup_autocomplete_entry(entry, item.values);
             add(item.name, entry);
             return entry;
@@ -307,7 +307,7 @@ QWidget* Builder::make_control(QWidget* parent, const Item& item) {
             }
             box->addItems(item.values);
             size_line(box, item.width, stretch, m_.combo_pad, m_.combo_height);
-            editor::bind(form.var(item.name), box);
+            editor::bind(form.var(item.name), box, ctx_.steps);
             add(item.name, box);
             return box;
         }
@@ -332,7 +332,7 @@ QWidget* Builder::make_control(QWidget* parent, const Item& item) {
             auto* text = new Sized<EditorTextBox>(parent);
             text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
             size_box(text, item.lines, m_.line_height, item.flags & GROW);
-            editor::bind(form.var(item.name), text);
+            editor::bind(form.var(item.name), text, ctx_.steps);
             add(item.name, text);
             return text;
         }

@@ -1,5 +1,6 @@
 #include "ui/editor/editor_lists.h"
 
+#include <QHash>
 #include <QListWidget>
 #include <QSignalBlocker>
 
@@ -36,6 +37,24 @@ void select_quietly(EditorContext& ctx, const ListMember& member, int row, bool 
 
 void changed(EditorContext& ctx, const ListMember& member) {
     if (member.after_change) member.after_change(ctx);
+}
+
+// The form bound to the row: the row's entry shown in it, every value the entry fills starting its
+// controls' history afresh, so that no Ctrl+Z brings back what another row (or no row) put there.
+// `keep_text`: the form keeps what it holds, only its history starts afresh.
+void bind_form_to_row(EditorContext& ctx, const ListMember& member, int row, bool keep_text) {
+    const FreshHistory fresh(ctx.steps);
+    if (!keep_text) {
+        member.ops.show(ctx, row);
+        return;
+    }
+    QHash<QString, QString> held;
+    for (const QString& name : ctx.form.var_names()) held.insert(name, ctx.form.value(name));
+    member.ops.show(ctx, row);
+    for (const QString& name : ctx.form.var_names()) {
+        const QString before = held.value(name);
+        if (ctx.form.value(name) != before) ctx.form.set(name, before);
+    }
 }
 
 void register_member(EditorContext& ctx, const ListMember& member) {
@@ -117,7 +136,11 @@ void list_add(EditorContext& ctx, const ListMember& member) {
     if (!entry || !member.ops.has_data(*entry) || !member.ops.addable(ctx, *entry)) return;
     member.ops.append(ctx, std::move(*entry));
     changed(ctx, member);
-    if (member.rules.select_added) select_quietly(ctx, member, member.ops.count(ctx) - 1, true);
+    if (member.rules.select_added) {
+        const int added = member.ops.count(ctx) - 1;
+        select_quietly(ctx, member, added, true);
+        if (!member.rules.clear_after_add) bind_form_to_row(ctx, member, added, true);
+    }
     if (member.rules.clear_after_add) list_clear_form(ctx, member);
 }
 
@@ -151,7 +174,8 @@ void list_clear_form(EditorContext& ctx, const ListMember& member) {
 }
 
 void list_select(EditorContext& ctx, const ListMember& member) {
-    if (const std::optional<int> row = selected_entry(ctx, member)) member.ops.show(ctx, *row);
+    if (const std::optional<int> row = selected_entry(ctx, member))
+        bind_form_to_row(ctx, member, *row, false);
 }
 
 void list_redraw(EditorContext& ctx, const ListMember& member) {

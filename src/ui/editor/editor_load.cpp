@@ -396,7 +396,8 @@ void load_texts(EditorContext& ctx) {
         entries.clear();
         for (const MarcField& f : data_fields(rec, tag)) {
             if (_one_line_of(f.subfields()).isEmpty()) continue;
-            entries.append(SeriesEntry{_one_line_pairs(f.subfields()), SeriesEntry::Loaded{f.indicator1()}});
+            entries.append(
+                SeriesEntry{_one_line_pairs(f.subfields()), f.indicator1(), SeriesLine::Subfields});
         }
         form.notify_list_changed(QStringLiteral("_%1_items").arg(tag));
     }

@@ -86,14 +86,13 @@ void _append_line(TextVar& text_box, const QString& line) {
     const QString trimmed = line.trimmed();
     if (trimmed.isEmpty()) return;
     const QString text = text_box.get();
-    // An addition at the end, so the box keeps it as one step the user can take back; a box of
-    // nothing but white space starts with the line.
+    // A line added at the end; a box of nothing but white space starts with the line.
     if (!text.isEmpty() && text.trimmed().isEmpty()) {
         text_box.set(trimmed);
     } else if (text.isEmpty() || text.endsWith(QLatin1Char('\n'))) {
-        text_box.append(trimmed);
+        text_box.set(text + trimmed);
     } else {
-        text_box.append(QLatin1Char('\n') + trimmed);
+        text_box.set(text + QLatin1Char('\n') + trimmed);
     }
 }
 

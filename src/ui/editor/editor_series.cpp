@@ -48,7 +48,7 @@ void clear_series_form(EditorForm& form, const QString& tag) {
 // An entry shown in the form: its values, and in "Wskaźnik 1" its own first indicator (a value the
 // list does not offer shows as no choice). Showing it is no choice of the user's.
 void show_entry(EditorForm& form, const QString& tag, const SeriesEntry& entry) {
-    form.ind_default(tag, 1).set(_ui_indicator_value(entry.ind1()));
+    form.ind_default(tag, 1).set(_ui_indicator_value(entry.ind1));
     form.ind_default(tag, 2).set(QString());
     _series_fill_form(form, tag, SubfieldLine{BLANK, BLANK, entry.pairs});
     form.set_indicator_picked(tag, false);
@@ -60,9 +60,9 @@ void show_entry(EditorForm& form, const QString& tag, const SeriesEntry& entry) 
 SeriesEntry updated_entry(EditorForm& form, const QString& tag, const SeriesEntry& made,
                           const SeriesEntry& old) {
     if (form.indicator_picked(tag)) return made;
-    const QChar own = old.ind1();
-    if (own == u'0' || own == u'1') return SeriesEntry{made.pairs, SeriesEntry::Made{own}};
-    return SeriesEntry{made.pairs, SeriesEntry::Loaded{own}};
+    const QChar own = old.ind1;
+    const bool shown = own == u'0' || own == u'1';
+    return SeriesEntry{made.pairs, own, shown ? SeriesLine::WithIndicator : SeriesLine::Subfields};
 }
 
 ListMember series_member(const QString& tag) {
@@ -128,8 +128,8 @@ QString _series_allowed_codes(const QString& tag) {
 }
 
 QString _series_entry_line(const SeriesEntry& entry) {
-    if (entry.loaded()) return _one_line_of(entry.pairs);
-    return _one_line_of_with_ind(entry.ind1(), BLANK, entry.pairs);
+    if (entry.line == SeriesLine::Subfields) return _one_line_of(entry.pairs);
+    return _one_line_of_with_ind(entry.ind1, BLANK, entry.pairs);
 }
 
 bool _series_first_indicator_only(const QString& tag) {
@@ -145,7 +145,8 @@ std::optional<SeriesEntry> _series_form_entry(EditorForm& form, const QString& t
     const QList<SubfieldPair> pairs = form_pairs(form, tag);
     if (pairs.isEmpty()) return std::nullopt;
     const QChar ind1 = _norm_indicator(form.ind_default(tag, 1).get()).at(0);
-    return SeriesEntry{pairs, SeriesEntry::Made{_series_normalize_indicators(tag, ind1, BLANK).first}};
+    return SeriesEntry{pairs, _series_normalize_indicators(tag, ind1, BLANK).first,
+                       SeriesLine::WithIndicator};
 }
 
 void _series_fill_form(EditorForm& form, const QString& tag, const SubfieldLine& parsed) {
@@ -170,8 +171,8 @@ std::optional<SeriesEntry> _series_sanitized(const QString& tag, const SeriesEnt
         if (allowed.contains(p.code) && !p.value.trimmed().isEmpty()) kept.pairs.append(p);
     }
     if (kept.pairs.isEmpty()) return std::nullopt;
-    if (!kept.loaded())
-        kept.source = SeriesEntry::Made{_series_normalize_indicators(tag, kept.ind1(), BLANK).first};
+    if (kept.line == SeriesLine::WithIndicator)
+        kept.ind1 = _series_normalize_indicators(tag, kept.ind1, BLANK).first;
     return kept;
 }
 
@@ -189,7 +190,7 @@ void _apply_series_entries(MarcRecord& record, EditorForm& form, const QString& 
     record.remove_fields(tag);
     for (const SeriesEntry& entry : entries_of(form, tag)) {
         if (entry.pairs.isEmpty()) continue;
-        record.append_field(MarcField::data_field(tag, entry.ind1(), BLANK, entry.pairs));
+        record.append_field(MarcField::data_field(tag, entry.ind1, BLANK, entry.pairs));
     }
 }
 

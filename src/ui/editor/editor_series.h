@@ -15,7 +15,7 @@ namespace orb::editor {
 
 // The subfield codes the tag's form has, in form order (a, t and v for a tag without a form).
 QString _series_allowed_codes(const QString& tag);
-// An entry's line, as the list box shows it: a made entry's with its indicator prefix.
+// An entry's line, as the list box shows it: with its indicator prefix when its line shows one.
 QString _series_entry_line(const SeriesEntry& entry);
 // The entry the form makes (its line "1# $a Lis, Adam $t Seria"), or nothing when it makes none.
 std::optional<SeriesEntry> _series_form_entry(EditorForm& form, const QString& tag);
@@ -23,8 +23,9 @@ std::optional<SeriesEntry> _series_form_entry(EditorForm& form, const QString& t
 void _series_fill_form(EditorForm& form, const QString& tag, const SubfieldLine& line);
 bool _series_first_indicator_only(const QString& tag);
 std::pair<QChar, QChar> _series_normalize_indicators(const QString& tag, QChar ind1, QChar ind2);
-// One entry with only the tag's codes and non-empty values; a made entry gets its indicator
-// normalised, a loaded one keeps its field's. Nothing when no subfield is left.
+// One entry with only the tag's codes and non-empty values; an entry whose line shows its
+// indicator gets it normalised, one whose line shows only subfields keeps its field's. Nothing when no
+// subfield is left.
 std::optional<SeriesEntry> _series_sanitized(const QString& tag, const SeriesEntry& entry);
 // "Normalizuj linie": every entry of the tag through _series_sanitized, dropped ones left out. The
 // rebuild calls it for each series tag before it writes the fields; works without a window.

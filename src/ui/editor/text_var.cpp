@@ -42,55 +42,54 @@ void TextVar::set(const QString& value) {
     Q_EMIT changed(value_);
 }
 
-void TextVar::append(const QString& tail) {
-    value_ += tail;
-    appending_ = true;
-    Q_EMIT changed(value_);
-    appending_ = false;
-}
-
 void TextVar::set_from_outside(const QString& text) { set(typed_line(text)); }
 
-namespace {
-
-// The controls a running step has written, each shown once when the outermost step ends.
-struct PendingShows {
-    int depth = 0;
-    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> shows;
-};
-
-PendingShows& pending_shows() {
-    static PendingShows pending;
-    return pending;
-}
-
-// Shows the control's variable at the end of the running step, once however often it was written;
-// `queued` is the control's own mark.
-void show_at_step_end(QObject* control, const std::shared_ptr<bool>& queued, std::function<void()> show) {
-    if (*queued) return;
-    *queued = true;
-    pending_shows().shows.emplace_back(control, [queued, show = std::move(show)] {
-        *queued = false;
-        show();
+void ControlSteps::show_at_end(QObject* control, const std::shared_ptr<Queued>& queued,
+                               std::function<void(bool afresh)> show) {
+    queued->afresh = queued->afresh || afresh();
+    if (queued->waiting) return;
+    queued->waiting = true;
+    shows_.emplace_back(control, [queued, show = std::move(show)] {
+        const bool afresh = std::exchange(queued->afresh, false);
+        queued->waiting = false;
+        show(afresh);
     });
 }
 
-}  // namespace
-
-ControlStep::ControlStep() { ++pending_shows().depth; }
+ControlStep::ControlStep(ControlSteps& steps) : steps_(steps) { ++steps_.depth_; }
 
 ControlStep::~ControlStep() {
-    PendingShows& pending = pending_shows();
-    if (--pending.depth > 0) return;
-    while (!pending.shows.empty()) {
-        const auto shows = std::exchange(pending.shows, {});
+    if (--steps_.depth_ > 0) return;
+    while (!steps_.shows_.empty()) {
+        const auto shows = std::exchange(steps_.shows_, {});
         for (const auto& [control, show] : shows) {
             if (control) show();
         }
     }
 }
 
-bool ControlStep::running() { return pending_shows().depth > 0; }
+FreshHistory::FreshHistory(ControlSteps& steps) : step_(steps), steps_(steps) { ++steps_.afresh_; }
+
+FreshHistory::~FreshHistory() { --steps_.afresh_; }
+
+namespace {
+
+// Ends the edit block that holds it: a step of the document's history that changes nothing.
+class BlockEnd : public QAbstractUndoItem {
+  public:
+    void undo() override {}
+    void redo() override {}
+};
+
+}  // namespace
+
+void insert_as_step(QTextCursor& cursor, const QString& text) {
+    if (!cursor.hasSelection() && text.isEmpty()) return;
+    cursor.beginEditBlock();
+    cursor.insertText(text);
+    cursor.document()->appendUndoItem(new BlockEnd);
+    cursor.endEditBlock();
+}
 
 bool is_untypable(char32_t c) {
     if (c < 0x20) return c != U'\t' && c != U'\n' && c != U'\r';
@@ -377,30 +376,36 @@ void follow_entry(TextVar& var, QLineEdit* entry, QWidget* keys_from,
     });
 }
 
-// Shows what the variable says in the entry: at once outside a step, as one undo step at the
-// step's end inside one. What the variable brings is shown as it is, not cleaned as typing is.
-void show_in_entry(TextVar& var, QLineEdit* entry, const std::shared_ptr<bool>& showing,
-                   const std::shared_ptr<bool>& queued) {
-    if (!ControlStep::running()) {
+// Shows what the variable says in the entry: at once outside a step, at the step's end inside
+// one, as one undo step or, when the step bound the form to another row, afresh. What the variable
+// brings is shown as it is, not cleaned as typing is.
+void show_in_entry(TextVar& var, QLineEdit* entry, ControlSteps& steps, const std::shared_ptr<bool>& showing,
+                   const std::shared_ptr<ControlSteps::Queued>& queued) {
+    if (!steps.running()) {
         if (entry->text() != var.get()) entry->setText(var.get());
         return;
     }
-    show_at_step_end(entry, queued, [var = QPointer<TextVar>(&var), entry, showing] {
+    steps.show_at_end(entry, queued, [var = QPointer<TextVar>(&var), entry, showing](bool afresh) {
         if (!var) return;
         *showing = true;
-        show_as_step(entry, var->get());
+        if (afresh) {
+            entry->setText(var->get());  // a new history, also for the same text
+        } else {
+            show_as_step(entry, var->get());
+        }
         *showing = false;
     });
 }
 
 }  // namespace
 
-void bind(TextVar& var, QLineEdit* entry) {
+void bind(TextVar& var, QLineEdit* entry, ControlSteps& steps) {
     entry->setText(var.get());
     auto showing = std::make_shared<bool>(false);
-    auto queued = std::make_shared<bool>(false);
-    QObject::connect(&var, &TextVar::changed, entry,
-                     [&var, entry, showing, queued] { show_in_entry(var, entry, showing, queued); });
+    auto queued = std::make_shared<ControlSteps::Queued>();
+    QObject::connect(&var, &TextVar::changed, entry, [&var, entry, &steps, showing, queued] {
+        show_in_entry(var, entry, steps, showing, queued);
+    });
     follow_entry(
         var, entry, entry,
         [&var](const QString& text) {
@@ -422,15 +427,15 @@ void show_in_combo(QComboBox* combo, const QString& value) {
 
 }  // namespace
 
-void bind(TextVar& var, QComboBox* combo) {
+void bind(TextVar& var, QComboBox* combo, ControlSteps& steps) {
     show_in_combo(combo, var.get());
     if (combo->isEditable()) {
         auto showing = std::make_shared<bool>(false);
-        auto queued = std::make_shared<bool>(false);
+        auto queued = std::make_shared<ControlSteps::Queued>();
         QObject::connect(&var, &TextVar::changed, combo,
-                         [&var, combo, showing, queued](const QString& value) {
-                             if (ControlStep::running())
-                                 show_in_entry(var, combo->lineEdit(), showing, queued);
+                         [&var, combo, &steps, showing, queued](const QString& value) {
+                             if (steps.running())
+                                 show_in_entry(var, combo->lineEdit(), steps, showing, queued);
                              else
                                  show_in_combo(combo, value);
                          });
@@ -472,13 +477,13 @@ QString with_line_feeds(QString value) {
 
 }  // namespace
 
-void bind(TextVar& var, QPlainTextEdit* text_box) {
+void bind(TextVar& var, QPlainTextEdit* text_box, ControlSteps& steps) {
     struct State {
         QString set;        // the value the box was last set to
         QString set_shown;  // the box's text for it
         QString held;       // the value the box last gave the variable, or was set to
         bool writing = false;
-        std::shared_ptr<bool> queued = std::make_shared<bool>(false);  // to be shown at a step's end
+        std::shared_ptr<ControlSteps::Queued> queued = std::make_shared<ControlSteps::Queued>();
     };
     auto state = std::make_shared<State>();
     // A value a button or a dialog wrote (`as_step`): the part that differs from what the box
@@ -492,9 +497,7 @@ void bind(TextVar& var, QPlainTextEdit* text_box) {
             cursor.setPosition(int(edit.from));
             cursor.setPosition(int(edit.from + edit.removed), QTextCursor::KeepAnchor);
             state->writing = true;
-            cursor.beginEditBlock();
-            cursor.insertText(target.mid(edit.from, edit.added));
-            cursor.endEditBlock();
+            insert_as_step(cursor, target.mid(edit.from, edit.added));
             state->writing = false;
             state->held = value;
             return;
@@ -507,29 +510,18 @@ void bind(TextVar& var, QPlainTextEdit* text_box) {
         state->held = value;
     };
     show(var.get());
-    QObject::connect(&var, &TextVar::changed, text_box, [&var, text_box, state, show](const QString& value) {
-        if (value == state->held) return;
-        if (ControlStep::running()) {
-            show_at_step_end(text_box, state->queued, [var = QPointer<TextVar>(&var), show] {
-                if (var) show(var->get(), true);
-            });
-            return;
-        }
-        const QString shown = plain_text_of(text_box);
-        if (!var.appending() || state->held != shown || !value.startsWith(shown)) {
-            show(value);
-            return;
-        }
-        // Added to the end of what the box shows: one step the user can take back.
-        QTextCursor end(text_box->document());
-        end.movePosition(QTextCursor::End);
-        state->writing = true;
-        end.beginEditBlock();
-        end.insertText(value.mid(shown.size()));
-        end.endEditBlock();
-        state->writing = false;
-        state->held = value;
-    });
+    QObject::connect(&var, &TextVar::changed, text_box,
+                     [&var, text_box, &steps, state, show](const QString& value) {
+                         if (steps.running()) {
+                             if (value == state->held && !steps.afresh()) return;
+                             steps.show_at_end(text_box, state->queued,
+                                               [var = QPointer<TextVar>(&var), show](bool afresh) {
+                                                   if (var) show(var->get(), !afresh);
+                                               });
+                             return;
+                         }
+                         if (value != state->held) show(value);
+                     });
     QObject::connect(text_box, &QPlainTextEdit::textChanged, &var, [&var, text_box, state] {
         if (state->writing) return;
         const QString text = plain_text_of(text_box);

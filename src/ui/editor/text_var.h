@@ -4,14 +4,18 @@
 // before it writes, so a control and its variable never echo each other in a loop.
 #include <QObject>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
 class QComboBox;
 class QLineEdit;
 class QRadioButton;
+class QTextCursor;
 
 namespace orb::editor {
 
@@ -37,11 +41,6 @@ class TextVar : public QObject {
     const QString& get() const { return value_; }
     // Notifies on every write, also when the value does not change.
     void set(const QString& value);
-    // The tail added to the end of the value (a line a form button adds): a control that shows the
-    // value keeps it as one step of its own undo history.
-    void append(const QString& tail);
-    // While `changed` is emitted: whether the write only added to the end.
-    bool appending() const { return appending_; }
     // A text from outside the record (a lookup's or the dictionary's answer) for the variable of a
     // single-line entry: the variable takes what typed_line keeps of it, as the entry would of a
     // paste.
@@ -52,22 +51,75 @@ class TextVar : public QObject {
 
   private:
     QString value_;
-    bool appending_ = false;
+};
+
+// The steps of one editor window: while a step runs, what its code writes into the variables of
+// entries, editable combo boxes and text boxes waits, and each control shows it when the
+// outermost step ends. The editor's context holds one; every binding of its controls is given it.
+class ControlSteps {
+  public:
+    ControlSteps() = default;
+    ControlSteps(const ControlSteps&) = delete;
+    ControlSteps& operator=(const ControlSteps&) = delete;
+
+    bool running() const { return depth_ > 0; }
+    // Whether what is written now starts the controls' history afresh (a FreshHistory lives).
+    bool afresh() const { return afresh_ > 0; }
+
+    // A control's mark: whether it waits for the step's end, and whether it then starts afresh.
+    struct Queued {
+        bool waiting = false;
+        bool afresh = false;
+    };
+    // Inside a running step: `show` runs once when the outermost step ends, however often the
+    // control was written in the step; it is told whether any write of the step was made afresh.
+    void show_at_end(QObject* control, const std::shared_ptr<Queued>& queued,
+                     std::function<void(bool afresh)> show);
+
+  private:
+    friend class ControlStep;
+    friend class FreshHistory;
+    int depth_ = 0;
+    int afresh_ = 0;
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> shows_;
 };
 
 // While one lives, a button's or a dialog's code runs: what it writes into the variables of
 // entries, editable combo boxes and text boxes reaches those controls when the outermost one
 // ends, as one step of each control's own undo history, whatever the control held (text, only
-// white space, nothing). One undo takes the change back and nothing else; the steps before it stay.
-// Outside of one, a value written by code is shown as it is and starts a new history.
+// white space, nothing). One undo takes the change back and nothing else; the steps before it stay,
+// and what is typed after it is a step of its own. Outside of one, a value written by code is shown
+// as it is and starts a new history.
 class ControlStep {
   public:
-    ControlStep();
+    explicit ControlStep(ControlSteps& steps);
     ~ControlStep();
     ControlStep(const ControlStep&) = delete;
     ControlStep& operator=(const ControlStep&) = delete;
-    static bool running();
+
+  private:
+    ControlSteps& steps_;
 };
+
+// While one lives, a form is bound to another row: every variable written then has its controls
+// start their history afresh, as the load does, whether or not its text changes. It is a step of
+// its own when no other runs, so the controls show it when it ends.
+class FreshHistory {
+  public:
+    explicit FreshHistory(ControlSteps& steps);
+    ~FreshHistory();
+    FreshHistory(const FreshHistory&) = delete;
+    FreshHistory& operator=(const FreshHistory&) = delete;
+
+  private:
+    ControlStep step_;
+    ControlSteps& steps_;
+};
+
+// The cursor's selection replaced by the text as one step of the document's undo history, apart
+// from the typing before and after it: the toolkit would merge a typed insert into an edit block
+// that ends in an insert, so the block ends in a step that is no insert and changes nothing.
+void insert_as_step(QTextCursor& cursor, const QString& text);
 
 // Text the user types or pastes into the editor's boxes, and every text from outside (the
 // clipboard, a drop, a service's answer): every line break another program writes (CR LF, CR, VT,
@@ -106,19 +158,21 @@ QString plain_text_of(const QPlainTextEdit* text_box);
 // The control shows the variable from now on and writes its edits into it. Each binding lives as
 // long as both ends do. What the user types, pastes, drops or commits from an input method into an
 // entry passes typed_line before the entry takes it, so the entry keeps its undo history; what
-// the variable brings is shown as it is.
-void bind(TextVar& var, QLineEdit* entry);
+// the variable brings is shown as it is: inside one of the editor's steps as one step of the
+// entry's history, afresh under a FreshHistory, otherwise starting a new history.
+void bind(TextVar& var, QLineEdit* entry, ControlSteps& steps);
 // An editable combo box takes any typed text; a read-only one sets the variable to the chosen
 // value, and a value it does not offer shows as no choice.
-void bind(TextVar& var, QComboBox* combo);
+void bind(TextVar& var, QComboBox* combo, ControlSteps& steps);
 // A text box holds lines of paragraphs, so a value whose line breaks are not line feeds (CR LF,
 // CR, U+2028, U+2029, U+FDD0) shows with line feeds; whenever the box shows such a value as it
 // was set, also after an edit the user took back (Ctrl+Z, Backspace), the variable holds it as it
 // was set: one comparison of the whole text. Any other edit of the user's reaches the variable as
-// the box's text. Undo, redo, cut, copy, paste and drag are the box's own; a tail appended to the
-// text the box shows (TextVar::append) and any value written inside a ControlStep is one step of
-// the box's undo history, any other value written by code starts a new history.
-void bind(TextVar& var, QPlainTextEdit* text_box);
+// the box's text. Undo, redo, cut, copy, paste and drag are the box's own; a value written inside
+// one of the editor's steps replaces only the part that differs from what the box shows, as one
+// step of the box's undo history; any other value written by code (also under a FreshHistory)
+// is set as the load sets it and starts a new history.
+void bind(TextVar& var, QPlainTextEdit* text_box, ControlSteps& steps);
 // Radio buttons that share one variable, each with the value it stands for.
 void bind(TextVar& var, const std::vector<std::pair<QRadioButton*, QString>>& buttons);
 

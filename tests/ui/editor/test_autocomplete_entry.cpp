@@ -337,8 +337,9 @@ TEST(AutocompleteEntry, KeysTypedInTheListAreTheEntrysOwnTyping) {
     layout->addWidget(entry);
     layout->addStretch();
     window.resize(320, 400);
+    ControlSteps steps;
     TextVar var;
-    bind(var, entry);
+    bind(var, entry, steps);
     _setup_autocomplete_entry(entry, as_string_list(DBN_648_PERIODS));
     window.show();
     window.activateWindow();

@@ -261,19 +261,24 @@ TEST_F(DescriptionDialogTest, ReadingPutsTheTextIntoTheBoxAndCountsOneUse) {
         const char* shows;
         QString configured_model;
         QString model_sent;
+        QString answer;  // the service's text
+        QString shown;   // the box's text for it
     };
     const std::vector<Case> cases = {
-        {"no model configured: the default one", QString(), QStringLiteral("models/gemini-2.5-flash")},
-        {"the configured model, named without its prefix", QStringLiteral(" gemini-2.0-flash "),
-         QStringLiteral("models/gemini-2.0-flash")},
+        {"no model configured: the default one; an answer of paragraphs", QString(),
+         QStringLiteral("models/gemini-2.5-flash"),
+         QStringLiteral("Pierwszy akapit\nciąg dalszy.\n\nDrugi akapit."),
+         QStringLiteral("Pierwszy akapit ciąg dalszy.\n\nDrugi akapit.")},
+        {"the configured model, named without its prefix; an answer of one line",
+         QStringLiteral(" gemini-2.0-flash "), QStringLiteral("models/gemini-2.0-flash"),
+         QStringLiteral("Jeden akapit."), QStringLiteral("Jeden akapit.")},
     };
     svc.serve_model(QStringLiteral("models/gemini-2.0-flash"));
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.shows);
         write_config(QString::fromLatin1(FakeGeminiService::KEY), c.configured_model);
-        svc.queue(
-            FakeGeminiService::text_reply(QStringLiteral("Pierwszy akapit\nciąg dalszy.\n\nDrugi akapit.")));
+        svc.queue(FakeGeminiService::text_reply(c.answer));
         MessageBoxCatcher boxes;
         auto dialog = open_dialog();
 
@@ -283,7 +288,7 @@ TEST_F(DescriptionDialogTest, ReadingPutsTheTextIntoTheBoxAndCountsOneUse) {
             << dialog->status_text().toStdString();
         ASSERT_TRUE(wait_until([&] { return !dialog->busy(); }));
 
-        EXPECT_EQ(dialog->text(), QStringLiteral("Pierwszy akapit ciąg dalszy.\n\nDrugi akapit."));
+        EXPECT_EQ(dialog->text(), c.shown);
         EXPECT_TRUE(boxes.seen().empty()) << boxes.seen().front().text.toStdString();
         EXPECT_EQ(debug_window(), nullptr);
         EXPECT_FALSE(busy_row(*dialog)->isVisible());
@@ -312,9 +317,17 @@ TEST_F(DescriptionDialogTest, ReadingPutsTheTextIntoTheBoxAndCountsOneUse) {
         EXPECT_EQ(events.back().value("ok", false), true);
         EXPECT_EQ(events.back().value("note", ""), "backcover_ocr");
 
-        // The text read replaced the old one in one step: the user can take the old one back.
-        text_box(*dialog)->undo();
-        EXPECT_EQ(dialog->text(), INITIAL);
+        // The text read replaced the old one in one step, and what is typed right after it is a
+        // step of its own: Ctrl+Z takes back the typing, then the text read, giving the old one.
+        QPlainTextEdit* box = text_box(*dialog);
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+        type_text(box, QStringLiteral(" Dopisek"));
+        EXPECT_EQ(dialog->text(), c.shown + QStringLiteral(" Dopisek"));
+        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(dialog->text(), c.shown) << "one Ctrl+Z after the typing";
+        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(dialog->text(), INITIAL) << "the second Ctrl+Z";
     }
 }
 

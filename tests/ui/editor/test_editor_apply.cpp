@@ -397,9 +397,11 @@ TEST(EditorRebuild, PunctuationRules) {
              f._800_items = {
                  SeriesEntry{
                      {sub('a', "Lis, Adam."), sub('t', "Dzieła ;"), sub('x', "1234-5678"), sub('v', "3")},
-                     SeriesEntry::Loaded{QLatin1Char('0')}},
-                 SeriesEntry{{sub('x', "tylko")}, SeriesEntry::Made{QLatin1Char('1')}},
-                 SeriesEntry{{sub('a', "Kot"), sub('t', "Seria")}, SeriesEntry::Made{QLatin1Char('3')}}};
+                     QLatin1Char('0'),
+                     SeriesLine::Subfields},
+                 SeriesEntry{{sub('x', "tylko")}, QLatin1Char('1'), SeriesLine::WithIndicator},
+                 SeriesEntry{
+                     {sub('a', "Kot"), sub('t', "Seria")}, QLatin1Char('3'), SeriesLine::WithIndicator}};
          },
          "800",
          {"0# $a{Lis, Adam.} $t{Dzieła ;} $v{3}", "0# $a{Kot} $t{Seria}"}},
@@ -407,7 +409,7 @@ TEST(EditorRebuild, PunctuationRules) {
          {},
          [](EditorForm& f) {
              f._830_items = {
-                 SeriesEntry{{sub('a', "Ca$h"), sub('n', "2")}, SeriesEntry::Loaded{QLatin1Char('0')}}};
+                 SeriesEntry{{sub('a', "Ca$h"), sub('n', "2")}, QLatin1Char('0'), SeriesLine::Subfields}};
          },
          "830",
          {"0# $a{Ca$h} $n{2}"}},
@@ -515,7 +517,8 @@ TEST(EditorRebuild, SameFormsGiveTheSameRecord) {
     ctx.form.set(u"meet_111_d", "2010");
     ctx.form._711_items = {Marc711Item{"", "", "Konferencja", "5", "", "", "", ""}};
     ctx.form._800_items = {SeriesEntry{{sub('a', "Lis, Adam"), sub('t', "Seria"), sub('x', "zle")},
-                                       SeriesEntry::Made{QLatin1Char('1')}}};
+                                       QLatin1Char('1'),
+                                       SeriesLine::WithIndicator}};
     _apply_to_record(ctx);
     const MarcRecord once = ctx.rec;
     EXPECT_EQ(orb::editor::testing::series_lines(ctx.form, "800"), QStringList{"1# $a Lis, Adam $t Seria"});

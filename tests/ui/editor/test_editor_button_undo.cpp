@@ -1,7 +1,8 @@
 // The buttons and dialogs that write an entry or a text box of the editor, through the real window:
 // whatever the control held (text, only white space, nothing), the button's change is one step of
-// its undo history. One Ctrl+Z takes that change back and nothing else, Ctrl+Z to the end gives
-// the loaded text, and the save is then the untouched save. A text from outside (the clipboard, a
+// its undo history and what is typed right after it another. One Ctrl+Z takes the typing back, a
+// second the button's change and nothing else, Ctrl+Z to the end gives the loaded text, and the
+// save is then the untouched save. A text from outside (the clipboard, a
 // lookup's answer, a Gemini answer) reaches the record without the characters a paste drops.
 #include <gtest/gtest.h>
 
@@ -29,11 +30,11 @@
 
 using namespace orb;
 using namespace orb::editor;
+using orb::editor::testing::required_fields;
 using orb::editor::testing::shown_widget;
 using orb::editor::testing::Step;
 using orb::fakes::FakeAuthorityLookupService;
 using orb::fakes::FakeGeminiService;
-using orb::editor::testing::required_fields;
 using orb::testing::df;
 using orb::testing::MessageBoxCatcher;
 using orb::testing::sub;
@@ -117,6 +118,17 @@ void retype(const Control& c, const QString& text) {
         if (i > 0) QTest::keyClick(c.widget(), Qt::Key_Return);
         type_text(c.widget(), lines[i]);
     }
+}
+
+// Typed keys at the end of the control's text, after a click there.
+void type_at_the_end(const Control& c, const QString& text) {
+    c.widget()->setFocus();
+    if (c.box) {
+        QTest::keyClick(c.box, Qt::Key_End, Qt::ControlModifier);
+    } else {
+        QTest::keyClick(c.entry, Qt::Key_End);
+    }
+    type_text(c.widget(), text);
 }
 
 Step type_into(const char* name, const QString& text) {
@@ -223,6 +235,8 @@ std::vector<ButtonRow> button_rows() {
         {"KopiujZ520", "_local_970_a_text", {}, click("_copy_520_to_970")},
         {"KopiujZSchowkaDo520", "desc_text", clipboard(QStringLiteral("Tekst ze schowka.")),
          click("_copy_clipboard_to_520")},
+        {"KopiujZSchowkaZLiniamiDo520", "desc_text", clipboard(QStringLiteral("Tekst\nze schowka.\n")),
+         click("_copy_clipboard_to_520")},
         {"KopiujZSchowkaDo970a", "_local_970_a_text", clipboard(QStringLiteral("Tekst ze schowka.")),
          click("_copy_clipboard_to_970")},
         {"KopiujZSchowkaDo970b", "_local_970_b_text", clipboard(QStringLiteral("Tekst ze schowka.")),
@@ -296,8 +310,9 @@ QList<MarcField> untouched_save() {
 
 }  // namespace
 
-// The button's change on a control holding text, only white space or nothing: one Ctrl+Z gives the
-// text it held before the click, Ctrl+Z to the end the loaded text, and the save the untouched save.
+// The button's change on a control holding text, only white space or nothing, and typing right
+// after it: one Ctrl+Z gives the text the button left, a second the text the control held before
+// the click, Ctrl+Z to the end the loaded text, and the save the untouched save.
 TEST_P(AButtonsChange, IsOneUndoStep) {
     const auto& [row, held] = GetParam();
     const QList<MarcField> untouched = untouched_save();
@@ -308,14 +323,14 @@ TEST_P(AButtonsChange, IsOneUndoStep) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     const Control c = control_of(dialog, QString::fromLatin1(row.control));
     ASSERT_TRUE(c.widget());
-    const QString loaded = c.text();
-    // The list forms show a loaded entry, so that their entries hold text; showing it is a step of
-    // the entries' history too.
+    // The list forms show a loaded entry, so that their entries hold text; choosing the row starts
+    // their history afresh, as the load does.
     for (const char* list : {"_380_list", "_650_list", "_910_list", "_series_listboxes:800", "_junk_list"}) {
         if (auto* box = dialog.context().widgets.get<QListWidget>(QString::fromLatin1(list));
             box && box->count())
             box->setCurrentRow(0);
     }
+    const QString loaded = c.text();
     switch (held) {
         case Held::Text:
             retype(c, QStringLiteral("Stary tekst"));
@@ -335,8 +350,13 @@ TEST_P(AButtonsChange, IsOneUndoStep) {
         EXPECT_EQ(after, before);
     } else {
         ASSERT_NE(after, before) << "the button changed nothing";
+        // What is typed right after the button is a step of its own.
+        type_at_the_end(c, QStringLiteral(" dalej"));
+        EXPECT_EQ(c.text(), after + QStringLiteral(" dalej"));
         undo_once(c);
-        EXPECT_EQ(c.text(), before) << "one Ctrl+Z after the button";
+        EXPECT_EQ(c.text(), after) << "one Ctrl+Z after the typing";
+        undo_once(c);
+        EXPECT_EQ(c.text(), before) << "the second Ctrl+Z after the button";
     }
     undo_to_the_end(c);
     EXPECT_EQ(c.text(), loaded) << "Ctrl+Z to the end";
@@ -511,3 +531,229 @@ TEST_P(AnOutsideText, ReachesTheRecordCleanedAsAPasteIs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EditorButtonUndo, AnOutsideText, ::testing::ValuesIn(outside_roads()), road_name);
+
+namespace {
+
+// --- Rows chosen in a list ---------------------------------------------------------------------
+
+// The record of the row rows: lists of several rows, two of them filling an entry with the same
+// text ("Koty" in 650 $a, "Lis, Adam." in 800 $a, the body of 591 and 592).
+MarcRecord rows_record() {
+    return orb::testing::record_of(
+        required_fields() +
+        QList<MarcField>{
+            df("650", {sub('a', "Psy."), sub('2', "DBN")}, ' ', '7'),
+            df("650", {sub('a', "Koty"), sub('x', "hodowla."), sub('2', "DBN")}, ' ', '7'),
+            df("800", {sub('a', "Lis, Adam."), sub('t', "Seria A")}, '1'),
+            df("800", {sub('a', "Kot, Ewa."), sub('t', "Seria B")}, '1'),
+            df("800", {sub('a', "Lis, Adam."), sub('t', "Seria C")}, '1'),
+            df("590", {sub('a', "Pierwsza uwaga")}),
+            df("591", {sub('a', "Druga uwaga"), sub('b', "ważna")}),
+            df("592", {sub('a', "Druga uwaga"), sub('b', "ważna")}),
+        });
+}
+
+QListWidget* shown_list(MarcEditorDialog& dialog, const char* list) {
+    return shown_widget<QListWidget>(dialog, QString::fromLatin1(list));
+}
+
+// A left click on the row of the list box, as the user makes it.
+Step click_row(const char* list, int row) {
+    return [=](MarcEditorDialog& dialog) {
+        QListWidget* box = shown_list(dialog, list);
+        ASSERT_TRUE(box);
+        ASSERT_LT(row, box->count()) << list;
+        box->scrollToItem(box->item(row));
+        QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, box->visualItemRect(box->item(row)).center());
+        ASSERT_EQ(box->currentRow(), row) << list;
+    };
+}
+
+// The next row chosen with the Down key.
+Step key_down(const char* list) {
+    return [=](MarcEditorDialog& dialog) {
+        QListWidget* box = shown_list(dialog, list);
+        ASSERT_TRUE(box);
+        const int row = box->currentRow();
+        QTest::keyClick(box, Qt::Key_Down);
+        ASSERT_EQ(box->currentRow(), row + 1) << list;
+    };
+}
+
+Step type_at_the_end_of(const char* control, const QString& text) {
+    return [=](MarcEditorDialog& dialog) {
+        type_at_the_end(control_of(dialog, QString::fromLatin1(control)), text);
+    };
+}
+
+struct RowRow {
+    const char* name;
+    std::vector<Step> choose;   // the clicks and keys that bind the form to its last row
+    const char* control;        // the entry typed into once the row is chosen
+    const char* save;           // the row's own save
+    const char* tag = nullptr;  // a tag whose values the save changes, checked by `values`
+    QStringList values = {};    // its first subfield's values as saved
+};
+
+void PrintTo(const RowRow& row, std::ostream* os) { *os << row.name; }
+
+std::vector<RowRow> row_rows() {
+    const char* junk = "_junk_list";
+    const char* headings = "_650_list";
+    const char* series = "_series_listboxes:800";
+    return {
+        {"PorzadkiInnyWiersz", {click_row(junk, 0), click_row(junk, 1)}, "_junk_body_var", "_junk_save_edit"},
+        {"PorzadkiWierszOTejSamejTresci",
+         {click_row(junk, 1), click_row(junk, 2)},
+         "_junk_body_var",
+         "_junk_save_edit"},
+        {"PorzadkiTenSamWierszZnowu",
+         {click_row(junk, 1), type_at_the_end_of("_junk_body_var", QStringLiteral(" $c zmiana")),
+          click_row(junk, 1)},
+         "_junk_body_var",
+         "_junk_save_edit"},
+        {"Hasla650InnyWiersz", {click_row(headings, 1), click_row(headings, 2)}, "_650_a_var", "_650_update"},
+        {"Hasla650WierszOTymSamymA",
+         {click_row(headings, 0), click_row(headings, 2)},
+         "_650_a_var",
+         "_650_update"},
+        {"Hasla650StrzalkaWDol", {click_row(headings, 1), key_down(headings)}, "_650_a_var", "_650_update"},
+        {"Hasla650TenSamWierszZnowu",
+         {click_row(headings, 2), type_at_the_end_of("_650_x_var", QStringLiteral(" psów")),
+          click_row(headings, 2)},
+         "_650_x_var",
+         "_650_update"},
+        {"Serie800InnyWiersz",
+         {click_row(series, 0), click_row(series, 1)},
+         "_series_form_vars:800:t",
+         "_series_update:800"},
+        {"Serie800WierszOTymSamymA",
+         {click_row(series, 0), click_row(series, 2)},
+         "_series_form_vars:800:a",
+         "_series_update:800"},
+        {"Forma380PoDodaj",
+         {click_row("_380_list", 0), type_into("_380_a_var", QStringLiteral("Mapa")), click("_380_add")},
+         "_380_a_var",
+         "_380_update",
+         "380",
+         {QStringLiteral("Książki"), QStringLiteral("Mapa")}},
+    };
+}
+
+std::string row_row_name(const ::testing::TestParamInfo<RowRow>& info) { return info.param.name; }
+
+class ARowChoice : public ::testing::TestWithParam<RowRow> {};
+
+QList<MarcField> saved_untouched(const MarcRecord& record) {
+    MessageBoxCatcher boxes;
+    MarcEditorDialog dialog(nullptr, args_of(record));
+    dialog.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    click("_on_save")(dialog);
+    EXPECT_TRUE(dialog.result().has_value());
+    EXPECT_TRUE(boxes.seen().empty());
+    return dialog.result() ? comparable(dialog.result()->record) : QList<MarcField>{};
+}
+
+}  // namespace
+
+// Choosing a row binds the form to it and starts its entries' history afresh: typing and then
+// Ctrl+Z as far as it goes give the row's own text, never another row's, so the row's save keeps
+// the row as loaded (or as "Dodaj" added it), and every other row stays as loaded too.
+TEST_P(ARowChoice, StartsTheFormsHistoryAfresh) {
+    const RowRow& row = GetParam();
+    const MarcRecord record = rows_record();
+    const QList<MarcField> untouched = saved_untouched(record);
+
+    MessageBoxCatcher boxes;
+    MarcEditorDialog dialog(nullptr, args_of(record));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    for (const Step& step : row.choose) step(dialog);
+    const Control c = control_of(dialog, QString::fromLatin1(row.control));
+    ASSERT_TRUE(c.widget());
+    const QString chosen = c.text();
+    ASSERT_FALSE(chosen.isEmpty());
+    type_at_the_end(c, QStringLiteral(" nowe"));
+    undo_to_the_end(c);
+    EXPECT_EQ(c.text(), chosen) << "Ctrl+Z to the end";
+    click(row.save)(dialog);
+    click("_on_save")(dialog);
+    ASSERT_TRUE(dialog.result().has_value());
+    for (const orb::testing::SeenBox& box : boxes.seen())
+        ADD_FAILURE() << "box " << box.title.toStdString() << ": " << box.text.toStdString();
+    const QStringList left_out = row.tag ? QStringList{QString::fromLatin1(row.tag)} : QStringList{};
+    const QList<MarcField> saved = comparable(dialog.result()->record, left_out);
+    QList<MarcField> expected;
+    for (const MarcField& f : untouched) {
+        if (!left_out.contains(f.tag())) expected.append(f);
+    }
+    EXPECT_TRUE(saved == expected) << "saved:\n" << described(saved) << "untouched:\n" << described(expected);
+    if (row.tag) {
+        QStringList values;
+        for (const MarcField& f : dialog.result()->record.fields()) {
+            if (f.tag() == QLatin1String(row.tag)) values.append(f.subfields().value(0).value);
+        }
+        EXPECT_EQ(values, row.values);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EditorRowUndo, ARowChoice, ::testing::ValuesIn(row_rows()), row_row_name);
+
+namespace {
+
+// A button's change replaces only the part of the box that differs: the user's cursor elsewhere
+// stays where it was, so the keys typed next land there, and Ctrl+Z takes back that typing and
+// then the button's change.
+struct CursorRow {
+    const char* name;
+    const char* source;  // the entry the button takes its value from
+    QString value;
+    const char* button;
+    int line;  // where the cursor is: the line (from 0) and the characters before it
+    int column;
+};
+
+void PrintTo(const CursorRow& row, std::ostream* os) { *os << row.name; }
+
+class AButtonsPartialChange : public ::testing::TestWithParam<CursorRow> {};
+
+std::string cursor_row_name(const ::testing::TestParamInfo<CursorRow>& info) { return info.param.name; }
+
+}  // namespace
+
+TEST_P(AButtonsPartialChange, LeavesTheCursorAndItsStepsAlone) {
+    const CursorRow& row = GetParam();
+    MessageBoxCatcher boxes;
+    MarcEditorDialog dialog(nullptr, args_of(loaded_record()));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    type_into(row.source, row.value)(dialog);
+    const Control c = control_of(dialog, QStringLiteral("_extra_text:385"));
+    ASSERT_TRUE(c.box);
+    const QString before = c.text();
+    press_keys(c.box, {{Qt::Key_Home, Qt::ControlModifier}});
+    for (int i = 0; i < row.line; ++i) QTest::keyClick(c.box, Qt::Key_Down);
+    QTest::keyClick(c.box, Qt::Key_Home);
+    for (int i = 0; i < row.column; ++i) QTest::keyClick(c.box, Qt::Key_Right);
+    click(row.button)(dialog);
+    const QString after = c.text();
+    ASSERT_NE(after, before);
+    c.box->setFocus();
+    type_text(c.box, QStringLiteral("X"));
+    QStringList lines = after.split(QLatin1Char('\n'));
+    lines[row.line].insert(row.column, QLatin1Char('X'));
+    EXPECT_EQ(c.text(), lines.join(QLatin1Char('\n'))) << "typed where the cursor was";
+    undo_once(c);
+    EXPECT_EQ(c.text(), after) << "one Ctrl+Z after the typing";
+    undo_once(c);
+    EXPECT_EQ(c.text(), before) << "the second Ctrl+Z after the button";
+    EXPECT_TRUE(boxes.seen().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(EditorButtonUndo, AButtonsPartialChange,
+                         ::testing::Values(CursorRow{"DodajGrupeKursorWPierwszejLinii", "_385_group_var",
+                                                     QStringLiteral("Dzieci"), "_extra_add_385_group", 0, 3},
+                                           CursorRow{"DodajWiekKursorNaPoczatkuDrugiejLinii", "_385_age_var",
+                                                     QStringLiteral("9-13 lat"), "_extra_add_385_age", 1, 0}),
+                         cursor_row_name);

@@ -285,7 +285,7 @@ TEST(EditorLoad, SeriesFieldsAreEntriesOfTheirOwn) {
               (QStringList{"$a Lis, Adam. $t Seria $v 3", "$a  Lisowie  $t Ca$$h"}));
     ASSERT_EQ(ctx->form._800_items.size(), 2);
     EXPECT_EQ(ctx->form._800_items.at(1),
-              (SeriesEntry{{sub('a', " Lisowie "), sub('t', "Ca$h")}, SeriesEntry::Loaded{QChar('3')}}));
+              (SeriesEntry{{sub('a', " Lisowie "), sub('t', "Ca$h")}, QChar('3'), SeriesLine::Subfields}));
 }
 
 TEST(EditorLoad, ListsHoldTheRecordsEntries) {

@@ -57,7 +57,7 @@ TEST(EditorSeries, FormsMakeLinesWithTheirIndicatorPrefix) {
         const std::optional<SeriesEntry> made = _series_form_entry(form, tag);
         EXPECT_EQ(made ? _series_entry_line(*made) : QString(), q(c.line));
         if (made) {
-            EXPECT_FALSE(made->loaded());
+            EXPECT_EQ(made->line, SeriesLine::WithIndicator);
         }
     }
 }
@@ -67,8 +67,8 @@ TEST(EditorSeries, FormsMakeLinesWithTheirIndicatorPrefix) {
 TEST(EditorSeries, ShowingAnEntryFillsTheAllowedCodesAndItsOwnIndicator) {
     const QList<SubfieldPair> pairs{sub('a', q("Lis, Adam")), sub('a', q("Kot, Ewa")), sub('x', q("obce")),
                                     sub('t', q("Seria"))};
-    for (const SeriesEntry& entry : {SeriesEntry{pairs, SeriesEntry::Loaded{QLatin1Char('3')}},
-                                     SeriesEntry{pairs, SeriesEntry::Made{QLatin1Char('0')}}}) {
+    for (const SeriesEntry& entry : {SeriesEntry{pairs, QLatin1Char('3'), SeriesLine::Subfields},
+                                     SeriesEntry{pairs, QLatin1Char('0'), SeriesLine::WithIndicator}}) {
         ListsHarness h;
         h.set(q("_series_form_vars:800:p"), q("stare"));
         h.ctx->form._800_items = {entry};
@@ -77,23 +77,23 @@ TEST(EditorSeries, ShowingAnEntryFillsTheAllowedCodesAndItsOwnIndicator) {
         EXPECT_EQ(h.value(q("_series_form_vars:800:a")), q("Lis, Adam ; Kot, Ewa"));
         EXPECT_EQ(h.value(q("_series_form_vars:800:t")), q("Seria"));
         EXPECT_EQ(h.value(q("_series_form_vars:800:p")), QString());
-        EXPECT_EQ(h.value(q("_ind_defaults:800:1")), QString(entry.ind1()));
+        EXPECT_EQ(h.value(q("_ind_defaults:800:1")), QString(entry.ind1));
     }
 }
 
 TEST(EditorSeries, NormalisationKeepsAllowedCodesAndALoadedEntrysOwnIndicator) {
     using Pairs = QList<SubfieldPair>;
-    const SeriesEntry::Loaded loaded_7{QLatin1Char('7')};
     const std::vector<std::tuple<const char*, const char*, SeriesEntry, std::optional<SeriesEntry>>> cases = {
         {"no allowed code left", "811", SeriesEntry{Pairs{sub('x', q("Coś"))}}, std::nullopt},
         {"codes outside the form go", "811",
-         SeriesEntry{Pairs{sub('a', q("Zjazd")), sub('x', q("Coś")), sub('v', q("3"))}, loaded_7},
-         SeriesEntry{Pairs{sub('a', q("Zjazd")), sub('v', q("3"))}, loaded_7}},
+         SeriesEntry{Pairs{sub('a', q("Zjazd")), sub('x', q("Coś")), sub('v', q("3"))}, QLatin1Char('7')},
+         SeriesEntry{Pairs{sub('a', q("Zjazd")), sub('v', q("3"))}, QLatin1Char('7')}},
         {"a made entry's indicator is 0 or 1", "811",
-         SeriesEntry{Pairs{sub('a', q("Zjazd"))}, SeriesEntry::Made{QLatin1Char('7')}},
-         SeriesEntry{Pairs{sub('a', q("Zjazd"))}, SeriesEntry::Made{QLatin1Char('0')}}},
-        {"a made 1 stays", "800", SeriesEntry{Pairs{sub('a', q("Lis"))}, SeriesEntry::Made{QLatin1Char('1')}},
-         SeriesEntry{Pairs{sub('a', q("Lis"))}, SeriesEntry::Made{QLatin1Char('1')}}},
+         SeriesEntry{Pairs{sub('a', q("Zjazd"))}, QLatin1Char('7'), SeriesLine::WithIndicator},
+         SeriesEntry{Pairs{sub('a', q("Zjazd"))}, QLatin1Char('0'), SeriesLine::WithIndicator}},
+        {"a made 1 stays", "800",
+         SeriesEntry{Pairs{sub('a', q("Lis"))}, QLatin1Char('1'), SeriesLine::WithIndicator},
+         SeriesEntry{Pairs{sub('a', q("Lis"))}, QLatin1Char('1'), SeriesLine::WithIndicator}},
         {"empty values go", "800", SeriesEntry{Pairs{sub('a', q("  ")), sub('t', q("Seria"))}},
          SeriesEntry{Pairs{sub('t', q("Seria"))}}},
     };
@@ -157,8 +157,8 @@ TEST(EditorSeries, EntriesHoldTheirOwnPairs) {
                                     {QLatin1Char('x'), q("1234-5678")},
                                     {QLatin1Char('v'), q("3")}};
     form._800_items = {
-        SeriesEntry{pairs, SeriesEntry::Loaded{QLatin1Char('3')}},
-        SeriesEntry{{sub('t', q("Inna")), sub('1', q("k1"))}, SeriesEntry::Loaded{QLatin1Char('1')}}};
+        SeriesEntry{pairs, QLatin1Char('3'), SeriesLine::Subfields},
+        SeriesEntry{{sub('t', q("Inna")), sub('1', q("k1"))}, QLatin1Char('1'), SeriesLine::Subfields}};
     form.notify_list_changed(q("_800_items"));
     EXPECT_EQ(h.rows(q("_series_listboxes:800")),
               (QStringList{q("$t The $$1 Million $x 1234-5678 $v 3"), q("$t Inna $1 k1")}));
@@ -200,19 +200,19 @@ TEST(EditorSeries, RowsThatPrintAlikeStayTheirOwn) {
         SCOPED_TRACE(removed);
         ListsHarness h;
         EditorForm& form = h.ctx->form;
-        form._800_items = {SeriesEntry{pairs, SeriesEntry::Loaded{QLatin1Char('3')}},
-                           SeriesEntry{pairs, SeriesEntry::Loaded{QLatin1Char('1')}},
-                           SeriesEntry{pairs, SeriesEntry::Loaded{QLatin1Char('2')}}};
+        form._800_items = {SeriesEntry{pairs, QLatin1Char('3'), SeriesLine::Subfields},
+                           SeriesEntry{pairs, QLatin1Char('1'), SeriesLine::Subfields},
+                           SeriesEntry{pairs, QLatin1Char('2'), SeriesLine::Subfields}};
         form.notify_list_changed(q("_800_items"));
         ASSERT_EQ(h.rows(box), QStringList(3, q("$a Lisowie $t Seria")));
         for (int row : {2, 0, 1}) {
             h.select(box, row);
-            EXPECT_EQ(h.value(q("_ind_defaults:800:1")), QString(form._800_items.at(row).ind1()));
+            EXPECT_EQ(h.value(q("_ind_defaults:800:1")), QString(form._800_items.at(row).ind1));
         }
         h.select(box, removed);
         h.press(q("_series_remove:800"));
         QString kept;
-        for (const SeriesEntry& entry : form._800_items) kept.append(entry.ind1());
+        for (const SeriesEntry& entry : form._800_items) kept.append(entry.ind1);
         EXPECT_EQ(kept, left);
     }
 }
@@ -222,8 +222,9 @@ TEST(EditorSeries, EntriesAndListBoxStayInStepThroughTheButtons) {
     const QString box = q("_series_listboxes:800");
     // Loaded entries: lines without a prefix.
     h.ctx->form._800_items = {
-        SeriesEntry{{sub('a', q("Lis, Adam")), sub('t', q("Seria"))}, SeriesEntry::Loaded{QLatin1Char('1')}},
-        SeriesEntry{{sub('a', q("Kot, Ewa")), sub('t', q("Inna"))}, SeriesEntry::Loaded{QLatin1Char('1')}}};
+        SeriesEntry{
+            {sub('a', q("Lis, Adam")), sub('t', q("Seria"))}, QLatin1Char('1'), SeriesLine::Subfields},
+        SeriesEntry{{sub('a', q("Kot, Ewa")), sub('t', q("Inna"))}, QLatin1Char('1'), SeriesLine::Subfields}};
     h.ctx->form.notify_list_changed(q("_800_items"));
     EXPECT_EQ(h.rows(box), (QStringList{q("$a Lis, Adam $t Seria"), q("$a Kot, Ewa $t Inna")}));
 
@@ -256,7 +257,7 @@ TEST(EditorSeries, NormaliseButtonAndTheRebuildsCallRewriteTheTextAndTheBox) {
     ListsHarness h;
     h.ctx->form._811_items = {
         SeriesEntry{{sub('x', q("tylko"))}}, SeriesEntry{{sub('a', q("Zjazd")), sub('x', q("Coś"))}},
-        SeriesEntry{{sub('a', q("Sejm")), sub('1', q("k1"))}, SeriesEntry::Made{QLatin1Char('7')}}};
+        SeriesEntry{{sub('a', q("Sejm")), sub('1', q("k1"))}, QLatin1Char('7'), SeriesLine::WithIndicator}};
     h.ctx->form.notify_list_changed(q("_811_items"));
     h.press(q("_sanitize_series_text_widget:811"));
     EXPECT_EQ(series_lines(h.ctx->form, q("811")), (QStringList{q("$a Zjazd"), q("0# $a Sejm $1 k1")}));

@@ -90,12 +90,12 @@ class Bound {
         switch (control) {
             case Control::Box:
                 box_ = new EditorTextBox(&window_);
-                bind(var_, box_);
+                bind(var_, box_, steps_);
                 control_ = box_;
                 break;
             case Control::Entry:
                 entry_ = new QLineEdit(&window_);
-                bind(var_, entry_);
+                bind(var_, entry_, steps_);
                 control_ = entry_;
                 break;
             case Control::Combo: {
@@ -103,7 +103,7 @@ class Bound {
                 combo->setEditable(true);
                 combo->addItems({"Dzieci", "Dorośli"});
                 combo->setCompleter(nullptr);
-                bind(var_, combo);
+                bind(var_, combo, steps_);
                 entry_ = combo->lineEdit();
                 control_ = combo;
                 break;
@@ -130,6 +130,7 @@ class Bound {
 
   private:
     QWidget window_;
+    ControlSteps steps_;
     TextVar var_;
     EditorTextBox* box_ = nullptr;
     QLineEdit* entry_ = nullptr;
@@ -498,6 +499,42 @@ TEST(EditorClipboard, EditsThroughTheClipboardAreSavedAsTheyStand) {
         if (edited)
             expect_saved(saved_through_window(*edited), c.expected, "saved, reopened and saved again");
     }
+}
+
+// Each editor has its own steps: a step running in one holds back only its own controls' values,
+// so another window's entry shows a value at once, with a new history, and a form bound afresh
+// keeps its text and loses its history, however many editors are open.
+TEST(ControlSteps, AreEachEditorsOwn) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    ControlSteps own_steps;
+    ControlSteps other_steps;
+    TextVar own(QStringLiteral("Koty"));
+    TextVar other(QStringLiteral("Psy"));
+    auto* own_entry = new QLineEdit(&window);
+    auto* other_entry = new QLineEdit(&window);
+    layout->addWidget(own_entry);
+    layout->addWidget(other_entry);
+    bind(own, own_entry, own_steps);
+    bind(other, other_entry, other_steps);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    {
+        const ControlStep step(own_steps);
+        own.set(QStringLiteral("Koty domowe"));
+        other.set(QStringLiteral("Psy rasowe"));
+        EXPECT_EQ(own_entry->text(), QStringLiteral("Koty")) << "waits for its step's end";
+        EXPECT_EQ(other_entry->text(), QStringLiteral("Psy rasowe")) << "no step of its own runs";
+    }
+    EXPECT_EQ(own_entry->text(), QStringLiteral("Koty domowe"));
+    EXPECT_TRUE(own_entry->isUndoAvailable()) << "the step is one step of the history";
+    EXPECT_FALSE(other_entry->isUndoAvailable()) << "a value outside a step starts a new history";
+    {
+        const FreshHistory fresh(own_steps);
+        own.set(own.get());
+    }
+    EXPECT_EQ(own_entry->text(), QStringLiteral("Koty domowe"));
+    EXPECT_FALSE(own_entry->isUndoAvailable()) << "bound afresh, the same text";
 }
 
 }  // namespace
