@@ -64,7 +64,8 @@ QStringList notes_of(const QByteArray& bytes) {
 }
 
 QString first_001(const QByteArray& bytes) {
-    const MarcField* f = parse_first_record(bytes).record.first_field(QStringLiteral("001"));
+    const MarcRecord record = parse_first_record(bytes).record;
+    const MarcField* f = record.first_field(QStringLiteral("001"));
     return f ? f->data() : QString();
 }
 
