@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QValidator>
 
@@ -656,9 +657,17 @@ void App::_on_search_candidates(const SearchOutcome& outcome) {
     }
     // With something to choose from, a failing source is not worth a word.
     QList<CandidateMeta> metas;
-    for (SearchCandidate& c : candidates) {
-        metas.append(c.meta);
-        // Every candidate is a form of its content the window has had, chosen or not.
+    for (const SearchCandidate& c : candidates) metas.append(c.meta);
+    std::optional<int> chosen_at;
+    {
+        SourceChoiceDialog dialog(this, metas);
+        dialog.exec();
+        chosen_at = dialog.result();
+    }
+    if (chosen_at && (*chosen_at < 0 || *chosen_at >= candidates.size())) chosen_at.reset();
+    // Every candidate is a form of its content the window has had, chosen or not; the chosen one
+    // last, as the window has it now.
+    const auto came_in = [&](SearchCandidate& c) {
         try {
             if (!c.parsed) c.parsed = parse_first_record(c.data);
             holdings_.came_in({c.parsed->record, c.data},
@@ -666,14 +675,12 @@ void App::_on_search_candidates(const SearchOutcome& outcome) {
         } catch (const UserError&) {
             // Unreadable: told if chosen.
         }
+    };
+    for (int i = 0; i < candidates.size(); ++i) {
+        if (i != chosen_at) came_in(candidates[i]);
     }
-    std::optional<int> chosen_at;
-    {
-        SourceChoiceDialog dialog(this, metas);
-        dialog.exec();
-        chosen_at = dialog.result();
-    }
-    if (!chosen_at || *chosen_at < 0 || *chosen_at >= candidates.size()) {
+    if (chosen_at) came_in(candidates[*chosen_at]);
+    if (!chosen_at) {
         // The record held before the search stays held, but the views no longer show it: the lock
         // of the search left it neither savable nor sendable. A record that came in meanwhile is
         // shown and stays so.
@@ -718,8 +725,9 @@ void App::_on_search_done(const QString& isbn, const QString& bn_id, const std::
     }
     // The loaded record replaces whatever the editor left as the output record.
     manual_override_ = false;
+    // What came in is a form the holdings have already had (the search's candidates, the review
+    // list's draft).
     holdings_.another_record();
-    holdings_.came_in({parsed->record, *data}, is_catalogue_source(source_label));
     marc_bytes_ = *data;
     current_isbn_ = isbn;
     current_bn_id_ = bn_id;
@@ -803,6 +811,9 @@ void App::on_clear_data() {
     _drop_cover_download();
     cover_url_.clear();
     _set_cover_preview(std::nullopt);
+    cover_origin_ = CoverOrigin::None;
+    cover_origin_md5_.reset();
+    cover_cleared_ = false;
     _set_control_wanted(Control::SaveMrc, false);
     _set_control_wanted(Control::SendToFostra, false);
     set_status(QStringLiteral("Wyczyszczono dane rekordu."));

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -29,6 +30,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QTemporaryDir;
 class QPushButton;
 class QTreeWidget;
 
@@ -114,8 +116,16 @@ class App : public QMainWindow {
     void _download_cover_from_url(const QString& address, const QString& stem);
     // The chosen cover when its file exists, else the placeholder when it exists, else empty.
     QString _cover_to_send() const;
-    // That cover with the digest of its bytes. Throws ServiceError when its file cannot be read.
-    CoverToSend _cover_with_digest() const;
+    // The cover a send or a registration carries, with the digest of its bytes: the cover in the
+    // box, chosen with "Wczytaj…" or downloaded, as its file held it then; else the placeholder
+    // (else none). A replace of the draft `replace_id` carries the draft's kept cover instead,
+    // unless the cataloguer chose another cover or cleared it. Throws InputError when that file is
+    // gone, unreadable or no longer holds those bytes: nothing goes then, least of all the
+    // placeholder in its place.
+    CoverToSend _cover_with_digest(std::optional<qint64> replace_id = std::nullopt) const;
+    // A downloaded cover of the review draft in the window is copied to a file of its own, kept
+    // with the draft's form: later downloads and other records leave it as it is.
+    void _keep_draft_cover(const QString& downloaded, const QByteArray& bytes);
     // The cover changes hands: a download still on its way is dropped, and the box, which said it
     // was downloading, tells of the cover it holds again.
     void _drop_cover_download();
@@ -243,7 +253,7 @@ class App : public QMainWindow {
     // The form of the output record's content the catalogue holds or may hold (the lookup by
     // content); nothing when there is none or no output record.
     const KnownForm* held_record() const {
-        return out_record_ ? holdings_.held_form(*out_record_) : nullptr;
+        return out_record_ && out_bytes_ ? holdings_.held_form({*out_record_, *out_bytes_}) : nullptr;
     }
     // How long a send or a registration waits for the catalogue's create (tests shorten it).
     void set_send_timeout_ms(int ms) { send_timeout_ms_ = ms; }
@@ -275,18 +285,19 @@ class App : public QMainWindow {
     // question by digest right before that names the record), and the user is told; else the
     // refusal is shown with the reason the cover did not go. `go_on`: what the create's step said;
     // a close asked for ends it before its next request.
-    void _send_cover_to_held(const FostraAuth& auth, const CatalogueRecord& sent, const MarcRecord& made_from,
-                             const CoverToSend& cover, const FostraResult& refusal, bool go_on);
-    // The form of the record's content whose create got no answer, when the lookup gives one, is
-    // asked about before a save or a send: when the catalogue holds its digest it is held. A failed
-    // question, or "not held", leaves it unconfirmed, to be asked about again. Gives the answer
-    // (Held::No without a question). The caller takes the requests made meanwhile.
-    DigestAnswer _confirm_unconfirmed(const FostraAuth& auth, const MarcRecord& record);
+    void _send_cover_to_held(const FostraAuth& auth, const CatalogueRecord& sent, const CoverToSend& cover,
+                             const FostraResult& refusal, bool go_on);
+    // Every form of the record's content whose create got no answer is asked about before a save or
+    // a send: when the catalogue holds its digest it is held (and this window's own when the answer
+    // lists an identifier the window knew for it). A failed question, or "not held", leaves it
+    // unconfirmed, to be asked about again. Gives the answers taken together: held when one is,
+    // else Unknown when a question failed, else Held::No (also without a question). The caller
+    // takes the requests made meanwhile.
+    DigestAnswer _confirm_unconfirmed(const FostraAuth& auth, const CatalogueRecord& in_window);
     // The registration's create of the record and bytes, which become the output record; its
     // outcome is reported in a warning when it is no success. Gives them back.
-    // `made_from`: the record as the save was given it, before its new 001.
     std::pair<MarcRecord, QByteArray> _register_in_catalogue(const FostraAuth& auth, const MarcRecord& record,
-                                                             const QByteArray& bytes, const MarcRecord& made_from);
+                                                             const QByteArray& bytes);
     // The record held when the search started goes, with its identity: the search loaded nothing
     // in its place and the views no longer show it.
     void _drop_record_held_at_search_start();
@@ -352,6 +363,16 @@ class App : public QMainWindow {
     // The search answer that arrived while a road ran.
     std::optional<SearchOutcome> held_search_outcome_;
     std::optional<QString> cover_path_;
+    // Where the cover in the box came from, and the digest of its file's bytes then: what a send
+    // carries only while the file still holds them.
+    enum class CoverOrigin { None, Chosen, Downloaded };
+    CoverOrigin cover_origin_ = CoverOrigin::None;
+    std::optional<QString> cover_origin_md5_;
+    // "Wyczyść" since the record came in: a replace carries the placeholder.
+    bool cover_cleared_ = false;
+    // The drafts' covers kept in files of their own, for the run.
+    std::unique_ptr<QTemporaryDir> kept_covers_;
+    int kept_cover_count_ = 0;
     QString cover_url_;
     QString cover_placeholder_path_;
     QString cover_cache_dir_;

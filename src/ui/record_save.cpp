@@ -82,6 +82,9 @@ bool page_in_place_of_answer(const FostraResult& result) {
     return result.html_page && result.status_code >= 200 && result.status_code <= 299;
 }
 
+// The answer to a create may hide a create (or a replace) that was done.
+bool answer_unconfirmed(const FostraResult& result) { return page_in_place_of_answer(result); }
+
 // The registration's warning for such an answer.
 QString page_sentence(const FostraResult& result) {
     return QStringLiteral(
@@ -98,6 +101,13 @@ const char* const REPLACE_NOT_CONFIRMED =
     "Serwer odpowiedział stroną HTML zamiast odpowiedzi API Fostra, więc nie wiadomo, czy rekord do "
     "weryfikacji został zastąpiony; pozostaje on w oknie, a następna wysyłka najpierw zapyta o niego "
     "Katalog Fostry.";
+// A replace whose answer never came, or was no answer of the catalogue's.
+const char* const REPLACE_MAY_HAVE_DROPPED_COVER =
+    "Katalog Fostry mógł zastąpić rekord do weryfikacji bez jego okładki; ponowna wysyłka przywróci okładkę.";
+// A cover in the box whose file no longer holds what it held when it came there.
+const char* const COVER_FILE_CHANGED =
+    "Nic nie zostało wysłane: plik okładki %1 zniknął, nie daje się odczytać albo zmienił się, odkąd "
+    "okładka trafiła do okna. Wczytaj okładkę ponownie albo usuń ją przyciskiem „Wyczyść”.";
 // A replace whose cover upload failed: the catalogue's replace may have dropped the old cover.
 const char* const REPLACED_COVER_NOT_SENT =
     "Okładka nie została wysłana, więc rekord w Katalogu Fostry mógł stracić swoją okładkę.";
@@ -225,6 +235,10 @@ QString cover_not_sent_line(const CoverStep& step) {
             return QStringLiteral(
                 "Okładka nie została wysłana: ten rekord nie został utworzony w Katalogu Fostry z tego "
                 "okna.");
+        case CoverWay::MakerUnknown:
+            return QStringLiteral(
+                "Okładka nie została wysłana: odpowiedź na wcześniejszą wysyłkę z tego okna nie "
+                "dotarła, więc nie wiadomo, kto utworzył ten rekord w Katalogu Fostry.");
         case CoverWay::NoNewCover:
             return QStringLiteral(
                 "Okładka nie została wysłana: brak nowej okładki wczytanej dla tego rekordu.");
@@ -302,9 +316,16 @@ void App::_save_record() {
             QStringLiteral("mrc"), MRC_SAVE_FILTERS);
         if (path.isEmpty()) return;
         try {
-            auto [record, bytes] = _prepare_record_for_save_with_hash_sync(*out_record_, *out_bytes_);
-            out_record_ = std::move(record);
-            out_bytes_ = std::move(bytes);
+            if (const KnownForm* sent = holdings_.sent_form({*out_record_, *out_bytes_})) {
+                // The record a send of it left in the catalogue, as that send sent it.
+                const CatalogueRecord as_sent = sent->form;
+                out_record_ = as_sent.record;
+                out_bytes_ = as_sent.bytes;
+            } else {
+                auto [record, bytes] = _prepare_record_for_save_with_hash_sync(*out_record_, *out_bytes_);
+                out_record_ = std::move(record);
+                out_bytes_ = std::move(bytes);
+            }
             write_whole_file(path, *out_bytes_);
         } catch (const UserError& e) {
             show_error(this, QStringLiteral("Błąd"),
@@ -322,7 +343,13 @@ void App::_save_record() {
     if (path.isEmpty()) return;
     try {
         auto [fresh, loaded] = build_output_record();
-        if (!out_record_ || !out_bytes_ || *out_bytes_ == loaded) {
+        if (const KnownForm* sent = holdings_.sent_form({fresh, loaded})) {
+            // The record a send of it left in the catalogue, as that send sent it (a whole file's
+            // bytes when the file went whole).
+            const CatalogueRecord as_sent = sent->form;
+            out_record_ = as_sent.record;
+            out_bytes_ = as_sent.bytes;
+        } else if (!out_record_ || !out_bytes_ || *out_bytes_ == loaded) {
             // Unchanged since it was loaded: written as it came, and the catalogue is not asked.
             if (!out_record_ || !out_bytes_) {
                 out_record_ = std::move(fresh);
@@ -365,15 +392,15 @@ std::pair<MarcRecord, QByteArray> App::_prepare_record_for_save_with_hash_sync(c
     const FostraAuth auth = _read_fostra_auth();
     // The last send or registration got no answer: the catalogue may have created that record.
     DigestAnswer unconfirmed;
-    _blocking_step([&] { unconfirmed = _confirm_unconfirmed(auth, record); });
-    if (const KnownForm* held = holdings_.held_form(record)) {
+    _blocking_step([&] { unconfirmed = _confirm_unconfirmed(auth, {record, bytes}); });
+    if (const KnownForm* held = holdings_.held_form({record, bytes})) {
         const CatalogueRecord as_it_is = held->form;
         if (held->held == KnownForm::Held::Yes) return {as_it_is.record, as_it_is.bytes};
         // Its create got no answer: when the catalogue could not say whether it holds it, it is
         // created again as it is, and the catalogue, which tells records by their digest, takes it
         // or refuses it as held. A renumbered copy would be a second record of the content.
         if (unconfirmed.held == DigestAnswer::Held::Unknown)
-            return _register_in_catalogue(auth, as_it_is.record, as_it_is.bytes, record);
+            return _register_in_catalogue(auth, as_it_is.record, as_it_is.bytes);
     }
     // The form of this content the window had last (as it came in, not with an editor's 005) is
     // asked about, and registered when the catalogue does not hold it.
@@ -397,15 +424,12 @@ std::pair<MarcRecord, QByteArray> App::_prepare_record_for_save_with_hash_sync(c
         return {renumbered, form.bytes};
     }
     // The file carries the new 001 whatever the catalogue answers.
-    return _register_in_catalogue(auth, renumbered, new_bytes, record);
+    return _register_in_catalogue(auth, renumbered, new_bytes);
 }
 
 std::pair<MarcRecord, QByteArray> App::_register_in_catalogue(const FostraAuth& auth,
                                                               const MarcRecord& record,
-                                                              const QByteArray& bytes,
-                                                              const MarcRecord& made_from_given) {
-    // The caller's record may be the output record itself, which changes here.
-    const MarcRecord made_from = made_from_given;
+                                                              const QByteArray& bytes) {
     out_record_ = record;
     out_bytes_ = bytes;
     FostraMeta meta = _best_effort_extract_metadata();
@@ -423,7 +447,7 @@ std::pair<MarcRecord, QByteArray> App::_register_in_catalogue(const FostraAuth& 
     } catch (const ServiceError& e) {
         // No answer came: the catalogue may hold the record all the same, and the next save or
         // send asks it first.
-        holdings_.unanswered({record, bytes}, made_from);
+        holdings_.unanswered({record, bytes});
         failure = e.message();
     } catch (const UserError& e) {
         failure = e.message();  // nothing was sent
@@ -434,13 +458,13 @@ std::pair<MarcRecord, QByteArray> App::_register_in_catalogue(const FostraAuth& 
     } else if (page_in_place_of_answer(*result)) {
         // No word of the catalogue's: it may have created the record, and the next save or send
         // asks it by its digest.
-        holdings_.unanswered({record, bytes}, made_from);
+        holdings_.unanswered({record, bytes});
         show_warning(this, QStringLiteral("Fostra"), page_sentence(*result));
     } else if (result->ok) {
-        holdings_.created({record, bytes}, made_from, result->record_id, cover, result->cover_sent);
+        holdings_.created({record, bytes}, result->record_id, cover, result->cover_sent);
     } else if (refused_as_held(*result)) {
         // The catalogue has these very bytes: what the registration is for.
-        holdings_.refused_as_held({record, bytes}, made_from);
+        holdings_.refused_as_held({record, bytes});
     } else {
         show_warning(
             this, QStringLiteral("Fostra"),
@@ -449,15 +473,21 @@ std::pair<MarcRecord, QByteArray> App::_register_in_catalogue(const FostraAuth& 
     return {record, bytes};
 }
 
-DigestAnswer App::_confirm_unconfirmed(const FostraAuth& auth, const MarcRecord& record) {
-    const KnownForm* form = holdings_.form_of(record);
-    if (!form || form->held != KnownForm::Held::Unanswered) return {DigestAnswer::Held::No, {}};
-    const CatalogueRecord unconfirmed = form->form;
-    const DigestAnswer answer = _hash_exists_in_fostra(auth, unconfirmed.bytes);
-    // Found by its digest: held (this window's own only when it created it before and the answer
-    // lists its identifier), as the answer that would have named it never came.
-    if (answer.held == DigestAnswer::Held::Yes) holdings_.found_held(unconfirmed, answer.ids);
-    return answer;
+DigestAnswer App::_confirm_unconfirmed(const FostraAuth& auth, const CatalogueRecord& in_window) {
+    DigestAnswer together{DigestAnswer::Held::No, {}};
+    for (const CatalogueRecord& unconfirmed : holdings_.unanswered_forms(in_window)) {
+        const DigestAnswer answer = _hash_exists_in_fostra(auth, unconfirmed.bytes);
+        if (answer.held == DigestAnswer::Held::Yes) {
+            // Found by its digest: held (this window's own only when the answer lists an identifier
+            // the window knew for it), as the answer that would have named it never came.
+            holdings_.found_held(unconfirmed, answer.ids);
+            together.held = DigestAnswer::Held::Yes;
+            together.ids += answer.ids;
+        } else if (answer.held == DigestAnswer::Held::Unknown && together.held == DigestAnswer::Held::No) {
+            together.held = DigestAnswer::Held::Unknown;
+        }
+    }
+    return together;
 }
 
 DigestAnswer App::_hash_exists_in_fostra(const FostraAuth& auth, const QByteArray& bytes) const {
@@ -507,7 +537,34 @@ FostraMeta App::_best_effort_extract_metadata() const {
                        RecordIdentity{_normalized_current_id_for_send(), current_isbn_, isbn_entry_->text()});
 }
 
-CoverToSend App::_cover_with_digest() const {
+namespace {
+
+// The cover file's bytes still have the digest they had when the cover came to the window; else
+// InputError, and nothing goes.
+void check_cover_file(const QString& path, const std::optional<QString>& md5) {
+    std::optional<QByteArray> bytes;
+    try {
+        bytes = _read_cover_file(path);
+    } catch (const UserError&) {
+        // Unreadable: told below.
+    }
+    if (!bytes || !md5 || md5_hex(*bytes) != *md5)
+        throw InputError(QString::fromUtf8(COVER_FILE_CHANGED).arg(path));
+}
+
+}  // namespace
+
+CoverToSend App::_cover_with_digest(std::optional<qint64> replace_id) const {
+    if (replace_id && cover_origin_ != CoverOrigin::Chosen && !cover_cleared_) {
+        if (const DraftCover* kept = holdings_.draft_cover(*replace_id)) {
+            check_cover_file(kept->path, kept->md5);
+            return {kept->path, kept->md5, false};
+        }
+    }
+    if (cover_origin_ != CoverOrigin::None && cover_path_) {
+        check_cover_file(*cover_path_, cover_origin_md5_);
+        return {*cover_path_, cover_origin_md5_, false};
+    }
     CoverToSend cover;
     cover.path = _cover_to_send();
     if (cover.path.isEmpty()) return cover;
@@ -516,10 +573,9 @@ CoverToSend App::_cover_with_digest() const {
     return cover;
 }
 
-void App::_send_cover_to_held(const FostraAuth& auth, const CatalogueRecord& sent,
-                              const MarcRecord& made_from, const CoverToSend& cover,
+void App::_send_cover_to_held(const FostraAuth& auth, const CatalogueRecord& sent, const CoverToSend& cover,
                               const FostraResult& refusal, bool go_on) {
-    holdings_.refused_as_held(sent, made_from);
+    holdings_.refused_as_held(sent);
     const QString refused = QStringLiteral("HTTP %1\n\n%2")
                                 .arg(refusal.status_code)
                                 .arg(first_chars(refusal.text, SEND_REFUSAL_TEXT_CHARS));
@@ -552,16 +608,18 @@ void App::_send_cover_to_held(const FostraAuth& auth, const CatalogueRecord& sen
 
     QString failure;
     try {
+        // The cover as it was when it came to the window, or none.
+        check_cover_file(step.cover.path, step.cover.md5);
         _blocking_step([&] {
-            _upload_cover(auth, endpoints_.fostra_api_url, step.record_id, cover.path, send_timeout_ms_);
+            _upload_cover(auth, endpoints_.fostra_api_url, step.record_id, step.cover.path, send_timeout_ms_);
         });
     } catch (const http::TransportError& e) {
         // The upload may have gone through all the same.
-        holdings_.cover_upload_unanswered(step.record_id);
+        holdings_.cover_upload_unanswered(sent.bytes);
         failure = QStringLiteral("Brak połączenia z API Fostra: %1").arg(e.message());
     } catch (const FostraPageAnswer& e) {
         // A web server's page is no word of the catalogue's: the record may hold either cover.
-        holdings_.cover_upload_unanswered(step.record_id);
+        holdings_.cover_upload_unanswered(sent.bytes);
         failure = e.message();
     } catch (const UserError& e) {
         failure = e.message();
@@ -571,7 +629,7 @@ void App::_send_cover_to_held(const FostraAuth& auth, const CatalogueRecord& sen
         show_error(this, QStringLiteral("Błąd wysyłki"), failure);
         return;
     }
-    holdings_.cover_uploaded(step.record_id, *cover.md5);
+    holdings_.cover_uploaded(sent.bytes, *step.cover.md5);
     set_status(QStringLiteral("Wysłano okładkę do Fostry OK."));
     show_info(this, QStringLiteral("OK"),
               QStringLiteral("Rekord jest już w Katalogu Fostry (ID %1): wysłano do niego okładkę, bez "
@@ -610,21 +668,21 @@ void App::_send_record() {
             set_status(QStringLiteral("Wysyłam do Katalogu Fostry..."));
             _set_control_wanted(Control::SendToFostra, false);
             if (!_wait_for_cover_download()) return;
-            if (cover_download_failed_) {
+            // A cover of the draft kept since it came in goes in place of one not downloaded now.
+            if (cover_download_failed_ && !holdings_.draft_cover(*replace_id)) {
                 set_status(QStringLiteral("Błąd wysyłki."));
                 show_error(this, QStringLiteral("Błąd wysyłki"), QString::fromUtf8(DRAFT_COVER_NOT_FETCHED));
                 _set_control_wanted(Control::SendToFostra, true);
                 return;
             }
         }
-        const CoverToSend cover = _cover_with_digest();
+        const CoverToSend cover = _cover_with_digest(replace_id);
         before_send = CatalogueRecord{*out_record_, *out_bytes_};
         // Shown from here on: the question about an unconfirmed record blocks the window too.
         set_status(QStringLiteral("Wysyłam do Katalogu Fostry..."));
         _set_control_wanted(Control::SendToFostra, false);
         repaint();
-        const MarcRecord made_from = before_send->record;
-        if (!_blocking_step([&] { _confirm_unconfirmed(auth, made_from); })) return;
+        if (!_blocking_step([&] { _confirm_unconfirmed(auth, *before_send); })) return;
         // A form of this content the catalogue holds, or may hold, goes as it is: the catalogue
         // refuses it as held (or takes it, when it never got it), and no second catalogue record
         // is made of it under the digest of a new 005 or of the send's 001. Any other form gets
@@ -635,6 +693,7 @@ void App::_send_record() {
         if (go.held == KnownForm::Held::Unknown) _sync_record_001_before_send();
         const CatalogueRecord sent{*out_record_, *out_bytes_};
         const FostraMeta meta = _best_effort_extract_metadata();
+        holdings_.sending(sent, replace_id);
         // A close during the create leaves the record without its cover rather than keep the
         // closing window open for the upload; on the replace road the upload belongs to the
         // create, or the draft would be left without its cover, and it follows.
@@ -650,30 +709,34 @@ void App::_send_record() {
                 result = send_to_fostra(auth, endpoints_.fostra_api_url, meta, sent.bytes, cover.path,
                                         send_timeout_ms_, replace_id, cover_may_follow);
             });
-        } catch (const ServiceError&) {
+        } catch (const ServiceError& e) {
             // No answer came (or the call stopped short of one): the catalogue may hold the record
             // as sent, and the next send or save asks it first. Empty credentials (an input error)
             // send nothing.
-            holdings_.unanswered(sent, made_from);
-            throw;
+            holdings_.unanswered(sent);
+            if (!replace_id) throw;
+            throw ServiceError(e.message() + QStringLiteral("\n\n") +
+                               QString::fromUtf8(REPLACE_MAY_HAVE_DROPPED_COVER));
         }
-        if (page_in_place_of_answer(result)) {
+        if (answer_unconfirmed(result)) {
             // A web server's page is no word of the catalogue's: the record may be there or not,
             // and the next send or save asks it by its digest. A review record stays the window's.
             failed = true;
-            holdings_.unanswered(sent, made_from);
+            holdings_.unanswered(sent);
             set_status(QStringLiteral("Błąd wysyłki."));
-            show_error(
-                this, QStringLiteral("Błąd wysyłki"),
+            QString text =
                 QStringLiteral("HTTP %1\n\n%2")
                     .arg(result.status_code)
-                    .arg(QString::fromUtf8(replace_id ? REPLACE_NOT_CONFIRMED : CREATE_NOT_CONFIRMED)));
+                    .arg(QString::fromUtf8(replace_id ? REPLACE_NOT_CONFIRMED : CREATE_NOT_CONFIRMED));
+            if (replace_id)
+                text += QStringLiteral("\n\n") + QString::fromUtf8(REPLACE_MAY_HAVE_DROPPED_COVER);
+            show_error(this, QStringLiteral("Błąd wysyłki"), text);
         } else if (result.ok) {
             // The review record now lives on as the new catalogue record: a second send makes another.
             if (replace_id) _forget_review_record();
             // The catalogue now holds the record exactly as sent, 001 included: later saves write
             // that one, whatever this window registered before.
-            holdings_.created(sent, made_from, result.record_id, cover, result.cover_sent);
+            holdings_.created(sent, result.record_id, cover, result.cover_sent);
             QString text = QStringLiteral("Wysłano do Fostry. HTTP %1\n\n%2")
                                .arg(result.status_code)
                                .arg(first_chars(result.text, SEND_SUCCESS_TEXT_CHARS));
@@ -687,7 +750,7 @@ void App::_send_record() {
         } else if (refused_as_held(result)) {
             // Refused because the catalogue holds a record with exactly these bytes: a cover chosen
             // since may follow it, when it is this window's own record.
-            _send_cover_to_held(auth, sent, made_from, cover, result, go_on);
+            _send_cover_to_held(auth, sent, cover, result, go_on);
         } else {
             failed = true;
             set_status(QStringLiteral("Błąd wysyłki."));
@@ -703,7 +766,7 @@ void App::_send_record() {
     }
     // A failed send of a form the catalogue holds leaves the window's record as it was, without
     // the 001 the send set.
-    const KnownForm* held = before_send ? holdings_.held_form(before_send->record) : nullptr;
+    const KnownForm* held = before_send ? holdings_.held_form(*before_send) : nullptr;
     if (failed && held && held->held == KnownForm::Held::Yes) {
         out_record_ = std::move(before_send->record);
         out_bytes_ = std::move(before_send->bytes);
