@@ -666,20 +666,18 @@ void App::_on_search_candidates(const SearchOutcome& outcome) {
     }
     if (chosen_at && (*chosen_at < 0 || *chosen_at >= candidates.size())) chosen_at.reset();
     // Every candidate is a form of its content the window has had, chosen or not; the chosen one
-    // last, as the window has it now.
-    const auto came_in = [&](SearchCandidate& c) {
+    // comes in with its load, last, as the window has it now.
+    for (int i = 0; i < candidates.size(); ++i) {
+        if (i == chosen_at) continue;
+        SearchCandidate& c = candidates[i];
         try {
             if (!c.parsed) c.parsed = parse_first_record(c.data);
             holdings_.came_in({c.parsed->record, c.data},
                               is_catalogue_source(c.meta.value(QStringLiteral("source"))));
         } catch (const UserError&) {
-            // Unreadable: told if chosen.
+            // Unreadable: never loaded.
         }
-    };
-    for (int i = 0; i < candidates.size(); ++i) {
-        if (i != chosen_at) came_in(candidates[i]);
     }
-    if (chosen_at) came_in(candidates[*chosen_at]);
     if (!chosen_at) {
         // The record held before the search stays held, but the views no longer show it: the lock
         // of the search left it neither savable nor sendable. A record that came in meanwhile is
@@ -725,9 +723,8 @@ void App::_on_search_done(const QString& isbn, const QString& bn_id, const std::
     }
     // The loaded record replaces whatever the editor left as the output record.
     manual_override_ = false;
-    // What came in is a form the holdings have already had (the search's candidates, the review
-    // list's draft).
     holdings_.another_record();
+    holdings_.came_in({parsed->record, *data}, is_catalogue_source(source_label));
     marc_bytes_ = *data;
     current_isbn_ = isbn;
     current_bn_id_ = bn_id;

@@ -162,8 +162,6 @@ void App::_load_review_choice(const ReviewRecordChoice& choice) {
                                                   {QStringLiteral("cover_url"), choice.cover_url},
                                                   {QStringLiteral("bn_id"), choice.idek.trimmed()},
                                                   {QStringLiteral("isbn"), choice.isbn.trimmed()}});
-    // The catalogue holds the draft as it came.
-    holdings_.came_in({parsed.record, choice.marc_bytes}, true);
     _on_search_done(choice.isbn.trimmed(), choice.idek.trimmed(), choice.marc_bytes, parsed,
                     QStringLiteral("Fostra/RAW"));
 }
