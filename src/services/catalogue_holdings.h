@@ -92,8 +92,9 @@ struct KnownForm {
         Unanswered,  // a create of it got no answer: the catalogue may hold it, the next road asks
         Yes,         // taken, refused as held, found by its digest, or it came from the catalogue
     };
-    // What this window's own create of the form left: the identifier its answer named and the
-    // digest of the cover the record holds as this window sent it (nothing: not known).
+    // What this window's own create of the form left: the identifier its answer named (or, when
+    // that answer never came, the one a question by digest listed of those the window knew) and
+    // the digest of the cover the record holds as this window sent it (nothing: not known).
     struct Own {
         std::optional<qint64> record_id;
         std::optional<QString> cover;
