@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "file_dialog_support.h"
 #include "main_window_fixture.h"
 #include "marc/marc_rules.h"
@@ -576,7 +577,16 @@ TEST_F(OneRecord, AReplaceNeverLosesTheDraftsCover) {
 // catalogue may have replaced the draft without its cover. The box says so, and the next send
 // restores the cover from the copy the window kept of the draft's download, whether the catalogue
 // replaces the draft again or refuses the resend as held.
-enum class LostAnswer { Dropped, Late, Page, UploadFails };
+enum class LostAnswer {
+    Dropped,
+    Late,
+    Page,
+    Gateway504Json,   // a gateway's 504 with a JSON error
+    Gateway504Empty,  // a gateway's 504 with no body
+    Page502,          // a gateway's 502 as a web server's page
+    Page504,          // a gateway's 504 as a web server's page
+    UploadFails,
+};
 enum class Resend { Replaces, RefusedAsHeld };
 enum class Between {
     Nothing,
@@ -606,6 +616,18 @@ const std::vector<LostReplace> LOST_REPLACES = {
      Between::OtherRecords},
     {"replaced, its upload failed, the resend refused as held", LostAnswer::UploadFails,
      Resend::RefusedAsHeld, Between::Nothing},
+    {"a gateway's 504 with JSON", LostAnswer::Gateway504Json, Resend::Replaces, Between::Nothing},
+    {"a gateway's 504 with JSON, the resend refused as held", LostAnswer::Gateway504Json,
+     Resend::RefusedAsHeld, Between::Nothing},
+    {"a gateway's empty 504", LostAnswer::Gateway504Empty, Resend::Replaces, Between::Nothing},
+    {"a gateway's empty 504, the resend refused as held", LostAnswer::Gateway504Empty, Resend::RefusedAsHeld,
+     Between::Nothing},
+    {"a gateway's 502 page", LostAnswer::Page502, Resend::Replaces, Between::Nothing},
+    {"a gateway's 502 page, the resend refused as held", LostAnswer::Page502, Resend::RefusedAsHeld,
+     Between::Nothing},
+    {"a gateway's 504 page", LostAnswer::Page504, Resend::Replaces, Between::Nothing},
+    {"a gateway's 504 page, the resend refused as held", LostAnswer::Page504, Resend::RefusedAsHeld,
+     Between::Nothing},
 };
 
 class LostReplaces : public OneRecord, public ::testing::WithParamInterface<std::size_t> {};
@@ -678,6 +700,19 @@ TEST_P(LostReplaces, TheNextSendRestoresTheDraftsCover) {
         case LostAnswer::Page:
             fostra.carry_out_then(create, FakeFostraService::html_page(200));
             break;
+        case LostAnswer::Gateway504Json:
+            fostra.carry_out_then(create,
+                                  FakeResponse::json(R"({"ok":false,"error":"Gateway Timeout"})", 504));
+            break;
+        case LostAnswer::Gateway504Empty:
+            fostra.carry_out_then(create, FakeResponse::text(QByteArray(), 504));
+            break;
+        case LostAnswer::Page502:
+            fostra.carry_out_then(create, FakeFostraService::html_page(502));
+            break;
+        case LostAnswer::Page504:
+            fostra.carry_out_then(create, FakeFostraService::html_page(504));
+            break;
         case LostAnswer::UploadFails:
             fostra.fail_next(QStringLiteral("records.cover"), FakeFostraService::refusal(500, "Dysk pełny"));
             break;
@@ -698,8 +733,12 @@ TEST_P(LostReplaces, TheNextSendRestoresTheDraftsCover) {
             << boxes.seen()[0].text.toStdString();
     } else {
         EXPECT_EQ(boxes.seen()[0].title, QStringLiteral("Błąd wysyłki"));
-        EXPECT_TRUE(boxes.seen()[0].text.endsWith(QStringLiteral("\n\n") + sentence))
-            << boxes.seen()[0].text.toStdString();
+        const QString& text = boxes.seen()[0].text;
+        EXPECT_TRUE(text.endsWith(QStringLiteral("\n\n") + sentence)) << text.toStdString();
+        // Said once, with no line that the cover was not sent beside it, and never the page.
+        EXPECT_EQ(text.count(sentence), 1) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Okładka nie została wysłana"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QLatin1Char('<'))) << text.toStdString();
         // The draft is still the review record.
         EXPECT_EQ(window->current_fostra_record_id(), std::optional<qint64>(id));
     }
@@ -723,7 +762,7 @@ TEST_P(LostReplaces, TheNextSendRestoresTheDraftsCover) {
 
 INSTANTIATE_TEST_SUITE_P(OneRecord, LostReplaces, ::testing::Range<std::size_t>(0, LOST_REPLACES.size()),
                          [](const ::testing::TestParamInfo<std::size_t>& info) {
-                             return "Case" + std::to_string(info.param);
+                             return case_name(LOST_REPLACES.at(info.param).what);
                          });
 
 // A cover in the box whose file is gone, unreadable or changed since it came there: nothing is
