@@ -294,8 +294,8 @@ class App : public QMainWindow {
     // record `sent` and of `cover`, which went with it: the one place the window learns it. `send`:
     // the send that made it (nothing: a save's registration); what a send left in the catalogue is
     // the form a later save of the same content writes.
-    void _take_create_outcome(const CatalogueRecord& sent, const FostraResult& result, const CoverToSend& cover,
-                              const std::optional<SendOfRecord>& send);
+    void _take_create_outcome(const CatalogueRecord& sent, const FostraResult& result,
+                              const CoverToSend& cover, const std::optional<SendOfRecord>& send);
     // Every form of the record's content whose create got no answer is asked about before a save or
     // a send: when the catalogue holds its digest it is held (and this window's own when the answer
     // lists an identifier the window knew for it). A failed question, or "not held", leaves it

@@ -638,8 +638,7 @@ void App::_send_cover_to_held(const FostraAuth& auth, const CatalogueRecord& sen
         // The cover as it was when it came to the window, or none.
         check_cover_file(step.cover.path, step.cover.md5);
         _blocking_step([&] {
-            upload =
-                _upload_cover(auth, endpoints_.fostra_api_url, step.record_id, step.cover.path,
+            upload = _upload_cover(auth, endpoints_.fostra_api_url, step.record_id, step.cover.path,
                                    send_timeout_ms_);
         });
     } catch (const UserError& e) {
@@ -765,9 +764,9 @@ void App::_send_record() {
                 // A replace may have dropped the draft's cover, which the next send restores; any
                 // other create simply went without its cover.
                 if (!cover.path.isEmpty()) {
-                    text += QStringLiteral("\n\n") +
-                            QString::fromUtf8(replace_id ? REPLACE_MAY_HAVE_DROPPED_COVER
-                                                         : COVER_NOT_SENT_NOT_CONFIRMED);
+                    text +=
+                        QStringLiteral("\n\n") + QString::fromUtf8(replace_id ? REPLACE_MAY_HAVE_DROPPED_COVER
+                                                                              : COVER_NOT_SENT_NOT_CONFIRMED);
                 }
                 set_status(QStringLiteral("Błąd wysyłki."));
                 show_error(this, QStringLiteral("Błąd wysyłki"), text);
