@@ -2,6 +2,8 @@
 
 #include <QCryptographicHash>
 
+#include <utility>
+
 #include "marc/iso2709.h"
 #include "platform/errors.h"
 
@@ -21,6 +23,12 @@ std::optional<QByteArray> written_without_005(MarcRecord record) {
 
 }  // namespace
 
+std::optional<QByteArray> content_of(const MarcRecord& record) {
+    MarcRecord content = record;
+    content.remove_fields(QStringLiteral("001"));
+    return written_without_005(std::move(content));
+}
+
 QString md5_hex(const QByteArray& bytes) {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
 }
@@ -28,46 +36,85 @@ QString md5_hex(const QByteArray& bytes) {
 // ---- The window's records ------------------------------------------------------------------------
 
 void CatalogueHoldings::came_in(const CatalogueRecord& record, bool from_catalogue) {
-    KnownForm& form = _form(record, std::nullopt);
+    KnownForm& form = _form(record);
     if (from_catalogue) form.held = KnownForm::Held::Yes;
 }
 
-void CatalogueHoldings::another_record() { chosen_cover_.reset(); }
+void CatalogueHoldings::another_record() {
+    chosen_cover_.reset();
+    sending_.reset();
+    last_sent_.reset();
+}
 
 void CatalogueHoldings::cover_chosen(const std::optional<QString>& md5) { chosen_cover_ = md5; }
 
 void CatalogueHoldings::cover_cleared() { chosen_cover_.reset(); }
 
+void CatalogueHoldings::draft_cover_kept(const CatalogueRecord& draft, const DraftCover& cover) {
+    KnownForm& form = _form(draft);
+    form.draft_cover = cover;
+    if (!form.known_ids.contains(cover.draft_id)) form.known_ids.append(cover.draft_id);
+}
+
 // ---- The catalogue's answers ----------------------------------------------------------------------
 
-void CatalogueHoldings::created(const CatalogueRecord& sent, const std::optional<MarcRecord>& made_from,
-                                qint64 record_id, const CoverToSend& cover, bool cover_taken) {
-    KnownForm& form = _form(sent, made_from);
+void CatalogueHoldings::sending(const CatalogueRecord& sent, std::optional<qint64> replace_id) {
+    sending_ = Sending{sent.bytes, replace_id};
+}
+
+void CatalogueHoldings::created(const CatalogueRecord& sent, qint64 record_id, const CoverToSend& cover,
+                                bool cover_taken) {
+    // A replace answered with the identifier of an earlier create: that form is the record's no more.
+    if (record_id > 0) {
+        for (KnownForm& other : forms_) {
+            if (other.form.bytes != sent.bytes && other.own && other.own->record_id == record_id)
+                other.own.reset();
+        }
+    }
+    KnownForm& form = _went(sent);
     form.held = KnownForm::Held::Yes;
+    form.create_unanswered = false;
+    form.maker_unknown = false;
     // An upload that failed, or whose answer never came, leaves the cover the record holds unknown.
     form.own = KnownForm::Own{record_id > 0 ? std::optional<qint64>(record_id) : std::nullopt,
                               cover_taken ? cover.md5 : std::nullopt};
+    if (record_id > 0 && !form.known_ids.contains(record_id)) form.known_ids.append(record_id);
 }
 
-void CatalogueHoldings::refused_as_held(const CatalogueRecord& sent, const std::optional<MarcRecord>& made_from) {
-    _form(sent, made_from).held = KnownForm::Held::Yes;
+void CatalogueHoldings::refused_as_held(const CatalogueRecord& sent) {
+    _went(sent).held = KnownForm::Held::Yes;
 }
 
 void CatalogueHoldings::found_held(const CatalogueRecord& record, const QList<qint64>& ids) {
-    KnownForm& form = _form(record, std::nullopt);
+    KnownForm& form = _form(record);
     form.held = KnownForm::Held::Yes;
-    // Listed under other identifiers only: the content is now held by records of others.
-    if (form.own && !ids.isEmpty() && (!form.own->record_id || !ids.contains(*form.own->record_id)))
-        form.own.reset();
+    form.create_unanswered = false;
+    if (form.own) {
+        // Listed under other identifiers only: the content is now held by records of others.
+        if (!ids.isEmpty() && (!form.own->record_id || !ids.contains(*form.own->record_id))) form.own.reset();
+        return;
+    }
+    if (!form.maker_unknown) return;
+    // The create whose answer never came made (or replaced) the record under an identifier this
+    // window knew for it: its own. Any other identifier may be this window's record or another's.
+    for (const qint64 id : form.known_ids) {
+        if (!ids.contains(id)) continue;
+        form.own = KnownForm::Own{id, std::nullopt};
+        form.maker_unknown = false;
+        return;
+    }
 }
 
-void CatalogueHoldings::unanswered(const CatalogueRecord& sent, const std::optional<MarcRecord>& made_from) {
-    KnownForm& form = _form(sent, made_from);
+void CatalogueHoldings::unanswered(const CatalogueRecord& sent) {
+    KnownForm& form = _went(sent);
     if (form.held == KnownForm::Held::Unknown) form.held = KnownForm::Held::Unanswered;
+    if (form.own) return;
+    form.create_unanswered = true;
+    form.maker_unknown = true;
 }
 
 void CatalogueHoldings::cover_question_answered(const QByteArray& bytes, const DigestAnswer& answer) {
-    KnownForm* form = const_cast<KnownForm*>(_form_with(bytes));
+    KnownForm* form = _form_with(bytes);
     if (!form || !form->own) return;
     // A failed question tells nothing of the record; an answer listing no identifier neither.
     if (answer.held == DigestAnswer::Held::Unknown) return;
@@ -78,42 +125,81 @@ void CatalogueHoldings::cover_question_answered(const QByteArray& bytes, const D
     form->own.reset();
 }
 
-void CatalogueHoldings::cover_uploaded(qint64 record_id, const QString& md5) {
-    if (KnownForm* form = _own_form(record_id)) form->own->cover = md5;
+void CatalogueHoldings::cover_uploaded(const QByteArray& bytes, const QString& md5) {
+    KnownForm* form = _form_with(bytes);
+    if (form && form->own) form->own->cover = md5;
 }
 
-void CatalogueHoldings::cover_upload_unanswered(qint64 record_id) {
-    if (KnownForm* form = _own_form(record_id)) form->own->cover.reset();
+void CatalogueHoldings::cover_upload_unanswered(const QByteArray& bytes) {
+    KnownForm* form = _form_with(bytes);
+    if (form && form->own) form->own->cover.reset();
 }
 
 // ---- The roads' questions -------------------------------------------------------------------------
 
-const KnownForm* CatalogueHoldings::form_of(const MarcRecord& record) const {
-    const std::optional<QByteArray> content = written_without_005(record);
+const KnownForm* CatalogueHoldings::form_of(const CatalogueRecord& in_window) const {
+    const std::optional<QByteArray> content = content_of(in_window.record);
     if (!content) return nullptr;
+    const KnownForm* own = nullptr;
+    const KnownForm* as_in_window = nullptr;
+    const KnownForm* held = nullptr;
+    const KnownForm* unanswered = nullptr;
     const KnownForm* last = nullptr;
-    const KnownForm* last_unanswered = nullptr;
-    const KnownForm* last_held = nullptr;
+    const auto later = [](const KnownForm* best, const KnownForm& form) {
+        return !best || form.last_had > best->last_had;
+    };
     for (const KnownForm& form : forms_) {
-        if (!form.contents.contains(*content)) continue;
-        last = &form;
-        if (form.held == KnownForm::Held::Yes) last_held = &form;
-        if (form.held == KnownForm::Held::Unanswered) last_unanswered = &form;
+        if (content_of(form.form.record) != content) continue;
+        if (later(last, form)) last = &form;
+        if (form.held == KnownForm::Held::Unanswered && later(unanswered, form)) unanswered = &form;
+        if (form.held != KnownForm::Held::Yes) continue;
+        if (form.own && later(own, form)) own = &form;
+        if (form.form.bytes == in_window.bytes) as_in_window = &form;
+        if (later(held, form)) held = &form;
     }
-    if (last_held) return last_held;
-    if (last_unanswered) return last_unanswered;
+    for (const KnownForm* form : {own, as_in_window, held, unanswered}) {
+        if (form) return form;
+    }
     return last;
 }
 
-const KnownForm* CatalogueHoldings::held_form(const MarcRecord& record) const {
-    const KnownForm* form = form_of(record);
-    return form && form->known_held() ? form : nullptr;
+const KnownForm* CatalogueHoldings::held_form(const CatalogueRecord& in_window) const {
+    const KnownForm* form = form_of(in_window);
+    return form && form->held != KnownForm::Held::Unknown ? form : nullptr;
+}
+
+std::vector<CatalogueRecord> CatalogueHoldings::unanswered_forms(const CatalogueRecord& in_window) const {
+    std::vector<CatalogueRecord> out;
+    const std::optional<QByteArray> content = content_of(in_window.record);
+    if (!content) return out;
+    for (const KnownForm& form : forms_) {
+        if (form.create_unanswered && content_of(form.form.record) == content) out.push_back(form.form);
+    }
+    return out;
+}
+
+const KnownForm* CatalogueHoldings::sent_form(const CatalogueRecord& in_window) const {
+    if (!last_sent_) return nullptr;
+    const KnownForm* form = _form_with(*last_sent_);
+    if (!form || form->held != KnownForm::Held::Yes) return nullptr;
+    const std::optional<QByteArray> content = content_of(in_window.record);
+    return content && content == content_of(form->form.record) ? form : nullptr;
+}
+
+const DraftCover* CatalogueHoldings::draft_cover(qint64 draft_id) const {
+    const KnownForm* found = nullptr;
+    for (const KnownForm& form : forms_) {
+        if (form.draft_cover && form.draft_cover->draft_id == draft_id &&
+            (!found || form.last_had > found->last_had))
+            found = &form;
+    }
+    return found ? &*found->draft_cover : nullptr;
 }
 
 FormToGo CatalogueHoldings::form_to_go(const CatalogueRecord& in_window) const {
-    const KnownForm* form = form_of(in_window.record);
+    const KnownForm* form = form_of(in_window);
     if (!form) return {in_window};
-    if (form->known_held()) return {form->form, form->held};
+    if (form->held != KnownForm::Held::Unknown) return {form->form, form->held};
     // The form as it came, whose digest the catalogue may know; not a new 005's.
     if (in_window.bytes == form->form.bytes) return {in_window};
     try {
@@ -126,37 +212,44 @@ FormToGo CatalogueHoldings::form_to_go(const CatalogueRecord& in_window) const {
 CoverStep CatalogueHoldings::cover_step(const QByteArray& refused, const CoverToSend& cover,
                                         const std::optional<DigestAnswer>& answer) const {
     const KnownForm* form = _form_with(refused);
-    if (!form || !form->own) return {CoverWay::NotThisWindows};
-    if (!form->own->record_id) return {CoverWay::NoIdentifier};
+    if (!form || !form->own)
+        return {form && form->maker_unknown ? CoverWay::MakerUnknown : CoverWay::NotThisWindows, 0, {}};
+    if (!form->own->record_id) return {CoverWay::NoIdentifier, 0, {}};
     const qint64 id = *form->own->record_id;
-    if (cover.placeholder || !cover.md5 || !chosen_cover_ || *chosen_cover_ != *cover.md5)
-        return {CoverWay::NoNewCover};
-    if (form->own->cover == cover.md5) return {CoverWay::NoNewCover};
-    if (!answer) return {CoverWay::Ask, id};
+    // The cataloguer's cover chosen for this record, else the cover of the draft this record
+    // replaced; either only while the record does not hold it.
+    std::optional<CoverToSend> to_go;
+    if (!cover.placeholder && cover.md5 && chosen_cover_ && *chosen_cover_ == *cover.md5 &&
+        form->own->cover != cover.md5) {
+        to_go = cover;
+    } else if (form->draft_cover && form->draft_cover->draft_id == id &&
+               form->own->cover != form->draft_cover->md5) {
+        to_go = CoverToSend{form->draft_cover->path, form->draft_cover->md5, false};
+    }
+    if (!to_go) return {CoverWay::NoNewCover, 0, {}};
+    if (!answer) return {CoverWay::Ask, id, *to_go};
     switch (answer->held) {
         case DigestAnswer::Held::Unknown:
-            return {CoverWay::NoIdentifier};
+            return {CoverWay::NoIdentifier, 0, {}};
         case DigestAnswer::Held::No:
-            return {CoverWay::NotHeldThere, id};
+            return {CoverWay::NotHeldThere, id, {}};
         case DigestAnswer::Held::Yes:
             break;
     }
-    if (answer->ids.isEmpty()) return {CoverWay::NoIdentifier};
-    if (!answer->ids.contains(id)) return {CoverWay::NotHeldThere, id};
-    return {CoverWay::Upload, id};
+    if (answer->ids.isEmpty()) return {CoverWay::NoIdentifier, 0, {}};
+    if (!answer->ids.contains(id)) return {CoverWay::NotHeldThere, id, {}};
+    return {CoverWay::Upload, id, *to_go};
 }
 
-KnownForm& CatalogueHoldings::_form(const CatalogueRecord& record, const std::optional<MarcRecord>& made_from) {
-    KnownForm* form = const_cast<KnownForm*>(_form_with(record.bytes));
+KnownForm& CatalogueHoldings::_form(const CatalogueRecord& record) {
+    KnownForm* form = _form_with(record.bytes);
     if (!form) {
-        forms_.push_back(KnownForm{record, {}, KnownForm::Held::Unknown, std::nullopt});
+        KnownForm added;
+        added.form = record;
+        forms_.push_back(std::move(added));
         form = &forms_.back();
     }
-    for (const MarcRecord* r : {&record.record, made_from ? &*made_from : nullptr}) {
-        if (!r) continue;
-        const std::optional<QByteArray> content = written_without_005(*r);
-        if (content && !form->contents.contains(*content)) form->contents.append(*content);
-    }
+    form->last_had = ++clock_;
     return *form;
 }
 
@@ -167,11 +260,23 @@ const KnownForm* CatalogueHoldings::_form_with(const QByteArray& bytes) const {
     return nullptr;
 }
 
-KnownForm* CatalogueHoldings::_own_form(qint64 record_id) {
-    for (KnownForm& form : forms_) {
-        if (form.own && form.own->record_id == record_id) return &form;
-    }
-    return nullptr;
+KnownForm& CatalogueHoldings::_went(const CatalogueRecord& sent) {
+    // The draft's kept cover, found before the form is added (the reference stays valid no longer).
+    const bool sending = sending_ && sending_->bytes == sent.bytes;
+    const std::optional<qint64> replace_id = sending ? sending_->replace_id : std::nullopt;
+    const std::optional<DraftCover> kept =
+        replace_id && draft_cover(*replace_id) ? std::optional(*draft_cover(*replace_id)) : std::nullopt;
+    KnownForm& form = _form(sent);
+    if (!sending) return form;
+    last_sent_ = sent.bytes;
+    sending_.reset();
+    if (replace_id && !form.known_ids.contains(*replace_id)) form.known_ids.append(*replace_id);
+    if (kept) form.draft_cover = kept;
+    return form;
+}
+
+KnownForm* CatalogueHoldings::_form_with(const QByteArray& bytes) {
+    return const_cast<KnownForm*>(std::as_const(*this)._form_with(bytes));
 }
 
 }  // namespace orb

@@ -5,10 +5,12 @@
 // window created, the identifier the create's answer gave and the cover that went with it), and
 // the cover the cataloguer chose with "Wczytaj…" for the record in the window.
 //
-// The content of a record is the record without its 005: every save of the editor stamps a new
-// one. One lookup by content tells which form of the record in the window goes to the catalogue,
-// so that the catalogue gets a content in one form, wherever the record came from and whatever
-// came in between: it refuses what it holds and takes once what it never got.
+// The content of a record is the record without its 001 and its 005: every save of the editor
+// stamps a new 005, and the National Library, a send, a save's registration, a file or the
+// cataloguer may have given the same book another 001. One lookup by content tells which form of
+// the record in the window goes to the catalogue, so that the catalogue gets a content in one
+// form, wherever the record came from and whatever came in between: it refuses what it holds and
+// takes once what it never got.
 //
 // The catalogue is shared: a cover uploaded to the wrong record destroys another cataloguer's
 // cover, so a cover goes only to a record this window created itself, confirmed by a question
@@ -41,6 +43,10 @@ struct CatalogueRecord {
     QByteArray bytes;
 };
 
+// The record's content: the record written without its 001 and 005; nothing when it cannot be
+// written. Two records of one content describe the same book.
+std::optional<QByteArray> content_of(const MarcRecord& record);
+
 // The cover a send or a registration carries, as chosen when it starts.
 struct CoverToSend {
     QString path;                // empty: none
@@ -48,11 +54,21 @@ struct CoverToSend {
     bool placeholder = false;    // the placeholder image, which stands for no cover
 };
 
+// A draft's cover as the window downloaded it, kept in a file of its own: the catalogue's replace
+// of the draft may drop the cover the draft had, and this copy goes up to the record that
+// replaced it until that record is known to hold it.
+struct DraftCover {
+    qint64 draft_id = 0;
+    QString path;
+    QString md5;  // of its bytes as downloaded
+};
+
 // Where a cover goes after a send refused as a record the catalogue holds, or why it does not.
 enum class CoverWay {
     Ask,             // the catalogue is asked by the record's digest first, and must name record_id
     Upload,          // to record_id
     NotThisWindows,  // the catalogue's record was not created by this window
+    MakerUnknown,    // a create of it here got no answer: who made the catalogue's record is not known
     NoNewCover,      // no cover the cataloguer chose for this record, or the one the record holds
     NotHeldThere,    // the catalogue no longer holds the content under record_id
     NoIdentifier,    // the record's identifier is not known (no answer named it, the question failed)
@@ -61,6 +77,7 @@ enum class CoverWay {
 struct CoverStep {
     CoverWay way = CoverWay::NotThisWindows;
     qint64 record_id = 0;  // for Ask, Upload and NotHeldThere
+    CoverToSend cover;     // for Ask and Upload: the cataloguer's chosen cover, or a draft's kept one
 };
 
 // One form of a content the window has had in this run, with what is known of it.
@@ -70,20 +87,26 @@ struct KnownForm {
         Unanswered,  // a create of it got no answer: the catalogue may hold it, the next road asks
         Yes,         // taken, refused as held, found by its digest, or it came from the catalogue
     };
-    // What this window's own create of the form left: the identifier its answer named and the
-    // digest of the cover the record holds as this window sent it (nothing: not known).
+    // What this window's own create of the form left: the identifier its answer named (or, when
+    // that answer never came, the one a question by digest listed of those the window knew) and
+    // the digest of the cover the record holds as this window sent it (nothing: not known).
     struct Own {
         std::optional<qint64> record_id;
         std::optional<QString> cover;
     };
     CatalogueRecord form;
-    // The contents it is found by: its own, and that of the record it was made from before a
-    // send or a save set its 001.
-    QList<QByteArray> contents;
     Held held = Held::Unknown;
     std::optional<Own> own;  // the catalogue's record of it was created by this window
-
-    bool known_held() const { return held != Held::Unknown; }
+    // A create of it by this window got no answer: every road asks about it by its digest first,
+    // until the catalogue is found to hold it.
+    bool create_unanswered = false;
+    // Since such a create, no answer has listed an identifier this window knew for it (`known_ids`):
+    // the catalogue's record of it may be this window's or another's.
+    bool maker_unknown = false;
+    // The identifiers this window knew for it: a replace's draft, those its creates' answers named.
+    QList<qint64> known_ids;
+    std::optional<DraftCover> draft_cover;  // the draft's cover, when the form is a draft or replaced one
+    quint64 last_had = 0;  // when the window last had it (a record coming in, a send, an answer)
 };
 
 // The form of a content that goes to the catalogue, and what is known of it.
@@ -99,46 +122,64 @@ class CatalogueHoldings {
     // A record came in: a search's candidate (chosen or not), a review-list draft, a file's
     // record. `from_catalogue`: the catalogue holds it as it came.
     void came_in(const CatalogueRecord& record, bool from_catalogue);
-    // Another record is in the window: a cover still in the box was chosen for another record.
+    // Another record is in the window: a cover still in the box was chosen for another record, and
+    // the last send was of another record.
     void another_record();
     // "Wczytaj…" made a file the cover; `md5` the digest of its bytes (nothing: unreadable).
     void cover_chosen(const std::optional<QString>& md5);
     // "Wyczyść": the record has no cover of the cataloguer's any more.
     void cover_cleared();
+    // The draft `draft` came in with its cover, downloaded and kept in a file of its own.
+    void draft_cover_kept(const CatalogueRecord& draft, const DraftCover& cover);
 
-    // ---- The catalogue's answers. `made_from`: the record the send or the save had before it
-    // set the 001 of `sent` (nothing: the same).
+    // ---- The catalogue's answers
 
+    // The answer told next of `sent` (created, refused_as_held or unanswered) is a send's: a save of
+    // the same content then writes it while the catalogue is known to hold it. `replace_id`: the
+    // draft it replaces, whose kept cover it takes.
+    void sending(const CatalogueRecord& sent, std::optional<qint64> replace_id);
     // This window's own create (a send or a registration) took the record: `record_id` is the
     // identifier its answer named (0: none), `cover` went with it and `cover_taken` tells that its
-    // upload was answered as done.
-    void created(const CatalogueRecord& sent, const std::optional<MarcRecord>& made_from, qint64 record_id,
-                 const CoverToSend& cover, bool cover_taken);
+    // upload was answered as done. An earlier form this window created under that identifier is
+    // no longer the record's.
+    void created(const CatalogueRecord& sent, qint64 record_id, const CoverToSend& cover, bool cover_taken);
     // A create was refused because the catalogue holds a record with exactly these bytes. A form
     // this window created stays its own until a question about its digest tells more.
-    void refused_as_held(const CatalogueRecord& sent, const std::optional<MarcRecord>& made_from = {});
+    void refused_as_held(const CatalogueRecord& sent);
     // A question by digest found the record held, in the rows `ids`. The record this window
-    // created stays its own while the answer lists its identifier, or lists none.
+    // created stays its own while the answer lists its identifier, or lists none; a form whose
+    // create got no answer becomes this window's own when the answer lists an identifier this
+    // window knew for it.
     void found_held(const CatalogueRecord& record, const QList<qint64>& ids);
     // A create got no answer (or one that was no answer of the catalogue's): the catalogue may
     // hold the record, and the next save or send asks.
-    void unanswered(const CatalogueRecord& sent, const std::optional<MarcRecord>& made_from = {});
+    void unanswered(const CatalogueRecord& sent);
     // The question about the digest of `bytes` asked before a cover's upload: when it does not list
     // the identifier of the record this window created, that record no longer holds the content.
     void cover_question_answered(const QByteArray& bytes, const DigestAnswer& answer);
-    // The cover with the digest went up to the record.
-    void cover_uploaded(qint64 record_id, const QString& md5);
-    // A cover's upload got no answer: the record may hold it or the one it held before.
-    void cover_upload_unanswered(qint64 record_id);
+    // The cover with the digest went up with the form of these bytes (to its own record).
+    void cover_uploaded(const QByteArray& bytes, const QString& md5);
+    // The cover's upload with the form of these bytes got no answer: the record may hold it or the
+    // one it held before.
+    void cover_upload_unanswered(const QByteArray& bytes);
 
     // ---- The roads' questions
 
-    // The lookup by content: the form of the record's content (the record without its 005) that
-    // goes to the catalogue. Of several, the one the catalogue is known to hold (the last such);
-    // else the last one the window had. Nothing when the window has had no form of the content.
-    const KnownForm* form_of(const MarcRecord& record) const;
-    // The form of the record's content that the catalogue is known to hold, or may hold.
-    const KnownForm* held_form(const MarcRecord& record) const;
+    // The lookup by content: the form of the content of the record in the window that goes to
+    // the catalogue. Of the forms the catalogue is known to hold: this window's own, then the
+    // record in the window itself, then the one the window had last; else the last form whose
+    // create got no answer; else the last one the window had. Nothing when the window has had no
+    // form of the content.
+    const KnownForm* form_of(const CatalogueRecord& in_window) const;
+    // That form when the catalogue is known to hold it, or may hold it.
+    const KnownForm* held_form(const CatalogueRecord& in_window) const;
+    // Every form of the content whose create got no answer: each is asked about before a road goes.
+    std::vector<CatalogueRecord> unanswered_forms(const CatalogueRecord& in_window) const;
+    // The form the last send of this record sent, when it is of the content in the window and the
+    // catalogue took it, refused it as held or was found to hold it; else nothing.
+    const KnownForm* sent_form(const CatalogueRecord& in_window) const;
+    // The kept cover of the draft, when the window has one.
+    const DraftCover* draft_cover(qint64 draft_id) const;
     // What goes to the catalogue (a send or a save's registration) for the record in the window, as
     // the editor handed it back or as it came in: the form the catalogue is known to hold, byte
     // for byte (it refuses it as held, or takes it once when it never got it); else the last form
@@ -146,25 +187,37 @@ class CatalogueHoldings {
     // file's among them; else that record written alone), which a send's 001 or a save's new 001
     // still changes; else the record itself.
     FormToGo form_to_go(const CatalogueRecord& in_window) const;
-    // Where the cover goes after the catalogue refused `refused` as a record it holds, without the
+    // Where a cover goes after the catalogue refused `refused` as a record it holds, without the
     // question's answer (Ask, or why nothing goes) and with it (Upload, or why nothing goes). A
     // cover goes only when the catalogue's record was created by this window for these very bytes,
-    // under an identifier the create's answer named; the cover is one the cataloguer chose with
-    // "Wczytaj…" for the record in the window (not the placeholder, not one left from an earlier
-    // record or downloaded with a catalogue record) and not the one the record holds; and the
-    // question asked right before lists that identifier.
+    // under an identifier an answer named; the cover is one the cataloguer chose with "Wczytaj…"
+    // for the record in the window (not the placeholder, not one left from an earlier record or
+    // downloaded with a catalogue record), else the kept cover of the draft that record replaced,
+    // and not the one the record holds; and the question asked right before lists that identifier.
     CoverStep cover_step(const QByteArray& refused, const CoverToSend& cover,
                          const std::optional<DigestAnswer>& answer = std::nullopt) const;
 
   private:
-    // The form with exactly these bytes, added (as not known to be held) when there is none.
-    KnownForm& _form(const CatalogueRecord& record, const std::optional<MarcRecord>& made_from);
+    // The form with exactly these bytes, added (as not known to be held) when there is none; the
+    // window has it now.
+    KnownForm& _form(const CatalogueRecord& record);
     const KnownForm* _form_with(const QByteArray& bytes) const;
-    KnownForm* _own_form(qint64 record_id);
+    KnownForm* _form_with(const QByteArray& bytes);
+    // The form of `sent`, which the catalogue may now hold: when the send on its way sent it, it is
+    // the last send's form, and a replace's form takes the draft's identifier and kept cover.
+    KnownForm& _went(const CatalogueRecord& sent);
 
     std::vector<KnownForm> forms_;
+    quint64 clock_ = 0;
     // The digest of the cover chosen with "Wczytaj…" since this record came in.
     std::optional<QString> chosen_cover_;
+    // The bytes the send on its way sends, and those the last send of the record in the window sent.
+    struct Sending {
+        QByteArray bytes;
+        std::optional<qint64> replace_id;
+    };
+    std::optional<Sending> sending_;
+    std::optional<QByteArray> last_sent_;
 };
 
 }  // namespace orb

@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QValidator>
 
@@ -656,24 +657,28 @@ void App::_on_search_candidates(const SearchOutcome& outcome) {
     }
     // With something to choose from, a failing source is not worth a word.
     QList<CandidateMeta> metas;
-    for (SearchCandidate& c : candidates) {
-        metas.append(c.meta);
-        // Every candidate is a form of its content the window has had, chosen or not.
-        try {
-            if (!c.parsed) c.parsed = parse_first_record(c.data);
-            holdings_.came_in({c.parsed->record, c.data},
-                              is_catalogue_source(c.meta.value(QStringLiteral("source"))));
-        } catch (const UserError&) {
-            // Unreadable: told if chosen.
-        }
-    }
+    for (const SearchCandidate& c : candidates) metas.append(c.meta);
     std::optional<int> chosen_at;
     {
         SourceChoiceDialog dialog(this, metas);
         dialog.exec();
         chosen_at = dialog.result();
     }
-    if (!chosen_at || *chosen_at < 0 || *chosen_at >= candidates.size()) {
+    if (chosen_at && (*chosen_at < 0 || *chosen_at >= candidates.size())) chosen_at.reset();
+    // Every candidate is a form of its content the window has had, chosen or not; the chosen one
+    // comes in with its load, last, as the window has it now.
+    for (int i = 0; i < candidates.size(); ++i) {
+        if (i == chosen_at) continue;
+        SearchCandidate& c = candidates[i];
+        try {
+            if (!c.parsed) c.parsed = parse_first_record(c.data);
+            holdings_.came_in({c.parsed->record, c.data},
+                              is_catalogue_source(c.meta.value(QStringLiteral("source"))));
+        } catch (const UserError&) {
+            // Unreadable: never loaded.
+        }
+    }
+    if (!chosen_at) {
         // The record held before the search stays held, but the views no longer show it: the lock
         // of the search left it neither savable nor sendable. A record that came in meanwhile is
         // shown and stays so.
@@ -803,6 +808,9 @@ void App::on_clear_data() {
     _drop_cover_download();
     cover_url_.clear();
     _set_cover_preview(std::nullopt);
+    cover_origin_ = CoverOrigin::None;
+    cover_origin_md5_.reset();
+    cover_cleared_ = false;
     _set_control_wanted(Control::SaveMrc, false);
     _set_control_wanted(Control::SendToFostra, false);
     set_status(QStringLiteral("Wyczyszczono dane rekordu."));

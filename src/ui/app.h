@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -29,6 +30,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QTemporaryDir;
 class QPushButton;
 class QTreeWidget;
 
@@ -114,8 +116,16 @@ class App : public QMainWindow {
     void _download_cover_from_url(const QString& address, const QString& stem);
     // The chosen cover when its file exists, else the placeholder when it exists, else empty.
     QString _cover_to_send() const;
-    // That cover with the digest of its bytes. Throws ServiceError when its file cannot be read.
-    CoverToSend _cover_with_digest() const;
+    // The cover a send or a registration carries, with the digest of its bytes: the cover in the
+    // box, chosen with "Wczytaj…" or downloaded, as its file held it then; else the placeholder
+    // (else none). A replace of the draft `replace_id` carries the draft's kept cover instead,
+    // unless the cataloguer chose another cover or cleared it. Throws InputError when that file is
+    // gone, unreadable or no longer holds those bytes: nothing goes then, least of all the
+    // placeholder in its place.
+    CoverToSend _cover_with_digest(std::optional<qint64> replace_id = std::nullopt) const;
+    // A downloaded cover of the review draft in the window is copied to a file of its own, kept
+    // with the draft's form: later downloads and other records leave it as it is.
+    void _keep_draft_cover(const QString& downloaded, const QByteArray& bytes);
     // The cover changes hands: a download still on its way is dropped, and the box, which said it
     // was downloading, tells of the cover it holds again.
     void _drop_cover_download();
@@ -240,7 +250,7 @@ class App : public QMainWindow {
     // The form of the output record's content the catalogue holds or may hold (the lookup by
     // content); nothing when there is none or no output record.
     const KnownForm* held_record() const {
-        return out_record_ ? holdings_.held_form(*out_record_) : nullptr;
+        return out_record_ && out_bytes_ ? holdings_.held_form({*out_record_, *out_bytes_}) : nullptr;
     }
     // How long a send or a registration waits for the catalogue's create (tests shorten it).
     void set_send_timeout_ms(int ms) { send_timeout_ms_ = ms; }
@@ -264,6 +274,12 @@ class App : public QMainWindow {
     QPushButton* _make_control(Control control);
     void _set_control_wanted(Control control, bool wanted);
 
+    // A create made by a send (not by a save's registration): of the draft `replace_id` when it
+    // replaces one.
+    struct SendOfRecord {
+        std::optional<qint64> replace_id;
+    };
+
     void _after_save(const QString& path);
     void _save_record();
     void _send_record();
@@ -275,20 +291,22 @@ class App : public QMainWindow {
     void _send_cover_to_held(const FostraAuth& auth, const CatalogueRecord& sent, const CoverToSend& cover,
                              const FostraResult& refusal, bool go_on);
     // What a create's outcome (a send's, a registration's, a replace's) tells the lookup of the
-    // record `sent` and of `cover`, which went with it: the one place the window learns it.
-    // `made_from`: the record the road had before it set the 001 of `sent`.
-    void _take_create_outcome(const CatalogueRecord& sent, const MarcRecord& made_from,
-                              const FostraResult& result, const CoverToSend& cover);
-    // The form of the record's content whose create got no answer, when the lookup gives one, is
-    // asked about before a save or a send: when the catalogue holds its digest it is held. A failed
-    // question, or "not held", leaves it unconfirmed, to be asked about again. Gives the answer
-    // (Held::No without a question). The caller takes the requests made meanwhile.
-    DigestAnswer _confirm_unconfirmed(const FostraAuth& auth, const MarcRecord& record);
+    // record `sent` and of `cover`, which went with it: the one place the window learns it. `send`:
+    // the send that made it (nothing: a save's registration); what a send left in the catalogue is
+    // the form a later save of the same content writes.
+    void _take_create_outcome(const CatalogueRecord& sent, const FostraResult& result,
+                              const CoverToSend& cover, const std::optional<SendOfRecord>& send);
+    // Every form of the record's content whose create got no answer is asked about before a save or
+    // a send: when the catalogue holds its digest it is held (and this window's own when the answer
+    // lists an identifier the window knew for it). A failed question, or "not held", leaves it
+    // unconfirmed, to be asked about again. Gives the answers taken together: held when one is,
+    // else Unknown when a question failed, else Held::No (also without a question). The caller
+    // takes the requests made meanwhile.
+    DigestAnswer _confirm_unconfirmed(const FostraAuth& auth, const CatalogueRecord& in_window);
     // The registration's create of the record and bytes, which become the output record; its
     // outcome is reported in a warning when it is no success. Gives them back.
-    // `made_from`: the record as the save was given it, before its new 001.
     std::pair<MarcRecord, QByteArray> _register_in_catalogue(const FostraAuth& auth, const MarcRecord& record,
-                                                             const QByteArray& bytes, const MarcRecord& made_from);
+                                                             const QByteArray& bytes);
     // The record held when the search started goes, with its identity: the search loaded nothing
     // in its place and the views no longer show it.
     void _drop_record_held_at_search_start();
@@ -354,6 +372,16 @@ class App : public QMainWindow {
     // The search answer that arrived while a road ran.
     std::optional<SearchOutcome> held_search_outcome_;
     std::optional<QString> cover_path_;
+    // Where the cover in the box came from, and the digest of its file's bytes then: what a send
+    // carries only while the file still holds them.
+    enum class CoverOrigin { None, Chosen, Downloaded };
+    CoverOrigin cover_origin_ = CoverOrigin::None;
+    std::optional<QString> cover_origin_md5_;
+    // "Wyczyść" since the record came in: a replace carries the placeholder.
+    bool cover_cleared_ = false;
+    // The drafts' covers kept in files of their own, for the run.
+    std::unique_ptr<QTemporaryDir> kept_covers_;
+    int kept_cover_count_ = 0;
     QString cover_url_;
     QString cover_placeholder_path_;
     QString cover_cache_dir_;

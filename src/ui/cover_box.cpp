@@ -8,6 +8,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QUrl>
 
@@ -195,14 +196,20 @@ void App::on_load_cover() {
     try {
         if (const std::optional<QByteArray> bytes = _read_cover_file(path)) md5 = md5_hex(*bytes);
     } catch (const UserError&) {
-        // Unreadable now: a send reports it; such a file never follows a record.
+        // Unreadable now: a send reports it and sends nothing; such a file never follows a record.
     }
+    cover_origin_ = CoverOrigin::Chosen;
+    cover_origin_md5_ = md5;
+    cover_cleared_ = false;
     holdings_.cover_chosen(md5);
 }
 
 void App::on_clear_cover() {
     _drop_cover_download();
     _set_cover_preview(std::nullopt);
+    cover_origin_ = CoverOrigin::None;
+    cover_origin_md5_.reset();
+    cover_cleared_ = true;
     holdings_.cover_cleared();
 }
 
@@ -236,6 +243,9 @@ void App::_load_cover_for_selected_record(const CandidateMeta& meta) {
     _drop_cover_download();
     cover_url_.clear();
     _set_cover_preview(std::nullopt);
+    cover_origin_ = CoverOrigin::None;
+    cover_origin_md5_.reset();
+    cover_cleared_ = false;
     holdings_.cover_cleared();
     if (!is_catalogue_source(meta.value(QStringLiteral("source")))) return;
     cover_url_ = meta.value(QStringLiteral("cover_url")).trimmed();
@@ -273,7 +283,42 @@ void App::_download_cover_from_url(const QString& address, const QString& stem) 
             }
             _set_cover_preview(*result.value);
             cover_status_->setText(QStringLiteral("%1 (źródło: Orbisca)").arg(*result.value));
+            // Known by its bytes as downloaded: another download may overwrite the file later.
+            cover_origin_ = CoverOrigin::Downloaded;
+            cover_origin_md5_.reset();
+            try {
+                if (const std::optional<QByteArray> bytes = _read_cover_file(*result.value)) {
+                    cover_origin_md5_ = md5_hex(*bytes);
+                    _keep_draft_cover(*result.value, *bytes);
+                }
+            } catch (const UserError&) {
+                // Gone or unreadable already: a send reports it and sends nothing.
+            }
         });
+}
+
+void App::_keep_draft_cover(const QString& downloaded, const QByteArray& bytes) {
+    const qint64 draft_id = current_fostra_record_id_.value_or(0);
+    const bool replaced_by_a_send = current_fostra_record_status_ == QLatin1String("raw") ||
+                                    current_fostra_record_status_ == QLatin1String("draft");
+    if (draft_id <= 0 || !replaced_by_a_send || !marc_bytes_) return;
+    if (!kept_covers_) {
+        kept_covers_ =
+            std::make_unique<QTemporaryDir>(QDir(cover_cache_dir_).filePath(QStringLiteral("szkice-XXXXXX")));
+    }
+    // Without a folder of its own the replace carries the download itself, as the box shows it.
+    if (!kept_covers_->isValid()) return;
+    const QString path = kept_covers_->filePath(QStringLiteral("szkic_%1_%2%3")
+                                                    .arg(draft_id)
+                                                    .arg(++kept_cover_count_)
+                                                    .arg(cover_copy_extension(downloaded)));
+    try {
+        write_whole_file(path, bytes);
+        holdings_.draft_cover_kept({parse_first_record(*marc_bytes_).record, *marc_bytes_},
+                                   DraftCover{draft_id, path, md5_hex(bytes)});
+    } catch (const UserError&) {
+        // Not kept: the replace carries the download itself.
+    }
 }
 
 void App::_drop_cover_download() {

@@ -83,6 +83,14 @@ const char* const COVER_NOT_SENT_NOT_CONFIRMED =
 const char* const DIGEST_NOT_KNOWN =
     "Nie zarejestrowano rekordu w Katalogu Fostry: nie udało się sprawdzić, czy Katalog już go ma. Plik "
     "zapisano bez nowego 001, a następny zapis zapyta o rekord ponownie.";
+// A replace whose cover did not follow it because its answer never came, or was no answer of the
+// catalogue's (a page, a gateway's).
+const char* const REPLACE_MAY_HAVE_DROPPED_COVER =
+    "Katalog Fostry mógł zastąpić rekord do weryfikacji bez jego okładki; ponowna wysyłka przywróci okładkę.";
+// A cover in the box whose file no longer holds what it held when it came there.
+const char* const COVER_FILE_CHANGED =
+    "Nic nie zostało wysłane: plik okładki %1 zniknął, nie daje się odczytać albo zmienił się, odkąd "
+    "okładka trafiła do okna. Wczytaj okładkę ponownie albo usuń ją przyciskiem „Wyczyść”.";
 // A replace whose cover upload failed: the catalogue's replace may have dropped the old cover.
 const char* const REPLACED_COVER_NOT_SENT =
     "Okładka nie została wysłana, więc rekord w Katalogu Fostry mógł stracić swoją okładkę.";
@@ -210,6 +218,10 @@ QString cover_not_sent_line(const CoverStep& step) {
             return QStringLiteral(
                 "Okładka nie została wysłana: ten rekord nie został utworzony w Katalogu Fostry z tego "
                 "okna.");
+        case CoverWay::MakerUnknown:
+            return QStringLiteral(
+                "Okładka nie została wysłana: odpowiedź na wcześniejszą wysyłkę z tego okna nie "
+                "dotarła, więc nie wiadomo, kto utworzył ten rekord w Katalogu Fostry.");
         case CoverWay::NoNewCover:
             return QStringLiteral(
                 "Okładka nie została wysłana: brak nowej okładki wczytanej dla tego rekordu.");
@@ -287,9 +299,16 @@ void App::_save_record() {
             QStringLiteral("mrc"), MRC_SAVE_FILTERS);
         if (path.isEmpty()) return;
         try {
-            auto [record, bytes] = _prepare_record_for_save_with_hash_sync(*out_record_, *out_bytes_);
-            out_record_ = std::move(record);
-            out_bytes_ = std::move(bytes);
+            if (const KnownForm* sent = holdings_.sent_form({*out_record_, *out_bytes_})) {
+                // The record a send of it left in the catalogue, as that send sent it.
+                const CatalogueRecord as_sent = sent->form;
+                out_record_ = as_sent.record;
+                out_bytes_ = as_sent.bytes;
+            } else {
+                auto [record, bytes] = _prepare_record_for_save_with_hash_sync(*out_record_, *out_bytes_);
+                out_record_ = std::move(record);
+                out_bytes_ = std::move(bytes);
+            }
             write_whole_file(path, *out_bytes_);
         } catch (const UserError& e) {
             show_error(this, QStringLiteral("Błąd"),
@@ -307,7 +326,13 @@ void App::_save_record() {
     if (path.isEmpty()) return;
     try {
         auto [fresh, loaded] = build_output_record();
-        if (!out_record_ || !out_bytes_ || *out_bytes_ == loaded) {
+        if (const KnownForm* sent = holdings_.sent_form({fresh, loaded})) {
+            // The record a send of it left in the catalogue, as that send sent it (a whole file's
+            // bytes when the file went whole).
+            const CatalogueRecord as_sent = sent->form;
+            out_record_ = as_sent.record;
+            out_bytes_ = as_sent.bytes;
+        } else if (!out_record_ || !out_bytes_ || *out_bytes_ == loaded) {
             // Unchanged since it was loaded: written as it came, and the catalogue is not asked.
             if (!out_record_ || !out_bytes_) {
                 out_record_ = std::move(fresh);
@@ -350,15 +375,15 @@ std::pair<MarcRecord, QByteArray> App::_prepare_record_for_save_with_hash_sync(c
     const FostraAuth auth = _read_fostra_auth();
     // The last send or registration got no answer: the catalogue may have created that record.
     DigestAnswer unconfirmed;
-    _blocking_step([&] { unconfirmed = _confirm_unconfirmed(auth, record); });
-    if (const KnownForm* held = holdings_.held_form(record)) {
+    _blocking_step([&] { unconfirmed = _confirm_unconfirmed(auth, {record, bytes}); });
+    if (const KnownForm* held = holdings_.held_form({record, bytes})) {
         const CatalogueRecord as_it_is = held->form;
         if (held->held == KnownForm::Held::Yes) return {as_it_is.record, as_it_is.bytes};
         // Its create got no answer: when the catalogue could not say whether it holds it, it is
         // created again as it is, and the catalogue, which tells records by their digest, takes it
         // or refuses it as held. A renumbered copy would be a second record of the content.
         if (unconfirmed.held == DigestAnswer::Held::Unknown)
-            return _register_in_catalogue(auth, as_it_is.record, as_it_is.bytes, record);
+            return _register_in_catalogue(auth, as_it_is.record, as_it_is.bytes);
     }
     // The form of this content the window had last (as it came in, not with an editor's 005) is
     // asked about, and registered when the catalogue does not hold it.
@@ -391,27 +416,30 @@ std::pair<MarcRecord, QByteArray> App::_prepare_record_for_save_with_hash_sync(c
         return {renumbered, form.bytes};
     }
     // The file carries the new 001 whatever the catalogue answers.
-    return _register_in_catalogue(auth, renumbered, new_bytes, record);
+    return _register_in_catalogue(auth, renumbered, new_bytes);
 }
 
 std::pair<MarcRecord, QByteArray> App::_register_in_catalogue(const FostraAuth& auth,
                                                               const MarcRecord& record,
-                                                              const QByteArray& bytes,
-                                                              const MarcRecord& made_from_given) {
-    // The caller's record may be the output record itself, which changes here.
-    const MarcRecord made_from = made_from_given;
+                                                              const QByteArray& bytes) {
     out_record_ = record;
     out_bytes_ = bytes;
     FostraMeta meta = _best_effort_extract_metadata();
     meta[QStringLiteral("hash")] = md5_hex(bytes);
     FostraResult result;
     // A close asked for meanwhile stops nothing here: the file is written in every case.
-    const CoverToSend cover = _cover_with_digest();
-    _blocking_step([&] {
-        result = send_to_fostra(auth, endpoints_.fostra_api_url, meta, bytes, cover.path, send_timeout_ms_,
-                                std::nullopt);
-    });
-    _take_create_outcome({record, bytes}, made_from, result, cover);
+    CoverToSend cover;
+    try {
+        cover = _cover_with_digest();
+        _blocking_step([&] {
+            result = send_to_fostra(auth, endpoints_.fostra_api_url, meta, bytes, cover.path,
+                                    send_timeout_ms_, std::nullopt);
+        });
+    } catch (const UserError& e) {
+        // The cover's file is gone or changed since it came to the window: nothing is sent.
+        result = FostraResult{.outcome = CreateOutcome::NothingSent, .text = e.message()};
+    }
+    _take_create_outcome({record, bytes}, result, cover, std::nullopt);
     switch (result.outcome) {
         case CreateOutcome::Created:
         case CreateOutcome::RefusedAsHeld:
@@ -445,20 +473,26 @@ std::pair<MarcRecord, QByteArray> App::_register_in_catalogue(const FostraAuth& 
     return {record, bytes};
 }
 
-void App::_take_create_outcome(const CatalogueRecord& sent, const MarcRecord& made_from,
-                               const FostraResult& result, const CoverToSend& cover) {
+void App::_take_create_outcome(const CatalogueRecord& sent, const FostraResult& result,
+                               const CoverToSend& cover, const std::optional<SendOfRecord>& send) {
+    // What a send left in the catalogue, or may have left there, is the form a save of the content
+    // writes; a replace's form takes the draft's identifier and its kept cover.
+    const bool went = result.outcome == CreateOutcome::Created ||
+                      result.outcome == CreateOutcome::RefusedAsHeld ||
+                      result.outcome == CreateOutcome::Unconfirmed;
+    if (send && went) holdings_.sending(sent, send->replace_id);
     switch (result.outcome) {
         case CreateOutcome::Created:
             // The catalogue now holds the record exactly as sent, 001 included: later saves and sends
             // take that one, whatever this window registered before.
-            holdings_.created(sent, made_from, result.record_id, cover, result.cover == UploadOutcome::Done);
+            holdings_.created(sent, result.record_id, cover, result.cover == UploadOutcome::Done);
             break;
         case CreateOutcome::RefusedAsHeld:
-            holdings_.refused_as_held(sent, made_from);
+            holdings_.refused_as_held(sent);
             break;
         case CreateOutcome::Unconfirmed:
             // The catalogue may hold it: the next save or send asks by its digest first.
-            holdings_.unanswered(sent, made_from);
+            holdings_.unanswered(sent);
             break;
         case CreateOutcome::Refused:
         case CreateOutcome::NothingSent:
@@ -467,15 +501,21 @@ void App::_take_create_outcome(const CatalogueRecord& sent, const MarcRecord& ma
     }
 }
 
-DigestAnswer App::_confirm_unconfirmed(const FostraAuth& auth, const MarcRecord& record) {
-    const KnownForm* form = holdings_.form_of(record);
-    if (!form || form->held != KnownForm::Held::Unanswered) return {DigestAnswer::Held::No, {}};
-    const CatalogueRecord unconfirmed = form->form;
-    const DigestAnswer answer = _hash_exists_in_fostra(auth, unconfirmed.bytes);
-    // Found by its digest: held (this window's own only when it created it before and the answer
-    // lists its identifier), as the answer that would have named it never came.
-    if (answer.held == DigestAnswer::Held::Yes) holdings_.found_held(unconfirmed, answer.ids);
-    return answer;
+DigestAnswer App::_confirm_unconfirmed(const FostraAuth& auth, const CatalogueRecord& in_window) {
+    DigestAnswer together{DigestAnswer::Held::No, {}};
+    for (const CatalogueRecord& unconfirmed : holdings_.unanswered_forms(in_window)) {
+        const DigestAnswer answer = _hash_exists_in_fostra(auth, unconfirmed.bytes);
+        if (answer.held == DigestAnswer::Held::Yes) {
+            // Found by its digest: held (this window's own only when the answer lists an identifier
+            // the window knew for it), as the answer that would have named it never came.
+            holdings_.found_held(unconfirmed, answer.ids);
+            together.held = DigestAnswer::Held::Yes;
+            together.ids += answer.ids;
+        } else if (answer.held == DigestAnswer::Held::Unknown && together.held == DigestAnswer::Held::No) {
+            together.held = DigestAnswer::Held::Unknown;
+        }
+    }
+    return together;
 }
 
 DigestAnswer App::_hash_exists_in_fostra(const FostraAuth& auth, const QByteArray& bytes) const {
@@ -525,7 +565,34 @@ FostraMeta App::_best_effort_extract_metadata() const {
                        RecordIdentity{_normalized_current_id_for_send(), current_isbn_, isbn_entry_->text()});
 }
 
-CoverToSend App::_cover_with_digest() const {
+namespace {
+
+// The cover file's bytes still have the digest they had when the cover came to the window; else
+// InputError, and nothing goes.
+void check_cover_file(const QString& path, const std::optional<QString>& md5) {
+    std::optional<QByteArray> bytes;
+    try {
+        bytes = _read_cover_file(path);
+    } catch (const UserError&) {
+        // Unreadable: told below.
+    }
+    if (!bytes || !md5 || md5_hex(*bytes) != *md5)
+        throw InputError(QString::fromUtf8(COVER_FILE_CHANGED).arg(path));
+}
+
+}  // namespace
+
+CoverToSend App::_cover_with_digest(std::optional<qint64> replace_id) const {
+    if (replace_id && cover_origin_ != CoverOrigin::Chosen && !cover_cleared_) {
+        if (const DraftCover* kept = holdings_.draft_cover(*replace_id)) {
+            check_cover_file(kept->path, kept->md5);
+            return {kept->path, kept->md5, false};
+        }
+    }
+    if (cover_origin_ != CoverOrigin::None && cover_path_) {
+        check_cover_file(*cover_path_, cover_origin_md5_);
+        return {*cover_path_, cover_origin_md5_, false};
+    }
     CoverToSend cover;
     cover.path = _cover_to_send();
     if (cover.path.isEmpty()) return cover;
@@ -568,21 +635,23 @@ void App::_send_cover_to_held(const FostraAuth& auth, const CatalogueRecord& sen
 
     FostraUploadResult upload;
     try {
+        // The cover as it was when it came to the window, or none.
+        check_cover_file(step.cover.path, step.cover.md5);
         _blocking_step([&] {
-            upload =
-                _upload_cover(auth, endpoints_.fostra_api_url, step.record_id, cover.path, send_timeout_ms_);
+            upload = _upload_cover(auth, endpoints_.fostra_api_url, step.record_id, step.cover.path,
+                                   send_timeout_ms_);
         });
     } catch (const UserError& e) {
         upload.message = e.message();  // nothing was sent
     }
     // No answer, a page or a gateway's: the record may hold either cover.
-    if (upload.outcome == UploadOutcome::Unknown) holdings_.cover_upload_unanswered(step.record_id);
+    if (upload.outcome == UploadOutcome::Unknown) holdings_.cover_upload_unanswered(sent.bytes);
     if (upload.outcome != UploadOutcome::Done) {
         set_status(QStringLiteral("Błąd wysyłki."));
         show_error(this, QStringLiteral("Błąd wysyłki"), upload.message);
         return;
     }
-    holdings_.cover_uploaded(step.record_id, *cover.md5);
+    holdings_.cover_uploaded(sent.bytes, *step.cover.md5);
     set_status(QStringLiteral("Wysłano okładkę do Fostry OK."));
     show_info(this, QStringLiteral("OK"),
               QStringLiteral("Rekord jest już w Katalogu Fostry (ID %1): wysłano do niego okładkę, bez "
@@ -621,21 +690,21 @@ void App::_send_record() {
             set_status(QStringLiteral("Wysyłam do Katalogu Fostry..."));
             _set_control_wanted(Control::SendToFostra, false);
             if (!_wait_for_cover_download()) return;
-            if (cover_download_failed_) {
+            // A cover of the draft kept since it came in goes in place of one not downloaded now.
+            if (cover_download_failed_ && !holdings_.draft_cover(*replace_id)) {
                 set_status(QStringLiteral("Błąd wysyłki."));
                 show_error(this, QStringLiteral("Błąd wysyłki"), QString::fromUtf8(DRAFT_COVER_NOT_FETCHED));
                 _set_control_wanted(Control::SendToFostra, true);
                 return;
             }
         }
-        const CoverToSend cover = _cover_with_digest();
+        const CoverToSend cover = _cover_with_digest(replace_id);
         before_send = CatalogueRecord{*out_record_, *out_bytes_};
         // Shown from here on: the question about an unconfirmed record blocks the window too.
         set_status(QStringLiteral("Wysyłam do Katalogu Fostry..."));
         _set_control_wanted(Control::SendToFostra, false);
         repaint();
-        const MarcRecord made_from = before_send->record;
-        if (!_blocking_step([&] { _confirm_unconfirmed(auth, made_from); })) return;
+        if (!_blocking_step([&] { _confirm_unconfirmed(auth, *before_send); })) return;
         // A form of this content the catalogue holds, or may hold, goes as it is: the catalogue
         // refuses it as held (or takes it, when it never got it), and no second catalogue record
         // is made of it under the digest of a new 005 or of the send's 001. Any other form gets
@@ -659,7 +728,7 @@ void App::_send_record() {
             result = send_to_fostra(auth, endpoints_.fostra_api_url, meta, sent.bytes, cover.path,
                                     send_timeout_ms_, replace_id, cover_may_follow);
         });
-        _take_create_outcome(sent, made_from, result, cover);
+        _take_create_outcome(sent, result, cover, SendOfRecord{replace_id});
         switch (result.outcome) {
             case CreateOutcome::Created: {
                 // The review record now lives on as the new catalogue record: a second send makes
@@ -692,8 +761,13 @@ void App::_send_record() {
                                    : result.text;
                 text += QStringLiteral("\n\n") +
                         QString::fromUtf8(replace_id ? REPLACE_NOT_CONFIRMED : CREATE_NOT_CONFIRMED);
-                if (!cover.path.isEmpty())
-                    text += QStringLiteral("\n\n") + QString::fromUtf8(COVER_NOT_SENT_NOT_CONFIRMED);
+                // A replace may have dropped the draft's cover, which the next send restores; any
+                // other create simply went without its cover.
+                if (!cover.path.isEmpty()) {
+                    text +=
+                        QStringLiteral("\n\n") + QString::fromUtf8(replace_id ? REPLACE_MAY_HAVE_DROPPED_COVER
+                                                                              : COVER_NOT_SENT_NOT_CONFIRMED);
+                }
                 set_status(QStringLiteral("Błąd wysyłki."));
                 show_error(this, QStringLiteral("Błąd wysyłki"), text);
                 break;
@@ -719,7 +793,7 @@ void App::_send_record() {
     }
     // A failed send of a form the catalogue holds leaves the window's record as it was, without
     // the 001 the send set.
-    const KnownForm* held = before_send ? holdings_.held_form(before_send->record) : nullptr;
+    const KnownForm* held = before_send ? holdings_.held_form(*before_send) : nullptr;
     if (failed && held && held->held == KnownForm::Held::Yes) {
         out_record_ = std::move(before_send->record);
         out_bytes_ = std::move(before_send->bytes);

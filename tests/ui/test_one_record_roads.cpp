@@ -19,8 +19,12 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "file_dialog_support.h"
 #include "main_window_fixture.h"
 #include "marc/marc_rules.h"
@@ -76,8 +80,6 @@ QStringList notes_of(const QByteArray& bytes) {
     }
     return out;
 }
-
-const char* const NO_NEW_COVER = "Okładka nie została wysłana: brak nowej okładki wczytanej dla tego rekordu.";
 
 class OneRecord : public MainWindowFixture {
   public:
@@ -198,163 +200,235 @@ class OneRecord : public MainWindowFixture {
 
 }  // namespace
 
-// Every road of a book back into the window ends with one catalogue record of it, and a save on
-// the way registers no copy; a real change afterwards still makes exactly one new record, with the
-// cover chosen for it.
-TEST_F(OneRecord, EveryRoadBackIntoTheWindowEndsWithOneRecordPerBook) {
-    enum class Op {
-        Search,           // found by its identifier, the first candidate chosen
-        SearchTheNlCopy,  // the same, the National Library's copy chosen beside the catalogue's
-        RoundTrip,        // "Edytuj MARC21", "Zapisz (zamknij)" with no change
-        Send,             // "Wyślij do Katalogu Fostry"
-        Save,             // "Zapisz .mrc" to the road's file
-        LoadSaved,        // "Wczytaj .mrc" of that file
-        LoadColleagues,   // "Wczytaj .mrc" of a file holding the colleague's record
-        LoadNlCopy,       // "Wczytaj .mrc" of a one-record file of the National Library's copy
-        Publish,          // a moderator publishes the window's record
-        OtherBook,        // another book found, edited and sent
-        Change,           // a real change back from the editor
-        TakeBack,         // that change taken back in a second round trip
-    };
-    struct Road {
-        const char* what;
-        bool colleagues;  // the catalogue held the book before (a colleague's, with a cover of its own)
-        std::vector<Op> ops;
-    };
-    using O = Op;
-    const std::vector<Road> roads = {
-        {"a colleague's record found by a search", true, {O::Search, O::RoundTrip, O::Send, O::Save}},
-        {"the National Library's copy chosen beside the catalogue's", true,
-         {O::SearchTheNlCopy, O::RoundTrip, O::Send, O::Save}},
-        {"a colleague's record from a file", true, {O::LoadColleagues, O::RoundTrip, O::Send, O::Save}},
-        {"the window's own record loaded back from the file it saved", false,
-         {O::Search, O::Send, O::Save, O::LoadSaved, O::RoundTrip, O::Send, O::Save}},
-        {"sent, published, other books, then found again", false,
-         {O::Search, O::Send, O::Publish, O::OtherBook, O::Search, O::RoundTrip, O::Send, O::Save}},
-        {"sent, a change, taken back", false, {O::Search, O::Send, O::Change, O::TakeBack, O::Send, O::Save}},
-        {"registered by a save, then the same book again", false,
-         {O::Search, O::RoundTrip, O::Save, O::Search, O::RoundTrip, O::Send, O::Save}},
-        {"a one-record file sent unchanged after its content was sent", false,
-         {O::Search, O::Send, O::LoadNlCopy, O::Send, O::Save}},
-    };
-    int n = 0;
-    for (const Road& road : roads) {
-        SCOPED_TRACE(road.what);
-        const QString mark = QStringLiteral("droga %1").arg(n);
-        const QString bn_id = QStringLiteral("b00000077700%1").arg(10 + n);
-        const QByteArray nl_copy = book(mark, bn_id);
-        bn.add_record(QString(), bn_id, nl_copy);
-        if (road.colleagues) {
-            // The colleague's record differs from the National Library's in its 005 alone.
-            MarcRecord theirs = parse_first_record(nl_copy).record;
-            MarcField* f005 = theirs.first_field(QStringLiteral("005"));
-            ASSERT_TRUE(f005);
-            f005->set_data(QStringLiteral("20250101101010.0"));
-            const QByteArray bytes = iso2709::write(theirs);
-            fostra.add_record({.idek = bn_id,
-                               .title = "Lalka",
-                               .status = "published",
-                               .hash = md5(bytes),
-                               .marc = bytes,
-                               .cover = colleague_cover,
-                               .cover_type = "image/png"});
-            write_whole_file(path(QStringLiteral("kolega%1.mrc").arg(n)), bytes);
-        }
-        write_whole_file(path(QStringLiteral("bn%1.mrc").arg(n)), nl_copy);
-        start();
-        MessageBoxCatcher boxes;
-        const QString saved = path(QStringLiteral("zapis%1.mrc").arg(n));
-        std::optional<MarcRecord> before_change;
-        for (const Op op : road.ops) {
-            switch (op) {
-                case Op::Search:
-                    ASSERT_NO_FATAL_FAILURE(search(bn_id));
-                    break;
-                case Op::SearchTheNlCopy:
-                    ASSERT_NO_FATAL_FAILURE(search(bn_id, 1));
-                    ASSERT_EQ(window->marc_bytes(), std::optional(nl_copy));
-                    break;
-                case Op::RoundTrip:
-                    ASSERT_NO_FATAL_FAILURE(save_in_editor(false));
-                    break;
-                case Op::Send:
-                    click(Control::SendToFostra);
-                    break;
-                case Op::Save:
-                    save_to(saved);
-                    break;
-                case Op::LoadSaved:
-                    ASSERT_NO_FATAL_FAILURE(load_file(saved));
-                    break;
-                case Op::LoadColleagues:
-                    ASSERT_NO_FATAL_FAILURE(load_file(path(QStringLiteral("kolega%1.mrc").arg(n))));
-                    break;
-                case Op::LoadNlCopy:
-                    ASSERT_NO_FATAL_FAILURE(load_file(path(QStringLiteral("bn%1.mrc").arg(n))));
-                    break;
-                case Op::Publish: {
-                    const std::vector<FakeFostraRecord> ours = records_of(mark);
-                    ASSERT_EQ(ours.size(), 1u);
-                    EXPECT_TRUE(approve_fostra_record({QStringLiteral("mod"), QStringLiteral("k2")},
-                                                      fostra.api_url(), ours[0].id, 5000)
-                                    .ok);
-                    break;
-                }
-                case Op::OtherBook: {
-                    const QString other_id = QStringLiteral("b00000088800%1").arg(10 + n);
-                    bn.add_record(QString(), other_id, book(mark + QStringLiteral(" inna"), other_id));
-                    ASSERT_NO_FATAL_FAILURE(search(other_id));
-                    ASSERT_NO_FATAL_FAILURE(save_in_editor(false));
-                    click(Control::SendToFostra);
-                    EXPECT_EQ(records_of(mark + QStringLiteral(" inna")).size(), 1u);
-                    break;
-                }
-                case Op::Change: {
-                    before_change = window->out_record().value();
-                    MarcRecord changed = *before_change;
-                    changed.append_field(df("520", {sub('a', "Zmiana, potem cofnięta.")}));
-                    MainWindowFixture::hold_edited(iso2709::write(changed));
-                    break;
-                }
-                case Op::TakeBack:
-                    ASSERT_TRUE(before_change);
-                    hold_with_other_005(*before_change);
-                    break;
-            }
-        }
-        // One record of the book, with the cover it had: the colleague's, or the placeholder this
-        // window sent once.
-        std::vector<FakeFostraRecord> held = records_of(mark);
-        ASSERT_EQ(held.size(), 1u);
-        EXPECT_EQ(held[0].cover, road.colleagues ? colleague_cover : read_whole_file(placeholder));
-        std::size_t uploads = 0;
-        for (const RecordedRequest& r : fostra.requests(QStringLiteral("records.cover")))
-            uploads += r.query_value(QStringLiteral("record_id")) == QString::number(held[0].id);
-        EXPECT_EQ(uploads, road.colleagues ? 0u : 1u);
-        // The saved file is the record the catalogue holds.
-        EXPECT_EQ(read_whole_file(saved), held[0].marc);
+// The roads of a book back into the window.
+enum class Op {
+    Search,           // found by its identifier, the first candidate chosen
+    SearchTheNlCopy,  // the same, the National Library's copy chosen beside the catalogue's
+    RoundTrip,        // "Edytuj MARC21", "Zapisz (zamknij)" with no change
+    Send,             // "Wyślij do Katalogu Fostry"
+    Save,             // "Zapisz .mrc" to the road's file
+    LoadSaved,        // "Wczytaj .mrc" of that file
+    LoadColleagues,   // "Wczytaj .mrc" of a file holding the colleague's record
+    LoadNlCopy,       // "Wczytaj .mrc" of a one-record file of the National Library's copy
+    Publish,          // a moderator publishes the window's record
+    OtherBook,        // another book found, edited and sent
+    Change,           // a real change back from the editor
+    TakeBack,         // that change taken back in a second round trip
+    NewWindow,        // the window closed and another opened: a later run
+};
+// The catalogue held the book before: a colleague's record, with a cover of its own.
+enum class Colleague {
+    None,
+    Sent,        // differing from the National Library's copy in its 005 alone
+    Registered,  // registered by a colleague's save: a 001 "VKR…" and another 005
+};
+struct Road {
+    const char* what;
+    Colleague colleague;
+    std::vector<Op> ops;
+};
+using O = Op;
+const std::vector<Road> ROADS = {
+    {"a colleague's record found by a search", Colleague::Sent, {O::Search, O::RoundTrip, O::Send, O::Save}},
+    {"the National Library's copy chosen beside the catalogue's",
+     Colleague::Sent,
+     {O::SearchTheNlCopy, O::RoundTrip, O::Send, O::Save}},
+    {"a colleague's record from a file",
+     Colleague::Sent,
+     {O::LoadColleagues, O::RoundTrip, O::Send, O::Save}},
+    {"the window's own record loaded back from the file it saved",
+     Colleague::None,
+     {O::Search, O::Send, O::Save, O::LoadSaved, O::RoundTrip, O::Send, O::Save}},
+    {"sent, published, other books, then found again",
+     Colleague::None,
+     {O::Search, O::Send, O::Publish, O::OtherBook, O::Search, O::RoundTrip, O::Send, O::Save}},
+    {"sent, a change, taken back",
+     Colleague::None,
+     {O::Search, O::Send, O::Change, O::TakeBack, O::Send, O::Save}},
+    {"registered by a save, then the same book again",
+     Colleague::None,
+     {O::Search, O::RoundTrip, O::Save, O::Search, O::RoundTrip, O::Send, O::Save}},
+    {"a one-record file sent unchanged after its content was sent",
+     Colleague::None,
+     {O::Search, O::Send, O::LoadNlCopy, O::Send, O::Save}},
+    // A change a save registered under a new 001, then taken back: the same content as before.
+    {"sent, a change registered by a save, taken back, sent",
+     Colleague::None,
+     {O::Search, O::Send, O::Change, O::Save, O::TakeBack, O::Send, O::Save}},
+    {"sent, a change registered by a save, taken back, saved",
+     Colleague::None,
+     {O::Search, O::Send, O::Change, O::Save, O::TakeBack, O::Save}},
+    {"a change registered by a save, taken back, sent",
+     Colleague::None,
+     {O::Search, O::Change, O::Save, O::TakeBack, O::Send, O::Save}},
+    {"a change registered by a save, taken back, saved",
+     Colleague::None,
+     {O::Search, O::Change, O::Save, O::TakeBack, O::Save}},
+    // The file saved after a send refused as held is the form that went, also in a later run.
+    {"a file of the held book sent, refused as held, saved; the file sent by a new window",
+     Colleague::Sent,
+     {O::Search, O::LoadNlCopy, O::Send, O::Save, O::NewWindow, O::LoadSaved, O::Send, O::Save}},
+    {"a colleague's registered copy: its National Library copy chosen, sent",
+     Colleague::Registered,
+     {O::SearchTheNlCopy, O::RoundTrip, O::Send, O::Save}},
+    {"a colleague's registered copy from a file, sent",
+     Colleague::Registered,
+     {O::LoadColleagues, O::RoundTrip, O::Send, O::Save}},
+};
 
-        // A real change is still a new record, once, with the cover chosen for it.
-        const qint64 first_id = held[0].id;
-        MarcRecord changed = window->out_record().value();
-        changed.append_field(df("520", {sub('a', "Nowy opis.")}));
-        MainWindowFixture::hold_edited(iso2709::write(changed));
-        choose_cover(cover_b);
-        click(Control::SendToFostra);
-        EXPECT_EQ(status(), QStringLiteral("Wysłano do Fostry OK."));
-        save_to(saved);
-        click(Control::SendToFostra);
-        held = records_of(mark);
-        ASSERT_EQ(held.size(), 2u);
-        const FakeFostraRecord& first = held[0].id == first_id ? held[0] : held[1];
-        const FakeFostraRecord& second = held[0].id == first_id ? held[1] : held[0];
-        EXPECT_EQ(first.cover, road.colleagues ? colleague_cover : read_whole_file(placeholder));
-        EXPECT_EQ(second.cover, read_whole_file(cover_b));
-        EXPECT_EQ(read_whole_file(saved), second.marc);
-        window.reset();
-        ++n;
+class Roads : public OneRecord, public ::testing::WithParamInterface<std::size_t> {
+  public:
+    // The catalogue's records of the mark, by content (the record without 001 and 005).
+    std::map<QByteArray, std::vector<FakeFostraRecord>> by_content(const QString& mark) const {
+        std::map<QByteArray, std::vector<FakeFostraRecord>> out;
+        for (const FakeFostraRecord& r : records_of(mark))
+            out[content_of(parse_first_record(r.marc).record).value_or(QByteArray())].push_back(r);
+        return out;
     }
+};
+
+// Every road of a book back into the window ends with one catalogue record of each content, and a
+// save on the way registers no copy; a real change afterwards still makes exactly one new record,
+// with the cover chosen for it.
+TEST_P(Roads, EndWithOneRecordPerContent) {
+    const std::size_t n = GetParam();
+    const Road& road = ROADS.at(n);
+    SCOPED_TRACE(road.what);
+    const QString mark = QStringLiteral("droga %1").arg(n);
+    const QString bn_id = QStringLiteral("b0000007770%1").arg(100 + n);
+    const QByteArray nl_copy = book(mark, bn_id);
+    const QByteArray book_content = content_of(parse_first_record(nl_copy).record).value();
+    bn.add_record(QString(), bn_id, nl_copy);
+    const bool colleagues = road.colleague != Colleague::None;
+    if (colleagues) {
+        // The colleague's record differs from the National Library's in its 005 (and 001) alone.
+        MarcRecord theirs = parse_first_record(nl_copy).record;
+        MarcField* f005 = theirs.first_field(QStringLiteral("005"));
+        ASSERT_TRUE(f005);
+        f005->set_data(QStringLiteral("20250101101010.0"));
+        if (road.colleague == Colleague::Registered)
+            set_record_001_first(theirs, QStringLiteral("VKR1700000000"));
+        const QByteArray bytes = iso2709::write(theirs);
+        fostra.add_record({.idek = bn_id,
+                           .title = "Lalka",
+                           .status = "published",
+                           .hash = md5(bytes),
+                           .marc = bytes,
+                           .cover = colleague_cover,
+                           .cover_type = "image/png"});
+        write_whole_file(path(QStringLiteral("kolega%1.mrc").arg(n)), bytes);
+    }
+    write_whole_file(path(QStringLiteral("bn%1.mrc").arg(n)), nl_copy);
+    start();
+    MessageBoxCatcher boxes;
+    const QString saved = path(QStringLiteral("zapis%1.mrc").arg(n));
+    std::optional<MarcRecord> before_change;
+    for (const Op op : road.ops) {
+        switch (op) {
+            case Op::Search:
+                ASSERT_NO_FATAL_FAILURE(search(bn_id));
+                break;
+            case Op::SearchTheNlCopy:
+                ASSERT_NO_FATAL_FAILURE(search(bn_id, 1));
+                ASSERT_EQ(window->marc_bytes(), std::optional(nl_copy));
+                break;
+            case Op::RoundTrip:
+                ASSERT_NO_FATAL_FAILURE(save_in_editor(false));
+                break;
+            case Op::Send:
+                click(Control::SendToFostra);
+                break;
+            case Op::Save:
+                save_to(saved);
+                break;
+            case Op::LoadSaved:
+                ASSERT_NO_FATAL_FAILURE(load_file(saved));
+                break;
+            case Op::LoadColleagues:
+                ASSERT_NO_FATAL_FAILURE(load_file(path(QStringLiteral("kolega%1.mrc").arg(n))));
+                break;
+            case Op::LoadNlCopy:
+                ASSERT_NO_FATAL_FAILURE(load_file(path(QStringLiteral("bn%1.mrc").arg(n))));
+                break;
+            case Op::Publish: {
+                const std::vector<FakeFostraRecord> ours = records_of(mark);
+                ASSERT_EQ(ours.size(), 1u);
+                EXPECT_TRUE(approve_fostra_record({QStringLiteral("mod"), QStringLiteral("k2")},
+                                                  fostra.api_url(), ours[0].id, 5000)
+                                .ok);
+                break;
+            }
+            case Op::OtherBook: {
+                const QString other_id = QStringLiteral("b0000008880%1").arg(100 + n);
+                bn.add_record(QString(), other_id, book(mark + QStringLiteral(" inna"), other_id));
+                ASSERT_NO_FATAL_FAILURE(search(other_id));
+                ASSERT_NO_FATAL_FAILURE(save_in_editor(false));
+                click(Control::SendToFostra);
+                EXPECT_EQ(records_of(mark + QStringLiteral(" inna")).size(), 1u);
+                break;
+            }
+            case Op::Change: {
+                before_change = window->out_record().value();
+                MarcRecord changed = *before_change;
+                changed.append_field(df("520", {sub('a', "Zmiana, potem cofnięta.")}));
+                MainWindowFixture::hold_edited(iso2709::write(changed));
+                break;
+            }
+            case Op::TakeBack: {
+                ASSERT_TRUE(before_change);
+                // The record in the window, the change's registration 001 included, without the change.
+                MarcRecord back = *before_change;
+                if (const MarcField* f001 = window->out_record()->first_field(QStringLiteral("001")))
+                    set_record_001_first(back, f001->data());
+                hold_with_other_005(back);
+                break;
+            }
+            case Op::NewWindow:
+                ASSERT_TRUE(wait_until([] { return background_pool()->activeThreadCount() == 0; }));
+                window.reset();
+                start();
+                break;
+        }
+    }
+    // One record of each content; the book's with the cover it had: the colleague's, or the
+    // placeholder this window sent once.
+    std::map<QByteArray, std::vector<FakeFostraRecord>> held = by_content(mark);
+    for (const auto& [content, records] : held) EXPECT_EQ(records.size(), 1u);
+    ASSERT_EQ(held[book_content].size(), 1u);
+    const FakeFostraRecord the_book = held[book_content][0];
+    EXPECT_EQ(the_book.cover, colleagues ? colleague_cover : read_whole_file(placeholder));
+    std::size_t uploads = 0;
+    for (const RecordedRequest& r : fostra.requests(QStringLiteral("records.cover")))
+        uploads += r.query_value(QStringLiteral("record_id")) == QString::number(the_book.id);
+    EXPECT_EQ(uploads, colleagues ? 0u : 1u);
+    // The saved file is the record the catalogue holds.
+    EXPECT_EQ(read_whole_file(saved), the_book.marc);
+
+    // A real change is still a new record, once, with the cover chosen for it.
+    const std::size_t records_before = records_of(mark).size();
+    MarcRecord changed = window->out_record().value();
+    changed.append_field(df("520", {sub('a', "Nowy opis.")}));
+    MainWindowFixture::hold_edited(iso2709::write(changed));
+    choose_cover(cover_b);
+    click(Control::SendToFostra);
+    EXPECT_EQ(status(), QStringLiteral("Wysłano do Fostry OK."));
+    save_to(saved);
+    click(Control::SendToFostra);
+    EXPECT_EQ(records_of(mark).size(), records_before + 1);
+    held = by_content(mark);
+    for (const auto& [content, records] : held) EXPECT_EQ(records.size(), 1u);
+    ASSERT_EQ(held[book_content].size(), 1u);
+    EXPECT_EQ(held[book_content][0].cover, colleagues ? colleague_cover : read_whole_file(placeholder));
+    const QByteArray new_content = content_of(changed).value();
+    ASSERT_EQ(held[new_content].size(), 1u);
+    EXPECT_EQ(held[new_content][0].cover, read_whole_file(cover_b));
+    EXPECT_EQ(read_whole_file(saved), held[new_content][0].marc);
 }
+
+INSTANTIATE_TEST_SUITE_P(OneRecord, Roads, ::testing::Range<std::size_t>(0, ROADS.size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                             return "Road" + std::to_string(info.param);
+                         });
 
 // A moderator's replace goes only once the draft's cover is known, so the draft keeps its cover
 // whatever the catalogue's replace does with the old one (the fake's replace drops it).
@@ -499,6 +573,287 @@ TEST_F(OneRecord, AReplaceNeverLosesTheDraftsCover) {
     }
 }
 
+// A moderator's replace whose answer never came, or came as no answer of the catalogue's: the
+// catalogue may have replaced the draft without its cover. The box says so, and the next send
+// restores the cover from the copy the window kept of the draft's download, whether the catalogue
+// replaces the draft again or refuses the resend as held.
+enum class LostAnswer {
+    Dropped,
+    Late,
+    Page,
+    Gateway504Json,   // a gateway's 504 with a JSON error
+    Gateway504Empty,  // a gateway's 504 with no body
+    Page502,          // a gateway's 502 as a web server's page
+    Page504,          // a gateway's 504 as a web server's page
+    UploadFails,
+};
+enum class Resend { Replaces, RefusedAsHeld };
+enum class Between {
+    Nothing,
+    DownloadRemoved,      // the downloaded file removed before the replace
+    DownloadOverwritten,  // the downloaded file overwritten by another download before the replace
+    OtherRecords,         // other records in the window between the lost answer and the next send
+};
+struct LostReplace {
+    const char* what;
+    LostAnswer answer;
+    Resend resend;
+    Between between;
+};
+const std::vector<LostReplace> LOST_REPLACES = {
+    {"dropped", LostAnswer::Dropped, Resend::Replaces, Between::Nothing},
+    {"late", LostAnswer::Late, Resend::Replaces, Between::Nothing},
+    {"a page", LostAnswer::Page, Resend::Replaces, Between::Nothing},
+    {"dropped, the resend refused as held", LostAnswer::Dropped, Resend::RefusedAsHeld, Between::Nothing},
+    {"late, the resend refused as held", LostAnswer::Late, Resend::RefusedAsHeld, Between::Nothing},
+    {"a page, the resend refused as held", LostAnswer::Page, Resend::RefusedAsHeld, Between::Nothing},
+    {"dropped, the download removed before", LostAnswer::Dropped, Resend::RefusedAsHeld,
+     Between::DownloadRemoved},
+    {"dropped, the download overwritten before", LostAnswer::Dropped, Resend::RefusedAsHeld,
+     Between::DownloadOverwritten},
+    {"dropped, other records between", LostAnswer::Dropped, Resend::Replaces, Between::OtherRecords},
+    {"dropped, other records between, the resend refused as held", LostAnswer::Dropped, Resend::RefusedAsHeld,
+     Between::OtherRecords},
+    {"replaced, its upload failed, the resend refused as held", LostAnswer::UploadFails,
+     Resend::RefusedAsHeld, Between::Nothing},
+    {"a gateway's 504 with JSON", LostAnswer::Gateway504Json, Resend::Replaces, Between::Nothing},
+    {"a gateway's 504 with JSON, the resend refused as held", LostAnswer::Gateway504Json,
+     Resend::RefusedAsHeld, Between::Nothing},
+    {"a gateway's empty 504", LostAnswer::Gateway504Empty, Resend::Replaces, Between::Nothing},
+    {"a gateway's empty 504, the resend refused as held", LostAnswer::Gateway504Empty, Resend::RefusedAsHeld,
+     Between::Nothing},
+    {"a gateway's 502 page", LostAnswer::Page502, Resend::Replaces, Between::Nothing},
+    {"a gateway's 502 page, the resend refused as held", LostAnswer::Page502, Resend::RefusedAsHeld,
+     Between::Nothing},
+    {"a gateway's 504 page", LostAnswer::Page504, Resend::Replaces, Between::Nothing},
+    {"a gateway's 504 page, the resend refused as held", LostAnswer::Page504, Resend::RefusedAsHeld,
+     Between::Nothing},
+};
+
+class LostReplaces : public OneRecord, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(LostReplaces, TheNextSendRestoresTheDraftsCover) {
+    const std::size_t n = GetParam();
+    const LostReplace& c = LOST_REPLACES.at(n);
+    SCOPED_TRACE(c.what);
+    constexpr int SEND_WAIT_MS = 1500;    // the window's time-out for a create, in this test
+    constexpr int LATE_ANSWER_MS = 3000;  // a late answer comes after it
+    const QString mark = QStringLiteral("zgubiony szkic %1").arg(n);
+    const QString idek = QStringLiteral("b0000004440%1").arg(100 + n);
+    const QByteArray draft = book(mark, idek);
+    const QString cover_link = QStringLiteral("/okladki/zgubiony%1.png").arg(n);
+    const qint64 id = fostra.add_record({.title = "Szkic",
+                                         .status = "draft",
+                                         .hash = md5(draft),
+                                         .marc = draft,
+                                         .cover = colleague_cover,
+                                         .cover_type = "image/png"});
+    fostra.add_web_file(cover_link, FakeResponse::text(colleague_cover, 200, "image/png"));
+    const QString create = QStringLiteral("records.create");
+    if (c.resend == Resend::RefusedAsHeld) {
+        // A catalogue that refuses every create after the first whose digest a record holds, the
+        // record it would replace included.
+        auto creates = std::make_shared<int>(0);
+        fostra.set_handler(create, [this, creates](const RecordedRequest& request) {
+            const QString hash = QJsonDocument::fromJson(request.body)
+                                     .object()
+                                     .value("record")
+                                     .toObject()
+                                     .value("hash")
+                                     .toString();
+            if ((*creates)++ > 0) {
+                for (const FakeFostraRecord& r : fostra.records()) {
+                    if (r.hash.compare(hash, Qt::CaseInsensitive) == 0)
+                        return FakeFostraService::refusal(409, "Rekord o tym hashu już istnieje.");
+                }
+            }
+            return fostra.answer(request);
+        });
+    }
+    start("mod");
+    window->set_send_timeout_ms(SEND_WAIT_MS);
+    const auto load_draft = [&](const QByteArray& bytes, const QString& link) {
+        window->_load_review_choice(ReviewRecordChoice{.id = id,
+                                                       .idek = idek,
+                                                       .title = "Szkic",
+                                                       .status = "draft",
+                                                       .cover_url = link,
+                                                       .marc_bytes = bytes});
+        ASSERT_TRUE(wait_until([] { return background_pool()->activeThreadCount() == 0; }));
+    };
+    ASSERT_NO_FATAL_FAILURE(load_draft(draft, cover_link));
+    ASSERT_TRUE(wait_until([&] { return window->cover_path().has_value(); }));
+    const QString downloaded = *window->cover_path();
+    ASSERT_EQ(read_whole_file(downloaded), colleague_cover);
+    if (c.between == Between::DownloadRemoved) {
+        ASSERT_TRUE(QFile::remove(downloaded));
+    }
+    if (c.between == Between::DownloadOverwritten) write_whole_file(downloaded, read_whole_file(cover_b));
+    switch (c.answer) {
+        case LostAnswer::Dropped:
+            fostra.carry_out_then(create, FakeFostraService::dropped());
+            break;
+        case LostAnswer::Late:
+            fostra.carry_out_then(
+                create, FakeFostraService::slow(FakeFostraService::refusal(500, "późno"), LATE_ANSWER_MS));
+            break;
+        case LostAnswer::Page:
+            fostra.carry_out_then(create, FakeFostraService::html_page(200));
+            break;
+        case LostAnswer::Gateway504Json:
+            fostra.carry_out_then(create,
+                                  FakeResponse::json(R"({"ok":false,"error":"Gateway Timeout"})", 504));
+            break;
+        case LostAnswer::Gateway504Empty:
+            fostra.carry_out_then(create, FakeResponse::text(QByteArray(), 504));
+            break;
+        case LostAnswer::Page502:
+            fostra.carry_out_then(create, FakeFostraService::html_page(502));
+            break;
+        case LostAnswer::Page504:
+            fostra.carry_out_then(create, FakeFostraService::html_page(504));
+            break;
+        case LostAnswer::UploadFails:
+            fostra.fail_next(QStringLiteral("records.cover"), FakeFostraService::refusal(500, "Dysk pełny"));
+            break;
+    }
+    MessageBoxCatcher boxes;
+    click(Control::SendToFostra);
+    // The catalogue replaced the draft and dropped its cover.
+    ASSERT_EQ(fostra.requests(create).size(), 1u);
+    ASSERT_TRUE(fostra.record(id));
+    EXPECT_TRUE(fostra.record(id)->cover.isEmpty());
+    ASSERT_EQ(boxes.seen().size(), 1u);
+    const QString sentence = QStringLiteral(
+        "Katalog Fostry mógł zastąpić rekord do weryfikacji bez jego okładki; ponowna wysyłka przywróci "
+        "okładkę.");
+    if (c.answer == LostAnswer::UploadFails) {
+        EXPECT_TRUE(boxes.seen()[0].text.endsWith(QStringLiteral(
+            "Okładka nie została wysłana, więc rekord w Katalogu Fostry mógł stracić swoją okładkę.")))
+            << boxes.seen()[0].text.toStdString();
+    } else {
+        EXPECT_EQ(boxes.seen()[0].title, QStringLiteral("Błąd wysyłki"));
+        const QString& text = boxes.seen()[0].text;
+        EXPECT_TRUE(text.endsWith(QStringLiteral("\n\n") + sentence)) << text.toStdString();
+        // Said once, with no line that the cover was not sent beside it, and never the page.
+        EXPECT_EQ(text.count(sentence), 1) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Okładka nie została wysłana"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QLatin1Char('<'))) << text.toStdString();
+        // The draft is still the review record.
+        EXPECT_EQ(window->current_fostra_record_id(), std::optional<qint64>(id));
+    }
+    if (c.between == Between::OtherRecords) {
+        const QString other_id = QStringLiteral("b0000004450%1").arg(100 + n);
+        bn.add_record(QString(), other_id, book(mark + QStringLiteral(" inny"), other_id));
+        ASSERT_NO_FATAL_FAILURE(search(other_id));
+        // The draft again from the review list, as the catalogue holds it now: without a cover.
+        const std::optional<FakeFostraRecord> now = fostra.record(id);
+        ASSERT_TRUE(now);
+        ASSERT_NO_FATAL_FAILURE(load_draft(now->marc, now->cover_url));
+    }
+    click(Control::SendToFostra);
+    EXPECT_EQ(records_of(mark).size(), 1u);
+    ASSERT_TRUE(fostra.record(id));
+    EXPECT_EQ(fostra.record(id)->cover, colleague_cover);
+    ASSERT_FALSE(boxes.seen().empty());
+    EXPECT_EQ(boxes.seen().back().title, QStringLiteral("OK")) << boxes.seen().back().text.toStdString();
+    fostra.set_handler(create, {});
+}
+
+INSTANTIATE_TEST_SUITE_P(OneRecord, LostReplaces, ::testing::Range<std::size_t>(0, LOST_REPLACES.size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                             return case_name(LOST_REPLACES.at(info.param).what);
+                         });
+
+// A cover in the box whose file is gone, unreadable or changed since it came there: nothing is
+// sent, and the box says so; the placeholder never goes in its place.
+TEST_F(OneRecord, ACoverWhoseFileIsGoneOrChangedSendsNothing) {
+    enum class Cover { ChosenRemoved, ChosenChanged, DownloadedRemoved };
+    struct Case {
+        const char* what;
+        Cover cover;
+    };
+    const std::vector<Case> cases = {
+        {"a chosen cover's file removed", Cover::ChosenRemoved},
+        {"a chosen cover's file changed", Cover::ChosenChanged},
+        {"a downloaded cover's file removed", Cover::DownloadedRemoved},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString mark = QStringLiteral("okladka znika %1").arg(n);
+        const QString bn_id = QStringLiteral("b0000001110%1").arg(100 + n);
+        const QByteArray bytes = book(mark, bn_id);
+        bn.add_record(QString(), bn_id, bytes);
+        const QString link = QStringLiteral("/okladki/znika%1.png").arg(n);
+        if (c.cover == Cover::DownloadedRemoved) {
+            fostra.add_record({.idek = bn_id,
+                               .title = "Lalka",
+                               .status = "published",
+                               .cover_url = link,
+                               .hash = md5(bytes),
+                               .marc = bytes});
+            fostra.add_web_file(link, FakeResponse::text(colleague_cover, 200, "image/png"));
+        }
+        start();
+        ASSERT_NO_FATAL_FAILURE(search(bn_id));
+        const QString file = path(QStringLiteral("wybrana%1.png").arg(n));
+        if (c.cover == Cover::DownloadedRemoved) {
+            ASSERT_TRUE(wait_until([&] { return window->cover_path().has_value(); }));
+            ASSERT_TRUE(QFile::remove(*window->cover_path()));
+            // A real change: a new record, which would carry the cover.
+            MarcRecord changed = window->out_record().value();
+            changed.append_field(df("520", {sub('a', "Nowy opis.")}));
+            MainWindowFixture::hold_edited(iso2709::write(changed));
+        } else {
+            ASSERT_TRUE(QFile::copy(cover_b, file));
+            choose_cover(file);
+            if (c.cover == Cover::ChosenRemoved) {
+                ASSERT_TRUE(QFile::remove(file));
+            } else {
+                write_whole_file(file, colleague_cover);
+            }
+        }
+        fostra.clear_requests();
+        MessageBoxCatcher boxes;
+        click(Control::SendToFostra);
+        EXPECT_TRUE(fostra.requests(QStringLiteral("records.create")).empty());
+        EXPECT_TRUE(fostra.requests(QStringLiteral("records.cover")).empty());
+        ASSERT_EQ(boxes.seen().size(), 1u);
+        EXPECT_EQ(boxes.seen()[0].title, QStringLiteral("Błąd wysyłki"));
+        EXPECT_TRUE(boxes.seen()[0].text.startsWith(QStringLiteral("Nic nie zostało wysłane: plik okładki ")))
+            << boxes.seen()[0].text.toStdString();
+        EXPECT_EQ(status(), QStringLiteral("Błąd wysyłki."));
+        EXPECT_EQ(records_of(mark).size(), c.cover == Cover::DownloadedRemoved ? 1u : 0u);
+        window.reset();
+        ++n;
+    }
+}
+
+// After a create whose answer was lost, the catalogue's record may be this window's or another's:
+// the refusal's box says the window cannot tell, and no cover goes.
+TEST_F(OneRecord, AfterALostAnswerThe409BoxSaysWhoseRecordIsNotKnown) {
+    const QString bn_id = QStringLiteral("b0000001220100");
+    const QString mark = QStringLiteral("czyj rekord");
+    bn.add_record(QString(), bn_id, book(mark, bn_id));
+    start();
+    ASSERT_NO_FATAL_FAILURE(search(bn_id));
+    fostra.carry_out_then(QStringLiteral("records.create"), FakeFostraService::dropped());
+    MessageBoxCatcher boxes;
+    click(Control::SendToFostra);
+    ASSERT_EQ(records_of(mark).size(), 1u);
+    choose_cover(cover_b);
+    fostra.clear_requests();
+    click(Control::SendToFostra);
+    EXPECT_TRUE(fostra.requests(QStringLiteral("records.cover")).empty());
+    ASSERT_FALSE(boxes.seen().empty());
+    EXPECT_TRUE(boxes.seen().back().text.endsWith(QStringLiteral(
+        "Okładka nie została wysłana: odpowiedź na wcześniejszą wysyłkę z tego okna nie dotarła, więc nie "
+        "wiadomo, kto utworzył ten rekord w Katalogu Fostry.")))
+        << boxes.seen().back().text.toStdString();
+    EXPECT_EQ(records_of(mark).size(), 1u);
+}
+
 // A 2xx answer that is a web server's page is neither a success nor a refusal: a create so
 // answered is asked about by its digest before the next send, a replace leaves the draft the
 // window's, and a cover upload so answered may go again. An empty body or plain text with a 2xx
@@ -640,8 +995,8 @@ TEST_F(OneRecord, ACloseDuringTheAccessCheckOfAnAccountThatMayNotSendEndsQuietly
 }
 
 // A copy of the placeholder chosen as the cover, whose upload failed and whose file is gone by the
-// next send: the placeholder the next send carries is no cover of the cataloguer's, and does not
-// follow the record.
+// next send: the next send sends nothing, and the placeholder does not follow the record in its
+// place.
 TEST_F(OneRecord, APlaceholderCopyWhoseFileIsGoneDoesNotFollowTheRecord) {
     const QString bn_id = QStringLiteral("b0000002220010");
     const QString mark = QStringLiteral("kopia placeholdera");
@@ -659,9 +1014,10 @@ TEST_F(OneRecord, APlaceholderCopyWhoseFileIsGoneDoesNotFollowTheRecord) {
     ASSERT_TRUE(QFile::remove(copy));
     fostra.clear_requests();
     click(Control::SendToFostra);
+    EXPECT_TRUE(fostra.requests(QStringLiteral("records.create")).empty());
     EXPECT_TRUE(fostra.requests(QStringLiteral("records.cover")).empty());
     ASSERT_FALSE(boxes.seen().empty());
-    EXPECT_TRUE(boxes.seen().back().text.endsWith(QString::fromUtf8(NO_NEW_COVER)))
+    EXPECT_TRUE(boxes.seen().back().text.startsWith(QStringLiteral("Nic nie zostało wysłane: plik okładki ")))
         << boxes.seen().back().text.toStdString();
     EXPECT_EQ(records_of(mark).size(), 1u);
     EXPECT_TRUE(records_of(mark)[0].cover.isEmpty());

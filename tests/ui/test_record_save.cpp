@@ -1807,6 +1807,9 @@ TEST_F(SaveAndSend, ACoverChosenAfterASendGoesOnlyToTheRecordThisWindowCreated) 
     };
     const char* const not_this_windows =
         "Okładka nie została wysłana: ten rekord nie został utworzony w Katalogu Fostry z tego okna.";
+    const char* const maker_unknown =
+        "Okładka nie została wysłana: odpowiedź na wcześniejszą wysyłkę z tego okna nie dotarła, więc nie "
+        "wiadomo, kto utworzył ten rekord w Katalogu Fostry.";
     const char* const no_new_cover =
         "Okładka nie została wysłana: brak nowej okładki wczytanej dla tego rekordu.";
     const char* const no_identifier =
@@ -1831,12 +1834,13 @@ TEST_F(SaveAndSend, ACoverChosenAfterASendGoesOnlyToTheRecordThisWindowCreated) 
         {"the placeholder whose first upload was refused does not go after the create", Cover::Placeholder,
          First::UploadRefused, Then::Nothing, false, Second::Answers, false, Shown::RefusedAsHeld,
          no_new_cover, ""},
-        {"a create whose answer never came, then a new cover: the record found by its digest gets none",
+        {"a create whose answer never came, then a new cover: the record found by its digest gets none, "
+         "whose it is not known",
          Cover::Placeholder, First::AnswerDropped, Then::CoverB, false, Second::Answers, false,
-         Shown::RefusedAsHeld, not_this_windows, ""},
+         Shown::RefusedAsHeld, maker_unknown, ""},
         {"a create whose answer never came: the placeholder does not go either", Cover::Placeholder,
          First::AnswerDropped, Then::Nothing, false, Second::Answers, false, Shown::RefusedAsHeld,
-         not_this_windows, ""},
+         maker_unknown, ""},
         {"a record the catalogue held: a new cover does not replace its own", Cover::Placeholder,
          First::HeldBefore, Then::CoverB, false, Second::Answers, false, Shown::RefusedAsHeld,
          not_this_windows, "old"},
