@@ -32,6 +32,7 @@ inline std::string case_name(const QString& what) {
 }
 
 inline std::string case_name(const char* what) { return case_name(QString::fromUtf8(what)); }
+inline std::string case_name(const std::string& what) { return case_name(QString::fromStdString(what)); }
 
 // A name generator for INSTANTIATE_TEST_SUITE_P over a table whose rows tell what they show in
 // `what`.

@@ -6,7 +6,6 @@
 // end by a field of its own.
 #include <gtest/gtest.h>
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QImage>
 #include <QPushButton>
@@ -17,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue_checks.h"
 #include "file_dialog_support.h"
 #include "main_window_fixture.h"
 #include "marc/marc_rules.h"
@@ -30,15 +30,6 @@
 #include "ui/source_choice.h"
 #include "ui/whole_file.h"
 
-// The window system's own close request, as the platform plugin hands it on when the window
-// manager asks for a window to close (declared by the toolkit's platform interface).
-class QWindowSystemInterface {
-  public:
-    struct SynchronousDelivery {};
-    template <typename Delivery>
-    static bool handleCloseEvent(QWindow* window);
-};
-
 using namespace orb;
 using namespace orb::testing;
 using orb::fakes::FakeFostraRecord;
@@ -47,27 +38,6 @@ using orb::fakes::FakeResponse;
 using orb::fakes::RecordedRequest;
 
 namespace {
-
-QString md5(const QByteArray& bytes) {
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
-}
-
-// The 500 $a values of the first record in the bytes; none when they are no MARC record.
-QStringList notes_of(const QByteArray& bytes) {
-    QStringList out;
-    try {
-        for (const MarcField& f : parse_first_record(bytes).record.fields_of(QStringLiteral("500")))
-            out += f.values(QLatin1Char('a'));
-    } catch (const UserError&) {
-    }
-    return out;
-}
-
-QString first_001(const QByteArray& bytes) {
-    const MarcRecord record = parse_first_record(bytes).record;
-    const MarcField* f = record.first_field(QStringLiteral("001"));
-    return f ? f->data() : QString();
-}
 
 class CreateOutcomes : public MainWindowFixture {
   public:

@@ -5,7 +5,6 @@
 // catalogue's.
 #include <gtest/gtest.h>
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QImage>
@@ -25,6 +24,7 @@
 #include <vector>
 
 #include "case_names.h"
+#include "catalogue_checks.h"
 #include "file_dialog_support.h"
 #include "main_window_fixture.h"
 #include "marc/marc_rules.h"
@@ -38,15 +38,6 @@
 #include "ui/source_choice.h"
 #include "ui/whole_file.h"
 
-// The window system's own close request, as the platform plugin hands it on when the window
-// manager asks for a window to close (declared by the toolkit's platform interface).
-class QWindowSystemInterface {
-  public:
-    struct SynchronousDelivery {};
-    template <typename Delivery>
-    static bool handleCloseEvent(QWindow* window);
-};
-
 using namespace orb;
 using namespace orb::testing;
 using orb::fakes::FakeFostraRecord;
@@ -56,10 +47,6 @@ using orb::fakes::RecordedRequest;
 
 namespace {
 
-QString md5(const QByteArray& bytes) {
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
-}
-
 QByteArray blob_of(const RecordedRequest& request) {
     return QByteArray::fromBase64(QJsonDocument::fromJson(request.body)
                                       .object()
@@ -68,17 +55,6 @@ QByteArray blob_of(const RecordedRequest& request) {
                                       .value("marc_blob")
                                       .toString()
                                       .toLatin1());
-}
-
-// The 500 $a values of the first record in the bytes; none when they are no MARC record.
-QStringList notes_of(const QByteArray& bytes) {
-    QStringList out;
-    try {
-        for (const MarcField& f : parse_first_record(bytes).record.fields_of(QStringLiteral("500")))
-            out += f.values(QLatin1Char('a'));
-    } catch (const UserError&) {
-    }
-    return out;
 }
 
 class OneRecord : public MainWindowFixture {

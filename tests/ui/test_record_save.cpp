@@ -3,7 +3,6 @@
 // in a temporary folder.
 #include <gtest/gtest.h>
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -25,6 +24,7 @@
 #include <mutex>
 
 #include "case_names.h"
+#include "catalogue_checks.h"
 #include "file_dialog_support.h"
 #include "main_window_fixture.h"
 #include "marc/marc_rules.h"
@@ -38,16 +38,6 @@
 #include "ui/settings.h"
 #include "ui/source_choice.h"
 #include "ui/whole_file.h"
-
-// The window system's own close request, as the platform plugin hands it on when the window
-// manager asks for a window to close. The toolkit declares it in its platform interface, a header
-// the tests are not given.
-class QWindowSystemInterface {
-  public:
-    struct SynchronousDelivery {};
-    template <typename Delivery>
-    static bool handleCloseEvent(QWindow* window);
-};
 
 using namespace orb;
 using namespace orb::testing;
@@ -65,17 +55,7 @@ const QString ISBN = QStringLiteral("8324700889");
 const QString REFUSED_AS_HELD =
     QStringLiteral("HTTP 409\n\nRekord o tym hashu już istnieje.\n\nOkładka nie została wysłana: ");
 
-QString md5(const QByteArray& bytes) {
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
-}
-
 QJsonObject body_of(const RecordedRequest& request) { return QJsonDocument::fromJson(request.body).object(); }
-
-QString first_001(const QByteArray& bytes) {
-    const MarcRecord record = parse_first_record(bytes).record;
-    const MarcField* f = record.first_field(QStringLiteral("001"));
-    return f ? f->data() : QString();
-}
 
 // Where two records differ, field by field and subfield by subfield (leader included); empty when
 // they do not.

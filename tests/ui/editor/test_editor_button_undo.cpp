@@ -25,14 +25,19 @@
 #include "services/test_config_store_env.h"
 #include "support/record_builders.h"
 #include "ui/background.h"
+#include "ui/editor/editor_steps_support.h"
 #include "ui/editor/editor_test_support.h"
 #include "ui/lookup/authority_lookup.h"
 
 using namespace orb;
 using namespace orb::editor;
+using orb::editor::testing::click;
+using orb::editor::testing::described;
+using orb::editor::testing::press_keys;
 using orb::editor::testing::required_fields;
 using orb::editor::testing::shown_widget;
 using orb::editor::testing::Step;
+using orb::editor::testing::then;
 using orb::fakes::FakeAuthorityLookupService;
 using orb::fakes::FakeGeminiService;
 using orb::testing::df;
@@ -72,19 +77,6 @@ QList<MarcField> comparable(const MarcRecord& record, const QStringList& left_ou
     return out;
 }
 
-std::string described(const QList<MarcField>& fields) {
-    std::string out;
-    for (const MarcField& f : fields) {
-        out += f.tag().toStdString() + " [" + QString(f.indicator1()).toStdString() +
-               QString(f.indicator2()).toStdString() + "]";
-        if (f.is_control()) out += " " + f.data().toStdString();
-        for (const SubfieldPair& p : f.subfields())
-            out += " $" + QString(p.code).toStdString() + "{" + p.value.toStdString() + "}";
-        out += "\n";
-    }
-    return out;
-}
-
 // An entry, the entry of an editable combo box, or a text box, by the name the window gives it.
 struct Control {
     QLineEdit* entry = nullptr;
@@ -103,11 +95,6 @@ Control control_of(MarcEditorDialog& dialog, const QString& name) {
     if (auto* box = qobject_cast<QPlainTextEdit*>(widget)) return {nullptr, box};
     ADD_FAILURE() << "no entry or text box " << name.toStdString();
     return {};
-}
-
-void press_keys(QWidget* widget, std::initializer_list<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys) {
-    widget->setFocus();
-    for (const auto& [key, modifiers] : keys) QTest::keyClick(widget, key, modifiers);
 }
 
 // The control's whole text replaced by typed keys.
@@ -135,23 +122,8 @@ Step type_into(const char* name, const QString& text) {
     return [=](MarcEditorDialog& dialog) { retype(control_of(dialog, QString::fromLatin1(name)), text); };
 }
 
-Step click(const char* handler) {
-    return [=](MarcEditorDialog& dialog) {
-        auto* button = dialog.context().widgets.get<QPushButton>(QString::fromLatin1(handler));
-        ASSERT_TRUE(button) << "no button " << handler;
-        ASSERT_TRUE(button->isEnabled()) << handler;
-        QTest::mouseClick(button, Qt::LeftButton);
-    };
-}
-
 Step clipboard(const QString& text) {
     return [=](MarcEditorDialog&) { QApplication::clipboard()->setText(text); };
-}
-
-Step then(std::vector<Step> steps) {
-    return [=](MarcEditorDialog& dialog) {
-        for (const Step& step : steps) step(dialog);
-    };
 }
 
 // What a control holds when the button is pressed.

@@ -17,10 +17,13 @@
 
 #include "support/record_builders.h"
 #include "ui/editor/description.h"
+#include "ui/editor/editor_steps_support.h"
 #include "ui/editor/editor_test_support.h"
 
 using namespace orb;
 using namespace orb::editor;
+using orb::editor::testing::described;
+using orb::editor::testing::press_keys;
 using orb::editor::testing::required_fields;
 using orb::editor::testing::shown_widget;
 using orb::testing::df;
@@ -39,11 +42,6 @@ QLineEdit* entry(MarcEditorDialog& dialog, const char* name) {
     return e;
 }
 
-void press(QWidget* widget, std::initializer_list<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys) {
-    widget->setFocus();
-    for (const auto& [key, modifiers] : keys) QTest::keyClick(widget, key, modifiers);
-}
-
 Act click(const char* handler) {
     return [=](MarcEditorDialog& dialog, MessageBoxCatcher&) {
         orb::editor::testing::click_handler(dialog, QString::fromLatin1(handler));
@@ -56,7 +54,7 @@ const Act refresh = click("_apply_and_refresh");
 Act retype(const char* name, const QString& text) {
     return [=](MarcEditorDialog& dialog, MessageBoxCatcher&) {
         QLineEdit* e = entry(dialog, name);
-        press(e, {{Qt::Key_A, Qt::ControlModifier}, {Qt::Key_Delete, Qt::NoModifier}});
+        press_keys(e, {{Qt::Key_A, Qt::ControlModifier}, {Qt::Key_Delete, Qt::NoModifier}});
         type_text(e, text);
     };
 }
@@ -64,14 +62,14 @@ Act retype(const char* name, const QString& text) {
 Act type_at_end(const char* name, const QString& text) {
     return [=](MarcEditorDialog& dialog, MessageBoxCatcher&) {
         QLineEdit* e = entry(dialog, name);
-        press(e, {{Qt::Key_End, Qt::NoModifier}});
+        press_keys(e, {{Qt::Key_End, Qt::NoModifier}});
         type_text(e, text);
     };
 }
 
 Act empty_by_keys(const char* name) {
     return [=](MarcEditorDialog& dialog, MessageBoxCatcher&) {
-        press(entry(dialog, name), {{Qt::Key_A, Qt::ControlModifier}, {Qt::Key_Delete, Qt::NoModifier}});
+        press_keys(entry(dialog, name), {{Qt::Key_A, Qt::ControlModifier}, {Qt::Key_Delete, Qt::NoModifier}});
         EXPECT_EQ(entry(dialog, name)->text(), "");
     };
 }
@@ -80,7 +78,8 @@ Act empty_by_keys(const char* name) {
 Act undo_to_the_end(const char* name) {
     return [=](MarcEditorDialog& dialog, MessageBoxCatcher&) {
         QLineEdit* e = entry(dialog, name);
-        for (int i = 0; i < 100 && e->isUndoAvailable(); ++i) press(e, {{Qt::Key_Z, Qt::ControlModifier}});
+        for (int i = 0; i < 100 && e->isUndoAvailable(); ++i)
+            press_keys(e, {{Qt::Key_Z, Qt::ControlModifier}});
         EXPECT_FALSE(e->isUndoAvailable());
     };
 }
@@ -185,19 +184,6 @@ QStringList preview_lines(const QString& mnemonic, const QString& tag) {
     QStringList out;
     for (const QString& line : mnemonic.split(QLatin1Char('\n'))) {
         if (line.startsWith(QLatin1Char('=') + tag)) out.append(line);
-    }
-    return out;
-}
-
-std::string described(const QList<MarcField>& fields) {
-    std::string out;
-    for (const MarcField& f : fields) {
-        out += f.tag().toStdString() + " [" + QString(f.indicator1()).toStdString() +
-               QString(f.indicator2()).toStdString() + "]";
-        if (f.is_control()) out += " " + f.data().toStdString();
-        for (const SubfieldPair& p : f.subfields())
-            out += " $" + QString(p.code).toStdString() + "{" + p.value.toStdString() + "}";
-        out += "\n";
     }
     return out;
 }

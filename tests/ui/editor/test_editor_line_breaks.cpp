@@ -26,14 +26,18 @@
 #include "support/record_builders.h"
 #include "ui/background.h"
 #include "ui/editor/description.h"
+#include "ui/editor/editor_steps_support.h"
 #include "ui/editor/editor_test_support.h"
 #include "ui/lookup/authority_lookup.h"
 
 using namespace orb;
 using namespace orb::editor;
+using orb::editor::testing::click;
+using orb::editor::testing::press_keys;
 using orb::editor::testing::required_fields;
 using orb::editor::testing::shown_widget;
 using orb::editor::testing::Step;
+using orb::editor::testing::then;
 using orb::fakes::FakeAuthorityLookupService;
 using orb::fakes::FakeGeminiService;
 using orb::testing::MessageBoxCatcher;
@@ -69,32 +73,12 @@ QWidget* control(MarcEditorDialog& dialog, const QString& name) {
     return widget;
 }
 
-void press(QWidget* widget, std::initializer_list<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys) {
-    widget->setFocus();
-    for (const auto& [key, modifiers] : keys) QTest::keyClick(widget, key, modifiers);
-}
-
-Step click(const char* handler) {
-    return [=](MarcEditorDialog& dialog) {
-        auto* button = dialog.context().widgets.get<QPushButton>(QString::fromLatin1(handler));
-        ASSERT_TRUE(button) << "no button " << handler;
-        ASSERT_TRUE(button->isEnabled()) << handler;
-        QTest::mouseClick(button, Qt::LeftButton);
-    };
-}
-
-Step then(std::vector<Step> steps) {
-    return [=](MarcEditorDialog& dialog) {
-        for (const Step& step : steps) step(dialog);
-    };
-}
-
 // Ctrl+A, Ctrl+V of the text in the control.
 Step paste_into(const char* name, const QString& text) {
     return [=](MarcEditorDialog& dialog) {
         QApplication::clipboard()->setText(text);
-        press(control(dialog, QString::fromLatin1(name)),
-              {{Qt::Key_A, Qt::ControlModifier}, {Qt::Key_V, Qt::ControlModifier}});
+        press_keys(control(dialog, QString::fromLatin1(name)),
+                   {{Qt::Key_A, Qt::ControlModifier}, {Qt::Key_V, Qt::ControlModifier}});
     };
 }
 
@@ -102,7 +86,7 @@ Step paste_into(const char* name, const QString& text) {
 Step type_into(const char* name, const QString& text) {
     return [=](MarcEditorDialog& dialog) {
         QWidget* widget = control(dialog, QString::fromLatin1(name));
-        press(widget, {{Qt::Key_A, Qt::ControlModifier}, {Qt::Key_Delete, Qt::NoModifier}});
+        press_keys(widget, {{Qt::Key_A, Qt::ControlModifier}, {Qt::Key_Delete, Qt::NoModifier}});
         const QStringList lines = text.split(QLatin1Char('\n'));
         for (qsizetype i = 0; i < lines.size(); ++i) {
             if (i > 0) QTest::keyClick(widget, Qt::Key_Return);

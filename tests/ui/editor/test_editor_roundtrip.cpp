@@ -29,13 +29,13 @@
 #include <QTextBlock>
 #include <QTimer>
 
-#include <cctype>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <random>
 #include <string>
 
+#include "support/case_names.h"
 #include "support/record_builders.h"
 #include "ui/editor/editor_test_support.h"
 #include "ui/editor/marc_editor.h"
@@ -972,28 +972,6 @@ void check_case(const Case& c) {
 // A case is told by what it shows, in a failure's message too.
 void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
 
-// The name of a case's test: the words of what it shows, each capitalised, the Polish letters
-// without their marks (the "Usuń" of the first 800 is UsunOfTheFirst800).
-std::string case_name(const ::testing::TestParamInfo<Case>& info) {
-    static const QHash<QChar, char> plain{
-        {u'ą', 'a'}, {u'ć', 'c'}, {u'ę', 'e'}, {u'ł', 'l'}, {u'ń', 'n'}, {u'ó', 'o'}, {u'ś', 's'},
-        {u'ź', 'z'}, {u'ż', 'z'}, {u'Ą', 'A'}, {u'Ć', 'C'}, {u'Ę', 'E'}, {u'Ł', 'L'}, {u'Ń', 'N'},
-        {u'Ó', 'O'}, {u'Ś', 'S'}, {u'Ź', 'Z'}, {u'Ż', 'Z'}};
-    std::string name;
-    bool word_start = true;
-    for (QChar c : QString::fromStdString(info.param.what)) {
-        char ascii = c.unicode() < 0x80 ? char(c.unicode()) : plain.value(c, '\0');
-        if (ascii == '\'') continue;  // "the button's line" is ButtonsLine
-        if (!std::isalnum(static_cast<unsigned char>(ascii))) {
-            word_start = true;
-            continue;
-        }
-        name += word_start ? char(std::toupper(static_cast<unsigned char>(ascii))) : ascii;
-        word_start = false;
-    }
-    return name;
-}
-
 // Each case of a table is a test of its own.
 class RoundTripCase : public ::testing::TestWithParam<Case> {};
 
@@ -1165,32 +1143,32 @@ using ASeriesOperation = RoundTripCase;
 
 TEST_P(AnUntouchedRecord, IsSavedAsTheRulesGiveIt) { check_case(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(EditorRoundTrip, AnUntouchedRecord, ::testing::ValuesIn(untouched_record_cases()),
-                         case_name);
+                         orb::testing::NamedByWhat());
 
 // The cataloguer's own edits, with real keys, pastes and clicks.
 TEST_P(ACataloguersEdit, ChangesWhatItIsMadeOnAndKeepsEveryOtherField) { check_case(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(EditorRoundTrip, ACataloguersEdit, ::testing::ValuesIn(cataloguers_edit_cases()),
-                         case_name);
+                         orb::testing::NamedByWhat());
 
 // Lines and values taken back by an undo, typed back, cut and pasted, moved.
 TEST_P(WhatIsBroughtBackToItsText, SavesWhatItsTextSays) { check_case(GetParam()); }
-INSTANTIATE_TEST_SUITE_P(EditorRoundTrip, WhatIsBroughtBackToItsText, ::testing::ValuesIn(brought_back_cases()),
-                         case_name);
+INSTANTIATE_TEST_SUITE_P(EditorRoundTrip, WhatIsBroughtBackToItsText,
+                         ::testing::ValuesIn(brought_back_cases()), orb::testing::NamedByWhat());
 
 // Longer sequences taken back to the end.
 TEST_P(KeysUndoneToTheEnd, GiveTheUntouchedSave) { check_case(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(EditorRoundTrip, KeysUndoneToTheEnd, ::testing::ValuesIn(multi_step_cases()),
-                         case_name);
+                         orb::testing::NamedByWhat());
 
 // Lines brought by the clipboard.
 TEST_P(LinesFromTheClipboard, AreItsPlainText) { check_case(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(EditorRoundTrip, LinesFromTheClipboard, ::testing::ValuesIn(clipboard_cases()),
-                         case_name);
+                         orb::testing::NamedByWhat());
 
 // Every list operation of the series on one entry, and the other entries as loaded.
 TEST_P(ASeriesOperation, ChangesItsOwnEntryAndNoOther) { check_case(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(EditorRoundTrip, ASeriesOperation, ::testing::ValuesIn(series_operation_cases()),
-                         case_name);
+                         orb::testing::NamedByWhat());
 
 namespace {
 
@@ -1241,7 +1219,8 @@ using APaste = RoundTripCase;
 // Whatever else the clipboard carries, a paste is its plain text through the typing filter: the
 // box shows it, and the save writes what the box shows.
 TEST_P(APaste, IsTheClipboardsPlainTextWhateverElseItCarries) { check_case(GetParam()); }
-INSTANTIATE_TEST_SUITE_P(EditorRoundTrip, APaste, ::testing::ValuesIn(paste_cases()), case_name);
+INSTANTIATE_TEST_SUITE_P(EditorRoundTrip, APaste, ::testing::ValuesIn(paste_cases()),
+                         orb::testing::NamedByWhat());
 
 // "Szablon 800 z 490" adds one entry and every loaded entry is saved as the untouched save gives it.
 TEST(EditorRoundTrip, TheTemplateAddsAnEntryAndLeavesEveryOtherItsField) {
