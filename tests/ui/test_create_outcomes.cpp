@@ -39,7 +39,7 @@ using orb::fakes::RecordedRequest;
 
 namespace {
 
-class CreateOutcomes : public MainWindowFixture {
+class CreateOutcomes : public CatalogueWindowFixture {
   public:
     void SetUp() override {
         use_fakes();
@@ -79,28 +79,7 @@ class CreateOutcomes : public MainWindowFixture {
         return bytes;
     }
 
-    // The catalogue records of the book.
-    std::vector<FakeFostraRecord> records_of(const QString& mark) const {
-        std::vector<FakeFostraRecord> out;
-        for (const FakeFostraRecord& r : fostra.records()) {
-            if (notes_of(r.marc).contains(mark)) out.push_back(r);
-        }
-        return out;
-    }
 
-    // "Edytuj MARC21" and "Zapisz (zamknij)" with no change but the 005 it stamps: a round trip.
-    void save_in_editor(bool fill_required) {
-        ASSERT_TRUE(wait_until([&] { return QDateTime::currentSecsSinceEpoch() > last_editor_save_; }));
-        WindowCatcher<editor::MarcEditorDialog> editors([&](editor::MarcEditorDialog* dialog) {
-            if (fill_required) editor::testing::fill_required(dialog->context().form);
-            dialog->context().widgets.get<QPushButton>(QStringLiteral("_on_save"))->click();
-            if (dialog->isVisible())
-                dialog->context().widgets.get<QPushButton>(QStringLiteral("_on_cancel"))->click();
-        });
-        click(Control::EditMarc);
-        last_editor_save_ = QDateTime::currentSecsSinceEpoch();
-        ASSERT_EQ(editors.count(), 1);
-    }
 
     // The identifier typed and Return; the first candidate picked with the keys.
     void search(const QString& bn_id) {
@@ -122,7 +101,6 @@ class CreateOutcomes : public MainWindowFixture {
     QTemporaryDir dir;
     FileDialogAnswers dialogs;
     QString placeholder;
-    qint64 last_editor_save_ = 0;
 };
 
 // ---- A create answered by a gateway after the catalogue stored the record ----------------------

@@ -57,7 +57,7 @@ QByteArray blob_of(const RecordedRequest& request) {
                                       .toLatin1());
 }
 
-class OneRecord : public MainWindowFixture {
+class OneRecord : public CatalogueWindowFixture {
   public:
     void SetUp() override {
         use_fakes();
@@ -107,28 +107,7 @@ class OneRecord : public MainWindowFixture {
         return iso2709::write(record);
     }
 
-    // The catalogue records of the book.
-    std::vector<FakeFostraRecord> records_of(const QString& mark) const {
-        std::vector<FakeFostraRecord> out;
-        for (const FakeFostraRecord& r : fostra.records()) {
-            if (notes_of(r.marc).contains(mark)) out.push_back(r);
-        }
-        return out;
-    }
 
-    // "Edytuj MARC21" and "Zapisz (zamknij)" with no change (but the 005 it stamps).
-    void save_in_editor(bool fill_required) {
-        ASSERT_TRUE(wait_until([&] { return QDateTime::currentSecsSinceEpoch() > last_editor_save_; }));
-        WindowCatcher<editor::MarcEditorDialog> editors([&](editor::MarcEditorDialog* dialog) {
-            if (fill_required) editor::testing::fill_required(dialog->context().form);
-            dialog->context().widgets.get<QPushButton>(QStringLiteral("_on_save"))->click();
-            if (dialog->isVisible())
-                dialog->context().widgets.get<QPushButton>(QStringLiteral("_on_cancel"))->click();
-        });
-        click(Control::EditMarc);
-        last_editor_save_ = QDateTime::currentSecsSinceEpoch();
-        ASSERT_EQ(editors.count(), 1);
-    }
 
     // The identifier typed and Return; the candidate at `choose` (0: the first, the catalogue's
     // when it has one; the National Library's comes last) picked with the keys.
@@ -171,7 +150,6 @@ class OneRecord : public MainWindowFixture {
     QString placeholder, cover_b;
     QByteArray colleague_cover;
     QByteArray editor_ready_;
-    qint64 last_editor_save_ = 0;
 };
 
 }  // namespace

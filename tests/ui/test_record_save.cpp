@@ -100,7 +100,7 @@ std::size_t held_with(const FakeFostraService& fostra, const QString& mark) {
     return count;
 }
 
-class SaveAndSend : public MainWindowFixture {
+class SaveAndSend : public CatalogueWindowFixture {
   public:
     void SetUp() override {
         use_fakes();
@@ -131,23 +131,9 @@ class SaveAndSend : public MainWindowFixture {
     }
     void hold_edited() { MainWindowFixture::hold_edited(edited); }
     QString path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
-    // "Edytuj MARC21" over the window's record and "Zapisz (zamknij)" in the editor, with every
-    // required row filled first when `fill_required`; the window holds the editor's result after.
+    // The round trip, after which the window holds the editor's result.
     void save_in_editor(bool fill_required) {
-        // The editor stamps 005 to the second: a save in the second of the one before would hand
-        // back the very bytes it was given.
-        ASSERT_TRUE(wait_until([&] { return QDateTime::currentSecsSinceEpoch() > last_editor_save_; }));
-        WindowCatcher<editor::MarcEditorDialog> editors([&](editor::MarcEditorDialog* dialog) {
-            if (fill_required) editor::testing::fill_required(dialog->context().form);
-            dialog->context().widgets.get<QPushButton>(QStringLiteral("_on_save"))->click();
-            // An editor that refused to save stays open: cancelled, so that the test fails instead
-            // of waiting.
-            if (dialog->isVisible())
-                dialog->context().widgets.get<QPushButton>(QStringLiteral("_on_cancel"))->click();
-        });
-        click(Control::EditMarc);
-        last_editor_save_ = QDateTime::currentSecsSinceEpoch();
-        ASSERT_EQ(editors.count(), 1);
+        CatalogueWindowFixture::save_in_editor(fill_required);
         ASSERT_TRUE(window->manual_override());
     }
     std::vector<RecordedRequest> asked(const char* action) {
@@ -170,7 +156,6 @@ class SaveAndSend : public MainWindowFixture {
     QTemporaryDir dir;
     QByteArray loaded, edited;
     FileDialogAnswers dialogs;
-    qint64 last_editor_save_ = 0;
 };
 
 // A table's case, a test of its own with a window, a folder and fakes of its own: the parameter is
