@@ -655,12 +655,13 @@ void App::_on_search_candidates(const SearchOutcome& outcome) {
         }
         return;
     }
-    // With something to choose from, a failing source is not worth a word.
+    // A source that failed is said beside the choice: its missing rows are not a source that holds
+    // no such record.
     QList<CandidateMeta> metas;
     for (const SearchCandidate& c : candidates) metas.append(c.meta);
     std::optional<int> chosen_at;
     {
-        SourceChoiceDialog dialog(this, metas);
+        SourceChoiceDialog dialog(this, metas, outcome.errors);
         dialog.exec();
         chosen_at = dialog.result();
     }
