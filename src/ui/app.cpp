@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -538,6 +539,10 @@ void App::render_record(const MarcRecord& record, const QByteArray& bytes) {
         rows.append(new QTreeWidgetItem(QStringList{row.tag, row.ind, row.preview}));
     }
     field_list_->addTopLevelItems(rows);
+    // A click on a long field's row scrolls the list sideways, and clearing it keeps that position:
+    // every record is shown from its first field with its "Tag" and "Ind" columns in sight.
+    field_list_->scrollToTop();
+    field_list_->horizontalScrollBar()->setValue(field_list_->horizontalScrollBar()->minimum());
     raw_view_->setPlainText(raw_view_text(bytes));
 }
 
