@@ -632,20 +632,35 @@ TEST_F(Access, AFailedRequestOfTheReviewListIsSaidBesideTheRecordsThatCame) {
          {"Szkic"},
          QStringLiteral("Awaria <b>bazy</b>")},
         {"drafts answered 500", std::nullopt, FakeFostraService::refusal(500, "Awaria"), {"Lalka"}, "Awaria"},
-        {"records in review answered by a page", FakeFostraService::html_page(502), std::nullopt, {"Szkic"},
+        {"records in review answered by a page",
+         FakeFostraService::html_page(502),
+         std::nullopt,
+         {"Szkic"},
          QStringLiteral("API Fostra zwróciło niepoprawny JSON (HTTP 502).")},
         {"drafts answered by a page", std::nullopt, FakeFostraService::html_page(), {"Lalka"}, PAGE},
         {"records in review not answered", FakeFostraService::dropped(), std::nullopt, {"Szkic"}, LOST},
         {"drafts not answered", std::nullopt, FakeFostraService::dropped(), {"Lalka"}, LOST},
-        {"the catalogue unreachable for both (said once)", FakeFostraService::dropped(),
-         FakeFostraService::dropped(), {}, LOST},
+        {"the catalogue unreachable for both (said once)",
+         FakeFostraService::dropped(),
+         FakeFostraService::dropped(),
+         {},
+         LOST},
         // No records is no failure.
-        {"no records in review (results missing)", FakeResponse::json(R"({"ok":true})"), std::nullopt,
-         {"Szkic"}, QString()},
-        {"no drafts (results null)", std::nullopt, FakeResponse::json(R"({"ok":true,"results":null})"),
-         {"Lalka"}, QString()},
-        {"nothing at all (empty lists)", FakeResponse::json(R"({"ok":true,"results":[]})"),
-         FakeResponse::json(R"({"ok":true,"results":[]})"), {}, QString()},
+        {"no records in review (results missing)",
+         FakeResponse::json(R"({"ok":true})"),
+         std::nullopt,
+         {"Szkic"},
+         QString()},
+        {"no drafts (results null)",
+         std::nullopt,
+         FakeResponse::json(R"({"ok":true,"results":null})"),
+         {"Lalka"},
+         QString()},
+        {"nothing at all (empty lists)",
+         FakeResponse::json(R"({"ok":true,"results":[]})"),
+         FakeResponse::json(R"({"ok":true,"results":[]})"),
+         {},
+         QString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shows);
@@ -663,7 +678,8 @@ TEST_F(Access, AFailedRequestOfTheReviewListIsSaidBesideTheRecordsThatCame) {
                 EXPECT_TRUE(boxes.wait_for(1));
             }
             auto* table = find_named<QTreeWidget>(d, "review_table");
-            for (int r = 0; r < table->topLevelItemCount(); ++r) titles.append(table->topLevelItem(r)->text(5));
+            for (int r = 0; r < table->topLevelItemCount(); ++r)
+                titles.append(table->topLevelItem(r)->text(5));
             list_status = find_named<QLabel>(d, "review_status")->text();
             loadable = find_named<QPushButton>(d, "load_button")->isEnabled();
             d->close();

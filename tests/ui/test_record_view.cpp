@@ -116,7 +116,8 @@ QByteArray long_record() {
         df("264", {sub('a', "Warszawa :"), sub('b', "Czytelnik,"), sub('c', "2020.")}, ' ', '1'),
     };
     for (int i = 0; i < 40; ++i) {
-        fields.append(df("500", {sub('a', QStringLiteral("Uwaga %1 ").arg(i) + QString(150, QLatin1Char('u')))}));
+        fields.append(
+            df("500", {sub('a', QStringLiteral("Uwaga %1 ").arg(i) + QString(150, QLatin1Char('u')))}));
     }
     return record_bytes(fields);
 }

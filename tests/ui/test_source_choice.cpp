@@ -364,8 +364,9 @@ TEST_F(CandidateChoice, ASourceThatFailedIsSaidUnderTheTableAndTheChoiceIsStillO
              t.bn.fail_json_with(500, "Awaria");
          },
          "Fostra", QStringLiteral("BN: BN JSON HTTP 500: Awaria")},
-        {"the catalogue's search answered 500", catalogue_answers(FakeFostraService::refusal(500, "Awaria <b>bazy</b>")),
-         "BN", QStringLiteral("Fostra: Awaria <b>bazy</b>")},
+        {"the catalogue's search answered 500",
+         catalogue_answers(FakeFostraService::refusal(500, "Awaria <b>bazy</b>")), "BN",
+         QStringLiteral("Fostra: Awaria <b>bazy</b>")},
         {"the catalogue's search answered by a page", catalogue_answers(FakeFostraService::html_page()), "BN",
          QStringLiteral("Fostra: API Fostra zwróciło niepoprawny JSON (HTTP 200).")},
         {"the catalogue's search not answered", catalogue_answers(FakeFostraService::dropped()), "BN",
@@ -388,7 +389,8 @@ TEST_F(CandidateChoice, ASourceThatFailedIsSaidUnderTheTableAndTheChoiceIsStillO
             line = label->text();
             format = label->textFormat();
             QTreeWidget* table = table_of(d);
-            for (int r = 0; r < table->topLevelItemCount(); ++r) sources.append(table->topLevelItem(r)->text(0));
+            for (int r = 0; r < table->topLevelItemCount(); ++r)
+                sources.append(table->topLevelItem(r)->text(0));
             QTest::keyClick(d->focusWidget(), Qt::Key_Return);
         });
         // The choice is offered as ever, with what the other source gave.
@@ -518,8 +520,9 @@ TEST(SourceChoiceDialogAlone, ReturnWithoutAnyRowClosesWithoutAResult) {
 }
 
 TEST(SourceChoiceDialogAlone, EveryFailedSourceHasItsLineInTheOrderGiven) {
-    SourceChoiceDialog dialog(nullptr, {CandidateMeta{{"source", "Fostra"}}},
-                              {QStringLiteral("BN: BN HTTP 500: Awaria"), QStringLiteral("Fostra: <i>x</i>")});
+    SourceChoiceDialog dialog(
+        nullptr, {CandidateMeta{{"source", "Fostra"}}},
+        {QStringLiteral("BN: BN HTTP 500: Awaria"), QStringLiteral("Fostra: <i>x</i>")});
     dialog.show();
     auto* label = find_named<QLabel>(&dialog, "source_failures");
     EXPECT_TRUE(label->isVisible());

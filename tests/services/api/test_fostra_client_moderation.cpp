@@ -59,7 +59,8 @@ TEST_F(FostraModerationTest, ReviewListMakesTwoSearchesReviewFirst) {
     fostra.add_record({.title = "Opublikowany", .status = "published"});
     fostra.add_record({.title = "Do przeglądu 2", .status = "review"});
 
-    const FostraReviewList none = fetch_raw_records_for_verification(mod, fostra.api_url(), " Lal ", "  ", "", 800);
+    const FostraReviewList none =
+        fetch_raw_records_for_verification(mod, fostra.api_url(), " Lal ", "  ", "", 800);
     EXPECT_TRUE(none.items.isEmpty());  // no title matches "Lal"
     EXPECT_TRUE(none.errors.isEmpty());
 
@@ -178,12 +179,24 @@ TEST_F(FostraModerationTest, ReviewListReportsEachFailedRequestBesideTheRecordsT
          FakeResponse::json(R"({"ok":false})", 503),
          {"Przegląd"},
          {"API Fostra HTTP 503"}},
-        {"the review request answered by a page", FakeFostraService::html_page(), std::nullopt, {"Szkic"}, {HTML}},
-        {"the draft request answered by a page", std::nullopt, FakeFostraService::html_page(), {"Przegląd"}, {HTML}},
+        {"the review request answered by a page",
+         FakeFostraService::html_page(),
+         std::nullopt,
+         {"Szkic"},
+         {HTML}},
+        {"the draft request answered by a page",
+         std::nullopt,
+         FakeFostraService::html_page(),
+         {"Przegląd"},
+         {HTML}},
         {"the review answer lost", FakeFostraService::dropped(), std::nullopt, {"Szkic"}, {LOST}},
         {"the draft answer lost", std::nullopt, FakeFostraService::dropped(), {"Przegląd"}, {LOST}},
         {"both answers lost", FakeFostraService::dropped(), FakeFostraService::dropped(), {}, {LOST, LOST}},
-        {"ok that is not true", FakeResponse::json(R"({"ok":0})"), std::nullopt, {"Szkic"}, {"API Fostra HTTP 200"}},
+        {"ok that is not true",
+         FakeResponse::json(R"({"ok":0})"),
+         std::nullopt,
+         {"Szkic"},
+         {"API Fostra HTTP 200"}},
         {"results that are no list",
          FakeResponse::json(R"({"ok":true,"results":{"1":{}}})"),
          std::nullopt,
@@ -201,7 +214,8 @@ TEST_F(FostraModerationTest, ReviewListReportsEachFailedRequestBesideTheRecordsT
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shows);
         fostra.set_handler("records.search", [this, c](const RecordedRequest& r) {
-            const std::optional<FakeResponse>& scripted = r.query_value("status") == "draft" ? c.draft : c.review;
+            const std::optional<FakeResponse>& scripted =
+                r.query_value("status") == "draft" ? c.draft : c.review;
             return scripted ? *scripted : fostra.answer(r);
         });
         fostra.clear_requests();
@@ -210,7 +224,8 @@ TEST_F(FostraModerationTest, ReviewListReportsEachFailedRequestBesideTheRecordsT
         ASSERT_EQ(list.errors.size(), c.errors.size());
         for (qsizetype i = 0; i < c.errors.size(); ++i) {
             if (c.errors[i].endsWith(QLatin1Char('*'))) {
-                EXPECT_TRUE(list.errors[i].startsWith(c.errors[i].chopped(1))) << list.errors[i].toStdString();
+                EXPECT_TRUE(list.errors[i].startsWith(c.errors[i].chopped(1)))
+                    << list.errors[i].toStdString();
                 EXPECT_GT(list.errors[i].size(), c.errors[i].size() - 1);
             } else {
                 EXPECT_EQ(list.errors[i], c.errors[i]);

@@ -418,9 +418,10 @@ TEST_F(BnLookupDialogTest, AFailingCatalogueIsSaidAboveTheNationalLibraryRows) {
         {"an answer without records is no failure", true,
          FakeResponse::json(R"({"ok":true,"results":[],"total":0})"), false, 0, 2, QString()},
         {"refusal of the title variant: the author variant is still asked", true,
-         FakeFostraService::refusal(500, u("Awaria <b>bazy</b>")), true, 1, 2, u("Fostra: Awaria <b>bazy</b>")},
-        {"every search refused: said once", true, FakeFostraService::refusal(401, u("Zły klucz")), false, 0, 2,
-         u("Fostra: Zły klucz")},
+         FakeFostraService::refusal(500, u("Awaria <b>bazy</b>")), true, 1, 2,
+         u("Fostra: Awaria <b>bazy</b>")},
+        {"every search refused: said once", true, FakeFostraService::refusal(401, u("Zły klucz")), false, 0,
+         2, u("Fostra: Zły klucz")},
         {"answered by a page", true, FakeFostraService::html_page(), false, 0, 2,
          u("Fostra: API Fostra zwróciło niepoprawny JSON (HTTP 200).")},
         {"not answered (connection closed)", true, FakeFostraService::dropped(), false, 0, 2,
@@ -466,7 +467,8 @@ TEST_F(BnLookupDialogTest, AFailingCatalogueIsSaidAboveTheNationalLibraryRows) {
             EXPECT_EQ(failures()->text(), c.line);
         }
         // The line stands above the results.
-        EXPECT_LT(failures()->mapTo(dialog.get(), QPoint(0, 0)).y(), table()->mapTo(dialog.get(), QPoint(0, 0)).y());
+        EXPECT_LT(failures()->mapTo(dialog.get(), QPoint(0, 0)).y(),
+                  table()->mapTo(dialog.get(), QPoint(0, 0)).y());
         QTest::qWait(50);
         EXPECT_TRUE(boxes.seen().empty());  // said in the dialog, not in a box
     }
