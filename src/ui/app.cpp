@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -538,6 +539,10 @@ void App::render_record(const MarcRecord& record, const QByteArray& bytes) {
         rows.append(new QTreeWidgetItem(QStringList{row.tag, row.ind, row.preview}));
     }
     field_list_->addTopLevelItems(rows);
+    // A click on a long field's row scrolls the list sideways, and clearing it keeps that position:
+    // every record is shown from its first field with its "Tag" and "Ind" columns in sight.
+    field_list_->scrollToTop();
+    field_list_->horizontalScrollBar()->setValue(field_list_->horizontalScrollBar()->minimum());
     raw_view_->setPlainText(raw_view_text(bytes));
 }
 
@@ -655,12 +660,13 @@ void App::_on_search_candidates(const SearchOutcome& outcome) {
         }
         return;
     }
-    // With something to choose from, a failing source is not worth a word.
+    // A source that failed is said beside the choice: its missing rows are not a source that holds
+    // no such record.
     QList<CandidateMeta> metas;
     for (const SearchCandidate& c : candidates) metas.append(c.meta);
     std::optional<int> chosen_at;
     {
-        SourceChoiceDialog dialog(this, metas);
+        SourceChoiceDialog dialog(this, metas, outcome.errors);
         dialog.exec();
         chosen_at = dialog.result();
     }

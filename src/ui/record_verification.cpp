@@ -46,6 +46,14 @@ struct FilterDef {
 constexpr int REVIEW_ROWS = 16;
 constexpr int FIRST_SEARCH_DELAY_MS = 120;
 
+// One box for the list's failures: both requests failing the same way (the catalogue unreachable)
+// is said once.
+QString _review_list_error(const QStringList& errors) {
+    QStringList lines = errors;
+    lines.removeDuplicates();
+    return lines.join(QLatin1Char('\n'));
+}
+
 QLabel* plain_label(const QString& text) {
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
@@ -157,10 +165,13 @@ void RecordVerificationDialog::_search() {
         [auth, api_url, title, author, isbn] {
             return fetch_raw_records_for_verification(auth, api_url, title, author, isbn, REVIEW_LIST_LIMIT);
         },
-        [this](const BackgroundResult<QList<FostraRawRecordItem>>& result) {
+        [this](const BackgroundResult<FostraReviewList>& result) {
             if (closed_) return;
             if (result.ok()) {
-                _on_list(*result.value);
+                _on_list(result.value->items);
+                // The records that came stay listed; what did not come is said, so that a short
+                // list is not taken for all the work there is.
+                if (!result.value->errors.isEmpty()) _on_error(_review_list_error(result.value->errors));
             } else {
                 _on_error(result.error);
             }
@@ -190,7 +201,8 @@ void RecordVerificationDialog::_on_list(const QList<FostraRawRecordItem>& items)
 
 void RecordVerificationDialog::_on_error(const QString& message) {
     refresh_button_->setEnabled(true);
-    load_button_->setEnabled(false);
+    // The rows that did come can still be loaded.
+    _on_selection_changed();
     status_->setText(QStringLiteral("Błąd pobierania rekordów RAW."));
     show_error(this, QStringLiteral("Błąd"), message);
 }

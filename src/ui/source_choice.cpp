@@ -35,7 +35,8 @@ QString meta_value(const CandidateMeta& meta, const char* key) {
 
 }  // namespace
 
-SourceChoiceDialog::SourceChoiceDialog(QWidget* parent, const QList<CandidateMeta>& candidates)
+SourceChoiceDialog::SourceChoiceDialog(QWidget* parent, const QList<CandidateMeta>& candidates,
+                                       const QStringList& failures)
     : QDialog(parent), candidates_(candidates) {
     setObjectName(QStringLiteral("source_choice_dialog"));
     setWindowTitle(QStringLiteral("Wybór rekordu"));
@@ -72,6 +73,15 @@ SourceChoiceDialog::SourceChoiceDialog(QWidget* parent, const QList<CandidateMet
     connect(table_, &QTreeWidget::itemSelectionChanged, this, &SourceChoiceDialog::_show_detail);
     connect(table_, &QTreeWidget::itemDoubleClicked, this, [this] { _on_ok(); });
     root->addWidget(table_, 1);
+
+    // The services' messages are outside text.
+    auto* failed = new QLabel(failures.join(QLatin1Char('\n')));
+    failed->setObjectName(QStringLiteral("source_failures"));
+    failed->setTextFormat(Qt::PlainText);
+    failed->setWordWrap(true);
+    failed->setStyleSheet(QStringLiteral("color: #a00000;"));
+    failed->setVisible(!failures.isEmpty());
+    root->addWidget(failed);
 
     detail_ = new QLabel;
     detail_->setObjectName(QStringLiteral("candidate_detail"));

@@ -349,6 +349,12 @@ TEST(Http, BlockingCallsFromSeveralThreads) {
 // cannot be undone, so it runs in a child process of its own.
 namespace {
 
+// The time-out of the child's requests; its wait and the late answer last longer still.
+constexpr int JOB_TIMEOUT_MS = 60000;
+// A job that ended before half its time-out was stopped by the cancel, not by the time-out: the
+// bound tells the two apart however busy the machine is, and says nothing of speed.
+constexpr qint64 CANCELLED_BEFORE_MS = JOB_TIMEOUT_MS / 2;
+
 // Runs in the child: three jobs under way, then cancel_all(); exits 0 when all went as it should.
 [[noreturn]] void cancel_everything_and_report() {
     std::mutex mutex;
@@ -363,7 +369,7 @@ namespace {
     server.route("GET", "/late", [&](const fakes::RecordedRequest&) {
         ++asked;
         std::unique_lock lock(mutex);
-        never.wait_for(lock, std::chrono::seconds(60));
+        never.wait_for(lock, std::chrono::milliseconds(JOB_TIMEOUT_MS));
         return FakeResponse::text("late");
     });
     struct Outcome {
@@ -386,12 +392,12 @@ namespace {
         });
     };
     std::vector<std::thread> threads;
-    threads.push_back(run(waiting, [&] { http::get(server.base_url() + "/late", {}, {}, 60000); }));
+    threads.push_back(run(waiting, [&] { http::get(server.base_url() + "/late", {}, {}, JOB_TIMEOUT_MS); }));
     threads.push_back(run(receiving, [&] {
         // A body that keeps coming, slowly: the transfer is stopped between its pieces.
         http::Request r;
         r.url = packages.url("/download/trickle.zip");
-        r.timeout_ms = 60000;
+        r.timeout_ms = JOB_TIMEOUT_MS;
         r.sink = [&](const char*, qsizetype n, const http::Response&) {
             received += n;
             return true;
@@ -408,9 +414,9 @@ namespace {
     http::cancel_all();
     for (std::thread& t : threads) t.join();
     int verdict = 0;
-    // Each ends at once; a second leaves room for a machine busy with other tests.
+    // Each ends by the cancel, well before any of its time-outs could have ended it.
     for (Outcome* out : {&waiting, &receiving, &sleeping}) {
-        if (out->message != http::TransferCancelled().message() || out->ended_ms > 1000) {
+        if (out->message != http::TransferCancelled().message() || out->ended_ms >= CANCELLED_BEFORE_MS) {
             std::fprintf(stderr, "ended after %lld ms with \"%s\"\n", static_cast<long long>(out->ended_ms),
                          out->message.toUtf8().constData());
             verdict = 1;

@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 #include "main_window_fixture.h"
 #include "ui/app.h"
@@ -609,6 +611,101 @@ TEST_F(Access, FiltersGoToTheCatalogueAndAnIsbnWithHyphensFindsTheSameRows) {
     EXPECT_EQ(fostra.requests(QStringLiteral("records.search")).back().query_value(QStringLiteral("title")),
               QStringLiteral("Lalka"));
     EXPECT_FALSE(window->marc_bytes().has_value());  // closed without a record
+}
+
+TEST_F(Access, AFailedRequestOfTheReviewListIsSaidBesideTheRecordsThatCame) {
+    add_moderator();
+    add_review_records();
+    start();
+    const QString LOST = QStringLiteral("Brak połączenia z API Fostra: *");
+    const QString PAGE = QStringLiteral("API Fostra zwróciło niepoprawny JSON (HTTP 200).");
+    struct Case {
+        const char* shows;
+        std::optional<FakeResponse> review, draft;  // nothing: the catalogue's own answer
+        QStringList titles;                         // the rows listed
+        QString box;  // empty: no box; ending in "*": a prefix, the transport's words follow
+    };
+    const std::vector<Case> cases = {
+        {"records in review answered 500",
+         FakeFostraService::refusal(500, "Awaria <b>bazy</b>"),
+         std::nullopt,
+         {"Szkic"},
+         QStringLiteral("Awaria <b>bazy</b>")},
+        {"drafts answered 500", std::nullopt, FakeFostraService::refusal(500, "Awaria"), {"Lalka"}, "Awaria"},
+        {"records in review answered by a page",
+         FakeFostraService::html_page(502),
+         std::nullopt,
+         {"Szkic"},
+         QStringLiteral("API Fostra zwróciło niepoprawny JSON (HTTP 502).")},
+        {"drafts answered by a page", std::nullopt, FakeFostraService::html_page(), {"Lalka"}, PAGE},
+        {"records in review not answered", FakeFostraService::dropped(), std::nullopt, {"Szkic"}, LOST},
+        {"drafts not answered", std::nullopt, FakeFostraService::dropped(), {"Lalka"}, LOST},
+        {"the catalogue unreachable for both (said once)",
+         FakeFostraService::dropped(),
+         FakeFostraService::dropped(),
+         {},
+         LOST},
+        // No records is no failure.
+        {"no records in review (results missing)",
+         FakeResponse::json(R"({"ok":true})"),
+         std::nullopt,
+         {"Szkic"},
+         QString()},
+        {"no drafts (results null)",
+         std::nullopt,
+         FakeResponse::json(R"({"ok":true,"results":null})"),
+         {"Lalka"},
+         QString()},
+        {"nothing at all (empty lists)",
+         FakeResponse::json(R"({"ok":true,"results":[]})"),
+         FakeResponse::json(R"({"ok":true,"results":[]})"),
+         {},
+         QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shows);
+        fostra.set_handler(QStringLiteral("records.search"), [this, c](const orb::fakes::RecordedRequest& r) {
+            const bool draft = r.query_value(QStringLiteral("status")) == QStringLiteral("draft");
+            const std::optional<FakeResponse>& scripted = draft ? c.draft : c.review;
+            return scripted ? *scripted : fostra.answer(r);
+        });
+        MessageBoxCatcher boxes;
+        QStringList titles;
+        QString list_status;
+        bool loadable = false;
+        open_review_list([&](RecordVerificationDialog* d) {
+            if (!c.box.isEmpty()) {
+                EXPECT_TRUE(boxes.wait_for(1));
+            }
+            auto* table = find_named<QTreeWidget>(d, "review_table");
+            for (int r = 0; r < table->topLevelItemCount(); ++r)
+                titles.append(table->topLevelItem(r)->text(5));
+            list_status = find_named<QLabel>(d, "review_status")->text();
+            loadable = find_named<QPushButton>(d, "load_button")->isEnabled();
+            d->close();
+        });
+        EXPECT_EQ(titles, c.titles);
+        // The rows that came can be loaded as ever.
+        EXPECT_EQ(loadable, !c.titles.isEmpty());
+        if (c.box.isEmpty()) {
+            QTest::qWait(50);
+            EXPECT_TRUE(boxes.seen().empty());
+            EXPECT_EQ(list_status, QStringLiteral("Załadowano rekordy RAW: %1").arg(c.titles.size()));
+            continue;
+        }
+        ASSERT_EQ(boxes.seen().size(), 1u);
+        const SeenBox& box = boxes.seen()[0];
+        EXPECT_EQ(box.title, QStringLiteral("Błąd"));
+        EXPECT_EQ(box.icon, QMessageBox::Critical);
+        EXPECT_EQ(box.format, Qt::PlainText);
+        if (c.box.endsWith(QLatin1Char('*'))) {
+            EXPECT_TRUE(box.text.startsWith(c.box.chopped(1))) << box.text.toStdString();
+            EXPECT_FALSE(box.text.contains(QLatin1Char('\n'))) << box.text.toStdString();
+        } else {
+            EXPECT_EQ(box.text, c.box);
+        }
+        EXPECT_EQ(list_status, QStringLiteral("Błąd pobierania rekordów RAW."));
+    }
 }
 
 TEST_F(Access, ClosingTheReviewListWhileItsFirstSearchRunsShowsNothingLater) {

@@ -1,7 +1,23 @@
-// What the main window shows of a field and of the raw bytes.
+// What the main window shows of a field and of the raw bytes, and how its field list stands when a
+// record fills it.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <functional>
+#include <vector>
+
+#include "catalogue_checks.h"
+#include "file_dialog_support.h"
+#include "main_window_fixture.h"
+#include "marc_peers.h"
+#include "ui/record_verification.h"
 #include "ui/record_view.h"
+#include "ui/source_choice.h"
 #include "ui_test_support.h"
 
 using namespace orb;
@@ -84,4 +100,116 @@ TEST(RecordView, RawViewShowsTheFirst50000BytesAsUtf8) {
          QStringLiteral("ab") + QChar(QChar::ReplacementCharacter) + QStringLiteral("cd")},
     };
     for (const Case& c : cases) EXPECT_EQ(raw_view_text(c.bytes), c.text) << c.what;
+}
+
+namespace {
+
+using namespace orb::testing;
+
+// A book whose fields run past the list's width and height.
+QByteArray long_record() {
+    QList<MarcField> fields = {
+        MarcField::control("001", "b0000009999990"),
+        df("020", {sub('a', "9788324631766")}),
+        df("100", {sub('a', "Prus, Bolesław")}, '1'),
+        df("245", {sub('a', QString(200, QLatin1Char('L')))}, '1', '0'),
+        df("264", {sub('a', "Warszawa :"), sub('b', "Czytelnik,"), sub('c', "2020.")}, ' ', '1'),
+    };
+    for (int i = 0; i < 40; ++i) {
+        fields.append(
+            df("500", {sub('a', QStringLiteral("Uwaga %1 ").arg(i) + QString(150, QLatin1Char('u')))}));
+    }
+    return record_bytes(fields);
+}
+
+class FieldListPosition : public CatalogueWindowFixture {
+  public:
+    void SetUp() override {
+        use_fakes();
+        fostra.add_account({.login = "mod", .apikey = "k2", .user_lvl = 2});
+        record = long_record();
+        open_window_as(QStringLiteral("mod"), QStringLiteral("k2"));
+        // Narrow enough that the list scrolls sideways.
+        window->resize(800, window->height());
+        load_as_searched(record, QStringLiteral("9788324631766"), QString());
+        QCoreApplication::processEvents();
+    }
+
+    // As a cataloguer does it: a click on a long field's summary scrolls the list to that column,
+    // and End goes to the last field.
+    void scroll_away() {
+        QTreeWidget* list = field_list();
+        ASSERT_GT(list->topLevelItemCount(), 0);
+        const int y = list->visualItemRect(list->topLevelItem(0)).center().y();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(list->viewport()->width() - 4, y));
+        QTest::keyClick(list, Qt::Key_End);
+        ASSERT_GT(list->horizontalScrollBar()->value(), list->horizontalScrollBar()->minimum());
+        ASSERT_GT(list->verticalScrollBar()->value(), 0);
+        ASSERT_LT(list->header()->sectionViewportPosition(0), 0);  // "Tag" out of sight
+    }
+
+    QByteArray record;
+    QTemporaryDir dir;
+};
+
+}  // namespace
+
+TEST_F(FieldListPosition, EveryFillingShowsTheFirstFieldWithItsTagAndIndColumns) {
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("ksiazka.mrc"));
+    ASSERT_TRUE(write_file(file, record));
+    fostra.add_record({.isbn = "9788324631766", .title = "Szkic", .status = "draft", .marc = record});
+    bn.add_record(QStringLiteral("9788324631766"), QStringLiteral("b0000009999990"), record);
+    struct Road {
+        const char* name;
+        std::function<void(FieldListPosition&)> fill;
+    };
+    const std::vector<Road> roads = {
+        {"a search's load",
+         [](FieldListPosition& t) {
+             WindowCatcher<SourceChoiceDialog> chooser(
+                 [](SourceChoiceDialog* d) { QTest::keyClick(d->focusWidget(), Qt::Key_Return); });
+             t.isbn_entry()->setText(QStringLiteral("9788324631766"));
+             QTest::keyClick(t.isbn_entry(), Qt::Key_Return);
+             ASSERT_TRUE(wait_until([&] { return chooser.count() == 1 && t.search_button()->isEnabled(); }));
+         }},
+        {"a review draft's load",
+         [](FieldListPosition& t) {
+             WindowCatcher<RecordVerificationDialog> lists([](RecordVerificationDialog* d) {
+                 auto* table = find_named<QTreeWidget>(d, "review_table");
+                 ASSERT_TRUE(wait_until([&] { return table->topLevelItemCount() == 1; }));
+                 QTest::mouseClick(find_named<QPushButton>(d, "load_button"), Qt::LeftButton);
+             });
+             t.click(Control::RecordReview);
+             ASSERT_EQ(lists.count(), 1);
+             EXPECT_EQ(t.status(), QStringLiteral("Załadowano rekord ze źródła: Fostra/RAW."));
+         }},
+        {"a file",
+         [file](FieldListPosition& t) {
+             FileDialogAnswers answers;
+             answers.plan(file);
+             t.click(Control::LoadMrc);
+             EXPECT_EQ(t.status(), QStringLiteral("Wczytano rekord z pliku: %1").arg(file));
+         }},
+        {"the editor's return", [](FieldListPosition& t) { t.save_in_editor(true); }},
+        {"a save",
+         [](FieldListPosition& t) {
+             FileDialogAnswers answers;
+             answers.plan(QDir(t.dir.path()).filePath(QStringLiteral("zapisany.mrc")));
+             t.click(Control::SaveMrc);
+             EXPECT_TRUE(t.status().startsWith(QStringLiteral("Zapisano: "))) << t.status().toStdString();
+         }},
+    };
+    MessageBoxCatcher boxes;
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        scroll_away();
+        road.fill(*this);
+        QCoreApplication::processEvents();
+        QTreeWidget* list = field_list();
+        ASSERT_GT(list->topLevelItemCount(), 0);
+        EXPECT_EQ(list->horizontalScrollBar()->value(), list->horizontalScrollBar()->minimum());
+        EXPECT_EQ(list->verticalScrollBar()->value(), 0);
+        EXPECT_EQ(list->header()->sectionViewportPosition(0), 0);
+        EXPECT_EQ(list->itemAt(QPoint(2, 2)), list->topLevelItem(0));
+    }
 }

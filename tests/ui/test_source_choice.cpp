@@ -26,6 +26,7 @@ using namespace orb::testing;
 using orb::fakes::FakeBnService;
 using orb::fakes::FakeFostraRecord;
 using orb::fakes::FakeFostraService;
+using orb::fakes::FakeResponse;
 
 namespace {
 
@@ -337,35 +338,75 @@ TEST_F(CandidateChoice, ACatalogueRecordWithoutIsbnTakesTheSearchedIsbn) {
     EXPECT_EQ(status(), QStringLiteral("Załadowano rekord ze źródła: Fostra."));
 }
 
-TEST_F(CandidateChoice, OneSourceFailingIsNotShownWhenTheOtherHasARecord) {
+TEST_F(CandidateChoice, ASourceThatFailedIsSaidUnderTheTableAndTheChoiceIsStillOffered) {
     struct Case {
         const char* what;
         std::function<void(CandidateChoice&)> setup;
-        const char* source;
+        const char* source;  // of the first row, the one chosen
+        QString line;        // empty: no line; ending in "*": a prefix, the transport's words follow
     };
+    const auto bn_has_it = [](CandidateChoice& t) { t.bn.add_record(ISBN, BN_ID, t.bn_record); };
+    const auto catalogue_answers = [&](FakeResponse answer) {
+        return [&bn_has_it, answer](CandidateChoice& t) {
+            bn_has_it(t);
+            t.fostra.fail_next(QStringLiteral("records.search"), answer);
+        };
+    };
+    // In this order: the catalogue's records stay from the first case on, the National Library's
+    // from the third.
     const std::vector<Case> cases = {
-        {"the catalogue refuses",
-         [](CandidateChoice& t) {
-             t.bn.add_record(ISBN, BN_ID, t.bn_record);
-             t.fostra.fail_next(QStringLiteral("records.search"), FakeFostraService::refusal(500, "Awaria"));
-         },
-         "BN"},
+        // A source that answered with no record is no failure.
+        {"the National Library holds no record", [](CandidateChoice& t) { t.add_two_catalogue_records(); },
+         "Fostra", QString()},
         {"the National Library fails",
          [](CandidateChoice& t) {
              t.bn.fail_marc_with(500, "Awaria");
              t.bn.fail_json_with(500, "Awaria");
-             t.add_two_catalogue_records();
          },
-         "Fostra"},
+         "Fostra", QStringLiteral("BN: BN JSON HTTP 500: Awaria")},
+        {"the catalogue's search answered 500",
+         catalogue_answers(FakeFostraService::refusal(500, "Awaria <b>bazy</b>")), "BN",
+         QStringLiteral("Fostra: Awaria <b>bazy</b>")},
+        {"the catalogue's search answered by a page", catalogue_answers(FakeFostraService::html_page()), "BN",
+         QStringLiteral("Fostra: API Fostra zwróciło niepoprawny JSON (HTTP 200).")},
+        {"the catalogue's search not answered", catalogue_answers(FakeFostraService::dropped()), "BN",
+         QStringLiteral("Fostra: Brak połączenia z API Fostra: *")},
+        {"the catalogue answers with no record",
+         catalogue_answers(FakeResponse::json(R"({"ok":true,"results":[],"total":0})")), "BN", QString()},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bn.clear_failures();
         c.setup(*this);
         MessageBoxCatcher boxes;
-        const SeenChoice seen = search_and_choose(true, ISBN, press(Qt::Key_Return));
-        EXPECT_EQ(seen.rows.first().first(), QString::fromUtf8(c.source)) << c.what;
-        EXPECT_EQ(status(), QStringLiteral("Załadowano rekord ze źródła: %1.").arg(c.source)) << c.what;
-        QTest::qWait(100);
-        EXPECT_TRUE(boxes.seen().empty()) << c.what;
+        bool shown = false;
+        QString line;
+        Qt::TextFormat format = Qt::AutoText;
+        QStringList sources;
+        search_and_choose(true, ISBN, [&](SourceChoiceDialog* d) {
+            auto* label = find_named<QLabel>(d, "source_failures");
+            shown = label->isVisible();
+            line = label->text();
+            format = label->textFormat();
+            QTreeWidget* table = table_of(d);
+            for (int r = 0; r < table->topLevelItemCount(); ++r)
+                sources.append(table->topLevelItem(r)->text(0));
+            QTest::keyClick(d->focusWidget(), Qt::Key_Return);
+        });
+        // The choice is offered as ever, with what the other source gave.
+        ASSERT_FALSE(sources.isEmpty());
+        EXPECT_EQ(sources.first(), QString::fromUtf8(c.source));
+        EXPECT_EQ(status(), QStringLiteral("Załadowano rekord ze źródła: %1.").arg(c.source));
+        EXPECT_EQ(shown, !c.line.isEmpty());
+        EXPECT_EQ(format, Qt::PlainText);
+        if (c.line.endsWith(QLatin1Char('*'))) {
+            EXPECT_TRUE(line.startsWith(c.line.chopped(1))) << line.toStdString();
+            EXPECT_GT(line.size(), c.line.size() - 1);
+        } else {
+            EXPECT_EQ(line, c.line);
+        }
+        QTest::qWait(50);
+        EXPECT_TRUE(boxes.seen().empty());  // said in the dialog, not in a box
     }
 }
 
@@ -476,6 +517,20 @@ TEST(SourceChoiceDialogAlone, ReturnWithoutAnyRowClosesWithoutAResult) {
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_FALSE(dialog.result().has_value());
     EXPECT_EQ(dialog.result(), std::nullopt);
+}
+
+TEST(SourceChoiceDialogAlone, EveryFailedSourceHasItsLineInTheOrderGiven) {
+    SourceChoiceDialog dialog(
+        nullptr, {CandidateMeta{{"source", "Fostra"}}},
+        {QStringLiteral("BN: BN HTTP 500: Awaria"), QStringLiteral("Fostra: <i>x</i>")});
+    dialog.show();
+    auto* label = find_named<QLabel>(&dialog, "source_failures");
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_EQ(label->text(), QStringLiteral("BN: BN HTTP 500: Awaria\nFostra: <i>x</i>"));
+    // It stands under the table.
+    EXPECT_GT(label->mapTo(&dialog, QPoint(0, 0)).y(),
+              table_of(&dialog)->mapTo(&dialog, QPoint(0, table_of(&dialog)->height())).y() - 1);
+    dialog.close();
 }
 
 TEST(SourceChoiceDialogAlone, OutsideTextIsShownAsPlainText) {

@@ -631,10 +631,9 @@ FostraResult send_to_fostra(const FostraAuth& auth, const QString& api_url, cons
 
 // ---- Review list --------------------------------------------------------------------------------
 
-QList<FostraRawRecordItem> fetch_raw_records_for_verification(const FostraAuth& auth, const QString& api_url,
-                                                              const QString& title, const QString& author,
-                                                              const QString& isbn, int limit,
-                                                              int timeout_ms) {
+FostraReviewList fetch_raw_records_for_verification(const FostraAuth& auth, const QString& api_url,
+                                                    const QString& title, const QString& author,
+                                                    const QString& isbn, int limit, int timeout_ms) {
     QString isbn_filter = isbn.trimmed();
     if (!isbn_filter.isEmpty()) {
         try {
@@ -652,22 +651,31 @@ QList<FostraRawRecordItem> fetch_raw_records_for_verification(const FostraAuth& 
     append(base, "limit", QString::number(clamp_limit(limit)));
     append(base, "offset", QStringLiteral("0"));
 
+    FostraReviewList list;
     ordered_json gathered = ordered_json::array();
     for (const char* status : {"review", "draft"}) {
         http::Query query = base;
         append(query, "status", QString::fromLatin1(status));
+        ordered_json answer;
         try {
-            const ordered_json answer = _request_json("GET", api_url, query, timeout_ms);
-            const auto it = answer.find("results");
-            if (it != answer.end() && it->is_array()) {
-                for (const ordered_json& element : *it) gathered.push_back(element);
-            }
-        } catch (const ServiceError&) {
-            // Already logged; the list shows what the other request gave.
+            answer = _request_json("GET", api_url, query, timeout_ms);
+        } catch (const ServiceError& e) {
+            // Already logged. The other request's records are still shown, with this failure
+            // beside them.
+            list.errors.append(e.message());
+            continue;
         }
+        const std::optional<ordered_json> results = _search_results(answer);
+        if (!results) {
+            qCCritical(lc_fostra).noquote() << "Nieczytelna lista rekordów z API Fostra, status" << status;
+            list.errors.append(QString::fromUtf8(FOSTRA_UNREADABLE_RESULTS));
+            continue;
+        }
+        for (const ordered_json& element : *results) gathered.push_back(element);
     }
 
-    return _review_items(gathered, isbn_filter);
+    list.items = _review_items(gathered, isbn_filter);
+    return list;
 }
 
 QList<FostraRawRecordItem> _review_items(const ordered_json& gathered, const QString& isbn_filter) {

@@ -15,6 +15,7 @@
 #include <QList>
 #include <QLoggingCategory>
 #include <QString>
+#include <QStringList>
 
 #include <nlohmann/json.hpp>
 
@@ -115,13 +116,29 @@ FostraUploadResult _upload_cover(const FostraAuth& auth, const QString& api_url,
 
 // ---- Review list, status changes, MARC candidates ---------------------------------------------
 
+// What the review list gathered: the records that came, and how each request that did not answer
+// with a list failed. A moderator must not take a list that lacks one of its halves for all the
+// work there is.
+struct FostraReviewList {
+    QList<FostraRawRecordItem> items;  // records in review first, then drafts
+    // One message per failed request (the one for records in review first): the catalogue
+    // unreachable, a status that is no success, a page, an answer that cannot be read.
+    QStringList errors;
+};
+
+// What the list says of an answer with `ok` true whose `results` is neither a list nor empty.
+inline constexpr const char* FOSTRA_UNREADABLE_RESULTS = "API Fostra zwróciło nieczytelną listę rekordów.";
+
 // Records in review, then drafts (one request each, up to the limit clamped to 1..500 each), with
 // their MARC data. A record in both answers comes once, as the review answer gave it. A failed
-// request adds nothing; only empty credentials throw (InputError). A non-empty `isbn` keeps the
-// records whose ISBN contains it, cleaned by sanitize_isbn when the cleaner accepts it.
-QList<FostraRawRecordItem> fetch_raw_records_for_verification(
-    const FostraAuth& auth, const QString& api_url, const QString& title = {}, const QString& author = {},
-    const QString& isbn = {}, int limit = FOSTRA_REVIEW_LIMIT, int timeout_ms = FOSTRA_SEARCH_TIMEOUT_MS);
+// request adds no records and its message to `errors`; an answer with `ok` true and no `results`
+// (missing, null, an empty list) is no failure. Only empty credentials throw (InputError), before
+// any request. A non-empty `isbn` keeps the records whose ISBN contains it, cleaned by
+// sanitize_isbn when the cleaner accepts it.
+FostraReviewList fetch_raw_records_for_verification(const FostraAuth& auth, const QString& api_url,
+                                                    const QString& title = {}, const QString& author = {},
+                                                    const QString& isbn = {}, int limit = FOSTRA_REVIEW_LIMIT,
+                                                    int timeout_ms = FOSTRA_SEARCH_TIMEOUT_MS);
 
 // Status changes: approve sends "published", promote (a draft handed on to review) "review",
 // reject "archived". A refusal is a result; so is an answer that confirms nothing (`ok` false,

@@ -156,9 +156,10 @@ QString _work_type_code_to_pl(const QString& code) {
     return code;
 }
 
-QList<BnLookupRow> _search_fostra_rows(const BnLookupQuery& query) {
-    QList<BnLookupRow> rows;
-    if (!query.auth) return rows;
+BnLookupFostraPart _search_fostra_rows(const BnLookupQuery& query) {
+    BnLookupFostraPart part;
+    QList<BnLookupRow>& rows = part.rows;
+    if (!query.auth) return part;
     const std::optional<int> limit =
         query.unlimited ? std::nullopt : std::optional<int>(std::max(1, query.limit));
     QSet<QString> seen_ids;
@@ -173,9 +174,13 @@ QList<BnLookupRow> _search_fostra_rows(const BnLookupQuery& query) {
             filters.status = QStringLiteral("published");
             found = search_fostra_catalog(*query.auth, query.fostra_api_url, filters, limit,
                                           LOOKUP_FOSTRA_TIMEOUT_MS);
-        } catch (const std::exception&) {
-            // The catalogue is a helper source here: a variant it cannot answer adds nothing and
-            // the next variant, and the National Library, are still asked.
+        } catch (...) {
+            // A variant the catalogue cannot answer adds nothing and the next variant, and the
+            // National Library, are still asked; the failure is said once beside the results.
+            if (part.errors.isEmpty()) {
+                part.errors.append(QStringLiteral("Fostra: ") +
+                                   background_failure_message(std::current_exception()));
+            }
             continue;
         }
         for (const FostraSearchRow& row : found) {
@@ -200,7 +205,7 @@ QList<BnLookupRow> _search_fostra_rows(const BnLookupQuery& query) {
             });
         }
     }
-    return rows;
+    return part;
 }
 
 QList<BnLookupRow> _search_bn_rows(const BnLookupQuery& query) {
@@ -245,7 +250,9 @@ QList<BnLookupRow> _search_bn_rows(const BnLookupQuery& query) {
 BnLookupOutcome run_bn_lookup(const BnLookupQuery& query) {
     BnLookupOutcome outcome;
     outcome.unlimited = query.unlimited;
-    outcome.rows = _search_fostra_rows(query);
+    BnLookupFostraPart fostra = _search_fostra_rows(query);
+    outcome.rows = std::move(fostra.rows);
+    outcome.errors = std::move(fostra.errors);
     outcome.rows += _search_bn_rows(query);
     return outcome;
 }
@@ -322,6 +329,16 @@ void BnLookupDialog::_build_ui() {
 
     outer->addWidget(new QLabel(QStringLiteral("Wyniki:"), this));
 
+    // A part of the search that failed, said above the rows the other part gave; the services'
+    // messages are outside text.
+    failures_label_ = new QLabel(this);
+    failures_label_->setObjectName(QStringLiteral("lookup_failures"));
+    failures_label_->setTextFormat(Qt::PlainText);
+    failures_label_->setWordWrap(true);
+    failures_label_->setStyleSheet(QStringLiteral("color: #a00000;"));
+    failures_label_->hide();
+    outer->addWidget(failures_label_);
+
     results_ = new QTreeWidget(this);
     results_->setObjectName(QStringLiteral("results_table"));
     results_->setRootIsDecorated(false);
@@ -371,7 +388,11 @@ void BnLookupDialog::_set_status(const QString& message) {
     status_label_->repaint();
 }
 
-void BnLookupDialog::_clear_results() { results_->clear(); }
+void BnLookupDialog::_clear_results() {
+    results_->clear();
+    failures_label_->clear();
+    failures_label_->hide();
+}
 
 void BnLookupDialog::_on_select() { insert_button_->setEnabled(!results_->selectedItems().isEmpty()); }
 
@@ -434,15 +455,18 @@ void BnLookupDialog::on_search() {
         this, &search_generation_, [query] { return run_bn_lookup(query); },
         [this](const BackgroundResult<BnLookupOutcome>& outcome) {
             if (outcome.ok()) {
-                _on_search_done(outcome.value->rows, outcome.value->unlimited);
+                _on_search_done(outcome.value->rows, outcome.value->unlimited, outcome.value->errors);
             } else {
                 _on_search_error(outcome.error);
             }
         });
 }
 
-void BnLookupDialog::_on_search_done(const QList<BnLookupRow>& rows, bool unlimited) {
+void BnLookupDialog::_on_search_done(const QList<BnLookupRow>& rows, bool unlimited,
+                                     const QStringList& errors) {
     search_button_->setEnabled(true);
+    failures_label_->setText(errors.join(QLatin1Char('\n')));
+    failures_label_->setVisible(!errors.isEmpty());
     for (const BnLookupRow& row : rows) {
         auto* item = new QTreeWidgetItem(results_);
         for (int i = 0; i < static_cast<int>(COLUMNS.size()); ++i) {

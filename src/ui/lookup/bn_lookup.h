@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -82,9 +83,18 @@ struct BnLookupQuery {
     QString fostra_api_url;
 };
 
+// The catalogue part of a search: its rows, and its error line ("Fostra: {message}", the first
+// failing search's message) when one of its searches failed, so that the rows it could not give are
+// not taken for records the catalogue lacks.
+struct BnLookupFostraPart {
+    QList<BnLookupRow> rows;
+    QStringList errors;
+};
+
 struct BnLookupOutcome {
     QList<BnLookupRow> rows;  // catalogue rows first, then the National Library's
     bool unlimited = false;
+    QStringList errors;  // the catalogue part's error line, when it failed
 };
 
 // The kinds of work the dialog offers, in order; "Książki" is the default.
@@ -99,8 +109,10 @@ QString _work_type_code_to_pl(const QString& code);
 
 // The catalogue part: verified records of every search variant (the title, then the author, or the
 // publisher alone when neither is given), each record once, of the chosen kind when it has a
-// code. A variant that fails gives no rows; never throws.
-QList<BnLookupRow> _search_fostra_rows(const BnLookupQuery& query);
+// code. A variant that fails gives no rows and the next is still searched; the first failure
+// becomes the part's error line. Without an account the catalogue is not asked (no line). Never
+// throws.
+BnLookupFostraPart _search_fostra_rows(const BnLookupQuery& query);
 // The National Library part: up to `limit` items (at least 1), one page up to 100, else every page
 // cut to the limit. Throws UserError when the service fails.
 QList<BnLookupRow> _search_bn_rows(const BnLookupQuery& query);
@@ -124,7 +136,8 @@ class BnLookupDialog : public QDialog {
     void on_search();
     void on_insert();
     void on_cancel();
-    void _on_search_done(const QList<BnLookupRow>& rows, bool unlimited);
+    // `errors`: the error lines of a part that failed, shown above the results.
+    void _on_search_done(const QList<BnLookupRow>& rows, bool unlimited, const QStringList& errors = {});
     void _on_search_error(const QString& message);
 
     // The query a search started now would run (the form's values and the parent's answers).
@@ -158,6 +171,7 @@ class BnLookupDialog : public QDialog {
     QPushButton* search_button_ = nullptr;
     QPushButton* insert_button_ = nullptr;
     QPushButton* close_button_ = nullptr;
+    QLabel* failures_label_ = nullptr;
     QTreeWidget* results_ = nullptr;
     QLabel* status_label_ = nullptr;
 };

@@ -26,7 +26,7 @@ TEST(FakeFostraService, CreatesReplacesAndTakesCovers) {
     EXPECT_EQ(r.body, R"({"id":1,"ok":true})");
     EXPECT_EQ(http::post_json(fostra.api_url(), body, create).status, 409);  // same hash
 
-    const auto rows = fetch_raw_records_for_verification({"jan", "k1"}, fostra.api_url());
+    const auto rows = fetch_raw_records_for_verification({"jan", "k1"}, fostra.api_url()).items;
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].author, "Prus");
     EXPECT_EQ(QByteArray::fromBase64(rows[0].marc_b64.toLatin1()), marc);

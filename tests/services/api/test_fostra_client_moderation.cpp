@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QStringList>
 
+#include <optional>
+
 #include "fakes/fake_fostra_service.h"
 #include "platform/errors.h"
 #include "services/api/fostra_client.h"
@@ -57,8 +59,10 @@ TEST_F(FostraModerationTest, ReviewListMakesTwoSearchesReviewFirst) {
     fostra.add_record({.title = "Opublikowany", .status = "published"});
     fostra.add_record({.title = "Do przeglądu 2", .status = "review"});
 
-    const auto items = fetch_raw_records_for_verification(mod, fostra.api_url(), " Lal ", "  ", "", 800);
-    EXPECT_TRUE(items.isEmpty());  // no title matches "Lal"
+    const FostraReviewList none =
+        fetch_raw_records_for_verification(mod, fostra.api_url(), " Lal ", "  ", "", 800);
+    EXPECT_TRUE(none.items.isEmpty());  // no title matches "Lal"
+    EXPECT_TRUE(none.errors.isEmpty());
 
     const auto requests = fostra.requests();
     ASSERT_EQ(requests.size(), 2u);
@@ -68,7 +72,7 @@ TEST_F(FostraModerationTest, ReviewListMakesTwoSearchesReviewFirst) {
     EXPECT_EQ(requests[0].query, (base + Pairs{{"status", "review"}}));
     EXPECT_EQ(requests[1].query, (base + Pairs{{"status", "draft"}}));
 
-    const auto all = fetch_raw_records_for_verification(mod, fostra.api_url());
+    const auto all = fetch_raw_records_for_verification(mod, fostra.api_url()).items;
     EXPECT_EQ(titles(all), (QStringList{"Do przeglądu 1", "Do przeglądu 2", "Szkic 1"}));
     EXPECT_EQ(fostra.requests().back().query_value("limit"), "200");
     EXPECT_EQ(all[0].status, "raw");
@@ -88,7 +92,7 @@ TEST_F(FostraModerationTest, ReviewItemCarriesTheRowAsShown) {
                                          .language = " pol ",
                                          .marc = marc});
     fostra.add_record({.title = "Odstępy w MARC", .status = "draft", .extra = {{"marc_b64", "  QUJD\n"}}});
-    const auto items = fetch_raw_records_for_verification(mod, fostra.api_url());
+    const auto items = fetch_raw_records_for_verification(mod, fostra.api_url()).items;
     ASSERT_EQ(items.size(), 2);
     const FostraRawRecordItem& it = items[0];
     EXPECT_EQ(it.record_id, id);
@@ -121,7 +125,7 @@ TEST_F(FostraModerationTest, ReviewListKeepsTheFirstOccurrenceOfARecord) {
         doc["results"] = results;
         return FakeResponse::json(QJsonDocument(doc).toJson());
     });
-    const auto items = fetch_raw_records_for_verification(mod, fostra.api_url());
+    const auto items = fetch_raw_records_for_verification(mod, fostra.api_url()).items;
     EXPECT_EQ(titles(items), (QStringList{"W przeglądzie", "Szkic", "Bez id 1"}));
     EXPECT_EQ(items[0].status, "raw");
     EXPECT_EQ(items[2].record_id, 0);
@@ -144,7 +148,7 @@ TEST_F(FostraModerationTest, ReviewListIsbnFilter) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shows);
         fostra.clear_requests();
-        EXPECT_EQ(titles(fetch_raw_records_for_verification(mod, fostra.api_url(), "", "", c.isbn)),
+        EXPECT_EQ(titles(fetch_raw_records_for_verification(mod, fostra.api_url(), "", "", c.isbn).items),
                   c.titles);
         for (const RecordedRequest& r : fostra.requests()) {
             EXPECT_FALSE(r.has_query("isbn"));  // the ISBN never goes to the service
@@ -152,37 +156,83 @@ TEST_F(FostraModerationTest, ReviewListIsbnFilter) {
     }
 }
 
-TEST_F(FostraModerationTest, ReviewListSwallowsFailedRequests) {
+TEST_F(FostraModerationTest, ReviewListReportsEachFailedRequestBesideTheRecordsThatCame) {
     fostra.add_record({.title = "Przegląd", .status = "review"});
     fostra.add_record({.title = "Szkic", .status = "draft"});
+    const QString HTML = QStringLiteral("API Fostra zwróciło niepoprawny JSON (HTTP 200).");
+    const QString UNREADABLE = QStringLiteral("API Fostra zwróciło nieczytelną listę rekordów.");
+    const QString LOST = QStringLiteral("Brak połączenia z API Fostra: *");
     struct Case {
         const char* shows;
-        std::vector<FakeResponse> answers;  // to the review request, then the draft request
+        std::optional<FakeResponse> review, draft;  // nothing: the service's own answer
         QStringList titles;
+        QStringList errors;  // a line ending in "*" is a prefix: the transport's words follow
     };
     const std::vector<Case> cases = {
-        {"draft request refused", {}, {"Przegląd"}},
-        {"both dropped", {FakeFostraService::dropped(), FakeFostraService::dropped()}, {}},
-        {"review answer not JSON, draft ok false",
-         {FakeFostraService::html_page(), FakeResponse::json(R"({"ok":0})")},
+        {"the review request refused with 500",
+         FakeFostraService::refusal(500, "Awaria"),
+         std::nullopt,
+         {"Szkic"},
+         {"Awaria"}},
+        {"the draft request refused without a word",
+         std::nullopt,
+         FakeResponse::json(R"({"ok":false})", 503),
+         {"Przegląd"},
+         {"API Fostra HTTP 503"}},
+        {"the review request answered by a page",
+         FakeFostraService::html_page(),
+         std::nullopt,
+         {"Szkic"},
+         {HTML}},
+        {"the draft request answered by a page",
+         std::nullopt,
+         FakeFostraService::html_page(),
+         {"Przegląd"},
+         {HTML}},
+        {"the review answer lost", FakeFostraService::dropped(), std::nullopt, {"Szkic"}, {LOST}},
+        {"the draft answer lost", std::nullopt, FakeFostraService::dropped(), {"Przegląd"}, {LOST}},
+        {"both answers lost", FakeFostraService::dropped(), FakeFostraService::dropped(), {}, {LOST, LOST}},
+        {"ok that is not true",
+         FakeResponse::json(R"({"ok":0})"),
+         std::nullopt,
+         {"Szkic"},
+         {"API Fostra HTTP 200"}},
+        {"results that are no list",
+         FakeResponse::json(R"({"ok":true,"results":{"1":{}}})"),
+         std::nullopt,
+         {"Szkic"},
+         {UNREADABLE}},
+        // An answer with no records is no failure, whatever form its nothing takes.
+        {"results missing", FakeResponse::json(R"({"ok":true})"), std::nullopt, {"Szkic"}, {}},
+        {"results null", std::nullopt, FakeResponse::json(R"({"ok":true,"results":null})"), {"Przegląd"}, {}},
+        {"results an empty list",
+         FakeResponse::json(R"({"ok":true,"results":[]})"),
+         FakeResponse::json(R"({"ok":true,"results":[],"total":0})"),
+         {},
          {}},
-        {"review results not a list", {FakeResponse::json(R"({"ok":true,"results":{"1":{}}})")}, {"Szkic"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shows);
-        if (c.answers.empty()) {
-            fostra.set_handler("records.search", [this](const RecordedRequest& r) {
-                if (r.query_value("status") == "draft") return FakeFostraService::refusal(409, "Konflikt");
-                return fostra.answer(r);
-            });
-        } else {
-            fostra.set_handler("records.search",
-                               [this](const RecordedRequest& r) { return fostra.answer(r); });
-            for (const FakeResponse& a : c.answers) fostra.fail_next("records.search", a);
-        }
+        fostra.set_handler("records.search", [this, c](const RecordedRequest& r) {
+            const std::optional<FakeResponse>& scripted =
+                r.query_value("status") == "draft" ? c.draft : c.review;
+            return scripted ? *scripted : fostra.answer(r);
+        });
         fostra.clear_requests();
-        EXPECT_EQ(titles(fetch_raw_records_for_verification(mod, fostra.api_url())), c.titles);
-        EXPECT_EQ(fostra.requests().size(), 2u);
+        const FostraReviewList list = fetch_raw_records_for_verification(mod, fostra.api_url());
+        EXPECT_EQ(titles(list.items), c.titles);
+        ASSERT_EQ(list.errors.size(), c.errors.size());
+        for (qsizetype i = 0; i < c.errors.size(); ++i) {
+            if (c.errors[i].endsWith(QLatin1Char('*'))) {
+                EXPECT_TRUE(list.errors[i].startsWith(c.errors[i].chopped(1)))
+                    << list.errors[i].toStdString();
+                EXPECT_GT(list.errors[i].size(), c.errors[i].size() - 1);
+            } else {
+                EXPECT_EQ(list.errors[i], c.errors[i]);
+            }
+            EXPECT_FALSE(list.errors[i].contains(QStringLiteral("k-MOD")));  // the key never shows
+        }
+        EXPECT_EQ(fostra.requests().size(), 2u);  // a failed request does not stop the other
     }
 }
 
@@ -194,8 +244,10 @@ TEST_F(FostraModerationTest, ReviewListWithEmptyCredentialsFails) {
         EXPECT_EQ(e.message(), MISSING);
     }
     EXPECT_TRUE(fostra.requests().empty());
-    // A wrong key is a refusal, swallowed like any other.
-    EXPECT_TRUE(fetch_raw_records_for_verification({"mod", "zly"}, fostra.api_url()).isEmpty());
+    // A wrong key is a refusal of both requests, told as the service words it.
+    const FostraReviewList refused = fetch_raw_records_for_verification({"mod", "zly"}, fostra.api_url());
+    EXPECT_TRUE(refused.items.isEmpty());
+    EXPECT_EQ(refused.errors, (QStringList{"Nieprawidłowy login/apikey.", "Nieprawidłowy login/apikey."}));
 }
 
 // ---- Status changes ----------------------------------------------------------------------------

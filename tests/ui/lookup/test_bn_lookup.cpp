@@ -109,6 +109,7 @@ class BnLookupDialogTest : public ::testing::Test {
     QPushButton* close_button() { return find_named<QPushButton>(dialog.get(), "close_button"); }
     QTreeWidget* table() { return find_named<QTreeWidget>(dialog.get(), "results_table"); }
     QString status() { return find_named<QLabel>(dialog.get(), "status_label")->text(); }
+    QLabel* failures() { return find_named<QLabel>(dialog.get(), "lookup_failures"); }
 
     void fill(const QString& author_text, const QString& title_text, const QString& publisher_text = {}) {
         author()->setText(author_text);
@@ -402,7 +403,7 @@ TEST_F(BnLookupDialogTest, RowLimitsOfBothSources) {
     }
 }
 
-TEST_F(BnLookupDialogTest, AFailingCatalogueLeavesTheNationalLibraryRowsWithoutAMessage) {
+TEST_F(BnLookupDialogTest, AFailingCatalogueIsSaidAboveTheNationalLibraryRows) {
     struct Case {
         const char* name;
         bool account;
@@ -410,14 +411,23 @@ TEST_F(BnLookupDialogTest, AFailingCatalogueLeavesTheNationalLibraryRowsWithoutA
         bool first_only;  // only the first (title) variant fails
         int catalogue_rows;
         std::size_t catalogue_requests;
+        QString line;  // empty: no line; ending in "*": a prefix, the transport's words follow
     };
     const std::vector<Case> cases = {
-        {"no account: the catalogue is not asked", false, std::nullopt, false, 0, 0},
+        {"no account: the catalogue is not asked", false, std::nullopt, false, 0, 0, QString()},
+        {"an answer without records is no failure", true,
+         FakeResponse::json(R"({"ok":true,"results":[],"total":0})"), false, 0, 2, QString()},
         {"refusal of the title variant: the author variant is still asked", true,
-         FakeFostraService::refusal(500, u("Awaria bazy")), true, 1, 2},
-        {"every search refused", true, FakeFostraService::refusal(401, u("Zły klucz")), false, 0, 2},
-        {"dropped connection", true, FakeFostraService::dropped(), false, 0, 2},
-        {"answer that is not JSON", true, FakeFostraService::not_json(), false, 0, 2},
+         FakeFostraService::refusal(500, u("Awaria <b>bazy</b>")), true, 1, 2,
+         u("Fostra: Awaria <b>bazy</b>")},
+        {"every search refused: said once", true, FakeFostraService::refusal(401, u("Zły klucz")), false, 0,
+         2, u("Fostra: Zły klucz")},
+        {"answered by a page", true, FakeFostraService::html_page(), false, 0, 2,
+         u("Fostra: API Fostra zwróciło niepoprawny JSON (HTTP 200).")},
+        {"not answered (connection closed)", true, FakeFostraService::dropped(), false, 0, 2,
+         u("Fostra: Brak połączenia z API Fostra: *")},
+        {"answer that is not JSON", true, FakeFostraService::not_json(), false, 0, 2,
+         u("Fostra: API Fostra zwróciło niepoprawny JSON (HTTP 200).")},
     };
     // Found by the author variant only.
     add_published("c1", "9788300000001", "Sonety krymskie", "Mickiewicz, Adam");
@@ -448,9 +458,28 @@ TEST_F(BnLookupDialogTest, AFailingCatalogueLeavesTheNationalLibraryRowsWithoutA
         EXPECT_EQ(rows(), expected) << describe(rows());
         EXPECT_EQ(status(), QStringLiteral("Znaleziono: %1 (limit: 100).").arg(expected.size()));
         EXPECT_EQ(fostra_searches().size(), c.catalogue_requests);
-        QTest::qWait(100);
-        EXPECT_TRUE(boxes.seen().empty());
+        EXPECT_EQ(failures()->isVisible(), !c.line.isEmpty());
+        EXPECT_EQ(failures()->textFormat(), Qt::PlainText);
+        if (c.line.endsWith(QLatin1Char('*'))) {
+            EXPECT_TRUE(failures()->text().startsWith(c.line.chopped(1))) << failures()->text().toStdString();
+            EXPECT_FALSE(failures()->text().contains(QLatin1Char('\n')));
+        } else {
+            EXPECT_EQ(failures()->text(), c.line);
+        }
+        // The line stands above the results.
+        EXPECT_LT(failures()->mapTo(dialog.get(), QPoint(0, 0)).y(),
+                  table()->mapTo(dialog.get(), QPoint(0, 0)).y());
+        QTest::qWait(50);
+        EXPECT_TRUE(boxes.seen().empty());  // said in the dialog, not in a box
     }
+
+    // The next search that reaches the catalogue says nothing of the last one's failure.
+    fostra.set_handler(QStringLiteral("records.search"),
+                       [this](const RecordedRequest& request) { return fostra.answer(request); });
+    search();
+    EXPECT_EQ(rows().size(), 2);
+    EXPECT_FALSE(failures()->isVisible());
+    EXPECT_EQ(failures()->text(), QString());
 }
 
 TEST_F(BnLookupDialogTest, ACatalogueSlowerThanItsTimeOutIsLeftOut) {
@@ -467,6 +496,10 @@ TEST_F(BnLookupDialogTest, ACatalogueSlowerThanItsTimeOutIsLeftOut) {
     search();
     EXPECT_EQ(rows(),
               (QList<BnLookupRow>{bn_row("b1", "9788304000001", "Chłopi", "Reymont, Władysław", "Greg")}));
+    // An answer that came too late is one that did not come.
+    EXPECT_TRUE(failures()->isVisible());
+    EXPECT_TRUE(failures()->text().startsWith(u("Fostra: Brak połączenia z API Fostra: ")))
+        << failures()->text().toStdString();
     EXPECT_TRUE(boxes.seen().empty());
 }
 
