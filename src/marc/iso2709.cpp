@@ -170,6 +170,31 @@ MarcRecord read_first(const QByteArray& bytes) {
     return record;
 }
 
+RecordsRead read_records(const QByteArray& bytes) {
+    RecordsRead out;
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        const QByteArray left = bytes.mid(at);
+        // The first record must be read; after it, whatever does not read as a record ends the
+        // records.
+        MarcRecord record;
+        try {
+            record = read_first(left);
+        } catch (const InputError&) {
+            if (out.records.isEmpty()) throw;
+            const bool only_blanks = std::all_of(left.begin(), left.end(),
+                                                 [](char c) { return c == ' ' || c == '\r' || c == '\n'; });
+            if (!only_blanks) out.rest = left;
+            break;
+        }
+        const int length = digits_at(left.constData(), 5);  // read_first checked it
+        out.records.append({std::move(record), left.left(length)});
+        at += length;
+    }
+    if (out.records.isEmpty()) fail_read();
+    return out;
+}
+
 namespace {
 
 [[noreturn]] void refuse(const QString& message) { throw InputError(message); }

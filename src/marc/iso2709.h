@@ -12,6 +12,7 @@
 // terminator inside a value, a tag, indicator or leader outside printable ASCII, a subfield without
 // a proper code, a field whose kind does not follow its tag.
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include "marc/marc_record.h"
@@ -29,6 +30,23 @@ inline constexpr const char* READER_NAME = "czytnik ISO 2709 Orbisca";
 
 // The first record of the bytes. Throws InputError when there is none or it cannot be read.
 MarcRecord read_first(const QByteArray& bytes);
+
+// One record of several, with its own bytes.
+struct RecordRead {
+    MarcRecord record;
+    QByteArray bytes;
+};
+// The records of the bytes, read in turn, each by its leader's length.
+struct RecordsRead {
+    QList<RecordRead> records;  // the first one always
+    // The bytes from the first place after the first record where no record can be read on, as
+    // they are; blanks and line breaks after the last record are none.
+    QByteArray rest;
+};
+
+// Every record of the bytes in turn (a file of several records). Throws InputError, as read_first,
+// when the first cannot be read; what cannot be read after it is `rest`.
+RecordsRead read_records(const QByteArray& bytes);
 
 // The record as one ISO 2709 record. Throws InputError when the record cannot be written exactly.
 QByteArray write(const MarcRecord& record);

@@ -29,6 +29,53 @@ std::optional<QByteArray> content_of(const MarcRecord& record) {
     return written_without_005(std::move(content));
 }
 
+std::optional<QByteArray> content_of(const CatalogueRecord& form) {
+    iso2709::RecordsRead read;
+    try {
+        read = iso2709::read_records(form.bytes);
+    } catch (const UserError&) {
+        return content_of(form.record);
+    }
+    if (read.records.size() == 1 && read.rest.isEmpty()) return content_of(form.record);
+    QByteArray content;
+    for (const iso2709::RecordRead& one : read.records) {
+        const std::optional<QByteArray> own = content_of(one.record);
+        if (!own) return std::nullopt;
+        content += *own;
+    }
+    // Every record written starts with a digit: a terminator first tells the unread bytes apart
+    // from any record's.
+    if (!read.rest.isEmpty()) content += iso2709::RECORD_TERMINATOR + read.rest;
+    return content;
+}
+
+CatalogueRecord edited_form(const CatalogueRecord& edited, const QByteArray& loaded) {
+    iso2709::RecordsRead file;
+    try {
+        if (iso2709::read_records(edited.bytes).records.size() > 1) return edited;
+        file = iso2709::read_records(loaded);
+    } catch (const UserError&) {
+        return edited;
+    }
+    if (file.records.size() == 1 && file.rest.isEmpty()) return edited;
+    const MarcRecord& first = file.records.first().record;
+    const std::optional<QByteArray> as_edited = written_without_005(edited.record);
+    if (!as_edited || as_edited != written_without_005(first)) return edited;
+    return {first, loaded};
+}
+
+QByteArray with_first_record(const MarcRecord& first, const QByteArray& bytes) {
+    QByteArray out = iso2709::write(first);
+    try {
+        const iso2709::RecordsRead read = iso2709::read_records(bytes);
+        for (qsizetype i = 1; i < read.records.size(); ++i) out += read.records.at(i).bytes;
+        out += read.rest;
+    } catch (const UserError&) {
+        // No record to follow: the record alone.
+    }
+    return out;
+}
+
 QString md5_hex(const QByteArray& bytes) {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
 }
@@ -37,12 +84,11 @@ QString md5_hex(const QByteArray& bytes) {
 
 void CatalogueHoldings::came_in(const CatalogueRecord& record, bool from_catalogue) {
     KnownForm& form = _form(record);
-    if (from_catalogue) form.held = KnownForm::Held::Yes;
+    if (from_catalogue) form.in_catalogue = true;
 }
 
 void CatalogueHoldings::another_record() {
     chosen_cover_.reset();
-    sending_.reset();
     last_sent_.reset();
 }
 
@@ -58,12 +104,8 @@ void CatalogueHoldings::draft_cover_kept(const CatalogueRecord& draft, const Dra
 
 // ---- The catalogue's answers ----------------------------------------------------------------------
 
-void CatalogueHoldings::sending(const CatalogueRecord& sent, std::optional<qint64> replace_id) {
-    sending_ = Sending{sent.bytes, replace_id};
-}
-
 void CatalogueHoldings::created(const CatalogueRecord& sent, qint64 record_id, const CoverToSend& cover,
-                                bool cover_taken) {
+                                bool cover_taken, const std::optional<SendOf>& send) {
     // A replace answered with the identifier of an earlier create: that form is the record's no more.
     if (record_id > 0) {
         for (KnownForm& other : forms_) {
@@ -71,9 +113,9 @@ void CatalogueHoldings::created(const CatalogueRecord& sent, qint64 record_id, c
                 other.own.reset();
         }
     }
-    KnownForm& form = _went(sent);
-    form.held = KnownForm::Held::Yes;
-    form.create_unanswered = false;
+    KnownForm& form = _went(sent, send);
+    form.in_catalogue = true;
+    form.unanswered = false;
     form.maker_unknown = false;
     // An upload that failed, or whose answer never came, leaves the cover the record holds unknown.
     form.own = KnownForm::Own{record_id > 0 ? std::optional<qint64>(record_id) : std::nullopt,
@@ -81,14 +123,18 @@ void CatalogueHoldings::created(const CatalogueRecord& sent, qint64 record_id, c
     if (record_id > 0 && !form.known_ids.contains(record_id)) form.known_ids.append(record_id);
 }
 
-void CatalogueHoldings::refused_as_held(const CatalogueRecord& sent) {
-    _went(sent).held = KnownForm::Held::Yes;
+void CatalogueHoldings::refused_as_held(const CatalogueRecord& sent, const std::optional<SendOf>& send) {
+    KnownForm& form = _went(sent, send);
+    form.in_catalogue = true;
+    // Held, whoever made it: a create whose answer never came has nothing left to ask but who made
+    // it, which the refusal does not tell.
+    form.unanswered = false;
 }
 
 void CatalogueHoldings::found_held(const CatalogueRecord& record, const QList<qint64>& ids) {
     KnownForm& form = _form(record);
-    form.held = KnownForm::Held::Yes;
-    form.create_unanswered = false;
+    form.in_catalogue = true;
+    form.unanswered = false;
     if (form.own) {
         // Listed under other identifiers only: the content is now held by records of others.
         if (!ids.isEmpty() && (!form.own->record_id || !ids.contains(*form.own->record_id))) form.own.reset();
@@ -105,11 +151,11 @@ void CatalogueHoldings::found_held(const CatalogueRecord& record, const QList<qi
     }
 }
 
-void CatalogueHoldings::unanswered(const CatalogueRecord& sent) {
-    KnownForm& form = _went(sent);
-    if (form.held == KnownForm::Held::Unknown) form.held = KnownForm::Held::Unanswered;
+void CatalogueHoldings::unanswered(const CatalogueRecord& sent, const std::optional<SendOf>& send) {
+    KnownForm& form = _went(sent, send);
+    // This window's own record stays its own: a create of the same bytes made nothing new.
     if (form.own) return;
-    form.create_unanswered = true;
+    form.unanswered = true;
     form.maker_unknown = true;
 }
 
@@ -138,7 +184,7 @@ void CatalogueHoldings::cover_upload_unanswered(const QByteArray& bytes) {
 // ---- The roads' questions -------------------------------------------------------------------------
 
 const KnownForm* CatalogueHoldings::form_of(const CatalogueRecord& in_window) const {
-    const std::optional<QByteArray> content = content_of(in_window.record);
+    const std::optional<QByteArray> content = content_of(in_window);
     if (!content) return nullptr;
     const KnownForm* own = nullptr;
     const KnownForm* as_in_window = nullptr;
@@ -149,10 +195,10 @@ const KnownForm* CatalogueHoldings::form_of(const CatalogueRecord& in_window) co
         return !best || form.last_had > best->last_had;
     };
     for (const KnownForm& form : forms_) {
-        if (content_of(form.form.record) != content) continue;
+        if (form.content != content) continue;
         if (later(last, form)) last = &form;
-        if (form.held == KnownForm::Held::Unanswered && later(unanswered, form)) unanswered = &form;
-        if (form.held != KnownForm::Held::Yes) continue;
+        if (form.held() == KnownForm::Held::Unanswered && later(unanswered, form)) unanswered = &form;
+        if (!form.in_catalogue) continue;
         if (form.own && later(own, form)) own = &form;
         if (form.form.bytes == in_window.bytes) as_in_window = &form;
         if (later(held, form)) held = &form;
@@ -165,15 +211,15 @@ const KnownForm* CatalogueHoldings::form_of(const CatalogueRecord& in_window) co
 
 const KnownForm* CatalogueHoldings::held_form(const CatalogueRecord& in_window) const {
     const KnownForm* form = form_of(in_window);
-    return form && form->held != KnownForm::Held::Unknown ? form : nullptr;
+    return form && form->held() != KnownForm::Held::Unknown ? form : nullptr;
 }
 
 std::vector<CatalogueRecord> CatalogueHoldings::unanswered_forms(const CatalogueRecord& in_window) const {
     std::vector<CatalogueRecord> out;
-    const std::optional<QByteArray> content = content_of(in_window.record);
+    const std::optional<QByteArray> content = content_of(in_window);
     if (!content) return out;
     for (const KnownForm& form : forms_) {
-        if (form.create_unanswered && content_of(form.form.record) == content) out.push_back(form.form);
+        if (form.unanswered && form.content == content) out.push_back(form.form);
     }
     return out;
 }
@@ -181,9 +227,9 @@ std::vector<CatalogueRecord> CatalogueHoldings::unanswered_forms(const Catalogue
 const KnownForm* CatalogueHoldings::sent_form(const CatalogueRecord& in_window) const {
     if (!last_sent_) return nullptr;
     const KnownForm* form = _form_with(*last_sent_);
-    if (!form || form->held != KnownForm::Held::Yes) return nullptr;
-    const std::optional<QByteArray> content = content_of(in_window.record);
-    return content && content == content_of(form->form.record) ? form : nullptr;
+    if (!form || !form->in_catalogue) return nullptr;
+    const std::optional<QByteArray> content = content_of(in_window);
+    return content && content == form->content ? form : nullptr;
 }
 
 const DraftCover* CatalogueHoldings::draft_cover(qint64 draft_id) const {
@@ -199,9 +245,11 @@ const DraftCover* CatalogueHoldings::draft_cover(qint64 draft_id) const {
 FormToGo CatalogueHoldings::form_to_go(const CatalogueRecord& in_window) const {
     const KnownForm* form = form_of(in_window);
     if (!form) return {in_window};
-    if (form->held != KnownForm::Held::Unknown) return {form->form, form->held};
+    if (form->held() != KnownForm::Held::Unknown) return {form->form, form->held()};
     // The form as it came, whose digest the catalogue may know; not a new 005's.
     if (in_window.bytes == form->form.bytes) return {in_window};
+    // Several records go as they came, whole.
+    if (form->content != content_of(form->form.record)) return {form->form};
     try {
         return {{form->form.record, iso2709::write(form->form.record)}};
     } catch (const UserError&) {
@@ -246,6 +294,7 @@ KnownForm& CatalogueHoldings::_form(const CatalogueRecord& record) {
     if (!form) {
         KnownForm added;
         added.form = record;
+        added.content = content_of(record);
         forms_.push_back(std::move(added));
         form = &forms_.back();
     }
@@ -260,16 +309,14 @@ const KnownForm* CatalogueHoldings::_form_with(const QByteArray& bytes) const {
     return nullptr;
 }
 
-KnownForm& CatalogueHoldings::_went(const CatalogueRecord& sent) {
+KnownForm& CatalogueHoldings::_went(const CatalogueRecord& sent, const std::optional<SendOf>& send) {
     // The draft's kept cover, found before the form is added (the reference stays valid no longer).
-    const bool sending = sending_ && sending_->bytes == sent.bytes;
-    const std::optional<qint64> replace_id = sending ? sending_->replace_id : std::nullopt;
+    const std::optional<qint64> replace_id = send ? send->replace_id : std::nullopt;
     const std::optional<DraftCover> kept =
         replace_id && draft_cover(*replace_id) ? std::optional(*draft_cover(*replace_id)) : std::nullopt;
     KnownForm& form = _form(sent);
-    if (!sending) return form;
+    if (!send) return form;
     last_sent_ = sent.bytes;
-    sending_.reset();
     if (replace_id && !form.known_ids.contains(*replace_id)) form.known_ids.append(*replace_id);
     if (kept) form.draft_cover = kept;
     return form;

@@ -5,9 +5,11 @@
 // window created, the identifier the create's answer gave and the cover that went with it), and
 // the cover the cataloguer chose with "Wczytaj…" for the record in the window.
 //
-// The content of a record is the record without its 001 and its 005: every save of the editor
-// stamps a new 005, and the National Library, a send, a save's registration, a file or the
-// cataloguer may have given the same book another 001. One lookup by content tells which form of
+// The content of what goes is every record that goes, in order, each without its 001 and its 005:
+// every save of the editor stamps a new 005, and the National Library, a send, a save's
+// registration, a file or the cataloguer may have given the same book another 001. A file of
+// several records is a content of its own, held, refused or created as one; its first record alone
+// is another. One lookup by content tells which form of
 // the record in the window goes to the catalogue, so that the catalogue gets a content in one
 // form, wherever the record came from and whatever came in between: it refuses what it holds and
 // takes once what it never got.
@@ -46,6 +48,20 @@ struct CatalogueRecord {
 // The record's content: the record written without its 001 and 005; nothing when it cannot be
 // written. Two records of one content describe the same book.
 std::optional<QByteArray> content_of(const MarcRecord& record);
+// The content of what goes: each record of the bytes in turn, read by its leader's length, without
+// its 001 and 005, then the bytes after them that cannot be read as records, as they are; bytes of
+// one record have that record's content. Nothing when a record cannot be written.
+std::optional<QByteArray> content_of(const CatalogueRecord& form);
+
+// The record in the window after the editor handed back `edited` for the first record of the loaded
+// bytes: while it differs from that record in its 005 alone, a file of several records stays the
+// loaded file, whole; any other change is the editor's record alone.
+CatalogueRecord edited_form(const CatalogueRecord& edited, const QByteArray& loaded);
+
+// The bytes with their first record written anew as `first`, the records after it (and whatever
+// follows them) as they are: the 001 a send or a registration gives a file touches its first record
+// only. Throws InputError when `first` cannot be written.
+QByteArray with_first_record(const MarcRecord& first, const QByteArray& bytes);
 
 // The cover a send or a registration carries, as chosen when it starts.
 struct CoverToSend {
@@ -80,6 +96,13 @@ struct CoverStep {
     CoverToSend cover;     // for Ask and Upload: the cataloguer's chosen cover, or a draft's kept one
 };
 
+// A create made by a send of the record in the window (not by a save's registration), of the
+// draft `replace_id` when it replaces one: its form is the last send's, and a replace's form takes
+// the draft's identifier and kept cover.
+struct SendOf {
+    std::optional<qint64> replace_id;
+};
+
 // One form of a content the window has had in this run, with what is known of it.
 struct KnownForm {
     enum class Held {
@@ -87,6 +110,7 @@ struct KnownForm {
         Unanswered,  // a create of it got no answer: the catalogue may hold it, the next road asks
         Yes,         // taken, refused as held, found by its digest, or it came from the catalogue
     };
+    Held held() const { return in_catalogue ? Held::Yes : unanswered ? Held::Unanswered : Held::Unknown; }
     // What this window's own create of the form left: the identifier its answer named (or, when
     // that answer never came, the one a question by digest listed of those the window knew) and
     // the digest of the cover the record holds as this window sent it (nothing: not known).
@@ -95,11 +119,14 @@ struct KnownForm {
         std::optional<QString> cover;
     };
     CatalogueRecord form;
-    Held held = Held::Unknown;
+    std::optional<QByteArray> content;  // content_of(form), read once
+    // Taken, refused as held, found by its digest, or it came from the catalogue.
+    bool in_catalogue = false;
     std::optional<Own> own;  // the catalogue's record of it was created by this window
-    // A create of it by this window got no answer: every road asks about it by its digest first,
-    // until the catalogue is found to hold it.
-    bool create_unanswered = false;
+    // A create of it by this window got no answer, and no answer has told of it since (a question
+    // by its digest finding it held, a create taking it or refusing it as held): every road asks
+    // about it by its digest first.
+    bool unanswered = false;
     // Since such a create, no answer has listed an identifier this window knew for it (`known_ids`):
     // the catalogue's record of it may be this window's or another's.
     bool maker_unknown = false;
@@ -119,8 +146,8 @@ class CatalogueHoldings {
   public:
     // ---- The window's records
 
-    // A record came in: a search's candidate (chosen or not), a review-list draft, a file's
-    // record. `from_catalogue`: the catalogue holds it as it came.
+    // A record came in: a search's candidate (chosen or not), a review-list draft, a file (its
+    // records whole). `from_catalogue`: the catalogue holds it as it came.
     void came_in(const CatalogueRecord& record, bool from_catalogue);
     // Another record is in the window: a cover still in the box was chosen for another record, and
     // the last send was of another record.
@@ -134,18 +161,18 @@ class CatalogueHoldings {
 
     // ---- The catalogue's answers
 
-    // The answer told next of `sent` (created, refused_as_held or unanswered) is a send's: a save of
-    // the same content then writes it while the catalogue is known to hold it. `replace_id`: the
-    // draft it replaces, whose kept cover it takes.
-    void sending(const CatalogueRecord& sent, std::optional<qint64> replace_id);
-    // This window's own create (a send or a registration) took the record: `record_id` is the
-    // identifier its answer named (0: none), `cover` went with it and `cover_taken` tells that its
-    // upload was answered as done. An earlier form this window created under that identifier is
-    // no longer the record's.
-    void created(const CatalogueRecord& sent, qint64 record_id, const CoverToSend& cover, bool cover_taken);
+    // The answers to a create: `send` names the send that made it (a save of the same content then
+    // writes its form while the catalogue is known to hold it; a replace's form takes the draft's
+    // identifier and kept cover); nothing: a save's registration.
+    //
+    // This window's own create took the record: `record_id` is the identifier its answer named (0:
+    // none), `cover` went with it and `cover_taken` tells that its upload was answered as done. An
+    // earlier form this window created under that identifier is no longer the record's.
+    void created(const CatalogueRecord& sent, qint64 record_id, const CoverToSend& cover, bool cover_taken,
+                 const std::optional<SendOf>& send);
     // A create was refused because the catalogue holds a record with exactly these bytes. A form
     // this window created stays its own until a question about its digest tells more.
-    void refused_as_held(const CatalogueRecord& sent);
+    void refused_as_held(const CatalogueRecord& sent, const std::optional<SendOf>& send);
     // A question by digest found the record held, in the rows `ids`. The record this window
     // created stays its own while the answer lists its identifier, or lists none; a form whose
     // create got no answer becomes this window's own when the answer lists an identifier this
@@ -153,7 +180,7 @@ class CatalogueHoldings {
     void found_held(const CatalogueRecord& record, const QList<qint64>& ids);
     // A create got no answer (or one that was no answer of the catalogue's): the catalogue may
     // hold the record, and the next save or send asks.
-    void unanswered(const CatalogueRecord& sent);
+    void unanswered(const CatalogueRecord& sent, const std::optional<SendOf>& send);
     // The question about the digest of `bytes` asked before a cover's upload: when it does not list
     // the identifier of the record this window created, that record no longer holds the content.
     void cover_question_answered(const QByteArray& bytes, const DigestAnswer& answer);
@@ -183,9 +210,9 @@ class CatalogueHoldings {
     // What goes to the catalogue (a send or a save's registration) for the record in the window, as
     // the editor handed it back or as it came in: the form the catalogue is known to hold, byte
     // for byte (it refuses it as held, or takes it once when it never got it); else the last form
-    // the window had of its content (the record unchanged since it came in: its bytes, a whole
-    // file's among them; else that record written alone), which a send's 001 or a save's new 001
-    // still changes; else the record itself.
+    // the window had of its content (the record unchanged since it came in: its bytes; a file of
+    // several records: the file as it came; else that record written alone), which a send's 001 or
+    // a save's new 001 still changes; else the record itself.
     FormToGo form_to_go(const CatalogueRecord& in_window) const;
     // Where a cover goes after the catalogue refused `refused` as a record it holds, without the
     // question's answer (Ask, or why nothing goes) and with it (Upload, or why nothing goes). A
@@ -203,20 +230,15 @@ class CatalogueHoldings {
     KnownForm& _form(const CatalogueRecord& record);
     const KnownForm* _form_with(const QByteArray& bytes) const;
     KnownForm* _form_with(const QByteArray& bytes);
-    // The form of `sent`, which the catalogue may now hold: when the send on its way sent it, it is
-    // the last send's form, and a replace's form takes the draft's identifier and kept cover.
-    KnownForm& _went(const CatalogueRecord& sent);
+    // The form of `sent`, which the catalogue may now hold: a send's is the last send's form, and a
+    // replace's form takes the draft's identifier and kept cover.
+    KnownForm& _went(const CatalogueRecord& sent, const std::optional<SendOf>& send);
 
     std::vector<KnownForm> forms_;
     quint64 clock_ = 0;
     // The digest of the cover chosen with "Wczytaj…" since this record came in.
     std::optional<QString> chosen_cover_;
-    // The bytes the send on its way sends, and those the last send of the record in the window sent.
-    struct Sending {
-        QByteArray bytes;
-        std::optional<qint64> replace_id;
-    };
-    std::optional<Sending> sending_;
+    // The bytes the last send of the record in the window sent.
     std::optional<QByteArray> last_sent_;
 };
 

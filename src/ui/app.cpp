@@ -678,8 +678,9 @@ void App::_on_search_candidates(const SearchOutcome& outcome) {
         SearchCandidate& c = candidates[i];
         try {
             if (!c.parsed) c.parsed = parse_first_record(c.data);
-            holdings_.came_in({c.parsed->record, c.data},
-                              is_catalogue_source(c.meta.value(QStringLiteral("source"))));
+            const bool from_catalogue = is_catalogue_source(c.meta.value(QStringLiteral("source")));
+            holdings_.came_in({c.parsed->record, from_catalogue ? c.data : first_record_alone(c.data)},
+                              from_catalogue);
         } catch (const UserError&) {
             // Unreadable: never loaded.
         }
@@ -730,11 +731,12 @@ void App::_on_search_done(const QString& isbn, const QString& bn_id, const std::
     // The loaded record replaces whatever the editor left as the output record.
     manual_override_ = false;
     holdings_.another_record();
-    holdings_.came_in({parsed->record, *data}, is_catalogue_source(source_label));
+    const bool from_catalogue = is_catalogue_source(source_label);
+    holdings_.came_in({parsed->record, from_catalogue ? *data : first_record_alone(*data)}, from_catalogue);
     marc_bytes_ = *data;
     current_isbn_ = isbn;
     current_bn_id_ = bn_id;
-    loaded_from_file_ = false;
+    loaded_from_ = from_catalogue ? LoadedFrom::Catalogue : LoadedFrom::NationalLibrary;
     _set_control_wanted(Control::SaveMrc, true);
     _set_control_wanted(Control::SendToFostra, true);
     try {
@@ -768,7 +770,7 @@ void App::_drop_record_held_at_search_start() {
     current_bn_id_.clear();
     out_record_.reset();
     out_bytes_.reset();
-    loaded_from_file_ = false;
+    loaded_from_ = LoadedFrom::Nothing;
     holdings_.another_record();
     _set_control_wanted(Control::SaveMrc, false);
 }
@@ -805,7 +807,7 @@ void App::on_clear_data() {
     out_record_.reset();
     out_bytes_.reset();
     holdings_.another_record();
-    loaded_from_file_ = false;
+    loaded_from_ = LoadedFrom::Nothing;
     current_isbn_.clear();
     current_bn_id_.clear();
     isbn_entry_->clear();

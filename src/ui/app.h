@@ -134,14 +134,15 @@ class App : public QMainWindow {
     void on_load_mrc();        // "Wczytaj .mrc"
     void on_save();            // "Zapisz .mrc"
     void on_send_to_fostra();  // "Wyślij do Katalogu Fostry"
-    // The save-time registration; gives the record and bytes to write. When the window knows a
-    // form of the record's content that the catalogue holds (a send, an earlier registration, a
-    // send the catalogue refused as a record it holds, a digest the catalogue was found to hold, a
-    // record that came from the catalogue), that form comes back: nothing is asked or created.
-    // Else, when the user may send: a form whose create got no answer is asked about first (its
-    // digest held: that form comes back; the question failing: it is created as it is, and comes
-    // back, so the catalogue keeps one record of the content); then the digest of the form the
-    // window last had of the content (held: it comes back); not held, that form gets a new 001
+    // The save-time registration; gives the record and bytes to write (a file of several records
+    // whole). When the user may send, every form of the content whose create got no answer is
+    // asked about first. When the window then knows a form of the record's content that the
+    // catalogue holds (a send, an earlier registration, a send the catalogue refused as a record it
+    // holds, a digest the catalogue was found to hold, a record that came from the catalogue), that
+    // form comes back: nothing is created. Else, when the user may send: a form whose create got no
+    // answer and whose question failed is created as it is, and comes back, so the catalogue keeps
+    // one record of the content; else the digest of the form the window last had of the content is
+    // asked about (held: it comes back); not held, that form gets a new 001 (in its first record)
     // and is created in the catalogue.
     std::pair<MarcRecord, QByteArray> _prepare_record_for_save_with_hash_sync(const MarcRecord& record,
                                                                               const QByteArray& bytes);
@@ -229,7 +230,7 @@ class App : public QMainWindow {
     const QString& current_isbn() const { return current_isbn_; }
     const QString& current_bn_id() const { return current_bn_id_; }
     bool manual_override() const { return manual_override_; }
-    bool loaded_from_file() const { return loaded_from_file_; }
+    bool loaded_from_file() const { return loaded_from_ == LoadedFrom::File; }
     const std::optional<qint64>& current_fostra_record_id() const { return current_fostra_record_id_; }
     const QString& current_fostra_record_status() const { return current_fostra_record_status_; }
     // The cover link of the chosen catalogue record, as the record gave it.
@@ -250,7 +251,7 @@ class App : public QMainWindow {
     // The form of the output record's content the catalogue holds or may hold (the lookup by
     // content); nothing when there is none or no output record.
     const KnownForm* held_record() const {
-        return out_record_ && out_bytes_ ? holdings_.held_form({*out_record_, *out_bytes_}) : nullptr;
+        return out_record_ && out_bytes_ ? holdings_.held_form(_record_in_window()) : nullptr;
     }
     // How long a send or a registration waits for the catalogue's create (tests shorten it).
     void set_send_timeout_ms(int ms) { send_timeout_ms_ = ms; }
@@ -274,11 +275,14 @@ class App : public QMainWindow {
     QPushButton* _make_control(Control control);
     void _set_control_wanted(Control control, bool wanted);
 
-    // A create made by a send (not by a save's registration): of the draft `replace_id` when it
-    // replaces one.
-    struct SendOfRecord {
-        std::optional<qint64> replace_id;
-    };
+    // The output record as it goes to the catalogue and is saved: the editor's record, but for a
+    // round trip that left the first record of a file of several records unchanged but for its
+    // 005, which is still the file, whole; else the loaded record as it goes (_loaded_form). Only
+    // with an output record and bytes.
+    CatalogueRecord _record_in_window() const;
+    // The loaded record and bytes as they go to the catalogue: whole, but for a National Library
+    // answer of several records, which is its first record alone.
+    CatalogueRecord _loaded_form(const MarcRecord& record, const QByteArray& bytes) const;
 
     void _after_save(const QString& path);
     void _save_record();
@@ -295,7 +299,7 @@ class App : public QMainWindow {
     // the send that made it (nothing: a save's registration); what a send left in the catalogue is
     // the form a later save of the same content writes.
     void _take_create_outcome(const CatalogueRecord& sent, const FostraResult& result,
-                              const CoverToSend& cover, const std::optional<SendOfRecord>& send);
+                              const CoverToSend& cover, const std::optional<SendOf>& send);
     // Every form of the record's content whose create got no answer is asked about before a save or
     // a send: when the catalogue holds its digest it is held (and this window's own when the answer
     // lists an identifier the window knew for it). A failed question, or "not held", leaves it
@@ -349,7 +353,11 @@ class App : public QMainWindow {
     QString current_bn_id_;
     std::optional<MarcRecord> out_record_;
     std::optional<QByteArray> out_bytes_;
-    bool loaded_from_file_ = false;
+    // Where the loaded bytes came from: a file and a catalogue record (a candidate, a review-list
+    // draft) go and are saved whole, whatever records they hold; of a National Library answer of
+    // several records only the first goes, as its send writes it alone.
+    enum class LoadedFrom { Nothing, File, Catalogue, NationalLibrary };
+    LoadedFrom loaded_from_ = LoadedFrom::Nothing;
     bool manual_override_ = false;
     std::optional<qint64> current_fostra_record_id_;
     QString current_fostra_record_status_;

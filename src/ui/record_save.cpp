@@ -238,6 +238,16 @@ QString cover_not_sent_line(const CoverStep& step) {
     return QStringLiteral("Okładka nie została wysłana: nie udało się ustalić ID rekordu w Katalogu Fostry.");
 }
 
+QByteArray first_record_alone(const QByteArray& bytes) {
+    try {
+        const iso2709::RecordsRead read = iso2709::read_records(bytes);
+        if (read.records.size() > 1 || !read.rest.isEmpty()) return read.records.first().bytes;
+    } catch (const UserError&) {
+        // No record to take apart.
+    }
+    return bytes;
+}
+
 QString first_chars(const QString& text, int count) {
     if (text.size() <= count) return text;
     QString cut = text.left(count);
@@ -253,9 +263,13 @@ void App::on_load_mrc() {
     if (path.isEmpty()) return;
     QByteArray bytes;
     std::optional<MarcRecord> first;
+    qsizetype records = 0;
     try {
         bytes = read_whole_file(path);
-        first = parse_first_record(bytes).record;
+        // Read in turn, so that the status line can tell the records of the file go together.
+        iso2709::RecordsRead read = iso2709::read_records(bytes);
+        records = read.records.size();
+        first = std::move(read.records.first().record);
     } catch (const UserError& e) {
         show_error(this, QStringLiteral("Błąd"),
                    QStringLiteral("Nie udało się wczytać rekordu MARC21:\n") + e.message());
@@ -268,12 +282,12 @@ void App::on_load_mrc() {
     // A cover still in the box stays the one the send carries, but it was chosen for another
     // record: it never goes to a record the catalogue holds.
     holdings_.another_record();
-    // A form of its content the window has had: sent unchanged it goes as its whole file only
-    // while the window knows no form of its content that the catalogue holds.
+    // A form of its content the window has had: every record of the file, which goes and is saved
+    // whole (in a form of the file's content the catalogue holds, when the window knows one).
     holdings_.came_in({*first, bytes}, false);
     record_came_since_search_start_ = true;
     marc_bytes_ = bytes;
-    loaded_from_file_ = true;
+    loaded_from_ = LoadedFrom::File;
     current_isbn_.clear();
     current_bn_id_.clear();
     _set_control_wanted(Control::SaveMrc, true);
@@ -282,7 +296,11 @@ void App::on_load_mrc() {
     out_record_ = std::move(first);
     out_bytes_ = marc_bytes_;
     render_record(*out_record_, *out_bytes_);
-    set_status(QStringLiteral("Wczytano rekord z pliku: %1").arg(path));
+    if (records > 1) {
+        set_status(QStringLiteral("Wczytano rekord z pliku: %1 (rekordów: %2)").arg(path).arg(records));
+    } else {
+        set_status(QStringLiteral("Wczytano rekord z pliku: %1").arg(path));
+    }
 }
 
 void App::on_save() {
@@ -299,13 +317,16 @@ void App::_save_record() {
             QStringLiteral("mrc"), MRC_SAVE_FILTERS);
         if (path.isEmpty()) return;
         try {
-            if (const KnownForm* sent = holdings_.sent_form({*out_record_, *out_bytes_})) {
+            // The editor's record, or the file whole that it left unchanged but for its 005.
+            const CatalogueRecord in_window = _record_in_window();
+            if (const KnownForm* sent = holdings_.sent_form(in_window)) {
                 // The record a send of it left in the catalogue, as that send sent it.
                 const CatalogueRecord as_sent = sent->form;
                 out_record_ = as_sent.record;
                 out_bytes_ = as_sent.bytes;
             } else {
-                auto [record, bytes] = _prepare_record_for_save_with_hash_sync(*out_record_, *out_bytes_);
+                auto [record, bytes] =
+                    _prepare_record_for_save_with_hash_sync(in_window.record, in_window.bytes);
                 out_record_ = std::move(record);
                 out_bytes_ = std::move(bytes);
             }
@@ -326,7 +347,7 @@ void App::_save_record() {
     if (path.isEmpty()) return;
     try {
         auto [fresh, loaded] = build_output_record();
-        if (const KnownForm* sent = holdings_.sent_form({fresh, loaded})) {
+        if (const KnownForm* sent = holdings_.sent_form(_loaded_form(fresh, loaded))) {
             // The record a send of it left in the catalogue, as that send sent it (a whole file's
             // bytes when the file went whole).
             const CatalogueRecord as_sent = sent->form;
@@ -338,12 +359,13 @@ void App::_save_record() {
                 out_record_ = std::move(fresh);
                 out_bytes_ = std::move(loaded);
             }
-        } else if (loaded_from_file_) {
+        } else if (loaded_from_ == LoadedFrom::File) {
             out_record_ = std::move(fresh);
             out_bytes_ = std::move(loaded);
         } else {
             // A send has set 001: the record as loaded is registered (or found) instead.
-            auto [record, bytes] = _prepare_record_for_save_with_hash_sync(fresh, loaded);
+            const CatalogueRecord as_loaded = _loaded_form(fresh, loaded);
+            auto [record, bytes] = _prepare_record_for_save_with_hash_sync(as_loaded.record, as_loaded.bytes);
             out_record_ = std::move(record);
             out_bytes_ = std::move(bytes);
         }
@@ -355,6 +377,19 @@ void App::_save_record() {
     _after_save(path);
 }
 
+CatalogueRecord App::_record_in_window() const {
+    if (!manual_override_) return _loaded_form(*out_record_, *out_bytes_);
+    const CatalogueRecord out{*out_record_, *out_bytes_};
+    // A National Library answer is its first record, whatever else it holds.
+    if (!marc_bytes_ || loaded_from_ == LoadedFrom::NationalLibrary) return out;
+    return edited_form(out, *marc_bytes_);
+}
+
+CatalogueRecord App::_loaded_form(const MarcRecord& record, const QByteArray& bytes) const {
+    if (loaded_from_ != LoadedFrom::NationalLibrary) return {record, bytes};
+    return {record, first_record_alone(bytes)};
+}
+
 void App::_after_save(const QString& path) {
     render_record(*out_record_, *out_bytes_);
     set_status(QStringLiteral("Zapisano: %1").arg(path));
@@ -363,33 +398,38 @@ void App::_after_save(const QString& path) {
 
 std::pair<MarcRecord, QByteArray> App::_prepare_record_for_save_with_hash_sync(const MarcRecord& record,
                                                                                const QByteArray& bytes) {
+    const bool may_send = _can_send_to_fostra();
+    std::optional<FostraAuth> auth;
+    // The last send or registration got no answer: the catalogue may have created that record, and
+    // the lookup below takes what the questions found.
+    DigestAnswer unconfirmed{DigestAnswer::Held::No, {}};
+    if (may_send && !holdings_.unanswered_forms({record, bytes}).empty()) {
+        // The questions block the window: it is drawn again first, status line included, rather
+        // than left with the hole of the save dialog that has just closed.
+        repaint();
+        auth = _read_fostra_auth();
+        _blocking_step([&] { unconfirmed = _confirm_unconfirmed(*auth, {record, bytes}); });
+    }
     // A form of this content the catalogue holds (sent, registered, refused as held, found by its
     // digest, or come from the catalogue): written as it is, so that no save makes a second
     // catalogue record of it, whatever digest it is asked by.
-    if (const FormToGo go = holdings_.form_to_go({record, bytes}); go.held == KnownForm::Held::Yes)
-        return {go.form.record, go.form.bytes};
-    if (!_can_send_to_fostra()) return {record, bytes};
-    // The questions below block the window for up to 50 s: it is drawn again first, status line
-    // included, rather than left with the hole of the save dialog that has just closed.
-    repaint();
-    const FostraAuth auth = _read_fostra_auth();
-    // The last send or registration got no answer: the catalogue may have created that record.
-    DigestAnswer unconfirmed;
-    _blocking_step([&] { unconfirmed = _confirm_unconfirmed(auth, {record, bytes}); });
-    if (const KnownForm* held = holdings_.held_form({record, bytes})) {
-        const CatalogueRecord as_it_is = held->form;
-        if (held->held == KnownForm::Held::Yes) return {as_it_is.record, as_it_is.bytes};
-        // Its create got no answer: when the catalogue could not say whether it holds it, it is
-        // created again as it is, and the catalogue, which tells records by their digest, takes it
-        // or refuses it as held. A renumbered copy would be a second record of the content.
-        if (unconfirmed.held == DigestAnswer::Held::Unknown)
-            return _register_in_catalogue(auth, as_it_is.record, as_it_is.bytes);
+    const FormToGo go = holdings_.form_to_go({record, bytes});
+    const CatalogueRecord form = go.form;
+    if (go.held == KnownForm::Held::Yes) return {form.record, form.bytes};
+    if (!may_send) return {record, bytes};
+    if (!auth) {
+        repaint();
+        auth = _read_fostra_auth();
     }
+    // Its create got no answer: when the catalogue could not say whether it holds it, it is created
+    // again as it is, and the catalogue, which tells records by their digest, takes it or refuses it
+    // as held. A renumbered copy would be a second record of the content.
+    if (go.held == KnownForm::Held::Unanswered && unconfirmed.held == DigestAnswer::Held::Unknown)
+        return _register_in_catalogue(*auth, form.record, form.bytes);
     // The form of this content the window had last (as it came in, not with an editor's 005) is
     // asked about, and registered when the catalogue does not hold it.
-    const CatalogueRecord form = holdings_.form_to_go({record, bytes}).form;
     DigestAnswer held;
-    _blocking_step([&] { held = _hash_exists_in_fostra(auth, form.bytes); });
+    _blocking_step([&] { held = _hash_exists_in_fostra(*auth, form.bytes); });
     switch (held.held) {
         case DigestAnswer::Held::Yes:
             // The catalogue has this very record: it comes back, whatever road brings its content
@@ -411,12 +451,13 @@ std::pair<MarcRecord, QByteArray> App::_prepare_record_for_save_with_hash_sync(c
         return {form.record, form.bytes};
     QByteArray new_bytes;
     try {
-        new_bytes = iso2709::write(renumbered);
+        // A file's new 001 goes to its first record; its other records stay as they are.
+        new_bytes = with_first_record(renumbered, form.bytes);
     } catch (const UserError&) {
         return {renumbered, form.bytes};
     }
     // The file carries the new 001 whatever the catalogue answers.
-    return _register_in_catalogue(auth, renumbered, new_bytes);
+    return _register_in_catalogue(*auth, renumbered, new_bytes);
 }
 
 std::pair<MarcRecord, QByteArray> App::_register_in_catalogue(const FostraAuth& auth,
@@ -474,25 +515,21 @@ std::pair<MarcRecord, QByteArray> App::_register_in_catalogue(const FostraAuth& 
 }
 
 void App::_take_create_outcome(const CatalogueRecord& sent, const FostraResult& result,
-                               const CoverToSend& cover, const std::optional<SendOfRecord>& send) {
+                               const CoverToSend& cover, const std::optional<SendOf>& send) {
     // What a send left in the catalogue, or may have left there, is the form a save of the content
     // writes; a replace's form takes the draft's identifier and its kept cover.
-    const bool went = result.outcome == CreateOutcome::Created ||
-                      result.outcome == CreateOutcome::RefusedAsHeld ||
-                      result.outcome == CreateOutcome::Unconfirmed;
-    if (send && went) holdings_.sending(sent, send->replace_id);
     switch (result.outcome) {
         case CreateOutcome::Created:
             // The catalogue now holds the record exactly as sent, 001 included: later saves and sends
             // take that one, whatever this window registered before.
-            holdings_.created(sent, result.record_id, cover, result.cover == UploadOutcome::Done);
+            holdings_.created(sent, result.record_id, cover, result.cover == UploadOutcome::Done, send);
             break;
         case CreateOutcome::RefusedAsHeld:
-            holdings_.refused_as_held(sent);
+            holdings_.refused_as_held(sent, send);
             break;
         case CreateOutcome::Unconfirmed:
             // The catalogue may hold it: the next save or send asks by its digest first.
-            holdings_.unanswered(sent);
+            holdings_.unanswered(sent, send);
             break;
         case CreateOutcome::Refused:
         case CreateOutcome::NothingSent:
@@ -553,7 +590,7 @@ void App::_sync_record_001_before_send() {
     if (!out_record_ || id.isEmpty()) return;
     if (!_set_record_001_first(*out_record_, id)) return;
     try {
-        out_bytes_ = iso2709::write(*out_record_);
+        out_bytes_ = out_bytes_ ? with_first_record(*out_record_, *out_bytes_) : iso2709::write(*out_record_);
     } catch (const UserError&) {
         // The old bytes stay; they are still a whole record.
     }
@@ -699,7 +736,7 @@ void App::_send_record() {
             }
         }
         const CoverToSend cover = _cover_with_digest(replace_id);
-        before_send = CatalogueRecord{*out_record_, *out_bytes_};
+        before_send = _record_in_window();
         // Shown from here on: the question about an unconfirmed record blocks the window too.
         set_status(QStringLiteral("Wysyłam do Katalogu Fostry..."));
         _set_control_wanted(Control::SendToFostra, false);
@@ -728,7 +765,7 @@ void App::_send_record() {
             result = send_to_fostra(auth, endpoints_.fostra_api_url, meta, sent.bytes, cover.path,
                                     send_timeout_ms_, replace_id, cover_may_follow);
         });
-        _take_create_outcome(sent, result, cover, SendOfRecord{replace_id});
+        _take_create_outcome(sent, result, cover, SendOf{replace_id});
         switch (result.outcome) {
             case CreateOutcome::Created: {
                 // The review record now lives on as the new catalogue record: a second send makes
@@ -794,7 +831,7 @@ void App::_send_record() {
     // A failed send of a form the catalogue holds leaves the window's record as it was, without
     // the 001 the send set.
     const KnownForm* held = before_send ? holdings_.held_form(*before_send) : nullptr;
-    if (failed && held && held->held == KnownForm::Held::Yes) {
+    if (failed && held && held->held() == KnownForm::Held::Yes) {
         out_record_ = std::move(before_send->record);
         out_bytes_ = std::move(before_send->bytes);
     }

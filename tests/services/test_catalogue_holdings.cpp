@@ -50,6 +50,20 @@ const CatalogueRecord A_DRAFT =
     book({MarcField::control("001", "d1"), MarcField::control("005", "20250202101010.0"),
           df("245", {sub('a', "Lalka")}, '1', '0')});
 
+// Files of two records: A (with another 005), then B; the same records with other 001s and 005s;
+// B first.
+CatalogueRecord file_of(const CatalogueRecord& first, const QByteArray& rest) {
+    return {first.record, first.bytes + rest};
+}
+const CatalogueRecord AB_FILE = file_of(A_LATER, B.bytes);
+const CatalogueRecord AB_FILE_LATER = file_of(A_LATEST, B_LATER.bytes);
+const CatalogueRecord AB_FILE_SENT = file_of(A_SENT, B.bytes);
+const CatalogueRecord BA_FILE = file_of(B, A.bytes);
+// A changed in the editor.
+const CatalogueRecord A_CHANGED =
+    book({MarcField::control("001", "b1"), MarcField::control("005", "20260105101010.0"),
+          df("245", {sub('a', "Lalka")}, '1', '0'), df("520", {sub('a', "Opis.")})});
+
 // Covers by the digest of their bytes.
 const QString X = QStringLiteral("11111111111111111111111111111111");  // one the cataloguer chooses
 const QString Y = QStringLiteral("22222222222222222222222222222222");  // another file
@@ -65,17 +79,19 @@ const CoverToSend NO_COVER{};
 
 using Event = std::function<void(CatalogueHoldings&)>;
 
-Event created(const CatalogueRecord& r, qint64 id, const CoverToSend& cover, bool taken) {
-    return [=](CatalogueHoldings& h) { h.created(r, id, cover, taken); };
+// The answers to a create: a save's registration's, or with `send` a send's.
+Event created(const CatalogueRecord& r, qint64 id, const CoverToSend& cover, bool taken,
+              std::optional<SendOf> send = {}) {
+    return [=](CatalogueHoldings& h) { h.created(r, id, cover, taken, send); };
 }
-Event refused_as_held(const CatalogueRecord& r) {
-    return [=](CatalogueHoldings& h) { h.refused_as_held(r); };
+Event refused_as_held(const CatalogueRecord& r, std::optional<SendOf> send = {}) {
+    return [=](CatalogueHoldings& h) { h.refused_as_held(r, send); };
 }
 Event found_held(const CatalogueRecord& r, QList<qint64> ids) {
     return [=](CatalogueHoldings& h) { h.found_held(r, ids); };
 }
-Event unanswered(const CatalogueRecord& r) {
-    return [=](CatalogueHoldings& h) { h.unanswered(r); };
+Event unanswered(const CatalogueRecord& r, std::optional<SendOf> send = {}) {
+    return [=](CatalogueHoldings& h) { h.unanswered(r, send); };
 }
 Event came_in(const CatalogueRecord& r, bool from_catalogue) {
     return [=](CatalogueHoldings& h) {
@@ -97,9 +113,9 @@ Event uploaded(const CatalogueRecord& r, const QString& md5) {
 Event draft_cover_kept(const CatalogueRecord& draft) {
     return [=](CatalogueHoldings& h) { h.draft_cover_kept(draft, DraftCover{DRAFT_ID, KEPT.path, Z}); };
 }
-Event sending(const CatalogueRecord& r, std::optional<qint64> replace_id = {}) {
-    return [=](CatalogueHoldings& h) { h.sending(r, replace_id); };
-}
+// A send, and one that replaces the draft.
+const SendOf SEND{};
+const SendOf REPLACE{DRAFT_ID};
 Event upload_unanswered(const CatalogueRecord& r) {
     return [=](CatalogueHoldings& h) { h.cover_upload_unanswered(r.bytes); };
 }
@@ -396,44 +412,43 @@ TEST(CatalogueHoldings, ACoverGoesOnlyToTheRecordThisWindowCreatedConfirmedByIts
          1},
         // The draft's kept cover, after a replace.
         {"a replace whose answer was lost, found under the draft's identifier: the draft's cover goes",
-         {draft_cover_kept(A_DRAFT), sending(A_SENT, DRAFT_ID), unanswered(A_SENT),
-          found_held(A_SENT, {DRAFT_ID})},
+         {draft_cover_kept(A_DRAFT), unanswered(A_SENT, REPLACE), found_held(A_SENT, {DRAFT_ID})},
          A_SENT,
          KEPT,
          held_as({DRAFT_ID}),
          CoverWay::Upload,
          DRAFT_ID},
         {"the same, with other records between",
-         {draft_cover_kept(A_DRAFT), sending(A_SENT, DRAFT_ID), unanswered(A_SENT), came_in(B, true),
-          came_in(A_SENT, true), found_held(A_SENT, {DRAFT_ID})},
+         {draft_cover_kept(A_DRAFT), unanswered(A_SENT, REPLACE), came_in(B, true), came_in(A_SENT, true),
+          found_held(A_SENT, {DRAFT_ID})},
          A_SENT,
          PLACEHOLDER,
          {},
          CoverWay::Ask,
          DRAFT_ID},
         {"a replace whose answer was lost, found under another identifier: whose record is not known",
-         {draft_cover_kept(A_DRAFT), sending(A_SENT, DRAFT_ID), unanswered(A_SENT), found_held(A_SENT, {3})},
+         {draft_cover_kept(A_DRAFT), unanswered(A_SENT, REPLACE), found_held(A_SENT, {3})},
          A_SENT,
          KEPT,
          {},
          CoverWay::MakerUnknown,
          0},
         {"a replace taken whose upload failed: the draft's cover goes",
-         {draft_cover_kept(A_DRAFT), sending(A_SENT, DRAFT_ID), created(A_SENT, DRAFT_ID, KEPT, false)},
+         {draft_cover_kept(A_DRAFT), created(A_SENT, DRAFT_ID, KEPT, false, REPLACE)},
          A_SENT,
          KEPT,
          held_as({DRAFT_ID}),
          CoverWay::Upload,
          DRAFT_ID},
         {"a replace taken with the draft's cover: nothing more goes",
-         {draft_cover_kept(A_DRAFT), sending(A_SENT, DRAFT_ID), created(A_SENT, DRAFT_ID, KEPT, true)},
+         {draft_cover_kept(A_DRAFT), created(A_SENT, DRAFT_ID, KEPT, true, REPLACE)},
          A_SENT,
          KEPT,
          {},
          CoverWay::NoNewCover,
          0},
         {"a send that replaced nothing takes no draft's cover",
-         {draft_cover_kept(A_DRAFT), sending(A_SENT), created(A_SENT, 4, PLACEHOLDER, true)},
+         {draft_cover_kept(A_DRAFT), created(A_SENT, 4, PLACEHOLDER, true, SEND)},
          A_SENT,
          PLACEHOLDER,
          {},
@@ -471,10 +486,20 @@ TEST(CatalogueHoldings, TheLookupByContentGivesOneFormPerContent) {
     using H = KnownForm::Held;
     const std::vector<Case> cases = {
         {"nothing known: the record itself", {}, A_LATER, A_LATER, {}, H::Unknown, {}},
-        {"a record that came in goes as it came, not with an editor's 005", {came_in(A, false)}, A_LATER, A,
-         {}, H::Unknown, {}},
-        {"the last form that came in", {came_in(A, false), came_in(B, false), came_in(A_LATER, false)},
-         A_LATEST, A_LATER, {}, H::Unknown, {}},
+        {"a record that came in goes as it came, not with an editor's 005",
+         {came_in(A, false)},
+         A_LATER,
+         A,
+         {},
+         H::Unknown,
+         {}},
+        {"the last form that came in",
+         {came_in(A, false), came_in(B, false), came_in(A_LATER, false)},
+         A_LATEST,
+         A_LATER,
+         {},
+         H::Unknown,
+         {}},
         {"a catalogue candidate goes as it came", {came_in(A, true)}, A_LATER, A, A, H::Yes, {}},
         {"a catalogue candidate beside the National Library's copy",
          {came_in(A_LATER, false), came_in(A, true)},
@@ -483,10 +508,20 @@ TEST(CatalogueHoldings, TheLookupByContentGivesOneFormPerContent) {
          A,
          H::Yes,
          {}},
-        {"sent: found by the content it was made from", {created(A_SENT, 1, PLACEHOLDER, true)}, A_LATER,
-         A_SENT, A_SENT, H::Yes, 1},
-        {"sent: found by its own content", {created(A_SENT, 1, PLACEHOLDER, true)}, A_SENT, A_SENT, A_SENT,
-         H::Yes, 1},
+        {"sent: found by the content it was made from",
+         {created(A_SENT, 1, PLACEHOLDER, true)},
+         A_LATER,
+         A_SENT,
+         A_SENT,
+         H::Yes,
+         1},
+        {"sent: found by its own content",
+         {created(A_SENT, 1, PLACEHOLDER, true)},
+         A_SENT,
+         A_SENT,
+         A_SENT,
+         H::Yes,
+         1},
         {"sent, other books, then found again",
          {created(A_SENT, 1, PLACEHOLDER, true), came_in(B, true), came_in(B_LATER, false),
           came_in(A_LATEST, false)},
@@ -502,14 +537,28 @@ TEST(CatalogueHoldings, TheLookupByContentGivesOneFormPerContent) {
          A_REGISTERED,
          H::Yes,
          5},
-        {"a real change is a new record", {created(A_SENT, 1, PLACEHOLDER, true)}, B, B, {}, H::Unknown,
+        {"a real change is a new record", {created(A_SENT, 1, PLACEHOLDER, true)}, B, B, {}, H::Unknown, {}},
+        {"a lost answer: the form goes again as it was sent",
+         {unanswered(A_SENT)},
+         A_LATER,
+         A_SENT,
+         A_SENT,
+         H::Unanswered,
          {}},
-        {"a lost answer: the form goes again as it was sent", {unanswered(A_SENT)}, A_LATER, A_SENT, A_SENT,
-         H::Unanswered, {}},
-        {"a lost answer, then created", {unanswered(A_SENT), created(A_SENT, 3, NO_COVER, false)}, A,
-         A_SENT, A_SENT, H::Yes, 3},
-        {"a taken form beside an unconfirmed one", {created(A_SENT, 1, PLACEHOLDER, true),
-         unanswered(A_REGISTERED)}, A_LATER, A_SENT, A_SENT, H::Yes, 1},
+        {"a lost answer, then created",
+         {unanswered(A_SENT), created(A_SENT, 3, NO_COVER, false)},
+         A,
+         A_SENT,
+         A_SENT,
+         H::Yes,
+         3},
+        {"a taken form beside an unconfirmed one",
+         {created(A_SENT, 1, PLACEHOLDER, true), unanswered(A_REGISTERED)},
+         A_LATER,
+         A_SENT,
+         A_SENT,
+         H::Yes,
+         1},
         {"refused as held: held, not this window's", {refused_as_held(A)}, A_LATER, A, A, H::Yes, {}},
         {"found held by its digest", {found_held(A, {4})}, A_LATER, A, A, H::Yes, {}},
         {"the question named another record: held there, not this window's",
@@ -529,20 +578,118 @@ TEST(CatalogueHoldings, TheLookupByContentGivesOneFormPerContent) {
         {"created without an identifier", {created(A, 0, PLACEHOLDER, false)}, A_LATER, A, A, H::Yes, 0},
         // 001 and 005 set aside: one content.
         {"a colleague's registered copy beside its National Library copy: the held copy goes",
-         {came_in(A_COLLEAGUES, true), came_in(A, false)}, A_LATER, A_COLLEAGUES, A_COLLEAGUES, H::Yes, {}},
+         {came_in(A_COLLEAGUES, true), came_in(A, false)},
+         A_LATER,
+         A_COLLEAGUES,
+         A_COLLEAGUES,
+         H::Yes,
+         {}},
         {"this window's own goes before a colleague's held duplicate",
-         {created(A_SENT, 1, PLACEHOLDER, true), came_in(A_COLLEAGUES, true), came_in(A, false)}, A_LATEST,
-         A_SENT, A_SENT, H::Yes, 1},
+         {created(A_SENT, 1, PLACEHOLDER, true), came_in(A_COLLEAGUES, true), came_in(A, false)},
+         A_LATEST,
+         A_SENT,
+         A_SENT,
+         H::Yes,
+         1},
         {"the record in the window itself, held, goes before one held had later",
-         {came_in(A_COLLEAGUES, true), found_held(A_LATER, {4})}, A_COLLEAGUES, A_COLLEAGUES, A_COLLEAGUES,
-         H::Yes, {}},
-        {"else the held form had last", {came_in(A_COLLEAGUES, true), found_held(A_LATER, {4})}, A_LATEST,
-         A_LATER, A_LATER, H::Yes, {}},
+         {came_in(A_COLLEAGUES, true), found_held(A_LATER, {4})},
+         A_COLLEAGUES,
+         A_COLLEAGUES,
+         A_COLLEAGUES,
+         H::Yes,
+         {}},
+        {"else the held form had last",
+         {came_in(A_COLLEAGUES, true), found_held(A_LATER, {4})},
+         A_LATEST,
+         A_LATER,
+         A_LATER,
+         H::Yes,
+         {}},
         {"an edit taken back after a save registered it: the form sent before goes",
-         {created(A_SENT, 1, PLACEHOLDER, true), created(B_LATER, 5, PLACEHOLDER, true)}, A_TAKEN_BACK, A_SENT,
-         A_SENT, H::Yes, 1},
+         {created(A_SENT, 1, PLACEHOLDER, true), created(B_LATER, 5, PLACEHOLDER, true)},
+         A_TAKEN_BACK,
+         A_SENT,
+         A_SENT,
+         H::Yes,
+         1},
+        {"this window's own goes before the colleague's held copy in the window",
+         {created(A_SENT, 1, PLACEHOLDER, true, SEND), came_in(A_COLLEAGUES, true)},
+         A_COLLEAGUES,
+         A_SENT,
+         A_SENT,
+         H::Yes,
+         1},
+        // A file of several records is a content of its own; its first record alone is another.
+        {"the file after its first record was sent goes whole",
+         {created(A_SENT, 1, PLACEHOLDER, true, SEND), came_in(AB_FILE, false)},
+         AB_FILE,
+         AB_FILE,
+         {},
+         H::Unknown,
+         {}},
+        {"the first record after the file was sent goes alone",
+         {created(AB_FILE, 1, PLACEHOLDER, true, SEND), came_in(A, false)},
+         A,
+         A,
+         {},
+         H::Unknown,
+         {}},
+        {"the file sent twice: the file that went goes again",
+         {created(AB_FILE, 1, PLACEHOLDER, true, SEND)},
+         AB_FILE,
+         AB_FILE,
+         AB_FILE,
+         H::Yes,
+         1},
+        {"a file refused as held",
+         {came_in(AB_FILE, false), refused_as_held(AB_FILE, SEND)},
+         AB_FILE,
+         AB_FILE,
+         AB_FILE,
+         H::Yes,
+         {}},
+        {"a catalogue candidate holding a file goes whole",
+         {came_in(A, false), came_in(AB_FILE_LATER, true)},
+         AB_FILE_LATER,
+         AB_FILE_LATER,
+         AB_FILE_LATER,
+         H::Yes,
+         {}},
+        {"the first record beside a catalogue candidate holding its file",
+         {came_in(A, false), came_in(AB_FILE_LATER, true)},
+         A_LATER,
+         A,
+         {},
+         H::Unknown,
+         {}},
+        {"a file held in other 005s and 001s: the held file goes",
+         {came_in(AB_FILE_LATER, true), came_in(AB_FILE, false)},
+         AB_FILE,
+         AB_FILE_LATER,
+         AB_FILE_LATER,
+         H::Yes,
+         {}},
+        {"a file that came in goes as it came, whole, whatever the editor's 005",
+         {came_in(AB_FILE, false)},
+         file_of(A_LATEST, B.bytes),
+         AB_FILE,
+         {},
+         H::Unknown,
+         {}},
+        {"the records of a file in another order are another content",
+         {created(AB_FILE, 1, PLACEHOLDER, true, SEND)},
+         BA_FILE,
+         BA_FILE,
+         {},
+         H::Unknown,
+         {}},
         {"of two unknown forms the one had last goes, by when it was last had",
-         {came_in(A, false), came_in(A_LATER, false), came_in(A, false)}, A_LATEST, A, {}, H::Unknown, {}},
+         {came_in(A, false), came_in(A_LATER, false), came_in(A, false)},
+         A_LATEST,
+         A,
+         {},
+         H::Unknown,
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -554,7 +701,7 @@ TEST(CatalogueHoldings, TheLookupByContentGivesOneFormPerContent) {
         ASSERT_EQ(held != nullptr, c.held.has_value());
         if (!held) continue;
         EXPECT_EQ(held->form.bytes, c.held->bytes);
-        EXPECT_EQ(static_cast<int>(held->held), static_cast<int>(c.known));
+        EXPECT_EQ(static_cast<int>(held->held()), static_cast<int>(c.known));
         ASSERT_EQ(held->own.has_value(), c.own.has_value());
         if (c.own) {
             EXPECT_EQ(held->own->record_id.value_or(0), *c.own);
@@ -573,17 +720,34 @@ TEST(CatalogueHoldings, ASaveAfterASendWritesTheFormThatWent) {
     };
     const std::vector<Case> cases = {
         {"never sent", {came_in(A, true)}, A_LATER, {}},
-        {"taken", {sending(A_SENT), created(A_SENT, 1, PLACEHOLDER, true)}, A_LATER, A_SENT},
+        {"taken", {created(A_SENT, 1, PLACEHOLDER, true, SEND)}, A_LATER, A_SENT},
         {"refused as held, another form of it held beside",
-         {came_in(A_COLLEAGUES, true), came_in(A_LATER, false), sending(A_SENT), refused_as_held(A_SENT)}, A_LATER,
+         {came_in(A_COLLEAGUES, true), came_in(A_LATER, false), refused_as_held(A_SENT, SEND)},
+         A_LATER,
          A_SENT},
-        {"no answer, then found by its digest", {sending(A_SENT), unanswered(A_SENT), found_held(A_SENT, {2})},
-         A_LATEST, A_SENT},
-        {"no answer, not yet asked", {sending(A_SENT), unanswered(A_SENT)}, A_LATEST, {}},
-        {"refused otherwise", {came_in(A, true), sending(A)}, A_LATER, {}},
-        {"a real change since", {sending(A_SENT), created(A_SENT, 1, PLACEHOLDER, true)}, B, {}},
+        {"no answer, then found by its digest",
+         {unanswered(A_SENT, SEND), found_held(A_SENT, {2})},
+         A_LATEST,
+         A_SENT},
+        {"no answer, not yet asked", {unanswered(A_SENT, SEND)}, A_LATEST, {}},
+        {"refused otherwise: nothing told", {came_in(A, true)}, A_LATER, {}},
+        {"a file sent whole: the file",
+         {created(AB_FILE, 1, PLACEHOLDER, true, SEND)},
+         AB_FILE_LATER,
+         AB_FILE},
+        {"a file sent whole, its first record alone in the window",
+         {created(AB_FILE, 1, PLACEHOLDER, true, SEND)},
+         A_LATER,
+         {}},
+        {"the first record sent, the file in the window",
+         {created(A_SENT, 1, PLACEHOLDER, true, SEND)},
+         AB_FILE,
+         {}},
+        {"a real change since", {created(A_SENT, 1, PLACEHOLDER, true, SEND)}, B, {}},
         {"another record came in since",
-         {sending(A_SENT), created(A_SENT, 1, PLACEHOLDER, true), came_in(A_LATER, false)}, A_LATER, {}},
+         {created(A_SENT, 1, PLACEHOLDER, true, SEND), came_in(A_LATER, false)},
+         A_LATER,
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -605,4 +769,85 @@ TEST(CatalogueHoldings, EveryUnansweredFormOfTheContentIsAskedAbout) {
     EXPECT_EQ(asked, std::vector<QByteArray>{A_SENT.bytes});
     const CatalogueHoldings two = after({unanswered(A_SENT), unanswered(A_REGISTERED)});
     EXPECT_EQ(two.unanswered_forms(A).size(), 2u);
+    // A file's form is asked about for the file only.
+    const CatalogueHoldings file = after({unanswered(AB_FILE, SEND)});
+    EXPECT_TRUE(file.unanswered_forms(A_LATER).empty());
+    EXPECT_EQ(file.unanswered_forms(AB_FILE_LATER).size(), 1u);
+}
+
+// "No answer came" is told once: whatever answer comes next of the form (a create's, a refusal as
+// held, a question finding it held) ends the questions and the form is held.
+TEST(CatalogueHoldings, AnAnswerAfterALostOneEndsTheQuestions) {
+    const std::vector<std::pair<const char*, Event>> answers = {
+        {"created", created(A_SENT, 3, NO_COVER, false, SEND)},
+        {"refused as held", refused_as_held(A_SENT, SEND)},
+        {"found held", found_held(A_SENT, {3})},
+    };
+    for (const auto& [what, answer] : answers) {
+        SCOPED_TRACE(what);
+        const CatalogueHoldings holdings = after({unanswered(A_SENT, SEND), answer});
+        EXPECT_TRUE(holdings.unanswered_forms(A).empty());
+        ASSERT_TRUE(holdings.held_form(A));
+        EXPECT_EQ(static_cast<int>(holdings.held_form(A)->held()), static_cast<int>(KnownForm::Held::Yes));
+    }
+}
+
+// The content of what goes: every record of the bytes in turn, without 001 and 005.
+TEST(CatalogueHoldings, TheContentOfAFileIsEveryRecordInIt) {
+    struct Case {
+        const char* what;
+        CatalogueRecord one, other;
+        bool same;
+    };
+    const std::vector<Case> cases = {
+        {"one record: the record's own content", {A.record, A.bytes}, A_LATER, true},
+        {"line breaks and blanks after the last record are none", file_of(A, "\r\n \n"), A_LATER, true},
+        {"a file of two is not its first record", AB_FILE, A_LATER, false},
+        {"the same records with other 001s and 005s", AB_FILE, file_of(A_SENT, B_LATER.bytes), true},
+        {"the same records in another order", AB_FILE, BA_FILE, false},
+        {"a second record's line break after the last", AB_FILE, file_of(A_LATER, B.bytes + "\n"), true},
+        {"bytes after the first that are no record stay part of it", file_of(A, "śmieci"), A, false},
+        {"and as they are", file_of(A, "śmieci"), file_of(A_LATER, "śmiecie"), false},
+        {"the same unreadable bytes after the same record", file_of(A, "śmieci"), file_of(A_LATER, "śmieci"),
+         true},
+        {"unreadable bytes after two records", file_of(A, B.bytes + "x"), AB_FILE, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(content_of(c.one));
+        EXPECT_EQ(content_of(c.one) == content_of(c.other), c.same);
+    }
+}
+
+// The editor shows and edits a file's first record: handed back unchanged but for its 005, the
+// record in the window is still the file, whole; changed in anything else, the record alone.
+TEST(CatalogueHoldings, TheEditorsRecordIsTheFileOnlyWhileItsFirstRecordIsUnchanged) {
+    struct Case {
+        const char* what;
+        CatalogueRecord edited;
+        QByteArray loaded;
+        CatalogueRecord in_window;
+    };
+    const std::vector<Case> cases = {
+        {"only its 005 differs: the file", A_LATEST, AB_FILE.bytes, AB_FILE},
+        {"no 005 at all", A, AB_FILE.bytes, AB_FILE},
+        {"a field changed: the record alone", A_CHANGED, AB_FILE.bytes, A_CHANGED},
+        {"its 001 changed: the record alone", A_SENT, AB_FILE.bytes, A_SENT},
+        {"the second record's content: the record alone", B_LATER, AB_FILE.bytes, B_LATER},
+        {"a file of one record: the editor's record", A_LATEST, A.bytes, A_LATEST},
+        {"unreadable bytes after the first are the file's", A_LATEST, file_of(A_LATER, "śmieci").bytes,
+         file_of(A_LATER, "śmieci")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(edited_form(c.edited, c.loaded).bytes, c.in_window.bytes);
+    }
+}
+
+// A send's or a registration's 001 goes to a file's first record; the records after it stay.
+TEST(CatalogueHoldings, ANew001GoesToTheFirstRecordOfAFile) {
+    EXPECT_EQ(with_first_record(A_SENT.record, AB_FILE.bytes), AB_FILE_SENT.bytes);
+    EXPECT_EQ(with_first_record(A_SENT.record, file_of(A, "śmieci").bytes), file_of(A_SENT, "śmieci").bytes);
+    EXPECT_EQ(with_first_record(A_SENT.record, file_of(A, "\r\n").bytes), A_SENT.bytes);
+    EXPECT_EQ(with_first_record(A_SENT.record, QByteArray()), A_SENT.bytes);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "main_window_fixture.h"
+#include "marc/iso2709.h"
 #include "marc/marc_rules.h"
 #include "platform/errors.h"
 #include "ui/editor/marc_editor.h"
@@ -41,6 +42,20 @@ inline QStringList notes_of(const QByteArray& bytes) {
     try {
         for (const MarcField& f : parse_first_record(bytes).record.fields_of(QStringLiteral("500")))
             out += f.values(QLatin1Char('a'));
+    } catch (const UserError&) {
+    }
+    return out;
+}
+
+// The first 500 $a of each record in the bytes, in order (empty for a record without one); none
+// when they are no MARC record.
+inline QStringList first_notes_of_each(const QByteArray& bytes) {
+    QStringList out;
+    try {
+        for (const iso2709::RecordRead& one : iso2709::read_records(bytes).records) {
+            const MarcField* f500 = one.record.first_field(QStringLiteral("500"));
+            out += f500 ? f500->values(QLatin1Char('a')).value(0) : QString();
+        }
     } catch (const UserError&) {
     }
     return out;

@@ -384,6 +384,251 @@ INSTANTIATE_TEST_SUITE_P(OneRecord, Roads, ::testing::Range<std::size_t>(0, ROAD
                              return "Road" + std::to_string(info.param);
                          });
 
+// A file of several records is one content: it goes, is saved, and is held, refused or created
+// whole, and its first record alone is another content, whatever other form of the book the window
+// knows. The file holds book A (the National Library's record but for its 005), then book C;
+// every catalogue record, every create's payload and the saved file are read by the note (500 $a)
+// of each record they hold: "AC" is the file, "A" the first record alone.
+enum class FileOp {
+    SearchA,      // A found by its identifier, the first candidate chosen (the catalogue's, when it has one)
+    SearchTheNl,  // the same, the National Library's copy chosen beside the catalogue's
+    LoadFile,     // "Wczytaj .mrc" of the file
+    LoadDraft,    // the catalogue's draft of the file chosen in the review list
+    RoundTrip,    // "Edytuj MARC21", "Zapisz (zamknij)" with no change: a new 005 in the first record
+    Change,       // a real change of the first record back from the editor
+    Send,         // "Wyślij do Katalogu Fostry"
+    Save,         // "Zapisz .mrc"
+};
+enum class Before {
+    Nothing,
+    FileHeld,         // a colleague sent the file whole: the catalogue holds it in review
+    FileInCatalogue,  // the same, published: the catalogue's search offers it for A's identifier
+    NlAnswerOfTwo,    // the National Library answers A's identifier with A and C
+    DraftOfFile,      // the catalogue holds a draft of the file whole; a moderator's window
+};
+struct FileRoad {
+    const char* what;
+    Before before;
+    std::vector<FileOp> ops;
+    std::vector<const char*> catalogue;  // the catalogue's records at the end, in the order made
+    std::vector<const char*> payloads;   // every create's record, in order
+    const char* saved;                   // the saved file
+};
+using F = FileOp;
+const std::vector<FileRoad> FILE_ROADS = {
+    {"the file after its first record was sent",
+     Before::Nothing,
+     {F::SearchA, F::Send, F::LoadFile, F::Send, F::Save},
+     {"A", "AC"},
+     {"A", "AC"},
+     "AC"},
+    {"the file saved unchanged after its first record was sent",
+     Before::Nothing,
+     {F::SearchA, F::Send, F::LoadFile, F::Save},
+     {"A"},
+     {"A"},
+     "AC"},
+    {"the first record after the file was sent",
+     Before::Nothing,
+     {F::LoadFile, F::Send, F::SearchA, F::Send, F::Save},
+     {"AC", "A"},
+     {"AC", "A"},
+     "A"},
+    {"the file sent twice",
+     Before::Nothing,
+     {F::LoadFile, F::Send, F::Send, F::Save},
+     {"AC"},
+     {"AC", "AC"},
+     "AC"},
+    {"the file sent twice after its first record was sent",
+     Before::Nothing,
+     {F::SearchA, F::Send, F::LoadFile, F::Send, F::Send, F::Save},
+     {"A", "AC"},
+     {"A", "AC", "AC"},
+     "AC"},
+    {"a file refused as held", Before::FileHeld, {F::LoadFile, F::Send, F::Save}, {"AC"}, {"AC"}, "AC"},
+    {"a file refused as held after its first record was sent",
+     Before::FileHeld,
+     {F::SearchA, F::Send, F::LoadFile, F::Send, F::Save},
+     {"AC", "A"},
+     {"A", "AC"},
+     "AC"},
+    {"a catalogue candidate holding a file",
+     Before::FileInCatalogue,
+     {F::SearchA, F::Send, F::Save},
+     {"AC"},
+     {"AC"},
+     "AC"},
+    {"the National Library's copy chosen beside a catalogue candidate holding its file",
+     Before::FileInCatalogue,
+     {F::SearchTheNl, F::Send, F::Save},
+     {"AC", "A"},
+     {"A"},
+     "A"},
+    {"a review draft holding a file, replaced",
+     Before::DraftOfFile,
+     {F::LoadDraft, F::Send, F::Save},
+     {"AC"},
+     {"AC"},
+     "AC"},
+    {"a review draft holding a file, replaced after its first record was sent",
+     Before::DraftOfFile,
+     {F::SearchA, F::Send, F::LoadDraft, F::Send, F::Save},
+     {"AC", "A"},
+     {"A", "AC"},
+     "AC"},
+    {"a National Library answer of several records",
+     Before::NlAnswerOfTwo,
+     {F::SearchA, F::Send, F::Save},
+     {"A"},
+     {"A"},
+     "A"},
+    {"a National Library answer of several records saved unchanged: the answer as loaded",
+     Before::NlAnswerOfTwo,
+     {F::SearchA, F::Save},
+     {},
+     {},
+     "AC"},
+    {"an unchanged round trip of a file's first record",
+     Before::Nothing,
+     {F::LoadFile, F::RoundTrip, F::Send, F::Save},
+     {"AC"},
+     {"AC"},
+     "AC"},
+    {"an unchanged round trip of a file's first record after that record was sent",
+     Before::Nothing,
+     {F::SearchA, F::Send, F::LoadFile, F::RoundTrip, F::Send, F::Save},
+     {"A", "AC"},
+     {"A", "AC"},
+     "AC"},
+    {"an unchanged round trip of a file's first record, saved: the file registered whole",
+     Before::Nothing,
+     {F::LoadFile, F::RoundTrip, F::Save},
+     {"AC"},
+     {"AC"},
+     "AC"},
+    {"an unchanged round trip of a held file's first record",
+     Before::FileHeld,
+     {F::SearchA, F::Send, F::LoadFile, F::RoundTrip, F::Send, F::Save},
+     {"AC", "A"},
+     {"A", "AC"},
+     "AC"},
+    {"a changed round trip of a file's first record",
+     Before::Nothing,
+     {F::LoadFile, F::Change, F::Send, F::Save},
+     {"A"},
+     {"A"},
+     "A"},
+    {"a changed round trip of a file's first record after the file was sent",
+     Before::Nothing,
+     {F::LoadFile, F::Send, F::Change, F::Send, F::Save},
+     {"AC", "A"},
+     {"AC", "A"},
+     "A"},
+};
+
+class FileRoads : public OneRecord, public ::testing::WithParamInterface<std::size_t> {
+  public:
+    // The books of the records in the bytes, one letter each.
+    QString books_in(const QByteArray& bytes) const {
+        QString out;
+        for (const QString& note : first_notes_of_each(bytes)) {
+            out += note == mark_a ? QLatin1Char('A') : note == mark_c ? QLatin1Char('C') : QLatin1Char('?');
+        }
+        return out;
+    }
+    QString mark_a, mark_c;
+};
+
+TEST_P(FileRoads, AFileOfSeveralRecordsIsOneContent) {
+    const std::size_t n = GetParam();
+    const FileRoad& road = FILE_ROADS.at(n);
+    SCOPED_TRACE(road.what);
+    mark_a = QStringLiteral("plik A %1").arg(n);
+    mark_c = QStringLiteral("plik C %1").arg(n);
+    const QString bn_id = QStringLiteral("b0000009990%1").arg(100 + n);
+    const QByteArray nl_copy = book(mark_a, bn_id);
+    const QByteArray c = book(mark_c, QStringLiteral("b0000009991%1").arg(100 + n));
+    // The file's A differs from the National Library's in its 005 alone.
+    MarcRecord first = parse_first_record(nl_copy).record;
+    ASSERT_TRUE(first.first_field(QStringLiteral("005")));
+    first.first_field(QStringLiteral("005"))->set_data(QStringLiteral("20250101101010.0"));
+    const QByteArray file_bytes = iso2709::write(first) + c;
+    const QString file = path(QStringLiteral("ac%1.mrc").arg(n));
+    write_whole_file(file, file_bytes);
+    bn.add_record(QString(), bn_id, road.before == Before::NlAnswerOfTwo ? nl_copy + c : nl_copy);
+    qint64 draft_id = 0;
+    if (road.before == Before::FileHeld || road.before == Before::FileInCatalogue ||
+        road.before == Before::DraftOfFile) {
+        draft_id = fostra.add_record({.idek = bn_id,
+                                      .title = "Lalka",
+                                      .status = road.before == Before::FileHeld          ? "review"
+                                                : road.before == Before::FileInCatalogue ? "published"
+                                                                                         : "draft",
+                                      .hash = md5(file_bytes),
+                                      .marc = file_bytes});
+    }
+    start(road.before == Before::DraftOfFile ? "mod" : "jan");
+    MessageBoxCatcher boxes;
+    const QString saved = path(QStringLiteral("zapis%1.mrc").arg(n));
+    for (const FileOp op : road.ops) {
+        switch (op) {
+            case FileOp::SearchA:
+                ASSERT_NO_FATAL_FAILURE(search(bn_id));
+                break;
+            case FileOp::SearchTheNl:
+                ASSERT_NO_FATAL_FAILURE(search(bn_id, 1));
+                break;
+            case FileOp::LoadFile:
+                ASSERT_NO_FATAL_FAILURE(load_file(file));
+                // The cataloguer is told the records go together.
+                EXPECT_EQ(status(), QStringLiteral("Wczytano rekord z pliku: %1 (rekordów: 2)").arg(file));
+                break;
+            case FileOp::LoadDraft:
+                window->_load_review_choice(ReviewRecordChoice{.id = draft_id,
+                                                               .idek = bn_id,
+                                                               .title = "Lalka",
+                                                               .status = "draft",
+                                                               .marc_bytes = file_bytes});
+                ASSERT_TRUE(wait_until([] { return background_pool()->activeThreadCount() == 0; }));
+                break;
+            case FileOp::RoundTrip:
+                ASSERT_NO_FATAL_FAILURE(save_in_editor(false));
+                break;
+            case FileOp::Change: {
+                MarcRecord changed = window->out_record().value();
+                changed.append_field(df("520", {sub('a', "Zmieniony opis.")}));
+                MainWindowFixture::hold_edited(iso2709::write(changed));
+                break;
+            }
+            case FileOp::Send:
+                click(Control::SendToFostra);
+                break;
+            case FileOp::Save:
+                save_to(saved);
+                break;
+        }
+    }
+    QStringList payloads;
+    for (const RecordedRequest& r : fostra.requests(QStringLiteral("records.create")))
+        payloads += books_in(blob_of(r));
+    QStringList catalogue;
+    for (const FakeFostraRecord& r : fostra.records()) catalogue += books_in(r.marc);
+    const auto texts = [](const std::vector<const char*>& all) {
+        QStringList out;
+        for (const char* one : all) out += QString::fromLatin1(one);
+        return out;
+    };
+    EXPECT_EQ(payloads, texts(road.payloads));
+    EXPECT_EQ(catalogue, texts(road.catalogue));
+    EXPECT_EQ(books_in(read_whole_file(saved)), QString::fromLatin1(road.saved));
+}
+
+INSTANTIATE_TEST_SUITE_P(OneRecord, FileRoads, ::testing::Range<std::size_t>(0, FILE_ROADS.size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                             return case_name(FILE_ROADS.at(info.param).what);
+                         });
+
 // A moderator's replace goes only once the draft's cover is known, so the draft keeps its cover
 // whatever the catalogue's replace does with the old one (the fake's replace drops it).
 TEST_F(OneRecord, AReplaceNeverLosesTheDraftsCover) {
@@ -547,6 +792,7 @@ enum class Between {
     DownloadRemoved,      // the downloaded file removed before the replace
     DownloadOverwritten,  // the downloaded file overwritten by another download before the replace
     OtherRecords,         // other records in the window between the lost answer and the next send
+    EditedBefore,         // the moderator edited the draft before the replace
 };
 struct LostReplace {
     const char* what;
@@ -566,6 +812,9 @@ const std::vector<LostReplace> LOST_REPLACES = {
     {"dropped, the download overwritten before", LostAnswer::Dropped, Resend::RefusedAsHeld,
      Between::DownloadOverwritten},
     {"dropped, other records between", LostAnswer::Dropped, Resend::Replaces, Between::OtherRecords},
+    {"the draft edited before, dropped", LostAnswer::Dropped, Resend::Replaces, Between::EditedBefore},
+    {"the draft edited before, dropped, the resend refused as held", LostAnswer::Dropped,
+     Resend::RefusedAsHeld, Between::EditedBefore},
     {"dropped, other records between, the resend refused as held", LostAnswer::Dropped, Resend::RefusedAsHeld,
      Between::OtherRecords},
     {"replaced, its upload failed, the resend refused as held", LostAnswer::UploadFails,
@@ -643,6 +892,11 @@ TEST_P(LostReplaces, TheNextSendRestoresTheDraftsCover) {
         ASSERT_TRUE(QFile::remove(downloaded));
     }
     if (c.between == Between::DownloadOverwritten) write_whole_file(downloaded, read_whole_file(cover_b));
+    if (c.between == Between::EditedBefore) {
+        MarcRecord edited = parse_first_record(draft).record;
+        edited.append_field(df("520", {sub('a', "Opis moderatora.")}));
+        MainWindowFixture::hold_edited(iso2709::write(edited));
+    }
     switch (c.answer) {
         case LostAnswer::Dropped:
             fostra.carry_out_then(create, FakeFostraService::dropped());
@@ -718,6 +972,46 @@ INSTANTIATE_TEST_SUITE_P(OneRecord, LostReplaces, ::testing::Range<std::size_t>(
                          [](const ::testing::TestParamInfo<std::size_t>& info) {
                              return case_name(LOST_REPLACES.at(info.param).what);
                          });
+
+// This window's own record goes before a colleague's copy of the same content, also while that copy
+// is the record in the window: a cover chosen after the send reaches this window's own record, and
+// the colleague's keeps its own.
+TEST_F(OneRecord, ACoverChosenAfterTheSendReachesTheOwnRecordWithAColleaguesCopyInTheWindow) {
+    const QString bn_id = QStringLiteral("b0000001330100");
+    const QString mark = QStringLiteral("kopia kolegi w oknie");
+    const QByteArray nl_copy = book(mark, bn_id);
+    bn.add_record(QString(), bn_id, nl_copy);
+    start();
+    ASSERT_NO_FATAL_FAILURE(search(bn_id));
+    MessageBoxCatcher boxes;
+    click(Control::SendToFostra);
+    ASSERT_EQ(records_of(mark).size(), 1u);
+    const qint64 own_id = records_of(mark)[0].id;
+    // A colleague's copy, another 005 only, published meanwhile: the search offers it first.
+    MarcRecord theirs = parse_first_record(nl_copy).record;
+    ASSERT_TRUE(theirs.first_field(QStringLiteral("005")));
+    theirs.first_field(QStringLiteral("005"))->set_data(QStringLiteral("20250101101010.0"));
+    const QByteArray their_bytes = iso2709::write(theirs);
+    const qint64 their_id = fostra.add_record({.idek = bn_id,
+                                               .title = "Lalka",
+                                               .status = "published",
+                                               .hash = md5(their_bytes),
+                                               .marc = their_bytes,
+                                               .cover = colleague_cover,
+                                               .cover_type = "image/png"});
+    ASSERT_NO_FATAL_FAILURE(search(bn_id));
+    ASSERT_EQ(window->marc_bytes(), std::optional(their_bytes));
+    choose_cover(cover_b);
+    fostra.clear_requests();
+    click(Control::SendToFostra);
+    const auto covers = fostra.requests(QStringLiteral("records.cover"));
+    ASSERT_EQ(covers.size(), 1u);
+    EXPECT_EQ(covers[0].query_value(QStringLiteral("record_id")), QString::number(own_id));
+    ASSERT_TRUE(fostra.record(own_id));
+    EXPECT_EQ(fostra.record(own_id)->cover, read_whole_file(cover_b));
+    EXPECT_EQ(fostra.record(their_id)->cover, colleague_cover);
+    EXPECT_EQ(records_of(mark).size(), 2u);
+}
 
 // A cover in the box whose file is gone, unreadable or changed since it came there: nothing is
 // sent, and the box says so; the placeholder never goes in its place.

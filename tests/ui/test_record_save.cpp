@@ -143,12 +143,12 @@ class SaveAndSend : public CatalogueWindowFixture {
     // form whose create got no answer, and whether the held form is this window's own record.
     std::optional<QByteArray> held_bytes() const {
         const KnownForm* form = window->held_record();
-        if (!form || form->held != KnownForm::Held::Yes) return std::nullopt;
+        if (!form || form->held() != KnownForm::Held::Yes) return std::nullopt;
         return form->form.bytes;
     }
     std::optional<QByteArray> unconfirmed_bytes() const {
         const KnownForm* form = window->held_record();
-        if (!form || form->held != KnownForm::Held::Unanswered) return std::nullopt;
+        if (!form || form->held() != KnownForm::Held::Unanswered) return std::nullopt;
         return form->form.bytes;
     }
     bool own_record() const { return window->held_record() && window->held_record()->own.has_value(); }
@@ -1595,7 +1595,8 @@ TEST_F(SaveAndSend, LoadingAFileKeepsItsWholeContentAndEndsTheReviewRecord) {
     EXPECT_EQ(d.title, QStringLiteral("Wczytaj rekord MARC21"));
     EXPECT_EQ(d.filters, (QStringList{"MARC (*.mrc *.marc)", "Wszystkie pliki (*)"}));
     EXPECT_FALSE(d.save);
-    EXPECT_EQ(status(), QStringLiteral("Wczytano rekord z pliku: ") + file);
+    // A file of two records says how many go together.
+    EXPECT_EQ(status(), QStringLiteral("Wczytano rekord z pliku: %1 (rekordów: 2)").arg(file));
     EXPECT_EQ(window->marc_bytes(), std::optional<QByteArray>(loaded + edited));
     EXPECT_EQ(window->out_bytes(), std::optional<QByteArray>(loaded + edited));
     EXPECT_TRUE(window->loaded_from_file());
