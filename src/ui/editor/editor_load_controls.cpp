@@ -81,6 +81,8 @@ void _apply_full_008(EditorContext& ctx) {
     // The 008 an emptied or shortened entry saves from now on.
     if (ctx.entry_bound.fields_008) ctx.entry_bound.fields_008 = ctx.rec.fields_of(QStringLiteral("008"));
     ctx.form.set(u"auto_008", _get_control(ctx.rec, QStringLiteral("008")));
+    // The entry shows the record's 008 now, so a field the clean-up tab moves to 008 shows there.
+    ctx.form._008_from_record = _get_control(ctx.rec, QStringLiteral("008"));
 }
 
 void _copy_020_to_920(EditorContext& ctx) {
