@@ -242,7 +242,15 @@ void register_cleanup_handlers(EditorContext& ctx) {
     ctx.handlers.set(QStringLiteral("_junk_on_select"), [c] { _junk_on_select(*c); });
     ctx.handlers.set(QStringLiteral("_junk_select_all"), [c] { _junk_select_all(*c); });
     ctx.handlers.set(QStringLiteral("_junk_delete_selected"), [c] { _junk_delete_selected(*c); });
-    ctx.handlers.set(QStringLiteral("_junk_clear_edit"), [c] { _junk_clear_edit(*c); });
+    // "Wyczyść" forgets the edited field, and so the row: the list shows none chosen, and a click on
+    // that row chooses it again. A click on the row already chosen changes nothing.
+    ctx.handlers.set(QStringLiteral("_junk_clear_edit"), [c] {
+        _junk_clear_edit(*c);
+        if (QListWidget* list = junk_list(*c)) {
+            const QSignalBlocker quiet(list);
+            list->clearSelection();
+        }
+    });
     ctx.handlers.set(QStringLiteral("_junk_save_edit"), [c] { _junk_save_edit(*c); });
     ctx.handlers.set(QStringLiteral("_on_nb_tab_changed"), [c] {
         auto* notebook = c->widgets.get<QTabWidget>(QStringLiteral("notebook"));

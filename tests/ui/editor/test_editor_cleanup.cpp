@@ -611,3 +611,24 @@ TEST(EditorCleanup, TypedIsbnAnd044StayThroughTheCleanupTabsChanges) {
     EXPECT_EQ(saved_values(dialog.result()->record, QStringLiteral("044"), QLatin1Char('a')),
               QStringList{QStringLiteral("de")});
 }
+
+// "Wyczyść" forgets the edited field and its row: the list shows no row chosen, so a click on that
+// row chooses it again, and "Zapisz zmiany w polu" then edits it.
+TEST(EditorCleanup, ClearLeavesNoRowChosenSoAClickChoosesItAgain) {
+    MessageBoxCatcher boxes;
+    MarcEditorDialog dialog(nullptr, Editor::args(cleanup_record()));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    choose_row(dialog, "590");
+    QLineEdit* body = shown_entry(dialog, "_junk_body_var");
+    EXPECT_EQ(body->text(), QStringLiteral("$a Pierwsza uwaga"));
+    orb::editor::testing::click_handler(dialog, QStringLiteral("_junk_clear_edit"));
+    EXPECT_EQ(body->text(), QString());
+    auto* list = dialog.context().widgets.get<QListWidget>(QStringLiteral("_junk_list"));
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->selectedItems().isEmpty());
+
+    edit_590(dialog, boxes);
+    EXPECT_TRUE(boxes.seen().empty());
+    EXPECT_EQ(saved_values(dialog.rec(), QStringLiteral("590"), QLatin1Char('a')), CHANGED);
+}
