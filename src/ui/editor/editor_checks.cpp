@@ -277,16 +277,25 @@ CompletenessText _completeness_text(EditorContext& ctx) {
     return out;
 }
 
-void _show_control_fields(EditorContext& ctx) {
+void _show_control_fields(EditorContext& ctx, Entry008 entry) {
     ctx.form.set(u"auto_ldr", ctx.rec.leader());
     ctx.form.set(u"auto_001", _get_control(ctx.rec, QStringLiteral("001")));
     ctx.form.set(u"auto_005", _get_control(ctx.rec, QStringLiteral("005")));
     const QString data_008 = _get_control(ctx.rec, QStringLiteral("008"));
     ctx.form.set(u"auto_008", data_008);
-    ctx.form.set(u"_008_full_var", data_008);
+    if (entry == Entry008::Record) _show_008_in_entry(ctx, data_008);
 }
 
-void _refresh_preview(EditorContext& ctx) {
+void _show_008_in_entry(EditorContext& ctx, const QString& data_008) {
+    ctx.form.set(u"_008_full_var", data_008);
+    ctx.form._008_from_record = data_008;
+}
+
+bool _008_entry_typed(const EditorContext& ctx) {
+    return ctx.form.value(u"_008_full_var") != ctx.form._008_from_record;
+}
+
+void _refresh_preview(EditorContext& ctx, Entry008 entry) {
     const CompletenessText completeness = _completeness_text(ctx);
     QWidget* warn_box = ctx.widgets.widget(QStringLiteral("warn_text"));
     QWidget* raw_box = ctx.widgets.widget(QStringLiteral("raw_text"));
@@ -295,7 +304,7 @@ void _refresh_preview(EditorContext& ctx) {
     show_from_top(warn_box);
     show_from_top(raw_box);
     // After the warnings: an 008 entry that the rebuild did not apply gives way to the record's 008.
-    _show_control_fields(ctx);
+    _show_control_fields(ctx, entry);
 }
 
 }  // namespace orb::editor

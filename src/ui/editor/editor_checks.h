@@ -68,8 +68,8 @@ struct CompletenessText {
 };
 CompletenessText _completeness_text(EditorContext& ctx);
 
-// The read-only values of the "Kontrolne" tab (leader, first 001, 005, 008) and the 008 entry, from
-// the working record.
-void _show_control_fields(EditorContext& ctx);
+// The read-only values of the "Kontrolne" tab (leader, first 001, 005, 008) from the working record,
+// and the 008 entry as `entry` says.
+void _show_control_fields(EditorContext& ctx, Entry008 entry = Entry008::Record);
 
 }  // namespace orb::editor

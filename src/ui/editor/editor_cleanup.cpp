@@ -48,9 +48,15 @@ QList<int> selected_rows(EditorContext& ctx) {
     return rows;
 }
 
-void refresh_after_change(EditorContext& ctx) {
+// After a change of the record made here the list and the preview show it. No rebuild read the 008
+// entry: it shows the record's 008, or the 008 the change moved a field to (`moved_008`), only while
+// the cataloguer has not typed into it since it last showed the record's; what they typed stays,
+// whatever its length, for the save to write or not.
+void refresh_after_change(EditorContext& ctx, const std::optional<QString>& moved_008 = std::nullopt) {
+    if (!_008_entry_typed(ctx))
+        _show_008_in_entry(ctx, moved_008 ? *moved_008 : _get_control(ctx.rec, QStringLiteral("008")));
     _junk_refresh_list(ctx);
-    _refresh_preview(ctx);
+    _refresh_preview(ctx, Entry008::AsItStands);
 }
 
 }  // namespace
@@ -220,7 +226,8 @@ void _junk_save_edit(EditorContext& ctx) {
          {std::pair{u"044", &ctx.entry_bound.fields_044}, std::pair{u"008", &ctx.entry_bound.fields_008}}) {
         if (tag == QStringView(kept_tag) && *kept) (*kept)->append(*ctx.rec.field_by_id(id));
     }
-    refresh_after_change(ctx);
+    const bool moved_to_008 = field->is_control() && tag == QStringLiteral("008");
+    refresh_after_change(ctx, moved_to_008 ? std::optional<QString>(field->data()) : std::nullopt);
 }
 
 void _on_nb_tab_changed(EditorContext& ctx, int index) {
@@ -235,7 +242,15 @@ void register_cleanup_handlers(EditorContext& ctx) {
     ctx.handlers.set(QStringLiteral("_junk_on_select"), [c] { _junk_on_select(*c); });
     ctx.handlers.set(QStringLiteral("_junk_select_all"), [c] { _junk_select_all(*c); });
     ctx.handlers.set(QStringLiteral("_junk_delete_selected"), [c] { _junk_delete_selected(*c); });
-    ctx.handlers.set(QStringLiteral("_junk_clear_edit"), [c] { _junk_clear_edit(*c); });
+    // "Wyczyść" forgets the edited field, and so the row: the list shows none chosen, and a click on
+    // that row chooses it again. A click on the row already chosen changes nothing.
+    ctx.handlers.set(QStringLiteral("_junk_clear_edit"), [c] {
+        _junk_clear_edit(*c);
+        if (QListWidget* list = junk_list(*c)) {
+            const QSignalBlocker quiet(list);
+            list->clearSelection();
+        }
+    });
     ctx.handlers.set(QStringLiteral("_junk_save_edit"), [c] { _junk_save_edit(*c); });
     ctx.handlers.set(QStringLiteral("_on_nb_tab_changed"), [c] {
         auto* notebook = c->widgets.get<QTabWidget>(QStringLiteral("notebook"));

@@ -197,6 +197,10 @@ class EditorForm : public QObject {
     // The clean-up tab's listed fields and the one being edited (-1: none).
     QList<MarcField> _junk_fields;
     int _junk_edit_index = -1;
+    // The 008 the editor last showed in the 008 entry from the working record (the load, a preview
+    // after a rebuild, "Zastosuj 008 (pełne)", a clean-up change the entry followed). While the
+    // entry holds it, the cataloguer has not typed into it since.
+    QString _008_from_record;
 
     // The heading list of a subject tag (600, 648, 650, 651, 655); nullptr for any other tag.
     QList<MarcField>* heading_list(const QString& tag);

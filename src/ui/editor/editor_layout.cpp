@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -22,7 +21,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <functional>
 #include <map>
 #include <stdexcept>
 
@@ -571,39 +569,6 @@ void call_handler(EditorContext& ctx, const QString& name) {
     }
 }
 
-// Runs a list box's select handler whenever its selection changes (a click on another row, the
-// arrow keys) and also when the user clicks the row that is already selected, so that a form the
-// user has changed can be reset from its row. A click loads once: on a new row through the
-// selection change, on the selected row through the press.
-class RowLoader : public QObject {
-  public:
-    RowLoader(QListWidget* list, std::function<void()> load) : QObject(list), load_(std::move(load)) {
-        list->viewport()->installEventFilter(this);
-        connect(list, &QListWidget::itemSelectionChanged, this, [this] {
-            selection_changed_ = true;
-            load_();
-        });
-        // The view emits it after it has updated the selection for the press.
-        connect(list, &QAbstractItemView::pressed, this, [this] {
-            if (left_press_ && !selection_changed_) load_();
-        });
-    }
-
-  protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
-            left_press_ = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
-            selection_changed_ = false;
-        }
-        return false;
-    }
-
-  private:
-    std::function<void()> load_;
-    bool left_press_ = false;
-    bool selection_changed_ = false;
-};
-
 struct BarButton {
     const char* text;
     const char* handler;
@@ -676,7 +641,11 @@ void connect_handlers(EditorContext& ctx) {
         } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
             const QString handler = list->property(SELECT_HANDLER_PROPERTY).toString();
             if (handler.isEmpty() || !ctx.handlers.has(handler)) continue;
-            new RowLoader(list, [&ctx, handler] { call_handler(ctx, handler); });
+            // A row is loaded when the selection changes (a click on another row, the arrow keys).
+            // A click on the row already chosen changes nothing: its form keeps what was typed into
+            // it, and its entries their undo history.
+            QObject::connect(list, &QListWidget::itemSelectionChanged, list,
+                             [&ctx, handler] { call_handler(ctx, handler); });
         }
     }
     // The clean-up list is filled once when the window is built, and again on each visit of its tab.

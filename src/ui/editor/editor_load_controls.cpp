@@ -80,7 +80,10 @@ void _apply_full_008(EditorContext& ctx) {
     ctx.thinker.set_008(ctx.rec, ctx.form.value(u"_008_full_var"));
     // The 008 an emptied or shortened entry saves from now on.
     if (ctx.entry_bound.fields_008) ctx.entry_bound.fields_008 = ctx.rec.fields_of(QStringLiteral("008"));
-    ctx.form.set(u"auto_008", _get_control(ctx.rec, QStringLiteral("008")));
+    const QString data_008 = _get_control(ctx.rec, QStringLiteral("008"));
+    ctx.form.set(u"auto_008", data_008);
+    // The entry shows the record's 008 now, so a field the clean-up tab moves to 008 shows there.
+    ctx.form._008_from_record = data_008;
 }
 
 void _copy_020_to_920(EditorContext& ctx) {

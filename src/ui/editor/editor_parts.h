@@ -35,8 +35,23 @@ void _sync_record_tracked_subfields(EditorContext& ctx);
 QList<TrackedRow> _tracked_rows(EditorContext& ctx);
 QList<TrackedRow> _get_missing_tracked_subfields(EditorContext& ctx);
 QList<TrackedRow> _get_missing_required_subfields(EditorContext& ctx);
+// What the 008 entry shows once the preview is refreshed.
+enum class Entry008 {
+    // The record's 008: after a rebuild, which read the entry, an entry it did not apply (not 40
+    // characters) gives way to the record's 008 once its warning is written.
+    Record,
+    // What it holds: after a change of the record that read no entry, which says itself what the
+    // entry shows (the clean-up tab's).
+    AsItStands,
+};
 // editor_checks.cpp: the completeness list, the mnemonic text and the "Kontrolne" values.
-void _refresh_preview(EditorContext& ctx);
+void _refresh_preview(EditorContext& ctx, Entry008 entry = Entry008::Record);
+// editor_checks.cpp: the 008 entry shows an 008 of the working record, and remembers it as the
+// record's.
+void _show_008_in_entry(EditorContext& ctx, const QString& data_008);
+// editor_checks.cpp: whether the cataloguer has typed into the 008 entry since it last showed the
+// record's 008.
+bool _008_entry_typed(const EditorContext& ctx);
 
 // editor_apply.cpp: writes the forms into the working record; on failure the record stays as it
 // was and the error's message is thrown as an InputError or ServiceError.

@@ -510,18 +510,17 @@ void bind(TextVar& var, QPlainTextEdit* text_box, ControlSteps& steps) {
         state->held = value;
     };
     show(var.get());
-    QObject::connect(&var, &TextVar::changed, text_box,
-                     [&var, text_box, &steps, state, show](const QString& value) {
-                         if (steps.running()) {
-                             if (value == state->held && !steps.afresh()) return;
-                             steps.show_at_end(text_box, state->queued,
-                                               [var = QPointer<TextVar>(&var), show](bool afresh) {
-                                                   if (var) show(var->get(), !afresh);
-                                               });
-                             return;
-                         }
-                         if (value != state->held) show(value);
-                     });
+    QObject::connect(
+        &var, &TextVar::changed, text_box, [&var, text_box, &steps, state, show](const QString& value) {
+            if (value == state->held) return;
+            if (!steps.running()) {
+                show(value);
+                return;
+            }
+            steps.show_at_end(text_box, state->queued, [var = QPointer<TextVar>(&var), show](bool) {
+                if (var) show(var->get(), true);
+            });
+        });
     QObject::connect(text_box, &QPlainTextEdit::textChanged, &var, [&var, text_box, state] {
         if (state->writing) return;
         const QString text = plain_text_of(text_box);

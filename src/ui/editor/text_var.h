@@ -101,9 +101,10 @@ class ControlStep {
     ControlSteps& steps_;
 };
 
-// While one lives, a form is bound to another row: every variable written then has its controls
-// start their history afresh, as the load does, whether or not its text changes. It is a step of
-// its own when no other runs, so the controls show it when it ends.
+// While one lives, a form is bound to another row: every variable written then has its entries and
+// editable combo boxes start their history afresh, as the load does, whether or not its text
+// changes. It is a step of its own when no other runs, so the controls show it when it ends. No
+// row's form holds a text box: a text box shows what is written then as it shows any step's value.
 class FreshHistory {
   public:
     explicit FreshHistory(ControlSteps& steps);
@@ -170,8 +171,8 @@ void bind(TextVar& var, QComboBox* combo, ControlSteps& steps);
 // was set: one comparison of the whole text. Any other edit of the user's reaches the variable as
 // the box's text. Undo, redo, cut, copy, paste and drag are the box's own; a value written inside
 // one of the editor's steps replaces only the part that differs from what the box shows, as one
-// step of the box's undo history; any other value written by code (also under a FreshHistory)
-// is set as the load sets it and starts a new history.
+// step of the box's undo history; any other value written by code is set as the load sets it and
+// starts a new history.
 void bind(TextVar& var, QPlainTextEdit* text_box, ControlSteps& steps);
 // Radio buttons that share one variable, each with the value it stands for.
 void bind(TextVar& var, const std::vector<std::pair<QRadioButton*, QString>>& buttons);

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -552,12 +553,6 @@ Step key_down(const char* list) {
     };
 }
 
-Step type_at_the_end_of(const char* control, const QString& text) {
-    return [=](MarcEditorDialog& dialog) {
-        type_at_the_end(control_of(dialog, QString::fromLatin1(control)), text);
-    };
-}
-
 struct RowRow {
     const char* name;
     std::vector<Step> choose;   // the clicks and keys that bind the form to its last row
@@ -579,22 +574,12 @@ std::vector<RowRow> row_rows() {
          {click_row(junk, 1), click_row(junk, 2)},
          "_junk_body_var",
          "_junk_save_edit"},
-        {"PorzadkiTenSamWierszZnowu",
-         {click_row(junk, 1), type_at_the_end_of("_junk_body_var", QStringLiteral(" $c zmiana")),
-          click_row(junk, 1)},
-         "_junk_body_var",
-         "_junk_save_edit"},
         {"Hasla650InnyWiersz", {click_row(headings, 1), click_row(headings, 2)}, "_650_a_var", "_650_update"},
         {"Hasla650WierszOTymSamymA",
          {click_row(headings, 0), click_row(headings, 2)},
          "_650_a_var",
          "_650_update"},
         {"Hasla650StrzalkaWDol", {click_row(headings, 1), key_down(headings)}, "_650_a_var", "_650_update"},
-        {"Hasla650TenSamWierszZnowu",
-         {click_row(headings, 2), type_at_the_end_of("_650_x_var", QStringLiteral(" psów")),
-          click_row(headings, 2)},
-         "_650_x_var",
-         "_650_update"},
         {"Serie800InnyWiersz",
          {click_row(series, 0), click_row(series, 1)},
          "_series_form_vars:800:t",
@@ -671,6 +656,161 @@ TEST_P(ARowChoice, StartsTheFormsHistoryAfresh) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EditorRowUndo, ARowChoice, ::testing::ValuesIn(row_rows()), row_row_name);
+
+namespace {
+
+// --- The row already chosen, clicked again --------------------------------------------------------
+
+// A list of each kind: headings, names, series entries, a plain-text list, the clean-up tab's list;
+// the 910, 045 and series lists, whose "Wyczyść" leaves the row chosen, have two rows each.
+MarcRecord again_record() {
+    return orb::testing::record_of(
+        required_fields() +
+        QList<MarcField>{
+            df("045", {sub('b', "d1914"), sub('b', "d1939")}, '0'),
+            df("650", {sub('a', "Psy."), sub('2', "DBN")}, ' ', '7'),
+            df("650", {sub('a', "Koty"), sub('x', "hodowla."), sub('2', "DBN")}, ' ', '7'),
+            df("700", {sub('a', "Nowak, Jan."), sub('e', "tł.")}, '1'),
+            df("800", {sub('a', "Lis, Adam."), sub('t', "Seria A")}, '1'),
+            df("800", {sub('a', "Kot, Ewa."), sub('t', "Seria B")}, '1'),
+            df("590", {sub('a', "Pierwsza uwaga")}),
+            df("591", {sub('a', "Druga uwaga"), sub('b', "ważna")}),
+            df("910", {sub('a', "Koty"), sub('2', "VKR")}),
+            df("910", {sub('a', "Psy"), sub('2', "VKR")}),
+        });
+}
+
+struct AgainRow {
+    const char* name;
+    const char* list;
+    int row;
+    const char* control;  // typed into once the row is chosen
+    QString typed;
+    const char* save;  // the list's "Aktualizuj"
+    const char* tag;   // the saved field that shows the typing
+    char code;
+    QString saved;  // how that subfield's value begins once saved
+};
+
+void PrintTo(const AgainRow& row, std::ostream* os) { *os << row.name; }
+
+std::vector<AgainRow> again_rows() {
+    return {
+        {"Haslo650", "_650_list", 2, "_650_x_var", QStringLiteral(" psów"), "_650_update", "650", 'x',
+         QStringLiteral("hodowla psów")},
+        {"Osoba700", "_700_list", 0, "_700_a_var", QStringLiteral(" Maria"), "_700_update", "700", 'a',
+         QStringLiteral("Nowak, Jan Maria")},
+        {"Seria800", "_series_listboxes:800", 1, "_series_form_vars:800:t", QStringLiteral(" bis"),
+         "_series_update:800", "800", 't', QStringLiteral("Seria B bis")},
+        {"Lokalne910", "_910_list", 0, "_910_a_var", QStringLiteral(" domowe"), "_910_update", "910", 'a',
+         QStringLiteral("Koty domowe")},
+        {"Porzadki591", "_junk_list", 1, "_junk_body_var", QStringLiteral(" i pilna"), "_junk_save_edit",
+         "591", 'b', QStringLiteral("ważna i pilna")},
+    };
+}
+
+class AChosenRowClickedAgain : public ::testing::TestWithParam<AgainRow> {};
+
+std::string again_row_name(const ::testing::TestParamInfo<AgainRow>& info) { return info.param.name; }
+
+}  // namespace
+
+// A click on the row already chosen changes nothing in its form: the typed text stays, Ctrl+Z takes
+// it back as before the click, and the list's "Aktualizuj" saves what the form then holds.
+TEST_P(AChosenRowClickedAgain, KeepsTheTypedTextAndItsUndo) {
+    const AgainRow& row = GetParam();
+    MessageBoxCatcher boxes;
+    MarcEditorDialog dialog(nullptr, args_of(again_record()));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    click_row(row.list, row.row)(dialog);
+    const Control c = control_of(dialog, QString::fromLatin1(row.control));
+    ASSERT_TRUE(c.widget());
+    const QString chosen = c.text();
+    ASSERT_FALSE(chosen.isEmpty());
+
+    type_at_the_end(c, row.typed);
+    click_row(row.list, row.row)(dialog);
+    EXPECT_EQ(c.text(), chosen + row.typed) << "the typed text stays";
+    undo_once(c);
+    EXPECT_EQ(c.text(), chosen) << "one Ctrl+Z takes the typing back";
+    type_at_the_end(c, row.typed);
+    click_row(row.list, row.row)(dialog);
+    EXPECT_EQ(c.text(), chosen + row.typed);
+
+    click(row.save)(dialog);
+    click("_on_save")(dialog);
+    ASSERT_TRUE(dialog.result().has_value());
+    for (const orb::testing::SeenBox& box : boxes.seen())
+        ADD_FAILURE() << "box " << box.title.toStdString() << ": " << box.text.toStdString();
+    QStringList values;
+    for (const MarcField& f : dialog.result()->record.fields()) {
+        if (f.tag() == QLatin1String(row.tag)) values += f.values(QLatin1Char(row.code));
+    }
+    EXPECT_TRUE(std::ranges::any_of(values, [&](const QString& v) { return v.startsWith(row.saved); }))
+        << values.join(QStringLiteral(" | ")).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(EditorRowUndo, AChosenRowClickedAgain, ::testing::ValuesIn(again_rows()),
+                         again_row_name);
+
+namespace {
+
+// The lists whose "Wyczyść" empties the form and leaves its row chosen.
+struct ClearedRow {
+    const char* name;
+    const char* list;
+    const char* control;  // an entry the row fills
+    const char* clear;
+};
+
+void PrintTo(const ClearedRow& row, std::ostream* os) { *os << row.name; }
+
+class AChosenRowCleared : public ::testing::TestWithParam<ClearedRow> {};
+
+std::string cleared_row_name(const ::testing::TestParamInfo<ClearedRow>& info) { return info.param.name; }
+
+}  // namespace
+
+// After "Wyczyść" the row stays chosen and a click on it keeps the emptied form; Ctrl+Z brings the
+// row's value back, and so does choosing another row and then this one.
+TEST_P(AChosenRowCleared, KeepsTheEmptiedFormUntilCtrlZOrAnotherChoice) {
+    const ClearedRow& row = GetParam();
+    MessageBoxCatcher boxes;
+    MarcEditorDialog dialog(nullptr, args_of(again_record()));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    click_row(row.list, 0)(dialog);
+    const Control c = control_of(dialog, QString::fromLatin1(row.control));
+    ASSERT_TRUE(c.widget());
+    const QString chosen = c.text();
+    ASSERT_FALSE(chosen.isEmpty());
+
+    click(row.clear)(dialog);
+    EXPECT_EQ(c.text(), QString());
+    click_row(row.list, 0)(dialog);
+    EXPECT_EQ(c.text(), QString()) << "the emptied form stays";
+    EXPECT_EQ(shown_list(dialog, row.list)->selectedItems().size(), 1) << "the row stays chosen";
+    undo_once(c);
+    EXPECT_EQ(c.text(), chosen) << "Ctrl+Z brings the row's value back";
+
+    click(row.clear)(dialog);
+    click_row(row.list, 1)(dialog);
+    const QString other = c.text();
+    EXPECT_NE(other, chosen);
+    EXPECT_FALSE(other.isEmpty());
+    click_row(row.list, 0)(dialog);
+    EXPECT_EQ(c.text(), chosen) << "another row chosen, then this one";
+    EXPECT_TRUE(boxes.seen().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EditorRowUndo, AChosenRowCleared,
+    ::testing::Values(ClearedRow{"Lokalne910", "_910_list", "_910_a_var", "_910_clear_form"},
+                      ClearedRow{"Czas045", "_045_list", "_045_b_var", "_045_clear_form"},
+                      ClearedRow{"Seria800", "_series_listboxes:800", "_series_form_vars:800:a",
+                                 "_series_clear_form:800"}),
+    cleared_row_name);
 
 namespace {
 

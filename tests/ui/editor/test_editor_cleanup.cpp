@@ -2,7 +2,11 @@
 // a question, editing one with its checks, and the caller's record staying as it was on cancel.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +17,7 @@
 
 #include "support/record_builders.h"
 #include "ui/editor/editor_apply.h"
+#include "ui/editor/editor_steps_support.h"
 #include "ui/editor/editor_test_support.h"
 #include "ui/editor/marc_editor.h"
 #include "ui/ui_test_support.h"
@@ -387,4 +392,243 @@ TEST(EditorCleanup, ClearForgetsTheEditedFieldAndTheTabListsAgain) {
     ASSERT_EQ(boxes.seen().size(), 1u);
     EXPECT_EQ(boxes.seen()[0].title, "Usunąć pola?");
     EXPECT_EQ(f.rows(), completed);
+}
+
+// --- The 008 entry through the clean-up tab's changes ---------------------------------------------
+
+namespace {
+
+using orb::editor::testing::press_keys;
+using orb::editor::testing::required_fields;
+using orb::editor::testing::shown_widget;
+
+// The 008 the record loads (that of the required rows), what the cataloguer makes of it by keys, and
+// a whole 008 the clean-up tab moves a field to.
+const QString LOADED_008 = QStringLiteral("240506s2010    pl a          000 1 pol c");
+const QString TYPED_008 = QStringLiteral("240506s2010    pl a          000 1 eng c");
+const QString SHORT_008 = QStringLiteral("240506s2010    pl a          000 1 pol ");
+const QString MOVED_008 = QStringLiteral("991231s1999    de            000 0 ger d");
+const QString LENGTH_WARNING = QStringLiteral("008 ma niepoprawną długość (musi być 40 znaków).");
+
+MarcRecord cleanup_record() {
+    return orb::testing::record_of(required_fields() + QList<MarcField>{
+                                                           df("590", {sub('a', "Pierwsza uwaga")}),
+                                                           df("599", {sub('a', "Pole do 008")}),
+                                                       });
+}
+
+// One thing the cataloguer does; `boxes` answers the window's questions "Tak".
+using Act = std::function<void(MarcEditorDialog&, MessageBoxCatcher& boxes)>;
+
+QLineEdit* shown_entry(MarcEditorDialog& dialog, const char* name) {
+    auto* entry = shown_widget<QLineEdit>(dialog, QString::fromLatin1(name));
+    EXPECT_TRUE(entry) << name;
+    return entry;
+}
+
+void retype(QLineEdit* entry, const QString& text) {
+    press_keys(entry, {{Qt::Key_A, Qt::ControlModifier}, {Qt::Key_Delete, Qt::NoModifier}});
+    orb::testing::type_text(entry, text);
+}
+
+Act click_button(const char* handler) {
+    return [=](MarcEditorDialog& dialog, MessageBoxCatcher&) {
+        orb::editor::testing::click_handler(dialog, QString::fromLatin1(handler));
+    };
+}
+
+// "eng" typed over "pol": a whole 008 of the cataloguer's.
+const Act type_eng_over_pol = [](MarcEditorDialog& dialog, MessageBoxCatcher&) {
+    QLineEdit* entry = shown_entry(dialog, "_008_full_var");
+    press_keys(entry, {{Qt::Key_Home, Qt::NoModifier}});
+    for (int i = 0; i < 35; ++i) QTest::keyClick(entry, Qt::Key_Right);
+    for (int i = 0; i < 3; ++i) QTest::keyClick(entry, Qt::Key_Right, Qt::ShiftModifier);
+    orb::testing::type_text(entry, QStringLiteral("eng"));
+    EXPECT_EQ(entry->text(), TYPED_008);
+};
+
+// The last character taken away: 39 characters.
+const Act shorten_by_one = [](MarcEditorDialog& dialog, MessageBoxCatcher&) {
+    QLineEdit* entry = shown_entry(dialog, "_008_full_var");
+    press_keys(entry, {{Qt::Key_End, Qt::NoModifier}, {Qt::Key_Backspace, Qt::NoModifier}});
+    EXPECT_EQ(entry->text(), SHORT_008);
+};
+
+// A click on the clean-up row of the tag.
+void choose_row(MarcEditorDialog& dialog, const char* tag) {
+    auto* list = shown_widget<QListWidget>(dialog, QStringLiteral("_junk_list"));
+    ASSERT_TRUE(list);
+    const QList<QListWidgetItem*> rows = list->findItems(QString::fromLatin1(tag), Qt::MatchStartsWith);
+    ASSERT_EQ(rows.size(), 1) << tag;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(rows.first()).center());
+}
+
+// "Zapisz zmiany w polu" of the 590 with a word typed at the end of "Podpola".
+const Act edit_590 = [](MarcEditorDialog& dialog, MessageBoxCatcher&) {
+    choose_row(dialog, "590");
+    QLineEdit* body = shown_entry(dialog, "_junk_body_var");
+    press_keys(body, {{Qt::Key_End, Qt::NoModifier}});
+    orb::testing::type_text(body, QStringLiteral(" zmieniona"));
+    orb::editor::testing::click_handler(dialog, QStringLiteral("_junk_save_edit"));
+};
+
+// "Usuń zaznaczone" of the 590, the question answered "Tak".
+const Act delete_590 = [](MarcEditorDialog& dialog, MessageBoxCatcher& boxes) {
+    choose_row(dialog, "590");
+    const std::size_t before = boxes.seen().size();
+    orb::editor::testing::click_handler(dialog, QStringLiteral("_junk_delete_selected"));
+    ASSERT_EQ(boxes.seen().size(), before + 1);
+    EXPECT_EQ(boxes.seen().back().title, "Usunąć pola?");
+};
+
+// The 599 made an 008 with "Zapisz zmiany w polu", the question "Uwaga" answered "Tak".
+const Act move_599_to_008 = [](MarcEditorDialog& dialog, MessageBoxCatcher& boxes) {
+    choose_row(dialog, "599");
+    retype(shown_entry(dialog, "_junk_tag_var"), QStringLiteral("008"));
+    retype(shown_entry(dialog, "_junk_body_var"), MOVED_008);
+    const std::size_t before = boxes.seen().size();
+    orb::editor::testing::click_handler(dialog, QStringLiteral("_junk_save_edit"));
+    ASSERT_EQ(boxes.seen().size(), before + 1);
+    EXPECT_EQ(boxes.seen().back().title, "Uwaga");
+};
+
+struct Typed008Case {
+    const char* name;
+    std::vector<Act> acts;
+    QString entry;               // the 008 entry after the acts
+    bool warns;                  // the preview's length warning after the acts
+    QStringList saved_008;       // the data of the saved 008 fields
+    QStringList saved_590 = {};  // the saved 590 $a values
+};
+
+void PrintTo(const Typed008Case& c, std::ostream* os) { *os << c.name; }
+
+const QStringList FIRST = {QStringLiteral("Pierwsza uwaga")};
+const QStringList CHANGED = {QStringLiteral("Pierwsza uwaga zmieniona")};
+
+std::vector<Typed008Case> typed_008_cases() {
+    const Act refresh = click_button("_apply_and_refresh");
+    return {
+        {"Typed40ThenFieldEdited", {type_eng_over_pol, edit_590}, TYPED_008, false, {TYPED_008}, CHANGED},
+        {"Typed40ThenFieldDeleted", {type_eng_over_pol, delete_590}, TYPED_008, false, {TYPED_008}, {}},
+        {"Typed40ThenAFieldMovedTo008",
+         {type_eng_over_pol, move_599_to_008},
+         TYPED_008,
+         false,
+         {TYPED_008},
+         FIRST},
+        {"Typed39ThenFieldEdited", {shorten_by_one, edit_590}, SHORT_008, true, {LOADED_008}, CHANGED},
+        {"Typed39ThenFieldDeleted", {shorten_by_one, delete_590}, SHORT_008, true, {LOADED_008}, {}},
+        {"UntouchedThenFieldEdited", {edit_590}, LOADED_008, false, {LOADED_008}, CHANGED},
+        {"UntouchedThenAFieldMovedTo008", {move_599_to_008}, MOVED_008, false, {MOVED_008}, FIRST},
+        // "Odśwież podgląd" read the entry: a 39-character one gave way to the record's 008 then,
+        // a whole one was written, and either now shows the record's 008.
+        {"Typed39RefreshedThenFieldEdited",
+         {shorten_by_one, refresh, edit_590},
+         LOADED_008,
+         false,
+         {LOADED_008},
+         CHANGED},
+        {"Typed40RefreshedThenAFieldMovedTo008",
+         {type_eng_over_pol, refresh, move_599_to_008},
+         MOVED_008,
+         false,
+         {MOVED_008},
+         FIRST},
+        {"Typed40AppliedThenAFieldMovedTo008",
+         {type_eng_over_pol, click_button("_apply_full_008"), move_599_to_008},
+         MOVED_008,
+         false,
+         {MOVED_008},
+         FIRST},
+    };
+}
+
+class ATyped008 : public ::testing::TestWithParam<Typed008Case> {};
+
+QStringList saved_values(const MarcRecord& record, const QString& tag, std::optional<QChar> code) {
+    QStringList out;
+    for (const MarcField& f : record.fields()) {
+        if (f.tag() != tag) continue;
+        if (code)
+            out += f.values(*code);
+        else
+            out.append(f.data());
+    }
+    return out;
+}
+
+}  // namespace
+
+// The clean-up tab's changes read no entry: the 008 entry keeps what the cataloguer typed, whatever
+// its length, and the save writes it only when it holds 40 characters; an entry left as it last
+// showed the record's 008 follows the record, so an 008 the tab moves a field to shows there and is
+// saved.
+TEST_P(ATyped008, StaysThroughTheCleanupTabsChanges) {
+    const Typed008Case& c = GetParam();
+    MessageBoxCatcher boxes;
+    boxes.answer_questions(true);
+    MarcEditorDialog dialog(nullptr, Editor::args(cleanup_record()));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    for (const Act& act : c.acts) act(dialog, boxes);
+    EXPECT_EQ(shown_entry(dialog, "_008_full_var")->text(), c.entry);
+    auto* warn = dialog.context().widgets.get<QTextEdit>(QStringLiteral("warn_text"));
+    ASSERT_TRUE(warn);
+    EXPECT_EQ(warn->toPlainText().contains(LENGTH_WARNING), c.warns);
+
+    orb::editor::testing::click_handler(dialog, QStringLiteral("_on_save"));
+    ASSERT_TRUE(dialog.result().has_value());
+    const MarcRecord& saved = dialog.result()->record;
+    EXPECT_EQ(saved_values(saved, QStringLiteral("008"), std::nullopt), c.saved_008);
+    EXPECT_EQ(saved_values(saved, QStringLiteral("590"), QLatin1Char('a')), c.saved_590);
+    for (const orb::testing::SeenBox& box : boxes.seen()) {
+        EXPECT_TRUE(box.title == QStringLiteral("Usunąć pola?") || box.title == QStringLiteral("Uwaga"))
+            << box.title.toStdString() << ": " << box.text.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EditorCleanup, ATyped008, ::testing::ValuesIn(typed_008_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The ISBN and 044 entries are never set from the record after the load: what was typed into them
+// stays through the clean-up tab's changes and is saved.
+TEST(EditorCleanup, TypedIsbnAnd044StayThroughTheCleanupTabsChanges) {
+    MessageBoxCatcher boxes;
+    boxes.answer_questions(true);
+    MarcEditorDialog dialog(nullptr, Editor::args(cleanup_record()));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    retype(shown_entry(dialog, "isbn_var"), QStringLiteral("9788324099999"));
+    retype(shown_entry(dialog, "_044_var"), QStringLiteral("de"));
+    for (const Act& act : {edit_590, delete_590, move_599_to_008}) act(dialog, boxes);
+    EXPECT_EQ(shown_entry(dialog, "isbn_var")->text(), QStringLiteral("9788324099999"));
+    EXPECT_EQ(shown_entry(dialog, "_044_var")->text(), QStringLiteral("de"));
+    orb::editor::testing::click_handler(dialog, QStringLiteral("_on_save"));
+    ASSERT_TRUE(dialog.result().has_value());
+    EXPECT_EQ(saved_values(dialog.result()->record, QStringLiteral("020"), QLatin1Char('a')),
+              QStringList{QStringLiteral("9788324099999")});
+    EXPECT_EQ(saved_values(dialog.result()->record, QStringLiteral("044"), QLatin1Char('a')),
+              QStringList{QStringLiteral("de")});
+}
+
+// "Wyczyść" forgets the edited field and its row: the list shows no row chosen, so a click on that
+// row chooses it again, and "Zapisz zmiany w polu" then edits it.
+TEST(EditorCleanup, ClearLeavesNoRowChosenSoAClickChoosesItAgain) {
+    MessageBoxCatcher boxes;
+    MarcEditorDialog dialog(nullptr, Editor::args(cleanup_record()));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    choose_row(dialog, "590");
+    QLineEdit* body = shown_entry(dialog, "_junk_body_var");
+    EXPECT_EQ(body->text(), QStringLiteral("$a Pierwsza uwaga"));
+    orb::editor::testing::click_handler(dialog, QStringLiteral("_junk_clear_edit"));
+    EXPECT_EQ(body->text(), QString());
+    auto* list = dialog.context().widgets.get<QListWidget>(QStringLiteral("_junk_list"));
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->selectedItems().isEmpty());
+
+    edit_590(dialog, boxes);
+    EXPECT_TRUE(boxes.seen().empty());
+    EXPECT_EQ(saved_values(dialog.rec(), QStringLiteral("590"), QLatin1Char('a')), CHANGED);
 }

@@ -481,8 +481,9 @@ TEST(EditorLayout, SeriesSectionsShowHintIndicatorListAndFormThenButtonsInThisOr
     }
 }
 
-// A click on a list row loads it, once, whether it was selected or not; the arrow keys load too.
-TEST(EditorLayout, EveryClickOnAListRowLoadsItOnceAndSoDoTheArrowKeys) {
+// A list row loads when it is chosen, by a click or an arrow key; a click on the row already chosen
+// loads nothing, so its form keeps what was typed into it.
+TEST(EditorLayout, ARowLoadsWhenItIsChosenAndAClickOnTheChosenRowLoadsNothing) {
     BareLayout ui;
     int loads = 0;
     ui.ctx.handlers.set(QStringLiteral("_on_246_select"), [&] { ++loads; });
@@ -496,16 +497,22 @@ TEST(EditorLayout, EveryClickOnAListRowLoadsItOnceAndSoDoTheArrowKeys) {
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualItemRect(list->item(row)).center());
     };
+    auto double_click = [&](int row) {
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
+                           list->visualItemRect(list->item(row)).center());
+    };
     click(1);
     EXPECT_EQ(loads, 1);  // a new row
     EXPECT_EQ(list->currentRow(), 1);
     click(1);
-    EXPECT_EQ(loads, 2);  // the row already selected
-    click(1);
-    EXPECT_EQ(loads, 3);
+    EXPECT_EQ(loads, 1) << "the row already chosen";
+    double_click(1);
+    EXPECT_EQ(loads, 1) << "the row already chosen, twice";
     click(0);
-    EXPECT_EQ(loads, 4);
+    EXPECT_EQ(loads, 2);
     QTest::keyClick(list, Qt::Key_Down);
     EXPECT_EQ(list->currentRow(), 1);
-    EXPECT_EQ(loads, 5);
+    EXPECT_EQ(loads, 3);
+    click(1);
+    EXPECT_EQ(loads, 3) << "the row the arrow key chose";
 }

@@ -2,6 +2,7 @@
 // the one engine that runs them, headings and series included.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
@@ -641,13 +642,13 @@ TEST(EditorListsWindow, TheRebuildWritesTheListsInListOrder) {
 namespace orb::editor::lists_test {
 namespace {
 
-// A click on the row that is already selected loads its entry again, so that a form the user has
-// changed can be reset from its row; in every list with a select handler.
-TEST(EditorListsWindow, AClickOnTheSelectedRowLoadsItsEntryAgain) {
+// A click on the row already chosen changes nothing in its form: what was typed into an entry
+// stays, and so does the entry's undo history; in every list with a select handler.
+TEST(EditorListsWindow, AClickOnTheChosenRowKeepsWhatWasTypedAndItsUndo) {
     struct Case {
         const char* tag;
         const char* tab;
-        const char* var;    // a form value the entry carries
+        const char* var;    // an entry of the form the entry fills
         const char* value;  // what the entry is made from
     };
     const Case cases[] = {
@@ -663,7 +664,8 @@ TEST(EditorListsWindow, AClickOnTheSelectedRowLoadsItsEntryAgain) {
         {"830", "Serie", "_series_form_vars:830:a", "Biblioteka Narodowa"},
         {"045", "Hasła", "_045_b_var", "1914"},
         {"600", "Hasła", "_600_a_var", "Mickiewicz, Adam"},
-        {"648", "Hasła", "_648_a_var", "1939-1945"},
+        // The period entry keeps only a value of its table: the typing goes into the topic.
+        {"648", "Hasła", "_648_x_var", "Wojna"},
         {"650", "Hasła", "_650_a_var", "Koty"},
         {"651", "Hasła", "_651_a_var", "Kraków"},
         {"655", "Hasła", "_655_a_var", "Powieść"},
@@ -700,7 +702,8 @@ TEST(EditorListsWindow, AClickOnTheSelectedRowLoadsItsEntryAgain) {
         h.set(q(c.var), q(c.value));
         h.press(member->names.add);
         QListWidget* list = h.box(member->list_box);
-        ASSERT_TRUE(list);
+        auto* entry = h.ctx->widgets.get<QLineEdit>(q(c.var));
+        ASSERT_TRUE(list && entry);
         ASSERT_EQ(list->count(), 1);
         QApplication::processEvents();
         auto click_first_row = [list] {
@@ -712,10 +715,16 @@ TEST(EditorListsWindow, AClickOnTheSelectedRowLoadsItsEntryAgain) {
         const QString loaded = h.value(q(c.var));
         EXPECT_TRUE(loaded.startsWith(q(c.value))) << loaded.toStdString();
 
-        h.set(q(c.var), q("zmieniony"));
+        entry->setFocus();
+        QTest::keyClick(entry, Qt::Key_End);
+        orb::testing::type_text(entry, q(" zmieniony"));
         click_first_row();
         EXPECT_EQ(h.selected(member->list_box), 0);
-        EXPECT_EQ(h.value(q(c.var)), loaded);
+        EXPECT_EQ(entry->text(), loaded + q(" zmieniony")) << "the typed text stays";
+        EXPECT_EQ(h.value(q(c.var)), entry->text());
+        entry->setFocus();
+        QTest::keyClick(entry, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(entry->text(), loaded) << "Ctrl+Z takes the typing back";
     }
 }
 
