@@ -188,7 +188,26 @@ void BM_ParseWrite(benchmark::State& state) {
     state.SetItemsProcessed(records);
 }
 
+// A file loaded into the window whole and read as the records of one content: the time grows with
+// the file, not with its square.
+void BM_ReadRecords(benchmark::State& state) {
+    QByteArray file;
+    {
+        RecordStream in(bench_file);
+        QByteArray record;
+        for (int i = 0; i < state.range(0) && in.next(record); ++i) file += record;
+    }
+    long records = 0;
+    for (auto _ : state) {
+        const iso2709::RecordsRead all = iso2709::read_records(file);
+        benchmark::DoNotOptimize(all.records.size());
+        records += all.records.size();
+    }
+    state.SetItemsProcessed(records);
+}
+
 BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadRecords)->Arg(1000)->Arg(8000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseWrite)->Unit(benchmark::kMillisecond);
 

@@ -1,9 +1,10 @@
-// Arbitrary bytes into the first-record reader. Whatever it reads must be writable, and the written
-// bytes must read back as the same record and write again to the same bytes. Any other failure
-// than the reader's own InputError escapes and counts as a crash.
+// Arbitrary bytes into the first-record reader and the reader of all the records of a file.
+// Whatever the first reads must be writable, and the written bytes must read back as the same
+// record and write again to the same bytes. Any other failure than the readers' own InputError
+// escapes and counts as a crash.
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 #include "marc/iso2709.h"
 #include "marc/marc_rules.h"
@@ -32,7 +33,8 @@ bool holds_replacement(const orb::MarcRecord& r) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     orb::MarcRecord parsed;
     try {
         parsed = orb::parse_first_record(bytes).record;
@@ -58,9 +60,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fail("our own bytes do not parse");
     }
     if (again.fields() != parsed.fields()) fail("fields differ after parse-write-parse");
-    if (again.leader().mid(5, 7) != parsed.leader().mid(5, 7) || again.leader().mid(17) != parsed.leader().mid(17)) {
+    if (again.leader().mid(5, 7) != parsed.leader().mid(5, 7) ||
+        again.leader().mid(17) != parsed.leader().mid(17)) {
         fail("leader differs after parse-write-parse");
     }
     if (orb::iso2709::write(again) != written) fail("write-parse-write gives other bytes");
+
+    // The records of a file in turn: the first is the first record, each one's bytes are its own
+    // record, and they, what could not be read and the trailing blanks make up the bytes in order.
+    const orb::iso2709::RecordsRead all = orb::iso2709::read_records(bytes);
+    if (all.records.isEmpty() || all.records.first().record.fields() != parsed.fields())
+        fail("the records of a file do not start with its first record");
+    QByteArray joined;
+    for (const orb::iso2709::RecordRead& r : all.records) {
+        if (orb::iso2709::read_first(r.bytes).fields() != r.record.fields())
+            fail("a record's own bytes read otherwise");
+        joined += r.bytes;
+    }
+    joined += all.rest;
+    if (!bytes.startsWith(joined)) fail("the records and the rest are not the bytes in order");
+    for (qsizetype i = joined.size(); i < bytes.size(); ++i) {
+        const char c = bytes.at(i);
+        if (c != ' ' && c != '\r' && c != '\n') fail("bytes after the records left out");
+    }
     return 0;
 }

@@ -174,7 +174,8 @@ RecordsRead read_records(const QByteArray& bytes) {
     RecordsRead out;
     qsizetype at = 0;
     while (at < bytes.size()) {
-        const QByteArray left = bytes.mid(at);
+        // A view of what is left, not a copy: a file of many records is read in one pass.
+        const QByteArray left = QByteArray::fromRawData(bytes.constData() + at, bytes.size() - at);
         // The first record must be read; after it, whatever does not read as a record ends the
         // records.
         MarcRecord record;
@@ -184,11 +185,11 @@ RecordsRead read_records(const QByteArray& bytes) {
             if (out.records.isEmpty()) throw;
             const bool only_blanks = std::all_of(left.begin(), left.end(),
                                                  [](char c) { return c == ' ' || c == '\r' || c == '\n'; });
-            if (!only_blanks) out.rest = left;
+            if (!only_blanks) out.rest = QByteArray(left.constData(), left.size());
             break;
         }
         const int length = digits_at(left.constData(), 5);  // read_first checked it
-        out.records.append({std::move(record), left.left(length)});
+        out.records.append({std::move(record), QByteArray(left.constData(), length)});
         at += length;
     }
     if (out.records.isEmpty()) fail_read();

@@ -71,6 +71,56 @@ TEST(Iso2709, OnlyTheFirstRecordIsRead) {
     EXPECT_EQ(parse_first_record(bytes).record.first_field("001")->data(), "b0000001234567");
 }
 
+// The records of a file, read in turn by each leader's length: what follows them that cannot be
+// read stays as it is, and only blanks and line breaks after the last are dropped.
+TEST(Iso2709, TheRecordsOfAFileAreReadInTurn) {
+    const QByteArray a = raw_record(LEADER, {{"001", "A"},
+                                             {"245",
+                                              "10\x1f"
+                                              "aPierwszy"}});
+    const QByteArray b = raw_record(LEADER, {{"001", "B"},
+                                             {"245",
+                                              "10\x1f"
+                                              "aDrugi"}});
+    QByteArray cut = b;
+    cut.chop(1);  // a record without its terminator
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QList<QByteArray> records;
+        QByteArray rest;
+    };
+    const QList<Case> cases = {
+        {"one record", a, {a}, ""},
+        {"two records", a + b, {a, b}, ""},
+        {"blanks and line breaks after the last", a + b + " \r\n\n", {a, b}, ""},
+        {"a line break between two records ends the records", a + "\n" + b, {a}, "\n" + b},
+        {"bytes after the records stay", a + b + "koniec", {a, b}, "koniec"},
+        {"a cut record after the first stays as it is", a + cut, {a}, cut},
+        {"a blank before a cut record keeps both", a + " " + cut, {a}, " " + cut},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const iso2709::RecordsRead read = iso2709::read_records(c.bytes);
+        QList<QByteArray> got;
+        for (const iso2709::RecordRead& r : read.records) {
+            got.append(r.bytes);
+            EXPECT_EQ(r.record, iso2709::read_first(r.bytes));
+        }
+        EXPECT_EQ(got, c.records);
+        EXPECT_EQ(read.rest, c.rest);
+    }
+    for (const QByteArray& unreadable :
+         {QByteArray(), QByteArray("  \n"), QByteArray("koniec") + a, cut + a}) {
+        try {
+            (void)iso2709::read_records(unreadable);
+            ADD_FAILURE() << "read: " << unreadable.toStdString();
+        } catch (const InputError& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), READ_FAILURE);
+        }
+    }
+}
+
 TEST(Iso2709, InvalidUtf8BecomesReplacementCharacter) {
     MarcRecord r;
     r.set_leader("00000nam a2200000 i 4500");
