@@ -384,3 +384,68 @@ TEST_F(OutsideText, WhatShapesTheTextStays) {
         EXPECT_EQ(fields[0].first_value('a'), text);
     }
 }
+
+// A heading correction's value from the service is cleaned as a paste into an entry is, then
+// trimmed, then loses its final punctuation where the heading's rule takes it off (650), so nothing
+// the cleaning leaves makes a blank at its end; the heading's other values stay as they were.
+TEST_F(OutsideText, ACorrectionIsCleanedThenTrimmedAndLeavesNoBlankAtItsEnd) {
+    struct Case {
+        const char* what;
+        const char* tag;
+        MarcField heading;
+        // The authority record's field the check reads for the heading's $1.
+        const char* authority_tag;
+        QList<SubfieldPair> authority;
+        MarcField saved;
+    };
+    const auto h650 = [](QList<SubfieldPair> pairs) {
+        pairs.append(sub('2', "DBN"));
+        return df("650", pairs, ' ', '7');
+    };
+    const auto h600 = [](QList<SubfieldPair> pairs) {
+        pairs.append(sub('2', "DBN"));
+        return df("600", pairs, '1', '7');
+    };
+    const std::vector<Case> cases = {
+        {"650: a NEL and a noncharacter before the final period",
+         "650",
+         h650({sub('a', "Psy"), sub('1', "a3")}),
+         "150",
+         {sub('a', "Psy domowe\u0085\uFFFE.")},
+         h650({sub('a', "Psy domowe"), sub('1', "a3")})},
+        {"650: a blank and a soft hyphen before the final period",
+         "650",
+         h650({sub('a', "Psy"), sub('1', "a3")}),
+         "150",
+         {sub('a', "Psy domowe \u00AD.")},
+         h650({sub('a', "Psy domowe"), sub('1', "a3")})},
+        {"650: the heading's own loaded soft hyphen stays",
+         "650",
+         h650({sub('a', "Psy"), sub('x', "ho\u00ADdowla"), sub('1', "a3")}),
+         "150",
+         {sub('a', "Psy domowe.")},
+         h650({sub('a', "Psy domowe"), sub('x', "ho\u00ADdowla"), sub('1', "a3")})},
+        {"600: a NEL and a noncharacter at the end of the name",
+         "600",
+         h600({sub('a', "Lis, A."), sub('1', "p1")}),
+         "100",
+         {sub('a', "Lis, Adam\u0085\uFFFE"), sub('d', "1950-\u200B")},
+         h600({sub('a', "Lis, Adam"), sub('d', "1950-"), sub('1', "p1")})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QList<MarcField> fields = required_fields();
+        fields.append(c.heading);
+        const std::optional<QList<MarcField>> got = saved(
+            [&c](Services& services) {
+                const char* id = c.tag == std::string("600") ? "p1" : "a3";
+                services.authorities.add_authority(QString::fromLatin1(id),
+                                                   QString::fromLatin1(c.authority_tag), c.authority);
+                return apply_corrections(c.tag);
+            },
+            fields);
+        ASSERT_TRUE(got);
+        const QList<MarcField> headings = of_tag(*got, c.tag);
+        EXPECT_TRUE(headings.contains(c.saved)) << orb::editor::testing::described(headings);
+    }
+}
