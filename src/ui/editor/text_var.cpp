@@ -157,7 +157,8 @@ void EditorTextBox::insertFromMimeData(const QMimeData* source) {
 }
 
 QString EditorTextBox::typed(const QString& text) const {
-    if (!subfield_lines_) return typed_text(text);
+    // Only a tab reads its column, so a keystroke without one costs no look at the line.
+    if (!subfield_lines_ || !text.contains(QLatin1Char('\t'))) return typed_text(text);
     // The column where the text goes in: from the start of the cursor's line, which a loaded line
     // separator inside a paragraph ends as a paragraph break does.
     const QTextCursor cursor = textCursor();

@@ -159,9 +159,10 @@ QString plain_text_of(const QPlainTextEdit* text_box);
 
 // The control shows the variable from now on and writes its edits into it. Each binding lives as
 // long as both ends do. What the user types, pastes, drops or commits from an input method into an
-// entry passes typed_line before the entry takes it, so the entry keeps its undo history; what
-// the variable brings is shown as it is: inside one of the editor's steps as one step of the
-// entry's history, afresh under a FreshHistory, otherwise starting a new history.
+// entry passes typed_line before the entry takes it, so the entry keeps its undo history, and its
+// undo and redo bring back what it held as it was; what the variable brings is shown as it is:
+// inside one of the editor's steps as one step of the entry's history, afresh under a
+// FreshHistory, otherwise starting a new history.
 void bind(TextVar& var, QLineEdit* entry, ControlSteps& steps);
 // An editable combo box takes any typed text; a read-only one sets the variable to the chosen
 // value, and a value it does not offer shows as no choice.
