@@ -1,7 +1,9 @@
-// Arbitrary bytes as an answer of Gemini: read as a reply (status 200: its text, the reflowed
-// paragraphs and the diagnostic dump) and as a refusal (the message the retry rules read). Nothing
-// may fail; the dump keeps its bound, a reflow is final, a retry delay is a sane number of seconds.
+// Arbitrary bytes as an answer of Gemini: read as a reply (status 200: its text as the editor
+// takes it, the reflowed paragraphs and the diagnostic dump) and as a refusal (the message the
+// retry rules read). Nothing may fail; the dump keeps its bound, a reflow is final and holds
+// nothing typing would drop, a retry delay is a sane number of seconds.
 #include "fuzz_support.h"
+#include "marc/outside_text.h"
 #include "services/gemini_vision.h"
 
 using orb_fuzz::expect;
@@ -11,10 +13,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray body = orb_fuzz::bytes_of(data, size);
 
     if (const auto reply = orb_fuzz::json_of(body); reply && reply->is_object()) {
-        const QString text = orb::_response_text(*reply).trimmed();
+        const QString text = orb::_answer_text(*reply);
         const QString reflowed = orb::_reflow_paragraphs(text);
         expect(orb::_reflow_paragraphs(reflowed) == reflowed, "reflowing twice changes the text");
         expect(reflowed.isEmpty() == text.isEmpty(), "text lost in the reflow");
+        expect(orb::typed_text(reflowed) == reflowed, "the reflowed answer holds what typing drops");
         const QString dump = orb::_dump_response(*reply, body);
         expect(dump.size() <= orb::GEMINI_DUMP_MAX_CHARS + 20, "dump beyond its bound");
     }

@@ -276,7 +276,7 @@ QStringList _lines_from_repeatable(const MarcRecord& record, const QString& tag)
     return lines;
 }
 
-bool _is_line_break(QChar c) {
+bool _is_loaded_line_break(QChar c) {
     return is_line_feed(c) || c == QChar::LineSeparator || c == QChar::ParagraphSeparator ||
            c.unicode() == 0xFDD0 || c.unicode() == 0xFDD1;
 }
@@ -285,7 +285,7 @@ QList<TextLineSpan> _text_line_spans(const QString& text) {
     QList<TextLineSpan> lines;
     qsizetype start = 0;
     for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && !_is_line_break(text.at(i))) continue;
+        if (i < text.size() && !_is_loaded_line_break(text.at(i))) continue;
         qsizetype begin = start;
         qsizetype end = i;
         while (begin < end && text.at(begin).isSpace()) ++begin;
@@ -300,7 +300,7 @@ QList<NumberedLine> _numbered_lines(const QString& text) {
     QList<NumberedLine> lines;
     qsizetype start = 0;
     for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && !_is_line_break(text.at(i))) continue;
+        if (i < text.size() && !_is_loaded_line_break(text.at(i))) continue;
         lines.append({int(lines.size()) + 1, text.mid(start, i - start)});
         if (i + 1 < text.size() && text.at(i) == QLatin1Char('\r') && text.at(i + 1) == QLatin1Char('\n'))
             ++i;
@@ -320,7 +320,7 @@ QString _one_line(const QString& value) {
     out.reserve(value.size());
     for (qsizetype i = 0; i < value.size(); ++i) {
         const QChar c = value.at(i);
-        if (!_is_line_break(c)) {
+        if (!_is_loaded_line_break(c)) {
             out.append(c);
             continue;
         }
@@ -339,7 +339,7 @@ QList<SubfieldPair> _one_line_pairs(const QList<SubfieldPair>& pairs) {
 QString _one_line_of(const QList<SubfieldPair>& pairs) {
     QList<SubfieldPair> shown = _one_line_pairs(pairs);
     for (SubfieldPair& pair : shown) {
-        if (_is_line_break(pair.code)) pair.code = BLANK;
+        if (_is_loaded_line_break(pair.code)) pair.code = BLANK;
     }
     return _format_subfield_line(shown);
 }
@@ -359,7 +359,7 @@ bool is_prefix_indicator(QChar c) {
 QString shown_loaded_indicator(QChar c) {
     if (is_prefix_indicator(c)) return QString(shown_prefix_indicator(c));
     if (c == DOLLAR) return QStringLiteral("$$");
-    if (c.isSpace() || _is_line_break(c)) return QStringLiteral("\u00B6");
+    if (c.isSpace() || _is_loaded_line_break(c)) return QStringLiteral("\u00B6");
     return QString(c);
 }
 

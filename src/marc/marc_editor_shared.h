@@ -644,10 +644,12 @@ QString _format_subfield_line_with_ind(QChar ind1, QChar ind2, const QList<Subfi
 // One line per data field of the tag, in record order; fields without subfields give no line.
 QStringList _lines_from_repeatable(const MarcRecord& record, const QString& tag);
 
-// What ends a line in the editor's text boxes: a line feed, a carriage return (a carriage return
-// and a line feed together end one line), the Unicode line and paragraph separators, and U+FDD0
-// and U+FDD1, which the boxes turn into paragraph breaks of their own.
-bool _is_line_break(QChar c);
+// What ends a line of a text box's text, which holds loaded values as they were loaded: a line
+// feed, a carriage return (a carriage return and a line feed together end one line), the Unicode
+// line and paragraph separators, and U+FDD0 and U+FDD1, which the boxes turn into paragraph breaks
+// of their own. A loaded VT, FF or NEL is part of its value and stays in its line; what comes in
+// from outside has every line break a line feed first (is_outside_line_break, outside_text.h).
+bool _is_loaded_line_break(QChar c);
 // Text boxes that hold one entry a line (the notes, 385, the series) are split by this one rule:
 // each line trimmed, empty lines left out.
 QStringList _text_lines(const QString& text);

@@ -16,6 +16,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "marc/outside_text.h"
 #include "services/http.h"
 
 namespace orb {
@@ -290,16 +291,15 @@ double _retry_wait_seconds(const QString& message, int attempt, double jitter) {
 }
 
 QString _reflow_paragraphs(const QString& text) {
-    // Every line break another program writes is a line feed first (CR LF one), and a paragraph
-    // separator is a paragraph break.
+    // Every line break another program writes is a line feed first (CR LF one), as the editor reads
+    // outside text, and a paragraph separator is a paragraph break.
     QString unified;
     unified.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c == QChar::ParagraphSeparator) {
             unified += QStringLiteral("\n\n");
-        } else if (c == QLatin1Char('\r') || c == QChar(0x0B) || c == QChar(0x0C) || c == QChar(0x85) ||
-                   c == QChar::LineSeparator) {
+        } else if (is_outside_line_break(c.unicode())) {
             if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) ++i;
             unified += QLatin1Char('\n');
         } else {
@@ -337,6 +337,12 @@ QString _response_text(const json& reply) {
         if (it != part.end() && it->is_string()) text += QString::fromStdString(it->get<std::string>());
     }
     return text;
+}
+
+QString _answer_text(const json& reply) {
+    // Before the lines are joined: a character that shows nothing must not keep a line of its own
+    // or end a line's text, and a tab is the blank it shows as.
+    return typed_characters(_response_text(reply)).trimmed();
 }
 
 QString _dump_response(const json& reply, const QByteArray& raw_body) {
@@ -414,7 +420,7 @@ BackcoverText extract_backcover_text(const QString& image_path, const GeminiConf
     }
 
     BackcoverText result;
-    const QString text = _response_text(reply.data).trimmed();
+    const QString text = _answer_text(reply.data);
     result.debug = _dump_response(reply.data, reply.body);
     if (text.isEmpty()) {
         result.warning = QStringLiteral("Gemini nie zwrócił tekstu.");

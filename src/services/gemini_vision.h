@@ -110,12 +110,17 @@ double _retry_wait_seconds(const QString& message, int attempt, double jitter);
 
 // Paragraphs at runs of two or more line feeds; within one, lines trimmed, empty ones dropped and the
 // rest joined with a blank; paragraphs joined with an empty line. A line of blanks separates nothing.
-// Every other line break (CR LF, CR, VT, FF, NEL, U+2028) counts as a line feed and a paragraph
-// separator (U+2029) as two.
+// Every other line break of outside text (is_outside_line_break: CR LF, CR, VT, FF, NEL, U+2028)
+// counts as a line feed and a paragraph separator (U+2029) as two.
 QString _reflow_paragraphs(const QString& text);
 
 // The reply's text: the text parts of its first candidate (thoughts left out), joined.
 QString _response_text(const nlohmann::ordered_json& reply);
+
+// The reply's text as the editor would take it, line breaks kept for the reflow (typed_characters:
+// no control character, nothing invisible such as a soft hyphen, a tab one blank), trimmed; the
+// extraction reflows it when it is not empty.
+QString _answer_text(const nlohmann::ordered_json& reply);
 
 // The message of a refused request (a status other than 200) as the retry rules read it: "{status}
 // {kind}. {error object}" for the service's own error answer, else "HTTP {status}: {body start}".

@@ -265,6 +265,15 @@ TEST(EditorSubfieldLines, ReadingWithIndicators) {
         {"letters as indicators", "ab $x c", QLatin1Char('a'), QLatin1Char('b'), Pairs{sub('x', "c")}},
         {"several blanks after the prefix", "0#    $a Seria", zero, BLANK, Pairs{sub('a', "Seria")}},
         {"tab after the prefix", "1#\t$a Seria", one, BLANK, Pairs{sub('a', "Seria")}},
+        {"a tab and a blank after the prefix", "23\t $a Seria", QLatin1Char('2'), QLatin1Char('3'),
+         Pairs{sub('a', "Seria")}},
+        // A tab is white space but no indicator, as a blank is: where a prefix would stand, the
+        // characters before the first token are text.
+        {"a tab first, then an indicator", "\t1 $a Nowy", BLANK, BLANK, Refused{Kind::TextBeforeToken, 1}},
+        {"an indicator, then a tab", "1\t $a Nowy", BLANK, BLANK, Refused{Kind::TextBeforeToken, 0}},
+        {"an indicator and a tab before the token", "1\t$a Nowy", BLANK, BLANK,
+         Refused{Kind::TextBeforeToken, 0}},
+        {"a tab before a prefix", "\t#1 $a Nowy", BLANK, BLANK, Refused{Kind::TextBeforeToken, 1}},
         {"line feeds around", "\n10 $a Seria\r\n", one, zero, Pairs{sub('a', "Seria")}},
         {"blank-only line", " \n ", BLANK, BLANK, Pairs{}},
         {"prefix without a token is text", "10 ", BLANK, BLANK, Pairs{sub('a', "10")}},

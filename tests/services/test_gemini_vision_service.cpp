@@ -206,9 +206,23 @@ TEST_F(GeminiExtraction, AModelWithoutItsPrefixIsRequestedWithIt) {
     EXPECT_EQ(svc.accepted()[0].model, QStringLiteral("models/gemini-2.5-pro"));
 }
 
+// The text is taken as the editor takes outside text before its lines are joined: what shows
+// nothing neither keeps a line or a paragraph of its own nor leaves a blank at a line's end, a tab
+// is a blank, a control character goes; the paragraph separator still parts paragraphs.
+TEST_F(GeminiExtraction, TakesTheTextAsTheEditorDoesBeforeJoiningItsLines) {
+    svc.queue(
+        FakeGeminiService::text_reply(QStringLiteral("opo\u00ADwia\u00ADdania\u200B\t\nz\tilu\u00ADstra\u00AD"
+                                                     "cjami \u200B\n\u2060\n\n\uFEFF\n\nDruga\u0007 "
+                                                     "czę\u00ADść.\u2029Trzecia\u200B")));
+    const BackcoverText out = extract(config());
+    EXPECT_EQ(out.text, QStringLiteral("opowiadania z ilustracjami\n\nDruga część.\n\nTrzecia"));
+    EXPECT_EQ(out.warning, QString());
+}
+
 TEST_F(GeminiExtraction, NoTextIsAWarningWithTheDump) {
-    const FakeResponse no_text[] = {FakeGeminiService::empty_candidates(),
-                                    FakeGeminiService::text_reply(QStringLiteral("  \n\t \n "))};
+    const FakeResponse no_text[] = {
+        FakeGeminiService::empty_candidates(), FakeGeminiService::text_reply(QStringLiteral("  \n\t \n ")),
+        FakeGeminiService::text_reply(QStringLiteral("\u200B\n\u00AD\t\uFEFF\n\n\u2060\u0007"))};
     for (const FakeResponse& reply : no_text) {
         svc.queue(reply);
         const BackcoverText out = extract(config());

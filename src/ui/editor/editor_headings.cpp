@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
 
 #include "services/verify/dbn_600_verify.h"
 #include "services/verify/dbn_650_verify.h"
@@ -45,14 +46,26 @@ HeadingVerifyDialog* open_dialog(QWidget* master, QList<MarcField> items, Verify
     return new Dialog(master, std::move(items), std::move(services), std::move(on_apply), std::move(on_move));
 }
 
+// A value of a correction comes from the service: cleaned as a paste into an entry is (a line
+// break one blank, what shows nothing gone), then trimmed, so what the cleaning leaves at an end is
+// no blank of the value.
+QString taken(const QString& value) { return typed_line(value).trimmed(); }
+
 // 650, 651, 655: the National Library's form without its final period, and the number it belongs to.
 template <MarcField (*rebuild)(const MarcField&, const QString&, const QString&)>
 MarcField corrected_term(const MarcField& heading, const VerificationResult& result) {
-    return rebuild(heading, rstrip_chars(result.bn_a, QStringLiteral(" .")), result.new_khw_id);
+    return rebuild(heading, rstrip_chars(taken(result.bn_a), QStringLiteral(" .")), taken(result.new_khw_id));
 }
 
+// 600: the authority record's name parts as they read, each taken as above.
 MarcField corrected_person(const MarcField& heading, const VerificationResult& result) {
-    return dbn_600_verify::_rebuild_600(heading, result);
+    VerificationResult clean = result;
+    for (std::optional<QString>* part :
+         {&clean.bn_raw_a, &clean.bn_raw_b, &clean.bn_raw_c, &clean.bn_raw_d}) {
+        if (*part) **part = taken(**part);
+    }
+    clean.new_khw_id = taken(clean.new_khw_id);
+    return dbn_600_verify::_rebuild_600(heading, clean);
 }
 
 // clang-format off
@@ -193,15 +206,13 @@ void show_heading_in_form(EditorForm& form, const MarcField& heading) {
 
 namespace {
 
-// A correction rewrites its heading in place: same place, same identity. Its values come from the
-// service, so they are cleaned as a paste into an entry is: a line break is one blank.
+// A correction rewrites its heading in place: same place, same identity. The service's values were
+// cleaned before the heading was rebuilt; what the heading held stays as it was.
 MarcField rewritten(const MarcField& heading, const MarcField& corrected) {
     MarcField out = heading;
     out.set_indicator1(corrected.indicator1());
     out.set_indicator2(corrected.indicator2());
-    QList<SubfieldPair> pairs = corrected.subfields();
-    for (SubfieldPair& pair : pairs) pair.value = typed_line(pair.value);
-    out.set_subfields(pairs);
+    out.set_subfields(corrected.subfields());
     return out;
 }
 

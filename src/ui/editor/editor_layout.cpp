@@ -328,6 +328,7 @@ QWidget* Builder::make_control(QWidget* parent, const Item& item) {
         }
         case Kind::Text: {
             auto* text = new Sized<EditorTextBox>(parent);
+            text->set_subfield_lines(item.flags & LINES);
             text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
             size_box(text, item.lines, m_.line_height, item.flags & GROW);
             editor::bind(form.var(item.name), text, ctx_.steps);

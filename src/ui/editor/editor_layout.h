@@ -33,6 +33,7 @@ enum Flag : unsigned {
     EXTENDED = 1u << 2,  // a list box selecting ranges and several items
     MONO = 1u << 3,      // monospaced font
     GROW = 1u << 4,      // a text box or a section takes the spare height
+    LINES = 1u << 5,     // a text box of subfield lines: a tab where a line's indicators stand stays
 };
 
 struct Item {

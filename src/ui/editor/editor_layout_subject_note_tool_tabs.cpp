@@ -322,7 +322,7 @@ Tab tab_dodatkowe() {
     tab.sections.push_back(Section{
         .blocks = {{.columns = {{
                         {{label(QStringLiteral("Odbiorca dzieła (%1)").arg(S("385")))}},
-                        {{text_box(S("_extra_text:385"), NOTE_LINES)}},
+                        {{text_box(S("_extra_text:385"), NOTE_LINES, LINES)}},
                     }}}},
     });
     return tab;

@@ -13,13 +13,16 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QStringView>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "marc/marc_editor_shared.h"
 
@@ -91,71 +94,26 @@ void insert_as_step(QTextCursor& cursor, const QString& text) {
     cursor.endEditBlock();
 }
 
-bool is_untypable(char32_t c) {
-    if (c < 0x20) return c != U'\t' && c != U'\n' && c != U'\r';
-    if (c >= 0x7F && c <= 0x9F) return true;
-    if (c == 0xFFFC) return true;
-    // A surrogate is a code point only as half of a pair, and typed_text reads pairs whole.
-    if (c >= 0xD800 && c <= 0xDFFF) return true;
-    if (c >= 0xFDD0 && c <= 0xFDEF) return true;
-    return (c & 0xFFFE) == 0xFFFE;
-}
-
 namespace {
 
-// The line breaks other programs write besides the line feed: a carriage return (with or without a
-// line feed after it), a word processor's manual line break (VT), a page break (FF), NEL and the
-// Unicode line and paragraph separators.
-bool is_outside_line_break(char32_t c) {
-    return c == U'\r' || c == 0x0B || c == 0x0C || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
-
-}  // namespace
-
-QString typed_text(const QString& text) {
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (is_outside_line_break(c.unicode())) {
-            if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) ++i;
-            out.append(QLatin1Char('\n'));
-            continue;
-        }
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            if (!is_untypable(QChar::surrogateToUcs4(c, text.at(i + 1)))) out.append(text.mid(i, 2));
-            ++i;
-            continue;
-        }
-        if (!is_untypable(c.unicode())) out.append(c);
-    }
-    return out;
-}
-
-QString typed_line(const QString& text) {
-    QString out = typed_text(text);
-    out.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return out;
-}
-
-namespace {
-
-using Cleaner = QString (*)(const QString&);
+using Cleaner = std::function<QString(const QString&)>;
 
 // Whether a key's text writes nothing: Backspace, Delete, Escape and the control keys carry
-// control characters of their own and do their work by their key.
-bool writes_no_text(const QString& text) {
-    return std::all_of(text.begin(), text.end(), [](QChar c) {
+// control characters of their own and do their work by their key. A box writes the Tab key's.
+bool writes_no_text(const QString& text, bool tab_writes) {
+    return std::all_of(text.begin(), text.end(), [tab_writes](QChar c) {
+        if (c == QLatin1Char('\t')) return !tab_writes;
         return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F);
     });
 }
 
 // The key with only what `clean_text` keeps of its text, or nothing when the key may go as it is.
 // The copy is the same key otherwise, so the widget does with it what it does with such a key.
-std::unique_ptr<QKeyEvent> typed_key(const QKeyEvent& key, Cleaner clean_text = typed_text) {
+std::unique_ptr<QKeyEvent> typed_key(const QKeyEvent& key, const Cleaner& clean_text, bool tab_writes) {
     const QString text = key.text();
+    if (writes_no_text(text, tab_writes)) return nullptr;
     const QString clean = clean_text(text);
-    if (clean == text || writes_no_text(text)) return nullptr;
+    if (clean == text) return nullptr;
     auto typed = std::make_unique<QKeyEvent>(key.type(), key.key(), key.modifiers(), key.nativeScanCode(),
                                              key.nativeVirtualKey(), key.nativeModifiers(), clean,
                                              key.isAutoRepeat(), quint16(key.count()), key.device());
@@ -164,8 +122,7 @@ std::unique_ptr<QKeyEvent> typed_key(const QKeyEvent& key, Cleaner clean_text = 
 }
 
 // The same for what an input method commits.
-std::unique_ptr<QInputMethodEvent> typed_input(const QInputMethodEvent& input,
-                                               Cleaner clean_text = typed_text) {
+std::unique_ptr<QInputMethodEvent> typed_input(const QInputMethodEvent& input, const Cleaner& clean_text) {
     const QString commit = input.commitString();
     const QString clean = clean_text(commit);
     if (clean == commit) return nullptr;
@@ -195,12 +152,27 @@ void EditorTextBox::insertFromMimeData(const QMimeData* source) {
     // Whatever the clipboard or a drop brings is outside text, the editor's own boxes included
     // (any program may write any format): the box takes its plain text, cleaned as typing is.
     QMimeData clean;
-    if (source && source->hasText()) clean.setText(typed_text(source->text()));
+    if (source && source->hasText()) clean.setText(typed(source->text()));
     QPlainTextEdit::insertFromMimeData(&clean);
 }
 
+QString EditorTextBox::typed(const QString& text) const {
+    // Only a tab reads its column, so a keystroke without one costs no look at the line.
+    if (!subfield_lines_ || !text.contains(QLatin1Char('\t'))) return typed_text(text);
+    // The column where the text goes in: from the start of the cursor's line, which a loaded line
+    // separator inside a paragraph ends as a paragraph break does.
+    const QTextCursor cursor = textCursor();
+    const int at = cursor.selectionStart();
+    const QTextBlock block = document()->findBlock(at);
+    const QString before = block.text().left(at - block.position());
+    qsizetype start = before.size();
+    while (start > 0 && !_is_loaded_line_break(before.at(start - 1))) --start;
+    return typed_lines_text(text, before.size() - start);
+}
+
 void EditorTextBox::keyPressEvent(QKeyEvent* event) {
-    const std::unique_ptr<QKeyEvent> typed = typed_key(*event);
+    const std::unique_ptr<QKeyEvent> typed = typed_key(
+        *event, [this](const QString& text) { return this->typed(text); }, true);
     if (!typed) {
         QPlainTextEdit::keyPressEvent(event);
         return;
@@ -210,7 +182,8 @@ void EditorTextBox::keyPressEvent(QKeyEvent* event) {
 }
 
 void EditorTextBox::inputMethodEvent(QInputMethodEvent* event) {
-    const std::unique_ptr<QInputMethodEvent> typed = typed_input(*event);
+    const std::unique_ptr<QInputMethodEvent> typed =
+        typed_input(*event, [this](const QString& text) { return this->typed(text); });
     if (!typed) {
         QPlainTextEdit::inputMethodEvent(event);
         return;
@@ -255,6 +228,11 @@ class TypingGuard : public QObject {
         if (keys_from != entry) keys_from->installEventFilter(this);
     }
 
+    // Whether the entry's own undo or redo is bringing back a text it held: the entry reports it
+    // as an edit of the user's, but nothing of it is typed, and a loaded value comes back as it was
+    // loaded.
+    bool restoring() const { return restoring_; }
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
@@ -284,6 +262,10 @@ class TypingGuard : public QObject {
     }
 
     bool on_key(QObject* watched, QKeyEvent* key) {
+        if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)) {
+            const QScopedValueRollback<bool> restoring(restoring_, true);
+            return hand_on(watched, *key, key);
+        }
         if (key->matches(QKeySequence::Paste)) {
             // Ctrl+Shift+Insert pastes the selection where the system has one, as QLineEdit does.
             const bool selection = key->key() == Qt::Key_Insert &&
@@ -296,7 +278,7 @@ class TypingGuard : public QObject {
             key->accept();
             return true;
         }
-        if (auto typed = typed_key(*key, typed_line)) return hand_on(watched, *typed, key);
+        if (auto typed = typed_key(*key, typed_line, false)) return hand_on(watched, *typed, key);
         return false;
     }
 
@@ -313,17 +295,30 @@ class TypingGuard : public QObject {
         return true;
     }
 
-    // QLineEdit's own menu, whose paste goes through typed_line. Its paste is the one action the
-    // menu connects to the entry's paste; Qt has made that connection in both syntaxes. A combo
-    // box's entry has no menu of its own: the box shows the entry's.
+    // QLineEdit's own menu, whose paste goes through typed_line and whose undo and redo bring back
+    // what the entry held. Each is the one action the menu connects to that slot of the entry; Qt
+    // has made the connections in both syntaxes. A combo box's entry has no menu of its own: the box
+    // shows the entry's.
     bool on_context_menu(QObject* watched, QContextMenuEvent* event) {
         if (static_cast<QWidget*>(watched)->contextMenuPolicy() != Qt::DefaultContextMenu) return false;
         QMenu* menu = entry_->createStandardContextMenu();
+        QPointer<TypingGuard> guard(this);
         for (QAction* action : menu->actions()) {
             if (QObject::disconnect(action, &QAction::triggered, entry_, &QLineEdit::paste) ||
                 QObject::disconnect(action, SIGNAL(triggered()), entry_, SLOT(paste()))) {
                 QObject::connect(action, &QAction::triggered, entry_,
                                  [entry = entry_] { paste_typed(entry, QClipboard::Clipboard); });
+            }
+            for (auto [slot, old_slot] :
+                 {std::pair{&QLineEdit::undo, SLOT(undo())}, std::pair{&QLineEdit::redo, SLOT(redo())}}) {
+                if (QObject::disconnect(action, &QAction::triggered, entry_, slot) ||
+                    QObject::disconnect(action, SIGNAL(triggered()), entry_, old_slot)) {
+                    QObject::connect(action, &QAction::triggered, entry_, [guard, entry = entry_, slot] {
+                        if (!guard) return;
+                        const QScopedValueRollback<bool> restoring(guard->restoring_, true);
+                        (entry->*slot)();
+                    });
+                }
             }
         }
         menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -333,6 +328,7 @@ class TypingGuard : public QObject {
     }
 
     QLineEdit* entry_;
+    bool restoring_ = false;
 };
 
 // The value shown in the entry as one undo step of its own, apart from the typing before and after
@@ -365,11 +361,12 @@ void drop_untypable(QLineEdit* entry, const QString& before, const QString& afte
 // the user's is cleaned first. `keys_from` is the widget that gets the entry's keys.
 void follow_entry(TextVar& var, QLineEdit* entry, QWidget* keys_from,
                   const std::function<void(const QString&)>& write, const std::shared_ptr<bool>& showing) {
-    new TypingGuard(entry, keys_from);
+    auto* guard = new TypingGuard(entry, keys_from);
     auto last = std::make_shared<QString>(entry->text());
-    QObject::connect(entry, &QLineEdit::textEdited, entry, [entry, last, showing](const QString& text) {
-        if (!*showing) drop_untypable(entry, *last, text);
-    });
+    QObject::connect(entry, &QLineEdit::textEdited, entry,
+                     [entry, guard, last, showing](const QString& text) {
+                         if (!*showing && !guard->restoring()) drop_untypable(entry, *last, text);
+                     });
     QObject::connect(entry, &QLineEdit::textChanged, &var, [entry, last, write] {
         *last = entry->text();
         write(*last);
@@ -470,7 +467,7 @@ namespace {
 QString with_line_feeds(QString value) {
     value.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     for (QChar& c : value) {
-        if (_is_line_break(c)) c = QLatin1Char('\n');
+        if (_is_loaded_line_break(c)) c = QLatin1Char('\n');
     }
     return value;
 }

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "marc/outside_text.h"
+
 class QComboBox;
 class QLineEdit;
 class QRadioButton;
@@ -122,33 +124,33 @@ class FreshHistory {
 // that ends in an insert, so the block ends in a step that is no insert and changes nothing.
 void insert_as_step(QTextCursor& cursor, const QString& text);
 
-// Text the user types or pastes into the editor's boxes, and every text from outside (the
-// clipboard, a drop, a service's answer): every line break another program writes (CR LF, CR, VT,
-// FF, NEL, U+2028, U+2029) first becomes one line feed, so a word processor's manual line break
-// parts two words as a typed Enter does; then it loses what no record should get from a keyboard
-// or a clipboard: the C0 and C1 control characters but the tab and the line feed, the object
-// replacement character U+FFFC, the Unicode noncharacters (U+FDD0 to U+FDEF and the last two code
-// points of every plane) and a half of a surrogate pair that stands alone. It reads whole code
-// points.
-QString typed_text(const QString& text);
-// The same for a single-line entry and for every outside value that becomes a subfield through an
-// entry or a list: each line break, the line feed included, one blank.
-QString typed_line(const QString& text);
-bool is_untypable(char32_t c);
+// The editor's filter of outside text (marc/outside_text.h), by the names its controls use.
+using orb::typed_line;
+using orb::typed_text;
 
-// The editor's multi-line box: what is typed, pasted or dropped into it passes typed_text first,
-// whatever program or box it comes from. The box itself would turn U+FDD0 and U+FDD1 into
-// paragraph breaks before anything could see them. What it copies, cuts or drags out is its text
-// as it stands, no-break spaces included, as plain text.
+// The editor's multi-line box: what is typed (the Tab key too), pasted or dropped into it passes
+// typed_text first, whatever program or box it comes from. The box itself would turn U+FDD0 and
+// U+FDD1 into paragraph breaks before anything could see them. What it copies, cuts or drags out
+// is its text as it stands, no-break spaces included, as plain text.
 class EditorTextBox : public QPlainTextEdit {
   public:
     using QPlainTextEdit::QPlainTextEdit;
+
+    // A box of subfield lines (385): what goes in passes typed_lines_text, so a tab among a line's
+    // first two characters, where its indicators stand, stays a tab.
+    void set_subfield_lines(bool on) { subfield_lines_ = on; }
 
   protected:
     QMimeData* createMimeDataFromSelection() const override;
     void insertFromMimeData(const QMimeData* source) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
+
+  private:
+    // The text as the box takes it where its cursor stands.
+    QString typed(const QString& text) const;
+
+    bool subfield_lines_ = false;
 };
 
 // A text box's text as typed or loaded. toPlainText() would also turn every no-break space into a
@@ -158,9 +160,10 @@ QString plain_text_of(const QPlainTextEdit* text_box);
 
 // The control shows the variable from now on and writes its edits into it. Each binding lives as
 // long as both ends do. What the user types, pastes, drops or commits from an input method into an
-// entry passes typed_line before the entry takes it, so the entry keeps its undo history; what
-// the variable brings is shown as it is: inside one of the editor's steps as one step of the
-// entry's history, afresh under a FreshHistory, otherwise starting a new history.
+// entry passes typed_line before the entry takes it, so the entry keeps its undo history, and its
+// undo and redo bring back what it held as it was; what the variable brings is shown as it is:
+// inside one of the editor's steps as one step of the entry's history, afresh under a
+// FreshHistory, otherwise starting a new history.
 void bind(TextVar& var, QLineEdit* entry, ControlSteps& steps);
 // An editable combo box takes any typed text; a read-only one sets the variable to the chosen
 // value, and a value it does not offer shows as no choice.

@@ -5,16 +5,6 @@
 // in the description, one blank in an entry.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QClipboard>
-#include <QComboBox>
-#include <QDropEvent>
-#include <QLineEdit>
-#include <QMimeData>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QTreeWidget>
-
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -25,26 +15,24 @@
 #include "services/test_config_store_env.h"
 #include "support/record_builders.h"
 #include "ui/background.h"
-#include "ui/editor/description.h"
-#include "ui/editor/editor_steps_support.h"
-#include "ui/editor/editor_test_support.h"
-#include "ui/lookup/authority_lookup.h"
+#include "ui/editor/editor_outside_text_support.h"
 
 using namespace orb;
 using namespace orb::editor;
 using orb::editor::testing::click;
-using orb::editor::testing::press_keys;
+using orb::editor::testing::descriptor_lookup;
+using orb::editor::testing::drop_into;
+using orb::editor::testing::gemini_answer;
+using orb::editor::testing::on_clipboard;
+using orb::editor::testing::paste_into;
 using orb::editor::testing::required_fields;
-using orb::editor::testing::shown_widget;
 using orb::editor::testing::Step;
 using orb::editor::testing::then;
+using orb::editor::testing::type_into;
 using orb::fakes::FakeAuthorityLookupService;
 using orb::fakes::FakeGeminiService;
 using orb::testing::MessageBoxCatcher;
 using orb::testing::sub;
-using orb::testing::type_text;
-using orb::testing::wait_until;
-using orb::testing::WindowCatcher;
 
 namespace {
 
@@ -64,92 +52,6 @@ const std::vector<Break>& breaks() {
         {"ParagraphSeparator", QString(QChar(0x2029))},
     };
     return all;
-}
-
-// The control's text, an entry's or a text box's, by the name the window gives it.
-QWidget* control(MarcEditorDialog& dialog, const QString& name) {
-    QWidget* widget = shown_widget<QWidget>(dialog, name);
-    if (auto* combo = qobject_cast<QComboBox*>(widget)) return combo->lineEdit();
-    return widget;
-}
-
-// Ctrl+A, Ctrl+V of the text in the control.
-Step paste_into(const char* name, const QString& text) {
-    return [=](MarcEditorDialog& dialog) {
-        QApplication::clipboard()->setText(text);
-        press_keys(control(dialog, QString::fromLatin1(name)),
-                   {{Qt::Key_A, Qt::ControlModifier}, {Qt::Key_V, Qt::ControlModifier}});
-    };
-}
-
-// The control's text replaced by typed keys, Enter at every line feed.
-Step type_into(const char* name, const QString& text) {
-    return [=](MarcEditorDialog& dialog) {
-        QWidget* widget = control(dialog, QString::fromLatin1(name));
-        press_keys(widget, {{Qt::Key_A, Qt::ControlModifier}, {Qt::Key_Delete, Qt::NoModifier}});
-        const QStringList lines = text.split(QLatin1Char('\n'));
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            if (i > 0) QTest::keyClick(widget, Qt::Key_Return);
-            type_text(widget, lines[i]);
-        }
-    };
-}
-
-// Text dragged from another program and dropped on the empty entry.
-Step drop_into(const char* name, const QString& text) {
-    return [=](MarcEditorDialog& dialog) {
-        auto* entry = qobject_cast<QLineEdit*>(control(dialog, QString::fromLatin1(name)));
-        ASSERT_TRUE(entry);
-        QMimeData data;
-        data.setText(text);
-        const QPoint at = entry->rect().center();
-        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(entry, &enter);
-        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(entry, &move);
-        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(entry, &drop);
-        EXPECT_TRUE(drop.isAccepted());
-    };
-}
-
-Step on_clipboard(const QString& text) {
-    return [=](MarcEditorDialog&) { QApplication::clipboard()->setText(text); };
-}
-
-// "Edytuj opis (Gemini)": the dialog reads the photograph and is saved with the answer.
-Step gemini_answer() {
-    return [](MarcEditorDialog& dialog) {
-        WindowCatcher<DescriptionDialog> catcher([](DescriptionDialog* d) {
-            auto* box = d->findChild<QPlainTextEdit*>(QStringLiteral("description_text"));
-            ASSERT_TRUE(box);
-            const QString before = box->toPlainText();
-            QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("gemini_button")), Qt::LeftButton);
-            ASSERT_TRUE(wait_until([&] { return box->toPlainText() != before; }));
-            QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("save_button")), Qt::LeftButton);
-        });
-        click("_on_edit_description_dialog")(dialog);
-        EXPECT_EQ(catcher.count(), 1);
-    };
-}
-
-// The lookup found by the 650 entry's "Psy": "Wstaw" of its first row, or "Wstaw bezpośrednio".
-Step descriptor_lookup(bool direct) {
-    return [=](MarcEditorDialog& dialog) {
-        WindowCatcher<AuthorityLookupDialog> catcher([direct](AuthorityLookupDialog* d) {
-            if (!wait_until(
-                    [d] { return d->table()->topLevelItemCount() > 0 && d->search_button()->isEnabled(); })) {
-                ADD_FAILURE() << "the lookup found nothing";
-                d->close_button()->click();
-                return;
-            }
-            d->table()->setCurrentItem(d->table()->topLevelItem(0));
-            QTest::mouseClick(direct ? d->direct_insert_button() : d->insert_button(), Qt::LeftButton);
-            if (direct) d->close_button()->click();
-        });
-        click("_open_650_descriptor_search")(dialog);
-        EXPECT_EQ(catcher.count(), 1);
-    };
 }
 
 // A road by which a text reaches a control, and what it is held against: a paste of the same text

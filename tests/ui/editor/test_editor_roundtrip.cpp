@@ -544,6 +544,20 @@ void add_user_action_cases(std::vector<Case>& cases) {
                       type_into(QStringLiteral("_series_form_vars:800:t"), QStringLiteral("Seria C")),
                       click(QStringLiteral("_series_add:800"))}});
 
+    // A loaded soft hyphen is part of what the load shows: typing around it keeps it.
+    {
+        const QString hyphenated = QStringLiteral("opo\u00ADwia\u00ADdania");
+        cases.push_back({"typing after a 250 with loaded soft hyphens keeps them",
+                         {df("250", {sub('a', hyphenated)})},
+                         {df("250", {sub('a', hyphenated + " 2.")})},
+                         {type_into(QStringLiteral("ed250_a"), QStringLiteral(" 2"))}});
+        cases.push_back(
+            {"typing after a note line with a loaded soft hyphen keeps it",
+             {df("500", {sub('a', hyphenated)})},
+             {df("500", {sub('a', hyphenated + " nowe")})},
+             {type_at_end_of_line(QStringLiteral("_note_500_text"), 0, QStringLiteral(" nowe"))}});
+    }
+
     // Pasted control characters never reach the record (VT, FF and NEL are line breaks, which the
     // line-break tests bring); a line break pasted into a series entry is a blank in the one line
     // the form makes.
@@ -767,6 +781,17 @@ void add_multi_step_cases(std::vector<Case>& cases) {
                      {youth, one_a_23},
                      {},
                      then(copy_to_top, {undo_to_the_end(box)})});
+    // The entry's undo brings its loaded value back as it was, soft hyphens included.
+    cases.push_back({"a 250 with loaded soft hyphens typed over, then Ctrl+Z",
+                     {df("250", {sub('a', "opo\u00ADwia\u00ADdania.")})},
+                     {},
+                     {[](MarcEditorDialog& dialog) {
+                         auto* entry = shown_widget<QLineEdit>(dialog, QStringLiteral("ed250_a"));
+                         ASSERT_TRUE(entry);
+                         entry->selectAll();
+                         QTest::keyClicks(entry, QStringLiteral("Nowe"));
+                         QTest::keyClick(entry, Qt::Key_Z, Qt::ControlModifier);
+                     }}});
 }
 
 // The editor of another record, opened beside, its 385 lines selected with the keys (all of them,
@@ -1068,6 +1093,13 @@ std::vector<Case> untouched_record_cases() {
          {df("385", {sub('a', "Dzieci"), SubfieldPair{QChar(0x2028), "x"}, sub('m', "grupa wiekowa")}),
           df("800", {sub('a', "Lis, Adam."), sub('t', "Seria")}, '1'),
           df("800", {sub('a', "Kot, Ewa."), sub('t', "Seria")}, '3')}},
+        {"soft hyphens, a zero-width space, a word joiner and U+FEFF loaded in an entry, a note, the "
+         "description, a 385, a series value and a heading",
+         {df("250", {sub('a', "Wyd.\u20602, po\u00ADpra\u00ADwione.")}),
+          df("385", {sub('a', "Dzieci\u200B starsze"), sub('m', "grupa wiekowa")}),
+          df("500", {sub('a', "\uFEFFUwa\u00ADga.")}), df("520", {sub('a', "Opo\u00ADwia\u00ADdania.")}),
+          df("650", {sub('a', "Psy do\u00ADmowe"), sub('2', "DBN")}, ' ', '7'),
+          df("800", {sub('a', "Lis, Adam."), sub('t', "Se\u00ADria\u200BA")}, '1')}},
         {"a no-break space and a tab in an entry, a note, the description, a 385 and a series value",
          {df("250", {sub('a', "Wyd.\u00a02.")}),
           df("385", {sub('a', "Dzieci\u00a0starsze"), sub('m', "grupa wiekowa")}),

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QTextBlock>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -54,7 +55,7 @@ TEST(TypedText, ReadsWholeCodePoints) {
         {"a low surrogate alone, at the start", LOW_ALONE + "a", "a"},
         {"a pair written the wrong way round", "a" + LOW_ALONE + HIGH_ALONE + "b", "ab"},
         {"a high surrogate before a pair", HIGH_ALONE + CLEF, CLEF},
-        {"a no-break space, a tab and a line feed", "a\u00A0b\tc\nd", "a\u00A0b\tc\nd"},
+        {"a no-break space and a line feed stay, a tab is a blank", "a\u00A0b\tc\nd", "a\u00A0b c\nd"},
         {"CR LF is one line feed", "c\r\nd", "c\nd"},
         {"every other line break is a line feed", "a\rb\u000Bc\u000Cd\u0085e\u2028f\u2029g",
          "a\nb\nc\nd\ne\nf\ng"},
@@ -65,14 +66,65 @@ TEST(TypedText, ReadsWholeCodePoints) {
     EXPECT_EQ(typed_line(QStringLiteral("a\r\nb\nc\u000Bd\u2029e\u0007")), "a b c d e");
 }
 
+// Only the characters that show nothing and yet part a word go; every one that shows, or shapes
+// how a script joins or runs, stays.
+TEST(TypedText, DropsWhatShowsNothingAndKeepsWhatShapesTheText) {
+    struct Case {
+        const char* what;
+        QString typed;
+        QString kept;
+    };
+    const std::vector<Case> cases = {
+        {"soft hyphens", "opo\u00ADwia\u00ADdania", "opowiadania"},
+        {"a zero-width space", "opowiadania\u200B z", "opowiadania z"},
+        {"a word joiner", "Wyd.\u20602", "Wyd.2"},
+        {"U+FEFF, at the start and inside", "\uFEFFKoty\uFEFF domowe", "Koty domowe"},
+        {"no-break spaces: plain, narrow, figure", "Tom\u00A01 cz.\u202F2 s.\u20073",
+         "Tom\u00A01 cz.\u202F2 s.\u20073"},
+        {"the zero-width joiners", "a\u200Cb\u200Dc", "a\u200Cb\u200Dc"},
+        {"the direction marks", "\u200Eabc\u200F \u061Cd", "\u200Eabc\u200F \u061Cd"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(typed_text(c.typed), c.kept) << c.what;
+        EXPECT_EQ(typed_line(c.typed), c.kept) << c.what;
+    }
+}
+
+// A box of subfield lines keeps a tab where a line's indicators stand, its first two characters,
+// wherever the text goes in; every other tab, and every one in another box, is one blank.
+TEST(TypedText, KeepsATabOnlyWhereASubfieldLineHasItsIndicators) {
+    struct Case {
+        const char* what;
+        QString typed;
+        qsizetype column;
+        QString kept;
+    };
+    const std::vector<Case> cases = {
+        {"at the start of a line", "\t1 $a Dzieci", 0, "\t1 $a Dzieci"},
+        {"second on a line", "1\t $a Dzieci", 0, "1\t $a Dzieci"},
+        {"after two indicators", "12\t$a Dzieci", 0, "12 $a Dzieci"},
+        {"in a value", "$a Dzieci\tstarsze", 0, "$a Dzieci starsze"},
+        {"going in second on a line", "\t $a Dzieci", 1, "\t $a Dzieci"},
+        {"going in after the indicators", "\t$a Dzieci", 2, " $a Dzieci"},
+        {"on every line of the text", "$a x\t\n\t\t$a y\r\n#\t$a z\tw", 5, "$a x \n\t\t$a y\n#\t$a z w"},
+        {"and what no record gets goes", "\t\u00AD1 $a Dzi\u200Beci\u0007", 0, "\t1 $a Dzieci"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(typed_lines_text(c.typed, c.column), c.kept) << c.what;
+        EXPECT_EQ(typed_text(c.typed).contains(QLatin1Char('\t')), false) << c.what;
+    }
+}
+
 // --- Boxes and entries on their own, each bound to its variable ---------------------------------
 
-enum class Control { Box, Entry, Combo };
+enum class Control { Box, LinesBox, Entry, Combo };
 
 const char* name_of(Control control) {
     switch (control) {
         case Control::Box:
             return "text box";
+        case Control::LinesBox:
+            return "box of subfield lines";
         case Control::Entry:
             return "entry";
         case Control::Combo:
@@ -89,7 +141,9 @@ class Bound {
         auto* layout = new QVBoxLayout(&window_);
         switch (control) {
             case Control::Box:
+            case Control::LinesBox:
                 box_ = new EditorTextBox(&window_);
+                box_->set_subfield_lines(control == Control::LinesBox);
                 bind(var_, box_, steps_);
                 control_ = box_;
                 break;
@@ -124,6 +178,7 @@ class Bound {
 
     const QString& value() const { return var_.get(); }
     QLineEdit* entry() const { return entry_; }
+    EditorTextBox* box() const { return box_; }
     // Where the keyboard and the input method deliver: the box, the entry, or the combo box that
     // holds the entry.
     QWidget* focus() const { return control_; }
@@ -302,6 +357,20 @@ TEST(TypingFilter, KeepsWhatIsTypableAndTheUndoHistory) {
          {dropped(" Nowy\u001b")},
          wyd + " Nowy",
          wyd},
+        {"a paste with tabs and soft hyphens",
+         ALL,
+         wyd,
+         {pasted("\tNo\u00ADwy\ttytuł")},
+         wyd + " Nowy tytuł",
+         wyd},
+        {"an input method committing a tab", ALL, wyd, {committed("\t2")}, wyd + " 2", wyd},
+        {"a drop with a tab and a zero-width space",
+         ENTRIES,
+         wyd,
+         {dropped("\tNowy\u200B")},
+         wyd + " Nowy",
+         wyd},
+        {"the Tab key in a box", {Control::Box}, wyd, {key(Qt::Key_Tab)}, wyd + " ", wyd},
     };
     for (const FilterCase& c : cases) {
         for (Control control : c.controls) {
@@ -343,6 +412,94 @@ TEST(TypingFilter, EveryLineBreakFromOutsideIsALineBreak) {
                 QTest::keyClick(bound.focus(), Qt::Key_Z, Qt::ControlModifier);
                 EXPECT_EQ(bound.value(), "");
             }
+        }
+    }
+}
+
+// The 385 box reads a line's first two characters as its indicators, where a tab is no blank: a
+// tab typed, pasted or committed there stays a tab, one anywhere else is a blank; Ctrl+Z takes each
+// back as any typing.
+TEST(TypingFilter, ABoxOfSubfieldLinesKeepsATabWhereALinesIndicatorsStand) {
+    struct Case {
+        const char* what;
+        QString value;
+        // Where the cursor stands: the line (from 0) and the column in it.
+        int line;
+        int column;
+        Action bring;
+        QString after;
+    };
+    const std::vector<Case> cases = {
+        {"the Tab key at the start of a line", "## $a Dzieci\n1 $a Młodzież", 1, 0, key(Qt::Key_Tab),
+         "## $a Dzieci\n\t1 $a Młodzież"},
+        {"the Tab key second on a line", "1 $a Młodzież", 0, 1, key(Qt::Key_Tab), "1\t $a Młodzież"},
+        {"the Tab key after the indicators", "12$a Młodzież", 0, 2, key(Qt::Key_Tab), "12 $a Młodzież"},
+        {"the Tab key in a value", "$a Młodzież", 0, 11, key(Qt::Key_Tab), "$a Młodzież "},
+        {"a paste of lines", "$a x", 0, 4, pasted("\t\n\t$a y\t\n1\t $a z"), "$a x \n\t$a y \n1\t $a z"},
+        {"an input method committing a tab", "1", 0, 1, committed("\t"), "1\t"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bound bound(Control::LinesBox, c.value);
+        QTextCursor cursor(bound.box()->document()->findBlockByNumber(c.line));
+        cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::MoveAnchor, c.column);
+        bound.box()->setTextCursor(cursor);
+        c.bring(bound);
+        EXPECT_EQ(bound.value(), c.after);
+        QTest::keyClick(bound.focus(), Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(bound.value(), c.value);
+    }
+}
+
+// An entry's own undo and redo, by its keys and by its menu, bring back what it held as it was:
+// a loaded value keeps the soft hyphens and the control character no typing could bring.
+TEST(TypingFilter, AnEntrysUndoBringsBackWhatItHeldAsItWas) {
+    const QString loaded = QStringLiteral("opo\u00ADwia\u00ADdania\u0085 z\tilustracjami");
+    // "Undo" or "Redo" of the entry's own menu.
+    auto from_menu = [](const char* label) {
+        return [label](Bound& b) {
+            QLineEdit* entry = b.entry();
+            const QPoint at = entry->rect().center();
+            QContextMenuEvent menu_event(QContextMenuEvent::Mouse, at, entry->mapToGlobal(at));
+            QApplication::sendEvent(entry, &menu_event);
+            QMenu* menu = nullptr;
+            ASSERT_TRUE(orb::testing::wait_until(
+                [&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }));
+            QAction* wanted = nullptr;
+            for (QAction* action : menu->actions()) {
+                if (action->text().startsWith(QLatin1String(label))) wanted = action;
+            }
+            ASSERT_TRUE(wanted);
+            wanted->trigger();
+            menu->close();
+        };
+    };
+    struct Road {
+        const char* what;
+        Action undo;
+        Action redo;
+    };
+    const std::vector<Road> roads = {
+        {"by the keys", key(Qt::Key_Z, Qt::ControlModifier),
+         key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier)},
+        {"by the menu", from_menu("&Undo"), from_menu("&Redo")},
+    };
+    for (const Road& road : roads) {
+        for (Control control : ENTRIES) {
+            SCOPED_TRACE(std::string(road.what) + " in an " + name_of(control));
+            Bound bound(control, loaded);
+            keys(" 2")(bound);
+            EXPECT_EQ(bound.value(), loaded + " 2") << "typing after it keeps what was loaded";
+            key(Qt::Key_A, Qt::ControlModifier)(bound);
+            keys("Nowy")(bound);
+            EXPECT_EQ(bound.value(), "Nowy");
+            road.undo(bound);
+            EXPECT_EQ(bound.value(), loaded + " 2");
+            road.redo(bound);
+            EXPECT_EQ(bound.value(), "Nowy");
+            road.undo(bound);
+            road.undo(bound);
+            EXPECT_EQ(bound.value(), loaded);
         }
     }
 }
