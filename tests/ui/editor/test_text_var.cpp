@@ -227,27 +227,31 @@ Action pasted(const QString& text) {
     };
 }
 
+// The action of the entry's own context menu whose label starts with `label`, triggered as a user
+// does: a right click over the entry (also one inside a combo box), then the action.
+void trigger_from_menu(QLineEdit* entry, const QString& label) {
+    ASSERT_TRUE(entry);
+    const QPoint at = entry->rect().center();
+    QContextMenuEvent menu_event(QContextMenuEvent::Mouse, at, entry->mapToGlobal(at));
+    QApplication::sendEvent(entry, &menu_event);
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(orb::testing::wait_until(
+        [&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }));
+    QAction* wanted = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text().startsWith(label)) wanted = action;
+    }
+    ASSERT_TRUE(wanted);
+    ASSERT_TRUE(wanted->isEnabled());
+    wanted->trigger();
+    menu->close();
+}
+
 // "Paste" of the entry's own context menu.
 Action pasted_from_menu(const QString& text) {
     return [text](Bound& b) {
         QApplication::clipboard()->setText(text);
-        QLineEdit* entry = b.entry();
-        ASSERT_TRUE(entry);
-        // What the window system sends for a right click over the entry, also one inside a combo box.
-        const QPoint at = entry->rect().center();
-        QContextMenuEvent menu_event(QContextMenuEvent::Mouse, at, entry->mapToGlobal(at));
-        QApplication::sendEvent(entry, &menu_event);
-        QMenu* menu = nullptr;
-        ASSERT_TRUE(orb::testing::wait_until(
-            [&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }));
-        QAction* paste = nullptr;
-        for (QAction* action : menu->actions()) {
-            if (action->text().startsWith(QStringLiteral("&Paste"))) paste = action;
-        }
-        ASSERT_TRUE(paste);
-        ASSERT_TRUE(paste->isEnabled());
-        paste->trigger();
-        menu->close();
+        trigger_from_menu(b.entry(), QStringLiteral("&Paste"));
     };
 }
 
@@ -457,22 +461,7 @@ TEST(TypingFilter, AnEntrysUndoBringsBackWhatItHeldAsItWas) {
     const QString loaded = QStringLiteral("opo\u00ADwia\u00ADdania\u0085 z\tilustracjami");
     // "Undo" or "Redo" of the entry's own menu.
     auto from_menu = [](const char* label) {
-        return [label](Bound& b) {
-            QLineEdit* entry = b.entry();
-            const QPoint at = entry->rect().center();
-            QContextMenuEvent menu_event(QContextMenuEvent::Mouse, at, entry->mapToGlobal(at));
-            QApplication::sendEvent(entry, &menu_event);
-            QMenu* menu = nullptr;
-            ASSERT_TRUE(orb::testing::wait_until(
-                [&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }));
-            QAction* wanted = nullptr;
-            for (QAction* action : menu->actions()) {
-                if (action->text().startsWith(QLatin1String(label))) wanted = action;
-            }
-            ASSERT_TRUE(wanted);
-            wanted->trigger();
-            menu->close();
-        };
+        return [label](Bound& b) { trigger_from_menu(b.entry(), QString::fromLatin1(label)); };
     };
     struct Road {
         const char* what;
