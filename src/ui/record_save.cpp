@@ -297,7 +297,8 @@ void App::on_load_mrc() {
     out_bytes_ = marc_bytes_;
     render_record(*out_record_, *out_bytes_);
     if (records > 1) {
-        set_status(QStringLiteral("Wczytano rekord z pliku: %1 (rekordów: %2)").arg(path).arg(records));
+        set_status(
+            QStringLiteral("Wczytano rekord z pliku: %1 (rekordów: %2)").arg(path, QString::number(records)));
     } else {
         set_status(QStringLiteral("Wczytano rekord z pliku: %1").arg(path));
     }

@@ -1564,7 +1564,7 @@ TEST_F(SaveAndSend, AFolderThatCannotBeWrittenLeavesNoFileAndShowsTheBoxOfItsMod
 
 TEST_F(SaveAndSend, LoadingAFileKeepsItsWholeContentAndEndsTheReviewRecord) {
     start(true);
-    const QString file = path("dwa.mrc");
+    const QString file = path("dwa%2.mrc");  // a name that looks like a placeholder is shown as it is
     write_whole_file(file, loaded + edited);
     write_whole_file(path("zly.mrc"), "to nie jest MARC");
     window->_load_review_choice(ReviewRecordChoice{
