@@ -401,15 +401,21 @@ std::pair<MarcRecord, QByteArray> App::_prepare_record_for_save_with_hash_sync(c
                                                                                const QByteArray& bytes) {
     const bool may_send = _can_send_to_fostra();
     std::optional<FostraAuth> auth;
+    // Before the first question, which blocks the window: it is drawn again first, status line
+    // included, rather than left with the hole of the save dialog that has just closed.
+    const auto account = [&]() -> const FostraAuth& {
+        if (!auth) {
+            repaint();
+            auth = _read_fostra_auth();
+        }
+        return *auth;
+    };
     // The last send or registration got no answer: the catalogue may have created that record, and
     // the lookup below takes what the questions found.
     DigestAnswer unconfirmed{DigestAnswer::Held::No, {}};
     if (may_send && !holdings_.unanswered_forms({record, bytes}).empty()) {
-        // The questions block the window: it is drawn again first, status line included, rather
-        // than left with the hole of the save dialog that has just closed.
-        repaint();
-        auth = _read_fostra_auth();
-        _blocking_step([&] { unconfirmed = _confirm_unconfirmed(*auth, {record, bytes}); });
+        const FostraAuth& asking = account();
+        _blocking_step([&] { unconfirmed = _confirm_unconfirmed(asking, {record, bytes}); });
     }
     // A form of this content the catalogue holds (sent, registered, refused as held, found by its
     // digest, or come from the catalogue): written as it is, so that no save makes a second
@@ -418,19 +424,16 @@ std::pair<MarcRecord, QByteArray> App::_prepare_record_for_save_with_hash_sync(c
     const CatalogueRecord form = go.form;
     if (go.held == KnownForm::Held::Yes) return {form.record, form.bytes};
     if (!may_send) return {record, bytes};
-    if (!auth) {
-        repaint();
-        auth = _read_fostra_auth();
-    }
     // Its create got no answer: when the catalogue could not say whether it holds it, it is created
     // again as it is, and the catalogue, which tells records by their digest, takes it or refuses it
     // as held. A renumbered copy would be a second record of the content.
     if (go.held == KnownForm::Held::Unanswered && unconfirmed.held == DigestAnswer::Held::Unknown)
-        return _register_in_catalogue(*auth, form.record, form.bytes);
+        return _register_in_catalogue(account(), form.record, form.bytes);
     // The form of this content the window had last (as it came in, not with an editor's 005) is
     // asked about, and registered when the catalogue does not hold it.
     DigestAnswer held;
-    _blocking_step([&] { held = _hash_exists_in_fostra(*auth, form.bytes); });
+    const FostraAuth& asking = account();
+    _blocking_step([&] { held = _hash_exists_in_fostra(asking, form.bytes); });
     switch (held.held) {
         case DigestAnswer::Held::Yes:
             // The catalogue has this very record: it comes back, whatever road brings its content
@@ -458,7 +461,7 @@ std::pair<MarcRecord, QByteArray> App::_prepare_record_for_save_with_hash_sync(c
         return {renumbered, form.bytes};
     }
     // The file carries the new 001 whatever the catalogue answers.
-    return _register_in_catalogue(*auth, renumbered, new_bytes);
+    return _register_in_catalogue(account(), renumbered, new_bytes);
 }
 
 std::pair<MarcRecord, QByteArray> App::_register_in_catalogue(const FostraAuth& auth,
