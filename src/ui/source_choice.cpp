@@ -74,13 +74,8 @@ SourceChoiceDialog::SourceChoiceDialog(QWidget* parent, const QList<CandidateMet
     connect(table_, &QTreeWidget::itemDoubleClicked, this, [this] { _on_ok(); });
     root->addWidget(table_, 1);
 
-    // The services' messages are outside text.
-    auto* failed = new QLabel(failures.join(QLatin1Char('\n')));
-    failed->setObjectName(QStringLiteral("source_failures"));
-    failed->setTextFormat(Qt::PlainText);
-    failed->setWordWrap(true);
-    failed->setStyleSheet(QStringLiteral("color: #a00000;"));
-    failed->setVisible(!failures.isEmpty());
+    QLabel* failed = source_failures_label(QStringLiteral("source_failures"));
+    show_source_failures(failed, failures);
     root->addWidget(failed);
 
     detail_ = new QLabel;

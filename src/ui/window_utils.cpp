@@ -1,8 +1,10 @@
 #include "ui/window_utils.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLayout>
 #include <QScreen>
+#include <QStringList>
 #include <QWidget>
 
 #include <algorithm>
@@ -31,6 +33,21 @@ void center_window(QWidget* window) {
     const int y = std::max(0, (area.height() - height) / 2);
     // Offsets are taken within the window's own screen, so a window on a second monitor stays there.
     window->move(area.x() + x, area.y() + y);
+}
+
+QLabel* source_failures_label(const QString& object_name, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(object_name);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: #a00000;"));
+    label->hide();
+    return label;
+}
+
+void show_source_failures(QLabel* label, const QStringList& lines) {
+    label->setText(lines.join(QLatin1Char('\n')));
+    label->setVisible(!lines.isEmpty());
 }
 
 }  // namespace orb

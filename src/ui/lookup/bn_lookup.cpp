@@ -329,14 +329,8 @@ void BnLookupDialog::_build_ui() {
 
     outer->addWidget(new QLabel(QStringLiteral("Wyniki:"), this));
 
-    // A part of the search that failed, said above the rows the other part gave; the services'
-    // messages are outside text.
-    failures_label_ = new QLabel(this);
-    failures_label_->setObjectName(QStringLiteral("lookup_failures"));
-    failures_label_->setTextFormat(Qt::PlainText);
-    failures_label_->setWordWrap(true);
-    failures_label_->setStyleSheet(QStringLiteral("color: #a00000;"));
-    failures_label_->hide();
+    // A part of the search that failed, said above the rows the other part gave.
+    failures_label_ = source_failures_label(QStringLiteral("lookup_failures"), this);
     outer->addWidget(failures_label_);
 
     results_ = new QTreeWidget(this);
@@ -390,8 +384,7 @@ void BnLookupDialog::_set_status(const QString& message) {
 
 void BnLookupDialog::_clear_results() {
     results_->clear();
-    failures_label_->clear();
-    failures_label_->hide();
+    show_source_failures(failures_label_, {});
 }
 
 void BnLookupDialog::_on_select() { insert_button_->setEnabled(!results_->selectedItems().isEmpty()); }
@@ -465,8 +458,7 @@ void BnLookupDialog::on_search() {
 void BnLookupDialog::_on_search_done(const QList<BnLookupRow>& rows, bool unlimited,
                                      const QStringList& errors) {
     search_button_->setEnabled(true);
-    failures_label_->setText(errors.join(QLatin1Char('\n')));
-    failures_label_->setVisible(!errors.isEmpty());
+    show_source_failures(failures_label_, errors);
     for (const BnLookupRow& row : rows) {
         auto* item = new QTreeWidgetItem(results_);
         for (int i = 0; i < static_cast<int>(COLUMNS.size()); ++i) {
