@@ -153,6 +153,9 @@ TEST(QtTranslation, TheStartUpPutsQtsOwnTextsIntoPolish) {
         StartupResult result = start(env);
         ASSERT_TRUE(result.main_window);
         ASSERT_NE(result.qt_translation.get(), nullptr);
+        // The base module's own file, not the catalogue that only names it.
+        EXPECT_EQ(QFileInfo(result.qt_translation.get()->filePath()).fileName(),
+                  QStringLiteral("qtbase_pl.qm"));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(result.main_window.get()));
         const QStringList menu = context_menu_texts(*entry);
         EXPECT_TRUE(menu.contains(QStringLiteral("&Wklej"))) << menu.join(" | ").toStdString();
