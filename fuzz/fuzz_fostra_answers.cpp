@@ -1,7 +1,8 @@
 // Arbitrary bytes as an answer of the catalogue: read as the client reads a records.search answer
-// (search rows, review list, MARC candidates) and a refusal. Nothing may fail, and the readers keep
-// their rules: the review list names each record once, a candidate carries MARC bytes that its
-// Base64 gives back, a row's status is in the windows' vocabulary.
+// (search rows, review list, MARC candidates) and a refusal. Nothing may fail but the candidates of
+// an unreadable `results`, and the readers keep their rules: the review list names each record
+// once, a candidate carries MARC bytes that its Base64 gives back, a row's status is in the windows'
+// vocabulary.
 #include <QSet>
 
 #include "fuzz_support.h"
@@ -49,7 +50,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         read_review_list(*results, QStringLiteral("83"));
     }
 
-    for (const orb::FostraMarcCandidate& candidate : orb::_marc_candidates_of(*answer)) {
+    QList<orb::FostraMarcCandidate> candidates;
+    bool unreadable = false;
+    try {
+        candidates = orb::_marc_candidates_of(*answer);
+    } catch (const orb::ServiceError&) {
+        unreadable = true;
+    }
+    // The candidates read `results` as the search does: unreadable exactly when it is.
+    expect(unreadable == !orb::_search_results(*answer).has_value(),
+           "candidates and search read results apart");
+    for (const orb::FostraMarcCandidate& candidate : candidates) {
         expect(!candidate.marc_bytes.isEmpty(), "a candidate without MARC bytes");
         const auto again = orb::_decode_marc_b64(QString::fromLatin1(candidate.marc_bytes.toBase64()));
         expect(again && *again == candidate.marc_bytes, "candidate bytes do not survive Base64");

@@ -620,9 +620,10 @@ void App::_start_search(SearchRequest request, const QString& status) {
                 _search_answered(*result.value);
                 return;
             }
-            // run_record_search turns every failure into an error line; this is the last guard.
+            // run_record_search turns every failure of a source into its line; this is the last
+            // guard, for a failure that is neither source's, and it goes as it is.
             SearchOutcome failed;
-            failed.errors.append(QStringLiteral("BN: ") + result.error);
+            failed.errors.append(result.error);
             _search_answered(failed);
         });
 }

@@ -569,6 +569,9 @@ QString download_progress_text(qint64 done, qint64 total) {
 }
 
 StartupResult start(const LauncherEnv& env) {
+    // Qt's own texts (file dialogs, context menus) in Polish like the rest of the program, before
+    // the first box and window; without the translation they stay English.
+    HeldQtTranslation qt_translation(install_qt_translation());
     _check_and_show_update_done(env);
 
     const QStringList warnings =
@@ -595,7 +598,7 @@ StartupResult start(const LauncherEnv& env) {
     if (!load.err.isEmpty()) {
         env.message_box(nullptr, BoxKind::Error, QStringLiteral("Błąd uruchamiania Orbisca Fostra"),
                         QStringLiteral("Nie udało się uruchomić aplikacji.\n\nSzczegóły:\n%1").arg(load.err));
-        return {nullptr, 1};
+        return {nullptr, 1, {}};
     }
 
     StartupResult result;
@@ -604,6 +607,7 @@ StartupResult start(const LauncherEnv& env) {
     else
         result.main_window = std::make_unique<App>(env.endpoints, load.bn_lookup_ready);
     result.main_window->show();
+    result.qt_translation = std::move(qt_translation);
     return result;
 }
 

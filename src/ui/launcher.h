@@ -18,6 +18,7 @@
 
 #include "platform/system_info.h"
 #include "services/service_endpoints.h"
+#include "ui/qt_translation.h"
 
 class QWidget;
 
@@ -90,6 +91,8 @@ struct LauncherEnv {
 struct StartupResult {
     std::unique_ptr<QWidget> main_window;  // shown; nothing when the start-up ended the application
     int exit_code = 0;
+    // Qt's own texts in Polish (install_qt_translation), for as long as the result is held.
+    HeldQtTranslation qt_translation;
 };
 
 // The whole start-up up to the shown main window.

@@ -5,16 +5,13 @@
 #include "ui/app.h"
 #include "ui/background.h"
 #include "ui/launcher.h"
-#include "ui/qt_translation.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(orb::APP_NAME));
     QApplication::setApplicationVersion(QString::fromUtf8(orb::APP_VERSION));
     orb::abandon_background_work_on_quit(application);
-    // Qt's own texts (file dialogs, context menus) in Polish like the rest of the program, before
-    // the first window; without the translation they stay English.
-    orb::install_qt_translation();
+    // The start-up puts Qt's own texts into Polish before its first box.
     const int exit_code = orb::launcher::run();
     // No background job keeps the closed application alive (on Windows a lingering process would
     // also stand in the way of the self-update); what still runs after its moment to unwind is

@@ -3,6 +3,7 @@
 #include "services/api/bn_client.h"
 #include "services/api/fostra_client.h"
 #include "ui/background.h"
+#include "ui/window_utils.h"
 
 namespace orb {
 
@@ -36,7 +37,8 @@ SearchOutcome run_record_search(const SearchRequest& request) {
     } catch (...) {
         outcome.bn_data.reset();
         outcome.bn_parsed.reset();
-        outcome.errors.append(QStringLiteral("BN: ") + background_failure_message(std::current_exception()));
+        outcome.errors.append(source_failure_line(FailedSource::NationalLibrary,
+                                                  background_failure_message(std::current_exception())));
     }
     try {
         outcome.fostra_hits = by_isbn ? fetch_marc_candidates_from_fostra_by_isbn(
@@ -45,8 +47,8 @@ SearchOutcome run_record_search(const SearchRequest& request) {
                                             request.bn_id, request.fostra_auth, request.fostra_api_url);
     } catch (...) {
         outcome.fostra_hits.clear();
-        outcome.errors.append(QStringLiteral("Fostra: ") +
-                              background_failure_message(std::current_exception()));
+        outcome.errors.append(source_failure_line(FailedSource::Catalogue,
+                                                  background_failure_message(std::current_exception())));
     }
     return outcome;
 }

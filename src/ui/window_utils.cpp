@@ -35,6 +35,12 @@ void center_window(QWidget* window) {
     window->move(area.x() + x, area.y() + y);
 }
 
+QString source_failure_line(FailedSource source, const QString& message) {
+    const QLatin1String prefix =
+        source == FailedSource::NationalLibrary ? QLatin1String("BN: ") : QLatin1String("Fostra: ");
+    return prefix + message;
+}
+
 QLabel* source_failures_label(const QString& object_name, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setObjectName(object_name);

@@ -6,9 +6,14 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -16,6 +21,7 @@
 
 #include <memory>
 
+#include "ui/launcher.h"
 #include "ui/qt_translation.h"
 #include "ui_test_support.h"
 
@@ -102,4 +108,61 @@ TEST(QtTranslation, WithoutATranslationFileNothingIsInstalledAndQtStaysAsItIs) {
     entry.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&entry));
     EXPECT_TRUE(context_menu_texts(entry).contains(QStringLiteral("&Undo")));
+}
+
+// A folder that holds only the catalogue `qt_pl.qm` (which names the module files beside it) gives
+// no translation: the next folder's own module file is the one loaded, and Qt's texts are Polish.
+TEST(QtTranslation, AFolderWithOnlyTheCatalogueGivesWayToTheNextFolder) {
+    const QString qt_dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    const QString catalogue = QDir(qt_dir).filePath(QStringLiteral("qt_pl.qm"));
+    ASSERT_TRUE(QFileInfo(catalogue).isFile()) << catalogue.toStdString();
+    QTemporaryDir beside;
+    ASSERT_TRUE(beside.isValid());
+    ASSERT_TRUE(QFile::copy(catalogue, beside.filePath(QStringLiteral("qt_pl.qm"))));
+
+    const InstalledTranslation installed{install_qt_translation({beside.path(), qt_dir})};
+    ASSERT_NE(installed.translator, nullptr);
+    EXPECT_EQ(QFileInfo(installed.translator->filePath()).canonicalFilePath(),
+              QFileInfo(QDir(qt_dir).filePath(QStringLiteral("qtbase_pl.qm"))).canonicalFilePath());
+
+    QLineEdit entry(QStringLiteral("Lalka"));
+    entry.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&entry));
+    const QStringList menu = context_menu_texts(entry);
+    EXPECT_TRUE(menu.contains(QStringLiteral("&Wklej"))) << menu.join(" | ").toStdString();
+}
+
+// The start-up itself makes Qt's texts Polish before the main window, for as long as its result is
+// held.
+TEST(QtTranslation, TheStartUpPutsQtsOwnTextsIntoPolish) {
+    using namespace orb::launcher;
+    LauncherEnv env;
+    env.system_facts = [] { return SystemFacts{8ULL * 1073741824ULL, 3600.0, std::nullopt}; };
+    env.message_box = [](QWidget*, BoxKind, const QString&, const QString&) { return true; };
+    env.prepare_step = [](int) {};
+    env.fetch_update_info = [] { return std::optional<json>(); };
+    env.installed_version = QStringLiteral("v0.14.0");
+    QLineEdit* entry = nullptr;
+    env.make_main_window = [&entry](bool) {
+        auto window = std::make_unique<QMainWindow>();
+        entry = new QLineEdit(QStringLiteral("Lalka"));
+        window->setCentralWidget(entry);
+        return window;
+    };
+    {
+        StartupResult result = start(env);
+        ASSERT_TRUE(result.main_window);
+        ASSERT_NE(result.qt_translation.get(), nullptr);
+        // The base module's own file, not the catalogue that only names it.
+        EXPECT_EQ(QFileInfo(result.qt_translation.get()->filePath()).fileName(),
+                  QStringLiteral("qtbase_pl.qm"));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(result.main_window.get()));
+        const QStringList menu = context_menu_texts(*entry);
+        EXPECT_TRUE(menu.contains(QStringLiteral("&Wklej"))) << menu.join(" | ").toStdString();
+    }
+    // Taken back with the result: the other tests read Qt's texts as they are.
+    QLineEdit after(QStringLiteral("Lalka"));
+    after.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&after));
+    EXPECT_TRUE(context_menu_texts(after).contains(QStringLiteral("&Undo")));
 }

@@ -2510,3 +2510,62 @@ TEST_F(SaveAndSend, AReviewOrDraftRecordIsReplacedAndThenForgotten) {
         window.reset();
     }
 }
+
+// ---- The save's question by digest, when the catalogue's list of records cannot be read ----------
+
+// An answer whose `results` is no list says nothing of whether the catalogue holds the record: the
+// save's question is "not known", nothing is registered and the next save asks again; beside it,
+// the catalogue's own answer without the record registers it. Only the first search fails.
+TEST_F(SaveAndSend, AnUnreadableListToTheDigestQuestionIsNotKnownAndRegistersNothing) {
+    struct Case {
+        const char* what;
+        std::optional<QByteArray> first_answer;  // nothing: the catalogue's own answer
+        bool first_registers;
+    };
+    const std::vector<Case> cases = {
+        {"results a text", QByteArray(R"({"ok":true,"results":"…"})"), false},
+        {"results an object", QByteArray(R"({"ok":true,"results":{"1":{"hash":"x"}}})"), false},
+        {"the catalogue's own answer", std::nullopt, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString mark = QStringLiteral("nieczytelna lista %1").arg(n);
+        edited =
+            record_bytes({MarcField::control("001", "edited-1"),
+                          df("245", {sub('a', "Rekord z edytora")}, '0', '0'), df("500", {sub('a', mark)})});
+        start(true);
+        hold_edited();
+        if (c.first_answer)
+            fostra.fail_next(QStringLiteral("records.search"), FakeResponse::json(*c.first_answer));
+        MessageBoxCatcher boxes;
+
+        const QString first = path("lista") + QString::number(n) + QStringLiteral("a.mrc");
+        dialogs.plan(first);
+        click(Control::SaveMrc);
+        ASSERT_EQ(asked("records.search").size(), 1u);
+        EXPECT_EQ(asked("records.create").size(), c.first_registers ? 1u : 0u);
+        EXPECT_EQ(held_with(fostra, mark), c.first_registers ? 1u : 0u);
+        const QByteArray written = read_file(first);
+        if (c.first_registers) {
+            EXPECT_TRUE(first_001(written).startsWith(QStringLiteral("VKR")))
+                << first_001(written).toStdString();
+        } else {
+            EXPECT_EQ(written, edited);  // no new 001
+            ASSERT_FALSE(boxes.seen().empty());
+            EXPECT_EQ(boxes.seen().front().title, QStringLiteral("Fostra"));
+            EXPECT_TRUE(boxes.seen().front().text.startsWith(
+                QStringLiteral("Nie zarejestrowano rekordu w Katalogu Fostry: nie udało się sprawdzić, czy "
+                               "Katalog już go ma.")))
+                << boxes.seen().front().text.toStdString();
+        }
+
+        // The next save asks again, gets the catalogue's answer, and the record is registered once.
+        const QString second = path("lista") + QString::number(n++) + QStringLiteral("b.mrc");
+        dialogs.plan(second);
+        click(Control::SaveMrc);
+        EXPECT_EQ(held_with(fostra, mark), 1u);
+        EXPECT_TRUE(first_001(read_file(second)).startsWith(QStringLiteral("VKR")));
+        window.reset();
+    }
+}

@@ -465,6 +465,51 @@ TEST_F(CandidateChoice, NoCandidateAtAllShowsBrakDanychThenTheErrorLinesInSource
     }
 }
 
+// A catalogue answer whose list of records cannot be read is a source that failed, in both
+// searches, and not a catalogue without a copy: the National Library record is not offered as
+// the only one there is, beside the catalogue answers that hold a list.
+TEST_F(CandidateChoice, AnUnreadableCatalogueListIsAFailedSourceInBothSearches) {
+    struct Case {
+        const char* what;
+        std::optional<QByteArray> answer;  // nothing: the catalogue's own answer
+        QStringList sources;               // the rows offered, in order
+        QString line;                      // empty: no line
+    };
+    const QString unreadable = QStringLiteral("Fostra: API Fostra zwróciło nieczytelną listę rekordów.");
+    const QByteArray object_rows =
+        R"({"ok":true,"results":{"1":{"id":1,"status":"published","title":"Lalka","marc_b64":")" +
+        first_hit.toBase64() + R"("}}})";
+    const std::vector<Case> cases = {
+        {"results a text", QByteArray(R"({"ok":true,"results":"…"})"), {"BN"}, unreadable},
+        {"results an object", object_rows, {"BN"}, unreadable},
+        {"the catalogue's own answer", std::nullopt, {"Fostra", "BN"}, QString()},
+        {"an answer with no records", QByteArray(R"({"ok":true,"results":[],"total":0})"), {"BN"}, QString()},
+    };
+    bn.add_record(ISBN, BN_ID, bn_record);
+    fostra.add_record(
+        {.idek = BN_ID, .isbn = "9788324631766", .title = "Lalka", .status = "published", .marc = first_hit});
+    for (const bool by_isbn : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (by_isbn ? ", Szukaj" : ", Szukaj ID"));
+            if (c.answer) fostra.fail_next(QStringLiteral("records.search"), FakeResponse::json(*c.answer));
+            QString line;
+            bool shown = false;
+            const SeenChoice seen =
+                search_and_choose(by_isbn, by_isbn ? ISBN : BN_ID, [&](SourceChoiceDialog* d) {
+                    auto* label = find_named<QLabel>(d, "source_failures");
+                    shown = label->isVisible();
+                    line = label->text();
+                    QTest::keyClick(d->focusWidget(), Qt::Key_Escape);
+                });
+            QStringList sources;
+            for (const QStringList& row : seen.rows) sources.append(row.value(0));
+            EXPECT_EQ(sources, c.sources);
+            EXPECT_EQ(shown, !c.line.isEmpty());
+            EXPECT_EQ(line, c.line);
+        }
+    }
+}
+
 TEST_F(CandidateChoice, EmptyCredentialsMakeTheCatalogueALineOfItsOwn) {
     config.write(default_config());
     ServiceEndpoints endpoints;

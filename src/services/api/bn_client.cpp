@@ -307,26 +307,48 @@ http::Query bibs_query(const BnBibsQuery& query) {
     return q;
 }
 
-}  // namespace
-
-nlohmann::ordered_json fetch_bibs_json(const BnBibsQuery& query, const QString& base_url, int timeout_ms) {
-    return get_json(bn_json_url(base_url), bibs_query(query), timeout_ms);
+// One page of the JSON search at `url`: a status other than 200 fails, any 200 is read.
+BnBibsList get_bibs_page(const QString& url, const http::Query& query, int timeout_ms) {
+    const http::Response r = http::get(url, query, {}, timeout_ms);
+    if (r.status != 200) fail_status("BN JSON HTTP", r);
+    return _read_bibs_page(r.body);
 }
 
-nlohmann::ordered_json fetch_bibs_json_all(const BnBibsQuery& query, const QString& base_url, int timeout_ms,
-                                           std::optional<int> max_items) {
-    nlohmann::ordered_json gathered = nlohmann::ordered_json::array();
-    auto result = [&gathered] {
-        nlohmann::ordered_json out = nlohmann::ordered_json::object();
-        out["bibs"] = std::move(gathered);
-        return out;
-    };
+}  // namespace
+
+BnBibsList _read_bibs_page(const QByteArray& body) {
+    BnBibsList page;
+    // Told apart before the body is read as JSON: the service answers no record with nothing.
+    if (is_blank(body)) return page;
+    const nlohmann::ordered_json answer =
+        nlohmann::ordered_json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+    // A body that is not JSON (a web page) reads as discarded, which is no object either.
+    page.unreadable = !answer.is_object();
+    if (page.unreadable) return page;
+    const auto bibs = answer.find("bibs");
+    page.unreadable = bibs == answer.end() || !bibs->is_array();
+    if (page.unreadable) return page;
+    for (const auto& item : *bibs) {
+        if (item.is_object()) page.bibs.push_back(item);
+    }
+    if (const auto next = answer.find("nextPage"); next != answer.end())
+        page.next_page = json_text(*next).trimmed();
+    return page;
+}
+
+BnBibsList fetch_bibs_json(const BnBibsQuery& query, const QString& base_url, int timeout_ms) {
+    return get_bibs_page(bn_json_url(base_url), bibs_query(query), timeout_ms);
+}
+
+BnBibsList fetch_bibs_json_all(const BnBibsQuery& query, const QString& base_url, int timeout_ms,
+                               std::optional<int> max_items) {
+    BnBibsList gathered;
     const std::size_t cap = max_items ? static_cast<std::size_t>(std::max(0, *max_items)) : SIZE_MAX;
-    if (cap == 0) return result();
+    if (cap == 0) return gathered;
 
     BnBibsQuery first = query;
     first.limit = BN_JSON_MAX_LIMIT;
-    nlohmann::ordered_json page = fetch_bibs_json(first, base_url, timeout_ms);
+    BnBibsList page = fetch_bibs_json(first, base_url, timeout_ms);
 
     QSet<QString> asked;
     if (auto first_url =
@@ -334,27 +356,27 @@ nlohmann::ordered_json fetch_bibs_json_all(const BnBibsQuery& query, const QStri
         asked.insert(*first_url);
     }
     for (int pages = 1;; ++pages) {
-        if (!page.is_object()) break;
+        // A page that is no list says nothing of the records after the ones gathered: the caller
+        // must not take them for all there are.
+        if (page.unreadable) {
+            gathered.unreadable = true;
+            break;
+        }
         std::size_t added = 0;
-        if (const auto bibs = page.find("bibs"); bibs != page.end() && bibs->is_array()) {
-            for (auto& item : *bibs) {
-                if (!item.is_object()) continue;
-                gathered.push_back(std::move(item));
-                ++added;
-                if (gathered.size() >= cap) return result();
-            }
+        for (auto& item : page.bibs) {
+            gathered.bibs.push_back(std::move(item));
+            ++added;
+            if (gathered.bibs.size() >= cap) return gathered;
         }
         // A service that keeps sending next pages must not keep us here for ever.
         if (added == 0 || pages >= BN_JSON_MAX_PAGES) break;
-        const auto next_it = page.find("nextPage");
-        const QString next_text = next_it == page.end() ? QString() : json_text(*next_it).trimmed();
-        if (next_text.isEmpty()) break;
-        const std::optional<QString> next = bn_next_page_address(next_text, base_url);
+        if (page.next_page.isEmpty()) break;
+        const std::optional<QString> next = bn_next_page_address(page.next_page, base_url);
         if (!next || asked.contains(*next)) break;
         asked.insert(*next);
-        page = get_json(*next, {}, timeout_ms);
+        page = get_bibs_page(*next, {}, timeout_ms);
     }
-    return result();
+    return gathered;
 }
 
 }  // namespace orb

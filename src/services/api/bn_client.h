@@ -60,11 +60,28 @@ struct BnBibsQuery {
     QVariant limit = BN_JSON_MAX_LIMIT;
 };
 
-// One page of the JSON search: the answer as it came (normally an object with `bibs` and
-// `nextPage`); an empty answer gives an empty object. Throws ServiceError on a status other than
-// 200 ("BN JSON HTTP {status}: {body}"), on a transport failure and on an answer that is not JSON.
-nlohmann::ordered_json fetch_bibs_json(const BnBibsQuery& query, const QString& base_url,
-                                       int timeout_ms = BN_TIMEOUT_MS);
+// What the lookup says of a 200 answer of the JSON search that holds no list of records.
+inline constexpr const char* BN_UNREADABLE_LIST = "Biblioteka Narodowa zwróciła nieczytelną listę rekordów.";
+
+// What the JSON search gave, read once here for every caller.
+struct BnBibsList {
+    // The item objects of `bibs`, in service order; elements that are no object are passed over.
+    nlohmann::ordered_json bibs = nlohmann::ordered_json::array();
+    // The page's `nextPage`, trimmed; empty on the last page (and in what fetch_bibs_json_all gives).
+    QString next_page = {};
+    // A page answered 200 with no list of records: not JSON (a web page, a cut body), a value that
+    // is no object, an object without `bibs` or with a `bibs` that is null or no list. `bibs` then
+    // holds what the pages before it gave. An empty body is the service's "no record": no items,
+    // and readable.
+    bool unreadable = false;
+};
+
+// A 200 answer's body as the JSON search reads it (see BnBibsList).
+BnBibsList _read_bibs_page(const QByteArray& body);
+
+// One page of the JSON search. Throws ServiceError on a status other than 200 ("BN JSON HTTP
+// {status}: {body}") and on a transport failure; an answer of 200 is always a result.
+BnBibsList fetch_bibs_json(const BnBibsQuery& query, const QString& base_url, int timeout_ms = BN_TIMEOUT_MS);
 
 // The address fetch_bibs_json_all asks for a `nextPage`, or nothing when the page lies outside the
 // service's own origin (scheme, host and port of base_url; no user name, absolute only). An http
@@ -76,13 +93,13 @@ std::optional<QString> bn_next_page_address(const QString& next_page, const QStr
 // Safety bound of fetch_bibs_json_all on the number of pages it asks for.
 inline constexpr int BN_JSON_MAX_PAGES = 200;
 
-// Every page of the JSON search, pages of 100 (query.limit is not used): an object holding only
-// `bibs`, the item objects in service order. It follows `nextPage` only as bn_next_page_address
-// allows, and stops at the last page, at a page address already asked, at a page that adds no
-// item, after BN_JSON_MAX_PAGES pages, or once `max_items` items are gathered (the list is cut to it).
-// Throws as fetch_bibs_json, for every page.
-nlohmann::ordered_json fetch_bibs_json_all(const BnBibsQuery& query, const QString& base_url,
-                                           int timeout_ms = BN_TIMEOUT_MS,
-                                           std::optional<int> max_items = std::nullopt);
+// Every page of the JSON search, pages of 100 (query.limit is not used): the item objects in
+// service order. It follows `nextPage` only as bn_next_page_address allows, and stops at the last
+// page, at a page address already asked, at a page that adds no item, after BN_JSON_MAX_PAGES
+// pages, or once `max_items` items are gathered (the list is cut to it). A page that is no list of
+// records ends it `unreadable`, with the items of the pages before it. Throws as fetch_bibs_json,
+// for every page.
+BnBibsList fetch_bibs_json_all(const BnBibsQuery& query, const QString& base_url,
+                               int timeout_ms = BN_TIMEOUT_MS, std::optional<int> max_items = std::nullopt);
 
 }  // namespace orb

@@ -411,6 +411,11 @@ FostraAccessCheck verify_fostra_access(const FostraAuth& auth, const QString& ap
 
 std::optional<ordered_json> _search_results(const ordered_json& answer) { return results_of(answer); }
 
+ServiceError _unreadable_results(const char* what) {
+    qCCritical(lc_fostra).noquote() << "Nieczytelna lista rekordów z API Fostra:" << what;
+    return ServiceError(QString::fromUtf8(FOSTRA_UNREADABLE_RESULTS));
+}
+
 QList<FostraSearchRow> search_fostra_catalog(const FostraAuth& auth, const QString& api_url,
                                              const FostraSearchFilters& filters, std::optional<int> limit,
                                              int timeout_ms) {
@@ -451,7 +456,9 @@ QList<FostraSearchRow> search_fostra_catalog(const FostraAuth& auth, const QStri
         append(query, "offset", QString::number(static_cast<qint64>(page) * page_size));
         const ordered_json answer = _request_json("GET", api_url, query, timeout_ms);
         const std::optional<ordered_json> results = _search_results(answer);
-        if (!results) break;
+        // No list is no "no record": the caller must not take the rows it could not read for a
+        // catalogue without them (a save would register a second record of a held one).
+        if (!results) throw _unreadable_results("records.search");
 
         QList<FostraSearchRow> page_rows;
         int fresh = 0;
@@ -667,8 +674,7 @@ FostraReviewList fetch_raw_records_for_verification(const FostraAuth& auth, cons
         }
         const std::optional<ordered_json> results = _search_results(answer);
         if (!results) {
-            qCCritical(lc_fostra).noquote() << "Nieczytelna lista rekordów z API Fostra, status" << status;
-            list.errors.append(QString::fromUtf8(FOSTRA_UNREADABLE_RESULTS));
+            list.errors.append(_unreadable_results(status).message());
             continue;
         }
         for (const ordered_json& element : *results) gathered.push_back(element);
@@ -804,12 +810,13 @@ QList<FostraMarcCandidate> _fetch_marc_candidates(const char* key, const QString
 }  // namespace
 
 QList<FostraMarcCandidate> _marc_candidates_of(const ordered_json& answer) {
+    const std::optional<ordered_json> results = _search_results(answer);
+    // Read as the review list and the catalogue search read it: a list that cannot be read is a
+    // failed source, never a catalogue without a copy of the record.
+    if (!results) throw _unreadable_results("kandydaci MARC");
     QList<FostraSearchRow> rows;
-    const auto it = answer.find("results");
-    if (it != answer.end() && it->is_array()) {
-        for (const ordered_json& element : *it) {
-            if (element.is_object()) rows.append(_normalize_search_row(element));
-        }
+    for (const ordered_json& element : *results) {
+        if (element.is_object()) rows.append(_normalize_search_row(element));
     }
     return _rows_with_marc(rows);
 }

@@ -22,6 +22,7 @@
 #include <functional>
 #include <optional>
 
+#include "platform/errors.h"
 #include "services/api/fostra_types.h"
 #include "services/http.h"
 
@@ -60,6 +61,10 @@ inline constexpr const char* FOSTRA_GATEWAY_ANSWER =
 inline constexpr int FOSTRA_HELD_STATUS = 409;
 inline constexpr const char* FOSTRA_HELD_ERROR = "Rekord o tym hashu już istnieje.";
 
+// A records.search answer with `ok` true whose `results` is neither a list nor empty (missing, null,
+// an empty list): the search, the candidates and the review list fail with it alike.
+inline constexpr const char* FOSTRA_UNREADABLE_RESULTS = "API Fostra zwróciło nieczytelną listę rekordów.";
+
 // ---- Access check and search ---------------------------------------------------------------
 
 // Who the account is and whether the service accepts it; never throws. `api_url` is
@@ -70,7 +75,9 @@ FostraAccessCheck verify_fostra_access(const FostraAuth& auth, const QString& ap
 // Rows of records.search in service order. With a limit: one request of min(limit, 500) rows (a
 // limit below 1 counts as 1). Without one: pages of 100 until a short page, a page that brings no
 // row not seen before, or FOSTRA_MAX_SEARCH_PAGES pages.
-// Throws InputError on empty credentials, ServiceError on any transport, JSON or service failure.
+// Throws InputError on empty credentials, ServiceError on any transport, JSON or service failure,
+// and FOSTRA_UNREADABLE_RESULTS for a page whose `results` is neither a list nor empty (also after
+// pages that were read: rows the catalogue may hold are not left out unsaid).
 QList<FostraSearchRow> search_fostra_catalog(const FostraAuth& auth, const QString& api_url,
                                              const FostraSearchFilters& filters = {},
                                              std::optional<int> limit = FOSTRA_DEFAULT_SEARCH_LIMIT,
@@ -126,9 +133,6 @@ struct FostraReviewList {
     QStringList errors;
 };
 
-// What the list says of an answer with `ok` true whose `results` is neither a list nor empty.
-inline constexpr const char* FOSTRA_UNREADABLE_RESULTS = "API Fostra zwróciło nieczytelną listę rekordów.";
-
 // Records in review, then drafts (one request each, up to the limit clamped to 1..500 each), with
 // their MARC data. A record in both answers comes once, as the review answer gave it. A failed
 // request adds no records and its message to `errors`; an answer with `ok` true and no `results`
@@ -154,7 +158,8 @@ FostraRejectResult reject_fostra_record(const FostraAuth& auth, const QString& a
 
 // Published catalogue records of one ISBN / record identifier as typed, with their MARC bytes, in
 // service order; rows without decodable MARC data are dropped. One request of `limit` rows
-// (nothing or 0: 20; clamped to 1..500). Throws InputError (cleaner, credentials) or ServiceError.
+// (nothing or 0: 20; clamped to 1..500). Throws InputError (cleaner, credentials) or ServiceError
+// (FOSTRA_UNREADABLE_RESULTS for a `results` that is no list).
 QList<FostraMarcCandidate> fetch_marc_candidates_from_fostra_by_isbn(
     const QString& isbn, const FostraAuth& auth, const QString& api_url,
     std::optional<int> limit = std::nullopt, int timeout_ms = FOSTRA_SEARCH_TIMEOUT_MS);
@@ -208,14 +213,16 @@ QString _map_status_to_legacy(const QString& status);
 std::optional<QByteArray> _decode_marc_b64(const QString& text);
 
 // Readers of the answers, as the operations above use them (exposed for tests and fuzzing):
-// - `results` of a records.search answer: the list; an empty list when it is missing or not
-//   true-like; nothing when it is something else (the search then ends with what it has).
+// - `results` of a records.search answer, the one reader of it: the list; an empty list when it is
+//   missing or not true-like; nothing when it is something else (an unreadable list).
 std::optional<nlohmann::ordered_json> _search_results(const nlohmann::ordered_json& answer);
+// - what an unreadable list fails with (ServiceError FOSTRA_UNREADABLE_RESULTS), logged with `what`.
+ServiceError _unreadable_results(const char* what);
 // - the review list from the gathered `results` elements (review first, then drafts): objects only,
 //   normalised, the first of each `id` (0 when none), kept when `isbn_filter` is empty or in `isbn`.
 QList<FostraRawRecordItem> _review_items(const nlohmann::ordered_json& gathered, const QString& isbn_filter);
 // - the MARC candidates of a records.search answer: its object rows, normalised, whose `marc_b64`
-//   decodes to bytes.
+//   decodes to bytes; throws _unreadable_results when `results` is unreadable.
 QList<FostraMarcCandidate> _marc_candidates_of(const nlohmann::ordered_json& answer);
 
 // `text` with every occurrence of the key (also percent-encoded) masked, and the login masked where it

@@ -156,8 +156,8 @@ QString _work_type_code_to_pl(const QString& code) {
     return code;
 }
 
-BnLookupFostraPart _search_fostra_rows(const BnLookupQuery& query) {
-    BnLookupFostraPart part;
+BnLookupPart _search_fostra_rows(const BnLookupQuery& query) {
+    BnLookupPart part;
     QList<BnLookupRow>& rows = part.rows;
     if (!query.auth) return part;
     const std::optional<int> limit =
@@ -178,8 +178,8 @@ BnLookupFostraPart _search_fostra_rows(const BnLookupQuery& query) {
             // A variant the catalogue cannot answer adds nothing and the next variant, and the
             // National Library, are still asked; the failure is said once beside the results.
             if (part.errors.isEmpty()) {
-                part.errors.append(QStringLiteral("Fostra: ") +
-                                   background_failure_message(std::current_exception()));
+                part.errors.append(source_failure_line(FailedSource::Catalogue,
+                                                       background_failure_message(std::current_exception())));
             }
             continue;
         }
@@ -208,7 +208,7 @@ BnLookupFostraPart _search_fostra_rows(const BnLookupQuery& query) {
     return part;
 }
 
-QList<BnLookupRow> _search_bn_rows(const BnLookupQuery& query) {
+BnLookupPart _search_bn_rows(const BnLookupQuery& query) {
     const int wanted = std::max(1, query.limit);
     BnBibsQuery bibs_query;
     bibs_query.author = query.author;
@@ -217,20 +217,18 @@ QList<BnLookupRow> _search_bn_rows(const BnLookupQuery& query) {
     bibs_query.kind = query.kind_label;
     bibs_query.limit = wanted;
 
-    json answer;
-    if (wanted <= BN_JSON_MAX_LIMIT) {
-        answer = fetch_bibs_json(bibs_query, query.bn_base_url, LOOKUP_BN_TIMEOUT_MS);
-    } else {
-        answer = fetch_bibs_json_all(bibs_query, query.bn_base_url, LOOKUP_BN_TIMEOUT_MS, wanted);
-    }
+    const BnBibsList answer =
+        wanted <= BN_JSON_MAX_LIMIT
+            ? fetch_bibs_json(bibs_query, query.bn_base_url, LOOKUP_BN_TIMEOUT_MS)
+            : fetch_bibs_json_all(bibs_query, query.bn_base_url, LOOKUP_BN_TIMEOUT_MS, wanted);
 
-    QList<BnLookupRow> rows;
-    if (!answer.is_object()) return rows;
-    const auto bibs = answer.find("bibs");
-    if (bibs == answer.end() || !bibs->is_array()) return rows;
-    for (const json& item : *bibs) {
+    BnLookupPart part;
+    // The rows read before a page that is no list stay, with the line that says more may exist.
+    if (answer.unreadable)
+        part.errors.append(source_failure_line(FailedSource::NationalLibrary, u8(BN_UNREADABLE_LIST)));
+    QList<BnLookupRow>& rows = part.rows;
+    for (const json& item : answer.bibs) {
         if (rows.size() >= wanted) break;
-        if (!item.is_object()) continue;
         QString author = marc_json::_extract_author_100a(item);
         if (author.isEmpty()) author = member_text(item, "author");
         rows.append(BnLookupRow{
@@ -244,16 +242,18 @@ QList<BnLookupRow> _search_bn_rows(const BnLookupQuery& query) {
             .publisher = member_text(item, "publisher"),
         });
     }
-    return rows;
+    return part;
 }
 
 BnLookupOutcome run_bn_lookup(const BnLookupQuery& query) {
     BnLookupOutcome outcome;
     outcome.unlimited = query.unlimited;
-    BnLookupFostraPart fostra = _search_fostra_rows(query);
+    BnLookupPart fostra = _search_fostra_rows(query);
+    const BnLookupPart national = _search_bn_rows(query);
     outcome.rows = std::move(fostra.rows);
-    outcome.errors = std::move(fostra.errors);
-    outcome.rows += _search_bn_rows(query);
+    outcome.rows += national.rows;
+    // The lines in the order the choice of a search gives them: the National Library's first.
+    outcome.errors = national.errors + fostra.errors;
     return outcome;
 }
 

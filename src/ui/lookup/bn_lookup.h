@@ -83,18 +83,18 @@ struct BnLookupQuery {
     QString fostra_api_url;
 };
 
-// The catalogue part of a search: its rows, and its error line ("Fostra: {message}", the first
-// failing search's message) when one of its searches failed, so that the rows it could not give are
-// not taken for records the catalogue lacks.
-struct BnLookupFostraPart {
+// One part of a search: its rows, and its error line when it could not give all it was asked for,
+// so that the rows it could not give are not taken for records the source lacks.
+struct BnLookupPart {
     QList<BnLookupRow> rows;
-    QStringList errors;
+    QStringList errors;  // "Fostra: {message}" or "BN: {message}"; empty when it answered
 };
 
 struct BnLookupOutcome {
     QList<BnLookupRow> rows;  // catalogue rows first, then the National Library's
     bool unlimited = false;
-    QStringList errors;  // the catalogue part's error line, when it failed
+    // The error lines of the parts that failed, the National Library's first, each search's own.
+    QStringList errors;
 };
 
 // The kinds of work the dialog offers, in order; "Książki" is the default.
@@ -112,12 +112,14 @@ QString _work_type_code_to_pl(const QString& code);
 // code. A variant that fails gives no rows and the next is still searched; the first failure
 // becomes the part's error line. Without an account the catalogue is not asked (no line). Never
 // throws.
-BnLookupFostraPart _search_fostra_rows(const BnLookupQuery& query);
+BnLookupPart _search_fostra_rows(const BnLookupQuery& query);
 // The National Library part: up to `limit` items (at least 1), one page up to 100, else every page
-// cut to the limit. Throws UserError when the service fails.
-QList<BnLookupRow> _search_bn_rows(const BnLookupQuery& query);
-// Both parts, the catalogue's first. Throws as _search_bn_rows: a failing National Library part
-// fails the whole search.
+// cut to the limit. An answer of 200 that is no list of records (on any page) keeps the rows read
+// before it and gives the line "BN: " BN_UNREADABLE_LIST; an empty answer is no record. Throws
+// UserError when the service fails otherwise (a status other than 200, no connection, too late).
+BnLookupPart _search_bn_rows(const BnLookupQuery& query);
+// Both parts, the catalogue's first. Throws as _search_bn_rows: a National Library part that
+// fails so fails the whole search.
 BnLookupOutcome run_bn_lookup(const BnLookupQuery& query);
 
 class BnLookupDialog : public QDialog {

@@ -32,9 +32,9 @@ json item(int n) {
     return {{"id", QStringLiteral("b%1").arg(n, 6, 10, QLatin1Char('0')).toStdString()}, {"title", "Lalka"}};
 }
 
-std::vector<std::string> ids_of(const json& answer) {
+std::vector<std::string> ids_of(const BnBibsList& answer) {
     std::vector<std::string> out;
-    for (const auto& i : answer.at("bibs")) out.push_back(i.at("id").get<std::string>());
+    for (const auto& i : answer.bibs) out.push_back(i.at("id").get<std::string>());
     return out;
 }
 
@@ -124,20 +124,20 @@ TEST(BnClientJson, EveryKindOfTheTableHasItsLabel) {
         EXPECT_EQ(bn_form_of_work(QString::fromUtf8(c.kind)), QString::fromUtf8(c.label)) << c.kind;
 }
 
-TEST(BnClientJson, OnePageComesBackAsTheServiceSentIt) {
+TEST(BnClientJson, OnePageGivesItsItemsAndItsNextPage) {
     FakeBnService svc;
     const auto records = FakeBnService::polish_records();
     ASSERT_FALSE(records.isEmpty());
     svc.add_record("8324700889", "b0000001234561", records[0]);
     for (int n = 0; n < 3; ++n) svc.add_json_item(item(n));
 
-    const json page = fetch_bibs_json({.limit = 2}, svc.base_url());
-    ASSERT_TRUE(page.is_object());
-    ASSERT_EQ(page.at("bibs").size(), 2u);
-    const json& first = page.at("bibs")[0];
+    const BnBibsList page = fetch_bibs_json({.limit = 2}, svc.base_url());
+    EXPECT_FALSE(page.unreadable);
+    ASSERT_EQ(page.bibs.size(), 2u);
+    const json& first = page.bibs[0];
     EXPECT_EQ(first.at("id"), "b0000001234561");
     EXPECT_EQ(first.at("marc").at("fields")[0].begin().key().size(), 3u);  // one-key objects by tag
-    EXPECT_TRUE(page.at("nextPage").get<std::string>().find("sinceId=b000000") != std::string::npos);
+    EXPECT_TRUE(page.next_page.contains(QStringLiteral("sinceId=b000000"))) << page.next_page.toStdString();
 }
 
 TEST(BnClientJson, PageFailures) {
@@ -147,17 +147,49 @@ TEST(BnClientJson, PageFailures) {
               QStringLiteral("BN JSON HTTP 500: ") +
                   QString::fromUtf8(FakeBnService::long_polish_text()).left(200));
 
-    svc.fail(FakeBnService::Json, FakeBnService::html_page());
-    EXPECT_THROW(fetch_bibs_json({.title = "Lalka"}, svc.base_url()), ServiceError);
-
-    svc.fail(FakeBnService::Json, FakeBnService::whitespace_body());
-    EXPECT_EQ(fetch_bibs_json({.title = "Lalka"}, svc.base_url()), json::object());
-
-    svc.fail(FakeBnService::Json, FakeResponse::json("[1,2]"));
-    EXPECT_EQ(fetch_bibs_json({.title = "Lalka"}, svc.base_url()), json::parse("[1,2]"));
-
     svc.fail(FakeBnService::Json, FakeBnService::slow(2000, FakeResponse::json("{}")));
     EXPECT_THROW(fetch_bibs_json({.title = "Lalka"}, svc.base_url(), 400), http::TransportError);
+}
+
+// An answer of 200 is read, never thrown: an empty one is the service's "no record", and one that
+// holds no list of records says so, for the lookup to tell the user.
+TEST(BnClientJson, AnAnswerOf200IsAListOfRecordsOrUnreadable) {
+    struct Case {
+        const char* shows;
+        FakeResponse answer;
+        bool unreadable;
+        std::vector<std::string> ids;
+    };
+    const std::vector<Case> cases = {
+        {"a list of records", FakeResponse::json(R"({"bibs":[{"id":"b1"}],"nextPage":""})"), false, {"b1"}},
+        {"an empty list", FakeResponse::json(R"({"bibs":[],"nextPage":""})"), false, {}},
+        {"items that are no object are passed over",
+         FakeResponse::json(R"({"bibs":[1,"b2",null,{"id":"b3"}]})"),
+         false,
+         {"b3"}},
+        {"an empty body: no record", FakeBnService::empty_body(), false, {}},
+        {"a body of blanks: no record", FakeBnService::whitespace_body(), false, {}},
+        {"JSON without the list", FakeResponse::json(R"({"nextPage":""})"), true, {}},
+        {"an empty object", FakeResponse::json("{}"), true, {}},
+        {"a null list", FakeResponse::json(R"({"bibs":null})"), true, {}},
+        {"a list that is no list", FakeResponse::json(R"({"bibs":{"id":"b3"}})"), true, {}},
+        {"a value that is no object", FakeResponse::json("[1,2]"), true, {}},
+        {"null", FakeResponse::json("null"), true, {}},
+        {"a web page", FakeBnService::html_page(), true, {}},
+        {"a body cut short", FakeResponse::json(R"({"bibs":[{"id":"b1"})"), true, {}},
+    };
+    FakeBnService svc;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shows);
+        svc.fail(FakeBnService::Json, c.answer);
+        const BnBibsList page = fetch_bibs_json({.title = "Lalka"}, svc.base_url());
+        EXPECT_EQ(page.unreadable, c.unreadable);
+        EXPECT_EQ(ids_of(page), c.ids);
+        // Every page of a lookup above 100 rows is read the same.
+        const BnBibsList all = fetch_bibs_json_all({.title = "Lalka"}, svc.base_url());
+        EXPECT_EQ(all.unreadable, c.unreadable);
+        EXPECT_EQ(ids_of(all), c.ids);
+    }
 }
 
 class BnClientAllPages : public ::testing::Test {
@@ -170,8 +202,8 @@ class BnClientAllPages : public ::testing::Test {
 
 TEST_F(BnClientAllPages, GathersEveryPageInServiceOrder) {
     add_items(250);
-    const json all = fetch_bibs_json_all({.title = "Lalka", .limit = 5}, svc.base_url());
-    EXPECT_EQ(all.size(), 1u);  // only `bibs`
+    const BnBibsList all = fetch_bibs_json_all({.title = "Lalka", .limit = 5}, svc.base_url());
+    EXPECT_FALSE(all.unreadable);
     EXPECT_EQ(ids_of(all), expected_ids(0, 250));
 
     const auto reqs = svc.requests();
@@ -185,10 +217,10 @@ TEST_F(BnClientAllPages, GathersEveryPageInServiceOrder) {
 
 TEST_F(BnClientAllPages, ASinglePageGivesJustItsItems) {
     add_items(3);
-    const json all = fetch_bibs_json_all({}, svc.base_url());
-    EXPECT_EQ(all,
-              json::parse(R"({"bibs":[{"id":"b000000","title":"Lalka"},{"id":"b000001","title":"Lalka"},)"
-                          R"({"id":"b000002","title":"Lalka"}]})"));
+    const BnBibsList all = fetch_bibs_json_all({}, svc.base_url());
+    EXPECT_EQ(all.bibs, json::parse(R"([{"id":"b000000","title":"Lalka"},{"id":"b000001","title":"Lalka"},)"
+                                    R"({"id":"b000002","title":"Lalka"}])"));
+    EXPECT_FALSE(all.unreadable);
     EXPECT_EQ(svc.requests().size(), 1u);
 }
 
@@ -215,15 +247,16 @@ TEST_F(BnClientAllPages, ALoopingServiceStillEnds) {
     for (const Case& c : cases) {
         svc.clear_requests();
         svc.set_paging(c.paging);
-        const json all = fetch_bibs_json_all({}, svc.base_url(), BN_TIMEOUT_MS, c.max_items);
+        const BnBibsList all = fetch_bibs_json_all({}, svc.base_url(), BN_TIMEOUT_MS, c.max_items);
         EXPECT_EQ(svc.requests().size(), c.requests) << c.shows;
-        EXPECT_EQ(all.at("bibs").size(), c.items) << c.shows;
+        EXPECT_EQ(all.bibs.size(), c.items) << c.shows;
+        EXPECT_FALSE(all.unreadable) << c.shows;
     }
 }
 
 TEST_F(BnClientAllPages, StopsOnceEnoughItemsAreGathered) {
     add_items(450);
-    const json all = fetch_bibs_json_all({}, svc.base_url(), BN_TIMEOUT_MS, 150);
+    const BnBibsList all = fetch_bibs_json_all({}, svc.base_url(), BN_TIMEOUT_MS, 150);
     EXPECT_EQ(ids_of(all), expected_ids(0, 150));
     EXPECT_EQ(svc.requests().size(), 2u);
 }
@@ -240,12 +273,12 @@ TEST_F(BnClientAllPages, NextPagesWithUnencodedWordsAreFollowed) {
     svc.add_json_item(item(999));  // another title: not found
     svc.set_paging(FakeBnService::Paging::Unencoded);
 
-    const json first = fetch_bibs_json({.title = title}, svc.base_url());
-    ASSERT_NE(first.at("nextPage").get<std::string>().find("Pan Tadeusz | 100% "), std::string::npos)
+    const BnBibsList first = fetch_bibs_json({.title = title}, svc.base_url());
+    ASSERT_TRUE(first.next_page.contains(QStringLiteral("Pan Tadeusz | 100% ")))
         << "the fake writes its next page as the service does";
 
     svc.clear_requests();
-    const json all = fetch_bibs_json_all({.title = title}, svc.base_url());
+    const BnBibsList all = fetch_bibs_json_all({.title = title}, svc.base_url());
     EXPECT_EQ(ids_of(all), expected_ids(0, 250));
     const auto reqs = svc.requests();
     ASSERT_EQ(reqs.size(), 3u);
@@ -257,7 +290,7 @@ TEST_F(BnClientAllPages, NextPagesWithUnencodedWordsAreFollowed) {
                  {"nextPage", "http://evil.example/api/networks/bibs.json?title=Pan Tadeusz"}};
     svc.fail(FakeBnService::Json, FakeResponse::json(QByteArray::fromStdString(page.dump())));
     svc.clear_requests();
-    EXPECT_EQ(fetch_bibs_json_all({}, svc.base_url()).at("bibs").size(), 1u);
+    EXPECT_EQ(fetch_bibs_json_all({}, svc.base_url()).bibs.size(), 1u);
     EXPECT_EQ(svc.requests().size(), 1u);
 }
 
@@ -274,7 +307,7 @@ TEST_F(BnClientAllPages, NextPagesOnlyOnTheServicesOwnOrigin) {
         svc.clear_requests();
         json page = {{"bibs", {item(1)}}, {"nextPage", next.toStdString()}};
         svc.fail(FakeBnService::Json, FakeResponse::json(QByteArray::fromStdString(page.dump())));
-        EXPECT_EQ(fetch_bibs_json_all({}, svc.base_url()).at("bibs").size(), 1u) << next.toStdString();
+        EXPECT_EQ(fetch_bibs_json_all({}, svc.base_url()).bibs.size(), 1u) << next.toStdString();
         EXPECT_EQ(svc.requests().size(), 1u) << next.toStdString();
     }
 }
@@ -287,26 +320,27 @@ TEST_F(BnClientAllPages, OddAnswersAndFailingLaterPages) {
               QStringLiteral("BN JSON HTTP 502: ") +
                   QString::fromUtf8(FakeBnService::long_polish_text()).left(200));
 
-    svc.fail(FakeBnService::JsonNextPage, FakeBnService::html_page());
-    EXPECT_THROW(fetch_bibs_json_all({}, svc.base_url()), ServiceError);
-
-    // A later page that is not an object ends the search with what was gathered.
-    svc.fail(FakeBnService::JsonNextPage, FakeResponse::json("[1]"));
-    EXPECT_EQ(fetch_bibs_json_all({}, svc.base_url()).at("bibs").size(), 100u);
-    svc.fail(FakeBnService::JsonNextPage, FakeBnService::empty_body());
-    EXPECT_EQ(fetch_bibs_json_all({}, svc.base_url()).at("bibs").size(), 100u);
-
-    // A first page that is not an object, or empty, gives an empty list.
-    svc.fail(FakeBnService::Json, FakeResponse::json(R"(["b1"])"));
-    EXPECT_EQ(fetch_bibs_json_all({}, svc.base_url()), json::parse(R"({"bibs":[]})"));
-    svc.fail(FakeBnService::Json, FakeBnService::empty_body());
-    EXPECT_EQ(fetch_bibs_json_all({}, svc.base_url()), json::parse(R"({"bibs":[]})"));
-
-    // Only object items are kept; a `bibs` that is no list adds nothing.
-    svc.fail(FakeBnService::Json, FakeResponse::json(R"({"bibs":[1,"b2",{"id":"b3"},null,{"id":"b4"}]})"));
-    EXPECT_EQ(fetch_bibs_json_all({}, svc.base_url()), json::parse(R"({"bibs":[{"id":"b3"},{"id":"b4"}]})"));
-    svc.fail(FakeBnService::Json, FakeResponse::json(R"({"bibs":{"id":"b3"},"nextPage":""})"));
-    EXPECT_EQ(fetch_bibs_json_all({}, svc.base_url()), json::parse(R"({"bibs":[]})"));
+    // A later page of 200 that is no list of records ends the search with the items read so far,
+    // and says so; an empty later page is the service's "no more".
+    struct Later {
+        const char* shows;
+        FakeResponse answer;
+        bool unreadable;
+    };
+    const std::vector<Later> later = {
+        {"a web page", FakeBnService::html_page(), true},
+        {"a value that is no object", FakeResponse::json("[1]"), true},
+        {"JSON without the list", FakeResponse::json(R"({"nextPage":""})"), true},
+        {"a null list", FakeResponse::json(R"({"bibs":null})"), true},
+        {"an empty body", FakeBnService::empty_body(), false},
+    };
+    for (const Later& c : later) {
+        SCOPED_TRACE(c.shows);
+        svc.fail(FakeBnService::JsonNextPage, c.answer);
+        const BnBibsList all = fetch_bibs_json_all({}, svc.base_url());
+        EXPECT_EQ(ids_of(all), expected_ids(0, 100));
+        EXPECT_EQ(all.unreadable, c.unreadable);
+    }
 }
 
 }  // namespace

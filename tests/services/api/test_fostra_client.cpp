@@ -570,6 +570,7 @@ TEST_F(FostraClientTest, SearchAnswerShapes) {
         std::vector<QByteArray> pages;  // answers to successive requests
         int rows;
         size_t requests;
+        bool unreadable = false;  // the search fails with FOSTRA_UNREADABLE_RESULTS
     };
     auto full_page = [](int first) {
         QByteArray b = R"({"ok":true,"results":[)";
@@ -582,17 +583,30 @@ TEST_F(FostraClientTest, SearchAnswerShapes) {
         {"results null is an empty page", {R"({"ok":true,"results":null})"}, 0, 1},
         {"results an empty object is an empty page", {R"({"ok":true,"results":{}})"}, 0, 1},
         {"non-objects are skipped", {R"({"ok":true,"results":[1,"x",{"id":1},null,[2]]})"}, 1, 1},
-        {"results not a list ends with the rows so far",
+        // A list that cannot be read is no "no record": a save must not take it for a catalogue
+        // without the record, also after pages that were read.
+        {"results a text fails", {R"({"ok":true,"results":"brak"})"}, 0, 1, true},
+        {"results an object fails", {R"({"ok":true,"results":{"a":1}})"}, 0, 1, true},
+        {"results a number fails", {R"({"ok":true,"results":7})"}, 0, 1, true},
+        {"results not a list on a later page fails",
          {full_page(0), R"({"ok":true,"results":{"a":1}})"},
-         100,
-         2},
+         0,
+         2,
+         true},
         {"a page of 100 with one non-object is short", {full_page(0).replace(R"({"id":99})", "7")}, 99, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shows);
         FakeFostraService service;
         for (const QByteArray& page : c.pages) service.fail_next("records.search", FakeResponse::json(page));
-        const auto rows = search_fostra_catalog(jan, service.api_url(), {}, std::nullopt);
+        QList<FostraSearchRow> rows;
+        QString failure;
+        try {
+            rows = search_fostra_catalog(jan, service.api_url(), {}, std::nullopt);
+        } catch (const ServiceError& e) {
+            failure = e.message();
+        }
+        EXPECT_EQ(failure, c.unreadable ? QString::fromUtf8(FOSTRA_UNREADABLE_RESULTS) : QString());
         EXPECT_EQ(rows.size(), c.rows);
         EXPECT_EQ(service.requests().size(), c.requests);
     }

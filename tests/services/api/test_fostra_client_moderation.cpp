@@ -533,6 +533,12 @@ TEST_F(FostraModerationTest, CandidateSearchFailures) {
          "API Fostra zwróciło niepoprawny JSON (HTTP 503)."},
         {"slow answer", false, "b1", mod, FakeFostraService::slow(FakeResponse::json(R"({"ok":true})"), 5000),
          false, "Brak połączenia z API Fostra: "},
+        // Read as the review list reads it: a list that cannot be read is no "no copy".
+        {"results a text, by ISBN", true, "8324631766", mod,
+         FakeResponse::json(R"({"ok":true,"results":"brak"})"), false, FOSTRA_UNREADABLE_RESULTS},
+        {"results an object, by identifier", false, "b1", mod,
+         FakeResponse::json(R"({"ok":true,"results":{"1":{"marc_b64":"QUJD"}}})"), false,
+         FOSTRA_UNREADABLE_RESULTS},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shows);
@@ -560,7 +566,11 @@ TEST_F(FostraModerationTest, CandidateSearchFailures) {
             }
         }
     }
-    // Results that are not a list give no candidates and no failure.
-    fostra.fail_next("records.search", FakeResponse::json(R"({"ok":true,"results":"brak"})"));
-    EXPECT_TRUE(fetch_marc_candidates_from_fostra_by_bn_id("b1", mod, fostra.api_url()).isEmpty());
+    // Beside them, an answer with no records (results missing, null or an empty list) is no failure.
+    for (const char* body :
+         {R"({"ok":true})", R"({"ok":true,"results":null})", R"({"ok":true,"results":[],"total":0})"}) {
+        SCOPED_TRACE(body);
+        fostra.fail_next("records.search", FakeResponse::json(body));
+        EXPECT_TRUE(fetch_marc_candidates_from_fostra_by_bn_id("b1", mod, fostra.api_url()).isEmpty());
+    }
 }

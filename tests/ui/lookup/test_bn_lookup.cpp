@@ -531,7 +531,8 @@ TEST_F(BnLookupDialogTest, ANationalLibraryFailureShowsTheErrorAndNoRowsAtAll) {
     };
     const std::vector<Case> cases = {
         {"HTTP 500", FakeBnService::status(500, "Awaria"), u("BN JSON HTTP 500: Awaria")},
-        {"an HTML page instead of JSON", FakeBnService::html_page(), {}},
+        {"HTTP 404 with a page", FakeBnService::status(404, "<html><body>Not Found</body></html>"),
+         u("BN JSON HTTP 404: <html>")},
         {"slower than its time-out",
          FakeBnService::slow(LOOKUP_BN_TIMEOUT_MS + 1500, FakeResponse::json("{}")),
          {}},
@@ -777,32 +778,100 @@ TEST_F(BnLookupDialogTest, CatalogueRowsWithoutAnIdAreNeverRepeats) {
     EXPECT_EQ(ids, (QStringList{u("n1"), u("w1"), u("n1")}));
 }
 
-TEST_F(BnLookupDialogTest, NationalLibraryAnswersWithoutItemsGiveNoRowsAndNoError) {
+// A National Library answer of 200 that is no list of records is a failed half: the catalogue's
+// rows stay, and the line says that the National Library's could not be read, beside the answers
+// that hold a list (an empty one included) and the empty body the service gives for no record.
+TEST_F(BnLookupDialogTest, ANationalLibraryAnswerThatIsNoListIsAFailedHalfBesideTheCatalogueRows) {
     struct Case {
         const char* name;
-        QByteArray body;
-        QStringList ids;
+        FakeResponse answer;
+        QStringList ids;  // the National Library rows
+        bool failed;
     };
     const std::vector<Case> cases = {
-        {"an array", "[]", {}},
-        {"no bibs", R"({"nextPage":""})", {}},
-        {"null bibs", R"({"bibs":null})", {}},
-        {"bibs not an array", R"({"bibs":{"id":"b1"}})", {}},
-        {"items that are not objects are passed over", R"({"bibs":[1,"b2",null,{"id":"b3"}]})", {u("b3")}},
+        {"JSON without the list", FakeResponse::json(R"({"nextPage":""})"), {}, true},
+        {"a null list", FakeResponse::json(R"({"bibs":null})"), {}, true},
+        {"a list that is no list", FakeResponse::json(R"({"bibs":{"id":"b1"}})"), {}, true},
+        {"a value that is no object", FakeResponse::json("[]"), {}, true},
+        {"a page", FakeBnService::html_page(), {}, true},
+        {"a body that cannot be read", FakeResponse::json(R"({"bibs":[{"id")"), {}, true},
+        {"an empty body: no record", FakeBnService::empty_body(), {}, false},
+        {"an empty list", FakeResponse::json(R"({"bibs":[],"nextPage":""})"), {}, false},
+        {"items that are not objects are passed over",
+         FakeResponse::json(R"({"bibs":[1,"b2",null,{"id":"b3"}]})"),
+         {u("b3")},
+         false},
     };
+    add_published("c1", "9788300000001", "Lalka", "Prus, Bolesław");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        bn.fail(FakeBnService::Json, FakeResponse::json(c.body));
-        has_account = false;
+        bn.fail(FakeBnService::Json, c.answer);
         open();
         MessageBoxCatcher boxes;
         fill({}, u("Lalka"));
         search();
-        QStringList ids;
-        for (const BnLookupRow& r : rows()) ids << r.bn_id;
+        QStringList sources, ids;
+        for (const BnLookupRow& r : rows()) {
+            sources << r.source;
+            if (r.source == u("BN")) ids << r.bn_id;
+        }
+        EXPECT_EQ(sources.value(0), u("Orbisca"));  // the catalogue's row stays
         EXPECT_EQ(ids, c.ids);
-        EXPECT_EQ(status(), QStringLiteral("Znaleziono: %1 (limit: 100).").arg(c.ids.size()));
+        EXPECT_EQ(status(), QStringLiteral("Znaleziono: %1 (limit: 100).").arg(1 + c.ids.size()));
+        EXPECT_EQ(failures()->isVisible(), c.failed);
+        EXPECT_EQ(failures()->text(),
+                  c.failed ? u("BN: Biblioteka Narodowa zwróciła nieczytelną listę rekordów.") : QString());
         QTest::qWait(50);
-        EXPECT_TRUE(boxes.seen().empty());
+        EXPECT_TRUE(boxes.seen().empty());  // said in the dialog, not in a box
     }
+}
+
+// Above 100 rows every page is read so: a later page that is no list keeps the rows read before it.
+TEST_F(BnLookupDialogTest, ALaterPageThatIsNoListKeepsTheRowsReadSoFar) {
+    add_published("c1", "", "Pan Tadeusz", "Mickiewicz, Adam");
+    for (int i = 0; i < 230; ++i) {
+        const std::string id = "b" + std::to_string(1000 + i);
+        bn.add_json_item(bn_item(id.c_str(), "", "Pan Tadeusz", "Mickiewicz, Adam", "Ossolineum"));
+    }
+    bn.fail(FakeBnService::JsonNextPage, FakeBnService::html_page());
+    open(150);
+    MessageBoxCatcher boxes;
+    fill({}, u("Pan Tadeusz"));
+    search();
+    const QList<BnLookupRow> found = rows();
+    ASSERT_EQ(found.size(), 101) << describe(found.mid(0, 3));
+    EXPECT_EQ(found.first().source, u("Orbisca"));
+    EXPECT_EQ(found.last().bn_id, u("b1099"));
+    EXPECT_EQ(status(), u("Znaleziono: 101 (limit: 150)."));
+    EXPECT_EQ(failures()->text(), u("BN: Biblioteka Narodowa zwróciła nieczytelną listę rekordów."));
+    EXPECT_TRUE(failures()->isVisible());
+    EXPECT_TRUE(boxes.seen().empty());
+}
+
+// Each search's lines are its own: the second search, whose National Library half alone fails,
+// says that and nothing of the catalogue's failure in the first; a third that fails on a status
+// shows its box with no line left standing.
+TEST_F(BnLookupDialogTest, EachSearchSaysOnlyItsOwnFailedHalves) {
+    add_published("c1", "9788300000001", "Lalka", "Prus, Bolesław");
+    bn.add_json_item(bn_item("b1", "9788304000001", "Lalka", "Prus, Bolesław", "PIW"));
+    fostra.fail_next(QStringLiteral("records.search"), FakeFostraService::refusal(500, u("Awaria bazy")));
+    open();
+    MessageBoxCatcher boxes;
+    fill({}, u("Lalka"));
+    search();
+    EXPECT_EQ(failures()->text(), u("Fostra: Awaria bazy"));
+    EXPECT_EQ(rows().size(), 1);
+
+    bn.fail(FakeBnService::Json, FakeResponse::json(R"({"bibs":null})"));
+    search();
+    EXPECT_EQ(failures()->text(), u("BN: Biblioteka Narodowa zwróciła nieczytelną listę rekordów."));
+    ASSERT_EQ(rows().size(), 1);
+    EXPECT_EQ(rows()[0].source, u("Orbisca"));
+
+    bn.fail(FakeBnService::Json, FakeBnService::status(500, "Awaria"));
+    search();
+    ASSERT_TRUE(boxes.wait_for(1));
+    EXPECT_EQ(boxes.seen()[0].title, u("Błąd"));
+    EXPECT_FALSE(failures()->isVisible());
+    EXPECT_EQ(failures()->text(), QString());
 }
