@@ -65,7 +65,7 @@ QList<int> selected_rows(EditorContext& ctx) {
 // After a change of the record made here the list and the preview show it. No rebuild read the 008
 // entry: it shows the record's 008, or the 008 the change moved a field to (`moved_008`), only while
 // the cataloguer has not typed into it since it last showed the record's; what they typed stays,
-// whatever its length, for the save to write or not.
+// whatever its length, for the save to write or, not 40 characters long, to refuse.
 void refresh_after_change(EditorContext& ctx, const std::optional<QString>& moved_008 = std::nullopt) {
     if (!_008_entry_typed(ctx))
         _show_008_in_entry(ctx, moved_008 ? *moved_008 : _get_control(ctx.rec, QStringLiteral("008")));
