@@ -496,8 +496,11 @@ LineRead<SubfieldLine> _parse_subfield_line_with_ind(const QString& line) {
     qsizetype end = line.size();
     while (begin < end && is_line_feed(line.at(begin))) ++begin;
     while (end > begin && is_line_feed(line.at(end - 1))) --end;
-    // The prefix is read from the line as typed: " 0 $a Nowy" is a blank and "0".
-    const QString text = line.mid(begin, end - begin);
+    // The prefix is read from the line as typed: " 0 $a Nowy" is a blank and "0". A line without
+    // "$" has no prefix and no token, only its value, so a tab in it (the box keeps one among a
+    // line's first two characters) is the blank it shows as.
+    QString text = line.mid(begin, end - begin);
+    if (!text.contains(DOLLAR)) text.replace(QLatin1Char('\t'), QLatin1Char(' '));
 
     SubfieldLine result;
     if (const qsizetype end = escaped_dollar_indicators(text); end >= 0) {

@@ -686,7 +686,7 @@ LineRead<QList<SubfieldPair>> _parse_subfield_line(const QString& line);
 // each a digit, a lower-case ASCII letter, "#", "_" (both a blank) or a blank, then white space,
 // then the first token. Otherwise the same as _parse_subfield_line. Two characters that are no
 // such indicators (a "$" written "$$" counting as one) before white space and a token are refused
-// as indicators.
+// as indicators. A line without any "$" is one $a in which every tab reads as a blank.
 LineRead<SubfieldLine> _parse_subfield_line_with_ind(const QString& line);
 // Whether the line starts with an indicator prefix, whatever follows its first token.
 bool _has_indicator_prefix(const QString& line);

@@ -9,8 +9,14 @@ bool is_outside_line_break(char32_t c) {
 bool is_untypable(char32_t c) {
     if (c < 0x20) return c != U'\t' && c != U'\n' && c != U'\r';
     if (c >= 0x7F && c <= 0x9F) return true;
-    if (c == 0x00AD || c == 0x200B || c == 0x2060 || c == 0xFEFF) return true;
-    if (c == 0xFFFC) return true;
+    if (c == 0x00AD || c == 0x180E || c == 0x200B || c == 0xFEFF) return true;
+    // The word joiner and the invisible operators.
+    if (c >= 0x2060 && c <= 0x2064) return true;
+    // The direction embeddings, overrides and isolates: a program's wrapping of what it copies
+    // (Windows puts U+202A ... U+202C around a copied text), which no cataloguer sees in the entry.
+    if ((c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069)) return true;
+    // The interlinear annotation characters, and the object replacement character after them.
+    if (c >= 0xFFF9 && c <= 0xFFFC) return true;
     // A surrogate is a code point only as half of a pair, and the filter reads pairs whole.
     if (c >= 0xD800 && c <= 0xDFFF) return true;
     if (c >= 0xFDD0 && c <= 0xFDEF) return true;
@@ -55,8 +61,43 @@ QString filtered(const QString& text, Breaks breaks, Tabs tabs) {
 QString typed_text(const QString& text) { return filtered(text, Breaks::LineFeed, Tabs::Blank); }
 
 QString typed_line(const QString& text) {
-    QString out = typed_text(text);
-    out.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QString kept = filtered(text, Breaks::LineFeed, Tabs::Kept);
+    auto breaks_or_tab = [](QChar c) { return c == QLatin1Char('\n') || c == QLatin1Char('\t'); };
+    auto white = [&](QChar c) { return breaks_or_tab(c) || c == QLatin1Char(' '); };
+    // The white space at each end: its line breaks and tabs go, its blanks stay (an 008 copied
+    // with its line end keeps the blanks it ends in).
+    qsizetype begin = 0;
+    while (begin < kept.size() && white(kept.at(begin))) ++begin;
+    qsizetype end = kept.size();
+    while (end > begin && white(kept.at(end - 1))) --end;
+    QString out;
+    out.reserve(kept.size());
+    for (qsizetype i = 0; i < begin; ++i) {
+        if (!breaks_or_tab(kept.at(i))) out.append(kept.at(i));
+    }
+    // Inside, a run of line breaks with the white space beside it parts two words as one blank,
+    // so two paragraphs read as one line; any other tab is one blank.
+    for (qsizetype i = begin; i < end; ++i) {
+        const QChar c = kept.at(i);
+        if (!white(c)) {
+            out.append(c);
+            continue;
+        }
+        qsizetype j = i;
+        bool line_break = false;
+        for (; j < end && white(kept.at(j)); ++j) {
+            if (kept.at(j) == QLatin1Char('\n')) line_break = true;
+        }
+        if (line_break) {
+            out.append(QLatin1Char(' '));
+        } else {
+            for (qsizetype k = i; k < j; ++k) out.append(QLatin1Char(' '));
+        }
+        i = j - 1;
+    }
+    for (qsizetype i = end; i < kept.size(); ++i) {
+        if (!breaks_or_tab(kept.at(i))) out.append(kept.at(i));
+    }
     return out;
 }
 

@@ -622,7 +622,9 @@ void write_388(MarcRecord& rec, const Form& f) {
            {{QLatin1Char('a'), a}, {QLatin1Char('2'), source}});
 }
 
-// 008 from its entry only when the entry holds a whole one; otherwise as the editor opened it.
+// 008 from its entry only when the entry holds a whole one; otherwise the 008 an emptied entry
+// stands for (as the editor opened it, or as "Zastosuj 008 (pełne)" or the clean-up tab made it). A
+// short entry the cataloguer typed does not get that far: the save refuses it after this rebuild.
 void write_008(MarcRecord& rec, const MarcThinker& thinker, const Form& f, EntryBoundFields& bound) {
     const QString tag = QStringLiteral("008");
     const QList<MarcField>& kept = kept_fields(rec, tag, bound.fields_008);

@@ -9,6 +9,7 @@
 #include "marc/marc_record.h"
 #include "ui/editor/editor_context.h"
 #include "ui/editor/editor_form.h"
+#include "ui/editor/editor_parts.h"
 
 namespace orb::editor {
 
@@ -44,7 +45,8 @@ namespace orb::editor {
 // --- editor_save.cpp: the handlers around the rebuild ---
 
 // "Odśwież podgląd": rebuild, then the preview; a failed rebuild shows its box and leaves the preview.
-void _apply_and_refresh(EditorContext& ctx);
+// The description dialog's rebuild keeps the 008 entry as it stands.
+void _apply_and_refresh(EditorContext& ctx, Entry008 entry = Entry008::Record);
 // "Zapisz (zamknij)": rebuild, the required rows, the ISO 2709 bytes, the result, close.
 void _on_save(EditorContext& ctx);
 // The trimmed line at the end of the text box, on a line of its own when the box holds any text.

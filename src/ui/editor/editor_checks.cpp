@@ -132,7 +132,6 @@ QString var_name(const TrackedRowDef& row) {
 const QString MISSING_HEAD = QStringLiteral("Brak nieuzupełnionych pól:");
 const QString WARN_SERIES = QStringLiteral(
     "490 ma serię, ale brak 800/830 (hasło wzorcowe serii). Jeśli seria ma autora: 800; jeśli nie: 830.");
-const QString WARN_008 = QStringLiteral("008 ma niepoprawną długość (musi być 40 znaków).");
 
 // Writes the text as plain text (record data is never read as markup), then underlines whole lines.
 void write_completeness(QTextDocument* document, const CompletenessText& content) {
@@ -269,7 +268,7 @@ CompletenessText _completeness_text(EditorContext& ctx) {
         !ctx.rec.has_field(QStringLiteral("830")))
         warnings.append(WARN_SERIES);
     const QString entry_008 = ctx.form.value(u"_008_full_var");
-    if (!entry_008.isEmpty() && entry_008.toUcs4().size() != 40) warnings.append(WARN_008);
+    if (!entry_008.isEmpty() && entry_008.toUcs4().size() != 40) warnings.append(_008_length_warning());
     if (!warnings.isEmpty()) {
         if (!out.text.isEmpty()) out.text += QLatin1Char('\n');
         out.text += warnings.join(QLatin1Char('\n'));
@@ -293,6 +292,17 @@ void _show_008_in_entry(EditorContext& ctx, const QString& data_008) {
 
 bool _008_entry_typed(const EditorContext& ctx) {
     return ctx.form.value(u"_008_full_var") != ctx.form._008_from_record;
+}
+
+QString _008_length_warning() { return QStringLiteral("008 ma niepoprawną długość (musi być 40 znaków)."); }
+
+bool _008_entry_refuses_save(const EditorContext& ctx) {
+    const QString entry = ctx.form.value(u"_008_full_var");
+    if (entry.isEmpty() || entry.toUcs4().size() == 40 || !_008_entry_typed(ctx)) return false;
+    // What the rebuild wrote for an entry it did not apply.
+    const QList<MarcField>& kept =
+        ctx.entry_bound.fields_008 ? *ctx.entry_bound.fields_008 : ctx.rec.fields_of(QStringLiteral("008"));
+    return kept.isEmpty() || !kept.first().is_control() || kept.first().data() != entry;
 }
 
 void _refresh_preview(EditorContext& ctx, Entry008 entry) {

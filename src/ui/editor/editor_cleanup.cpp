@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "marc/marc_editor_shared.h"
+#include "marc/outside_text.h"
 #include "platform/errors.h"
 #include "ui/editor/editor_apply.h"
 #include "ui/editor/editor_parts.h"
@@ -35,6 +36,19 @@ bool all_ascii_digits(const QString& text) {
 
 QChar shown_indicator(QChar c) { return c == BLANK ? QLatin1Char('#') : c; }
 
+bool line_end_or_tab(QChar c) {
+    return c == QLatin1Char('\n') || c == QLatin1Char('\t') || is_outside_line_break(c.unicode());
+}
+
+// The text without the line breaks and tabs at its ends; its blanks stay.
+QString without_line_ends(const QString& text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && line_end_or_tab(text.at(begin))) ++begin;
+    while (end > begin && line_end_or_tab(text.at(end - 1))) --end;
+    return text.mid(begin, end - begin);
+}
+
 // The selected rows of the list, in list order, that still stand for a listed field.
 QList<int> selected_rows(EditorContext& ctx) {
     QList<int> rows;
@@ -51,7 +65,7 @@ QList<int> selected_rows(EditorContext& ctx) {
 // After a change of the record made here the list and the preview show it. No rebuild read the 008
 // entry: it shows the record's 008, or the 008 the change moved a field to (`moved_008`), only while
 // the cataloguer has not typed into it since it last showed the record's; what they typed stays,
-// whatever its length, for the save to write or not.
+// whatever its length, for the save to write or, not 40 characters long, to refuse.
 void refresh_after_change(EditorContext& ctx, const std::optional<QString>& moved_008 = std::nullopt) {
     if (!_008_entry_typed(ctx))
         _show_008_in_entry(ctx, moved_008 ? *moved_008 : _get_control(ctx.rec, QStringLiteral("008")));
@@ -82,9 +96,10 @@ bool _junk_is_control_tag(const QString& tag) { return all_ascii_digits(tag) && 
 std::optional<MarcField> _junk_build_field(const QString& tag, const QString& indicators, const QString& body,
                                            const std::optional<QList<SubfieldPair>>& written_pairs) {
     if (_junk_is_control_tag(tag)) {
-        const QString data = body.trimmed();
-        if (data.isEmpty()) return std::nullopt;
-        return MarcField::control(tag, data);
+        // The blanks at a control field's ends are data (an 008 ends in them); only the line breaks
+        // and tabs that came with a copied line go.
+        if (body.trimmed().isEmpty()) return std::nullopt;
+        return MarcField::control(tag, without_line_ends(body));
     }
     QString ind = indicators;
     ind.replace(QLatin1Char('#'), BLANK).replace(QLatin1Char('_'), BLANK);
@@ -221,13 +236,22 @@ void _junk_save_edit(EditorContext& ctx) {
     } else {
         id = ctx.rec.append_field(*field);
     }
-    // A field moved to 044 or 008 stays there while the entry of its tag writes none.
-    for (auto [kept_tag, kept] :
-         {std::pair{u"044", &ctx.entry_bound.fields_044}, std::pair{u"008", &ctx.entry_bound.fields_008}}) {
-        if (tag == QStringView(kept_tag) && *kept) (*kept)->append(*ctx.rec.field_by_id(id));
+    // A field moved to 044 stays there beside the others while the 044 entry writes none.
+    if (tag == QStringLiteral("044") && ctx.entry_bound.fields_044)
+        ctx.entry_bound.fields_044->append(*ctx.rec.field_by_id(id));
+    // A record has one 008: a field moved there replaces the record's at once, and is the 008 an
+    // untouched or emptied entry saves.
+    const bool moved_to_008 = tag == QStringLiteral("008");
+    if (moved_to_008) {
+        QList<FieldId> others;
+        for (const MarcField& f : ctx.rec.fields()) {
+            if (f.tag() == tag && f.id() != id) others.append(f.id());
+        }
+        for (const FieldId& other : others) ctx.rec.remove_field(other);
+        ctx.entry_bound.fields_008 = QList<MarcField>{*ctx.rec.field_by_id(id)};
     }
-    const bool moved_to_008 = field->is_control() && tag == QStringLiteral("008");
-    refresh_after_change(ctx, moved_to_008 ? std::optional<QString>(field->data()) : std::nullopt);
+    refresh_after_change(ctx,
+                         moved_to_008 ? std::optional<QString>(_get_control(ctx.rec, tag)) : std::nullopt);
 }
 
 void _on_nb_tab_changed(EditorContext& ctx, int index) {

@@ -37,11 +37,12 @@ QList<TrackedRow> _get_missing_tracked_subfields(EditorContext& ctx);
 QList<TrackedRow> _get_missing_required_subfields(EditorContext& ctx);
 // What the 008 entry shows once the preview is refreshed.
 enum class Entry008 {
-    // The record's 008: after a rebuild, which read the entry, an entry it did not apply (not 40
-    // characters) gives way to the record's 008 once its warning is written.
+    // The record's 008: after "Odśwież podgląd", whose rebuild read the entry, an entry it did not
+    // apply (not 40 characters) gives way to the record's 008 once its warning is written.
     Record,
-    // What it holds: after a change of the record that read no entry, which says itself what the
-    // entry shows (the clean-up tab's).
+    // What it holds: after a refused save and the description dialog's rebuild, which leave the
+    // cataloguer's text for them to mend, and after a change of the record that read no entry,
+    // which says itself what the entry shows (the clean-up tab's).
     AsItStands,
 };
 // editor_checks.cpp: the completeness list, the mnemonic text and the "Kontrolne" values.
@@ -52,6 +53,14 @@ void _show_008_in_entry(EditorContext& ctx, const QString& data_008);
 // editor_checks.cpp: whether the cataloguer has typed into the 008 entry since it last showed the
 // record's 008.
 bool _008_entry_typed(const EditorContext& ctx);
+// editor_checks.cpp: whether the 008 entry refuses a save, after its rebuild: it holds an 008 the
+// cataloguer typed or pasted that is not 40 characters long, which the save would otherwise drop
+// for the record's. An entry that shows the 008 an emptied entry saves (brought back by Ctrl+Z, say)
+// saves that one.
+bool _008_entry_refuses_save(const EditorContext& ctx);
+// editor_checks.cpp: the preview's warning of an 008 entry that is not 40 characters long, which a
+// save it refuses repeats.
+QString _008_length_warning();
 
 // editor_apply.cpp: writes the forms into the working record; on failure the record stays as it
 // was and the error's message is thrown as an InputError or ServiceError.

@@ -45,13 +45,13 @@ void add_385_line(EditorContext& ctx, std::u16string_view value_name) {
 
 }  // namespace
 
-void _apply_and_refresh(EditorContext& ctx) {
+void _apply_and_refresh(EditorContext& ctx, Entry008 entry) {
     if (const auto failure = rebuild(ctx)) {
         show_error(ctx.window, QStringLiteral("Błąd"),
                    QStringLiteral("Nie udało się zastosować zmian:\n") + *failure);
         return;
     }
-    _refresh_preview(ctx);
+    _refresh_preview(ctx, entry);
 }
 
 void _on_save(EditorContext& ctx) {
@@ -60,12 +60,22 @@ void _on_save(EditorContext& ctx) {
         show_error(ctx.window, QStringLiteral("Błąd"), failed + *failure);
         return;
     }
+    // A refused save leaves every entry as the cataloguer left it, the 008 entry too: what they
+    // typed there is theirs to mend, not the record's 008 in its place.
     const QList<TrackedRow> missing = _get_missing_required_subfields(ctx);
+    const bool short_008 = _008_entry_refuses_save(ctx);
     if (!missing.isEmpty()) {
-        _refresh_preview(ctx);
+        _refresh_preview(ctx, Entry008::AsItStands);
         QStringList lines{QStringLiteral("Nie można zapisać rekordu. Uzupełnij wymagane pola:")};
         for (const TrackedRow& row : missing) lines.append(QStringLiteral("- ") + row.label);
+        if (short_008) lines << QString() << _008_length_warning();
         show_error(ctx.window, QStringLiteral("Brak wymaganych pól"), lines.join(QLatin1Char('\n')));
+        return;
+    }
+    if (short_008) {
+        _refresh_preview(ctx, Entry008::AsItStands);
+        show_error(ctx.window, QStringLiteral("Błąd"),
+                   QStringLiteral("Nie można zapisać rekordu.\n") + _008_length_warning());
         return;
     }
     // A record the writer refuses (a field or the record too long, a character a record cannot
@@ -74,7 +84,7 @@ void _on_save(EditorContext& ctx) {
     try {
         bytes = iso2709::write(ctx.rec);
     } catch (const UserError& error) {
-        _refresh_preview(ctx);
+        _refresh_preview(ctx, Entry008::AsItStands);
         show_error(ctx.window, QStringLiteral("Błąd"), failed + error.message());
         return;
     }
@@ -106,7 +116,8 @@ void _on_edit_description_dialog(EditorContext& ctx) {
         edit_description(ctx.window, description.get().trimmed(), ctx.services.description);
     if (!text) return;
     description.set(text->trimmed());
-    _apply_and_refresh(ctx);
+    // The dialog's "Zapisz" is about the description: an 008 typed into its entry stays as typed.
+    _apply_and_refresh(ctx, Entry008::AsItStands);
 }
 
 void register_apply_handlers(EditorContext& ctx) {

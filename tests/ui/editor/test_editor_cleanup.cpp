@@ -224,7 +224,7 @@ TEST(EditorCleanup, EditRowMakesTheField) {
          "590  ## $a Ca$$h $b Dzieci $$ młodzież"},
         {"a doubled dollar is one dollar of the value", "590", "##", "$a Klub $$5 książki",
          "590  ## $a Klub $$5 książki"},
-        {"a control field takes the data", "009", "", "  dane  ", "009  dane"},
+        {"a control field takes the data, its blanks included", "009", "", "  dane  ", "009    dane  "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -408,6 +408,9 @@ const QString LOADED_008 = QStringLiteral("240506s2010    pl a          000 1 po
 const QString TYPED_008 = QStringLiteral("240506s2010    pl a          000 1 eng c");
 const QString SHORT_008 = QStringLiteral("240506s2010    pl a          000 1 pol ");
 const QString MOVED_008 = QStringLiteral("991231s1999    de            000 0 ger d");
+// Moved 008s of 39 characters and of 40 that end in blanks, which are data of an 008.
+const QString MOVED_39 = QStringLiteral("991231s1999    de            000 0 ger ");
+const QString MOVED_40_BLANKS = QStringLiteral("991231s1999    de            000 0 ger  ");
 const QString LENGTH_WARNING = QStringLiteral("008 ma niepoprawną długość (musi być 40 znaków).");
 
 MarcRecord cleanup_record() {
@@ -481,15 +484,24 @@ const Act delete_590 = [](MarcEditorDialog& dialog, MessageBoxCatcher& boxes) {
     EXPECT_EQ(boxes.seen().back().title, "Usunąć pola?");
 };
 
-// The 599 made an 008 with "Zapisz zmiany w polu", the question "Uwaga" answered "Tak".
-const Act move_599_to_008 = [](MarcEditorDialog& dialog, MessageBoxCatcher& boxes) {
-    choose_row(dialog, "599");
-    retype(shown_entry(dialog, "_junk_tag_var"), QStringLiteral("008"));
-    retype(shown_entry(dialog, "_junk_body_var"), MOVED_008);
-    const std::size_t before = boxes.seen().size();
-    orb::editor::testing::click_handler(dialog, QStringLiteral("_junk_save_edit"));
-    ASSERT_EQ(boxes.seen().size(), before + 1);
-    EXPECT_EQ(boxes.seen().back().title, "Uwaga");
+// The 599 made an 008 of the typed data with "Zapisz zmiany w polu", the question "Uwaga" answered
+// "Tak".
+Act move_599_to_008_as(const QString& data) {
+    return [=](MarcEditorDialog& dialog, MessageBoxCatcher& boxes) {
+        choose_row(dialog, "599");
+        retype(shown_entry(dialog, "_junk_tag_var"), QStringLiteral("008"));
+        retype(shown_entry(dialog, "_junk_body_var"), data);
+        const std::size_t before = boxes.seen().size();
+        orb::editor::testing::click_handler(dialog, QStringLiteral("_junk_save_edit"));
+        ASSERT_EQ(boxes.seen().size(), before + 1);
+        EXPECT_EQ(boxes.seen().back().title, "Uwaga");
+    };
+}
+const Act move_599_to_008 = move_599_to_008_as(MOVED_008);
+
+// The entry retyped by keys with the loaded 008 one character short.
+const Act type_39 = [](MarcEditorDialog& dialog, MessageBoxCatcher&) {
+    retype(shown_entry(dialog, "_008_full_var"), SHORT_008);
 };
 
 struct Typed008Case {
@@ -497,8 +509,9 @@ struct Typed008Case {
     std::vector<Act> acts;
     QString entry;               // the 008 entry after the acts
     bool warns;                  // the preview's length warning after the acts
-    QStringList saved_008;       // the data of the saved 008 fields
-    QStringList saved_590 = {};  // the saved 590 $a values
+    QStringList saved_008;       // the data of the saved 008 fields (refused: the working record's)
+    QStringList saved_590 = {};  // the saved 590 $a values (refused: the working record's)
+    bool refused = false;        // the save is refused for the typed entry's length
 };
 
 void PrintTo(const Typed008Case& c, std::ostream* os) { *os << c.name; }
@@ -517,8 +530,8 @@ std::vector<Typed008Case> typed_008_cases() {
          false,
          {TYPED_008},
          FIRST},
-        {"Typed39ThenFieldEdited", {shorten_by_one, edit_590}, SHORT_008, true, {LOADED_008}, CHANGED},
-        {"Typed39ThenFieldDeleted", {shorten_by_one, delete_590}, SHORT_008, true, {LOADED_008}, {}},
+        {"Typed39ThenFieldEdited", {shorten_by_one, edit_590}, SHORT_008, true, {LOADED_008}, CHANGED, true},
+        {"Typed39ThenFieldDeleted", {shorten_by_one, delete_590}, SHORT_008, true, {LOADED_008}, {}, true},
         {"UntouchedThenFieldEdited", {edit_590}, LOADED_008, false, {LOADED_008}, CHANGED},
         {"UntouchedThenAFieldMovedTo008", {move_599_to_008}, MOVED_008, false, {MOVED_008}, FIRST},
         // "Odśwież podgląd" read the entry: a 39-character one gave way to the record's 008 then,
@@ -541,6 +554,42 @@ std::vector<Typed008Case> typed_008_cases() {
          false,
          {MOVED_008},
          FIRST},
+        // One 008 a save: the moved field replaces the record's at once, a typed whole entry wins
+        // over it, a typed short one refuses the save, an untouched one saves the moved field,
+        // whatever its length, and its blanks with it.
+        {"Typed40ThenA39Moved",
+         {type_eng_over_pol, move_599_to_008_as(MOVED_39)},
+         TYPED_008,
+         false,
+         {TYPED_008},
+         FIRST},
+        {"Typed40ThenA40Moved",
+         {type_eng_over_pol, move_599_to_008_as(MOVED_40_BLANKS)},
+         TYPED_008,
+         false,
+         {TYPED_008},
+         FIRST},
+        {"Typed39ThenA39Moved",
+         {type_39, move_599_to_008_as(MOVED_39)},
+         SHORT_008,
+         true,
+         {MOVED_39},
+         FIRST,
+         true},
+        {"Typed39ThenA40Moved",
+         {type_39, move_599_to_008_as(MOVED_40_BLANKS)},
+         SHORT_008,
+         true,
+         {MOVED_40_BLANKS},
+         FIRST,
+         true},
+        {"UntouchedThenA39Moved", {move_599_to_008_as(MOVED_39)}, MOVED_39, true, {MOVED_39}, FIRST},
+        {"UntouchedThenA40Moved",
+         {move_599_to_008_as(MOVED_40_BLANKS)},
+         MOVED_40_BLANKS,
+         false,
+         {MOVED_40_BLANKS},
+         FIRST},
     };
 }
 
@@ -561,9 +610,10 @@ QStringList saved_values(const MarcRecord& record, const QString& tag, std::opti
 }  // namespace
 
 // The clean-up tab's changes read no entry: the 008 entry keeps what the cataloguer typed, whatever
-// its length, and the save writes it only when it holds 40 characters; an entry left as it last
-// showed the record's 008 follows the record, so an 008 the tab moves a field to shows there and is
-// saved.
+// its length; the save writes it when it holds 40 characters and is refused, the entry kept, when
+// it holds another number. An entry left as it last showed the record's 008 follows the record, so
+// an 008 the tab moves a field to shows there and is saved. A field moved to 008 replaces the
+// record's, so there is one 008 whatever is saved.
 TEST_P(ATyped008, StaysThroughTheCleanupTabsChanges) {
     const Typed008Case& c = GetParam();
     MessageBoxCatcher boxes;
@@ -577,15 +627,25 @@ TEST_P(ATyped008, StaysThroughTheCleanupTabsChanges) {
     ASSERT_TRUE(warn);
     EXPECT_EQ(warn->toPlainText().contains(LENGTH_WARNING), c.warns);
 
+    const std::size_t before = boxes.seen().size();
     orb::editor::testing::click_handler(dialog, QStringLiteral("_on_save"));
-    ASSERT_TRUE(dialog.result().has_value());
-    const MarcRecord& saved = dialog.result()->record;
+    ASSERT_EQ(dialog.result().has_value(), !c.refused);
+    const MarcRecord& saved = c.refused ? dialog.rec() : dialog.result()->record;
     EXPECT_EQ(saved_values(saved, QStringLiteral("008"), std::nullopt), c.saved_008);
     EXPECT_EQ(saved_values(saved, QStringLiteral("590"), QLatin1Char('a')), c.saved_590);
-    for (const orb::testing::SeenBox& box : boxes.seen()) {
+    for (std::size_t i = 0; i < boxes.seen().size(); ++i) {
+        const orb::testing::SeenBox& box = boxes.seen()[i];
+        if (c.refused && i == before) {
+            EXPECT_EQ(box.title, QStringLiteral("Błąd"));
+            EXPECT_EQ(box.text, QStringLiteral("Nie można zapisać rekordu.\n") + LENGTH_WARNING);
+            continue;
+        }
         EXPECT_TRUE(box.title == QStringLiteral("Usunąć pola?") || box.title == QStringLiteral("Uwaga"))
             << box.title.toStdString() << ": " << box.text.toStdString();
     }
+    EXPECT_EQ(boxes.seen().size(), before + (c.refused ? 1 : 0));
+    // A refused save leaves the entry as the cataloguer typed it.
+    if (c.refused) EXPECT_EQ(shown_entry(dialog, "_008_full_var")->text(), c.entry);
 }
 
 INSTANTIATE_TEST_SUITE_P(EditorCleanup, ATyped008, ::testing::ValuesIn(typed_008_cases()),
@@ -631,4 +691,30 @@ TEST(EditorCleanup, ClearLeavesNoRowChosenSoAClickChoosesItAgain) {
     edit_590(dialog, boxes);
     EXPECT_TRUE(boxes.seen().empty());
     EXPECT_EQ(saved_values(dialog.rec(), QStringLiteral("590"), QLatin1Char('a')), CHANGED);
+}
+
+// A control field's "Podpola" is its data: the blanks an 008 ends in stay, and only the line breaks
+// and tabs that come with a copied line go; a body of nothing but white space makes no field.
+TEST(EditorCleanup, AControlFieldsBodyLosesOnlyTheLineBreaksAndTabsAtItsEnds) {
+    struct Case {
+        const char* what;
+        QString body;
+        std::optional<QString> data;
+    };
+    const std::vector<Case> cases = {
+        {"an 008 ending in blanks", MOVED_40_BLANKS, MOVED_40_BLANKS},
+        {"with a tab before it and CR LF after it", "\t" + MOVED_40_BLANKS + "\r\n", MOVED_40_BLANKS},
+        {"with a paragraph separator after it", MOVED_40_BLANKS + "\u2029", MOVED_40_BLANKS},
+        {"a blank before it stays", " " + MOVED_39 + "\n", " " + MOVED_39},
+        {"blanks only", QStringLiteral("   "), std::nullopt},
+        {"line ends only", QStringLiteral("\r\n\t"), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<MarcField> field = _junk_build_field(QStringLiteral("008"), QString(), c.body);
+        ASSERT_EQ(field.has_value(), c.data.has_value());
+        if (!field) continue;
+        EXPECT_TRUE(field->is_control());
+        EXPECT_EQ(field->data(), *c.data);
+    }
 }

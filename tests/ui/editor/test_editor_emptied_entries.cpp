@@ -5,6 +5,8 @@
 // "Zastosuj 008 (pełne)" and the clean-up tab's edit change what an emptied entry gives.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -316,4 +318,134 @@ INSTANTIATE_TEST_SUITE_P(
                     "008",
                     {build_008(), refresh, click("_apply_full_008"), undo_to_the_end("_008_full_var")},
                     [] { return QList<MarcField>{MarcField::control("008", built_008())}; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- The 008 entry at the save ---------------------------------------------------------------------
+
+namespace {
+
+const QString LOADED_008_40 = QStringLiteral("240506s2010    pl a          000 1 pol c");
+const QString TYPED_008_39 = QStringLiteral("240506s2010    pl a          000 1 eng ");
+const QString LENGTH_WARNING = QStringLiteral("008 ma niepoprawną długość (musi być 40 znaków).");
+const QString REFUSED = QStringLiteral("Nie można zapisać rekordu.\n") + LENGTH_WARNING;
+
+Act paste(const char* name, const QString& text) {
+    return [=](MarcEditorDialog& dialog, MessageBoxCatcher&) {
+        QApplication::clipboard()->setText(text);
+        press_keys(entry(dialog, name), {{Qt::Key_A, Qt::ControlModifier}, {Qt::Key_V, Qt::ControlModifier}});
+    };
+}
+
+// "Zapisz (zamknij)" refused for the 008 entry alone: the box and the entry as the cataloguer left it.
+Act save_refused_for_the_008(const QString& kept) {
+    return [=](MarcEditorDialog& dialog, MessageBoxCatcher& boxes) {
+        const std::size_t before = boxes.seen().size();
+        orb::editor::testing::click_handler(dialog, QStringLiteral("_on_save"));
+        ASSERT_TRUE(boxes.wait_for(before + 1));
+        EXPECT_EQ(boxes.seen().back().title, "Błąd");
+        EXPECT_EQ(boxes.seen().back().text, REFUSED);
+        EXPECT_FALSE(dialog.result().has_value());
+        EXPECT_EQ(entry(dialog, "_008_full_var")->text(), kept);
+    };
+}
+
+struct Save008Case {
+    const char* name;
+    QString loaded_008;
+    std::vector<Act> acts;
+    // The boxes of the final save, as title and text; none when it saves.
+    std::vector<std::pair<QString, QString>> boxes;
+    // The 008 entry after the final save, when it is refused; the saved 008 otherwise.
+    QString entry_or_saved;
+};
+
+void PrintTo(const Save008Case& c, std::ostream* os) { *os << c.name; }
+
+class The008EntryAtTheSave : public ::testing::TestWithParam<Save008Case> {};
+
+}  // namespace
+
+// An 008 typed or pasted into the entry that is not 40 characters long refuses the save, with the
+// preview's warning, and stays in the entry, through a refused save and the description dialog
+// alike; only "Odśwież podgląd" puts the record's 008 in its place. An untouched entry, one that
+// shows the record's 008 again, and an emptied one save the record's 008, of any length.
+TEST_P(The008EntryAtTheSave, SavesOrRefusesAsTheEntryShows) {
+    const Save008Case& c = GetParam();
+    MessageBoxCatcher boxes;
+    MarcEditorArgs args;
+    EmptiedCase loaded{c.name, {MarcField::control("008", c.loaded_008)}, "008", {}, fields({})};
+    args.record = record_for(loaded);
+    MarcEditorDialog dialog(nullptr, args);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    for (const Act& act : c.acts) act(dialog, boxes);
+
+    const std::size_t before = boxes.seen().size();
+    orb::editor::testing::click_handler(dialog, QStringLiteral("_on_save"));
+    ASSERT_EQ(boxes.seen().size(), before + c.boxes.size());
+    for (std::size_t i = 0; i < c.boxes.size(); ++i) {
+        EXPECT_EQ(boxes.seen()[before + i].title, c.boxes[i].first);
+        EXPECT_EQ(boxes.seen()[before + i].text, c.boxes[i].second);
+    }
+    EXPECT_EQ(dialog.result().has_value(), c.boxes.empty());
+    if (!dialog.result()) {
+        EXPECT_EQ(entry(dialog, "_008_full_var")->text(), c.entry_or_saved);
+        return;
+    }
+    const QList<MarcField> saved = of_tag(dialog.result()->record, QStringLiteral("008"));
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved[0].data(), c.entry_or_saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, The008EntryAtTheSave,
+    ::testing::Values(Save008Case{"Typed39",
+                                  LOADED_008_40,
+                                  {retype("_008_full_var", TYPED_008_39)},
+                                  {{"Błąd", REFUSED}},
+                                  TYPED_008_39},
+                      Save008Case{"Pasted41",
+                                  LOADED_008_40,
+                                  {paste("_008_full_var", LOADED_008_40 + "x\r\n")},
+                                  {{"Błąd", REFUSED}},
+                                  LOADED_008_40 + "x"},
+                      Save008Case{"Typed39BesideAMissingRow",
+                                  LOADED_008_40,
+                                  {retype("_008_full_var", TYPED_008_39), retype("title_var", QString())},
+                                  {{"Brak wymaganych pól",
+                                    "Nie można zapisać rekordu. Uzupełnij wymagane pola:\n- 245$a\n\n" +
+                                        LENGTH_WARNING}},
+                                  TYPED_008_39},
+                      Save008Case{"Typed39ThroughARefusedSave",
+                                  LOADED_008_40,
+                                  {retype("_008_full_var", TYPED_008_39), refused_save()},
+                                  {{"Błąd", REFUSED}},
+                                  TYPED_008_39},
+                      Save008Case{"Typed39ThroughTheDescriptionDialog",
+                                  LOADED_008_40,
+                                  {retype("_008_full_var", TYPED_008_39), description_dialog()},
+                                  {{"Błąd", REFUSED}},
+                                  TYPED_008_39},
+                      Save008Case{"Typed39RefusedThenMended",
+                                  LOADED_008_40,
+                                  {retype("_008_full_var", TYPED_008_39),
+                                   save_refused_for_the_008(TYPED_008_39), type_at_end("_008_full_var", "c")},
+                                  {},
+                                  TYPED_008_39 + "c"},
+                      Save008Case{"Typed39Refreshed",
+                                  LOADED_008_40,
+                                  {retype("_008_full_var", TYPED_008_39), refresh},
+                                  {},
+                                  LOADED_008_40},
+                      Save008Case{"Typed39Emptied",
+                                  LOADED_008_40,
+                                  {retype("_008_full_var", TYPED_008_39), empty_by_keys("_008_full_var")},
+                                  {},
+                                  LOADED_008_40},
+                      Save008Case{"ShortLoadedUntouched", LOADED_008_39, {}, {}, LOADED_008_39},
+                      Save008Case{"ShortLoadedBuiltRefreshedUndone",
+                                  LOADED_008_39,
+                                  {build_008(), refresh, undo_to_the_end("_008_full_var")},
+                                  {},
+                                  LOADED_008_39}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -368,7 +368,8 @@ TEST_F(OutsideText, A385LineWithATabBeforeItsFirstSubfieldReadsAsItsTextWithTheT
 // The no-break spaces, the zero-width joiners and the direction marks shape what is read: a paste
 // keeps them in an entry and in a box.
 TEST_F(OutsideText, WhatShapesTheTextStays) {
-    const QString text = QStringLiteral("Tom\u00A01, cz.\u202F2: \u200Eabc\u200F x\u200Cy\u200Dz.");
+    const QString text =
+        QStringLiteral("Tom\u00A01, cz.\u202F2: \u200Eabc\u200F x\u200Cy\u200Dz \u061C\u2764\uFE0F.");
     struct Case {
         const char* name;
         const char* tag;
@@ -419,6 +420,12 @@ TEST_F(OutsideText, ACorrectionIsCleanedThenTrimmedAndLeavesNoBlankAtItsEnd) {
          "150",
          {sub('a', "Psy domowe \u00AD.")},
          h650({sub('a', "Psy domowe"), sub('1', "a3")})},
+        {"650: a zero-width space after the final period: cleaned before the period goes",
+         "650",
+         h650({sub('a', "Psy"), sub('1', "a3")}),
+         "150",
+         {sub('a', "Psy domowe.\u200B")},
+         h650({sub('a', "Psy domowe"), sub('1', "a3")})},
         {"650: the heading's own loaded soft hyphen stays",
          "650",
          h650({sub('a', "Psy"), sub('x', "ho\u00ADdowla"), sub('1', "a3")}),
@@ -447,5 +454,129 @@ TEST_F(OutsideText, ACorrectionIsCleanedThenTrimmedAndLeavesNoBlankAtItsEnd) {
         ASSERT_TRUE(got);
         const QList<MarcField> headings = of_tag(*got, c.tag);
         EXPECT_TRUE(headings.contains(c.saved)) << orb::editor::testing::described(headings);
+    }
+}
+
+namespace {
+
+// The title of the web page wrapped as a Windows program copies it, in direction embeddings and
+// their pop, with isolates, overrides, invisible operators, U+180E and the annotation characters
+// among its letters.
+const QString WRAPPED_TITLE = QStringLiteral(
+    "\u202A\u202Bopo\u2061wia\u2062da\u2063nia\u2064\u202C z\u180E \u202D\u2066ilu\u2067stra\u2068cja\u2069mi"
+    "\u202E\uFFF9\uFFFA\uFFFB\u202C");
+
+}  // namespace
+
+// What a program wraps a copied text in shows nothing: a paste and "Kopiuj z schowka" save the
+// title as it shows.
+TEST_F(OutsideText, TheDirectionControlsAndAnnotationsOfACopiedTextGo) {
+    for (const Road& road : roads()) {
+        const std::string name = road.name;
+        if (name != "Tytul245a" && name != "KopiujZSchowka520" && name != "Wiersz385") continue;
+        SCOPED_TRACE(name);
+        const auto with = [&road](const QString& text) {
+            return [&road, text](Services& services) { return road.bring(services, text); };
+        };
+        const std::optional<QList<MarcField>> seen = saved(with(SEEN_TITLE), base_fields());
+        const std::optional<QList<MarcField>> wrapped = saved(with(WRAPPED_TITLE), base_fields());
+        ASSERT_TRUE(seen && wrapped);
+        EXPECT_TRUE(holds(*seen, SEEN_TITLE));
+        EXPECT_TRUE(*wrapped == *seen) << "saved:\n"
+                                       << orb::editor::testing::described(*wrapped) << "as it shows:\n"
+                                       << orb::editor::testing::described(*seen);
+    }
+}
+
+namespace {
+
+// An 008 other than the loaded one, and one that ends in the blanks an 008 may end in.
+const QString PASTED_008 = QStringLiteral("991231s1999    de            000 0 ger d");
+const QString PASTED_008_BLANKS = QStringLiteral("991231s1999    de            000 0 ger  ");
+
+}  // namespace
+
+// An 008 copied from a file or a page comes with its line end, or a tab, at either end: Ctrl+V into
+// the entry gives the 40 characters, the blanks it ends in included, and the save writes them.
+TEST_F(OutsideText, A008PastedWithItsLineEndIsSavedAsPasted) {
+    struct Case {
+        const char* what;
+        QString pasted;
+        QString saved;
+    };
+    const std::vector<Case> cases = {
+        {"CR LF at the end", PASTED_008 + "\r\n", PASTED_008},
+        {"LF at the end", PASTED_008 + "\n", PASTED_008},
+        {"a paragraph separator at the end", PASTED_008 + "\u2029", PASTED_008},
+        {"a tab at the end", PASTED_008 + "\t", PASTED_008},
+        {"CR LF at the start", "\r\n" + PASTED_008, PASTED_008},
+        {"a tab at the start", "\t" + PASTED_008, PASTED_008},
+        {"line ends around it", "\n" + PASTED_008 + "\r\n", PASTED_008},
+        {"tabs around it", "\t" + PASTED_008 + "\t", PASTED_008},
+        {"two blanks before its CR LF", PASTED_008_BLANKS + "\r\n", PASTED_008_BLANKS},
+    };
+    ASSERT_EQ(PASTED_008.size(), 40);
+    ASSERT_EQ(PASTED_008_BLANKS.size(), 40);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Step step = paste_into("_008_full_var", c.pasted);
+        const std::optional<QList<MarcField>> got =
+            saved([step](Services&) { return step; }, required_fields());
+        ASSERT_TRUE(got);
+        const QList<MarcField> fields = of_tag(*got, "008");
+        ASSERT_EQ(fields.size(), 1);
+        EXPECT_EQ(fields[0].data(), c.saved);
+    }
+}
+
+// Two paragraphs pasted into a single-line entry are one blank apart, the white space about the
+// paragraph break included.
+TEST_F(OutsideText, TwoParagraphsPastedIntoAnEntryAreOneBlankApart) {
+    const auto pasted = [](const QString& text) {
+        return [text](Services&) { return paste_into("title_var", text); };
+    };
+    const std::optional<QList<MarcField>> one_line =
+        saved(pasted(QStringLiteral("Koty i psy")), required_fields());
+    ASSERT_TRUE(one_line);
+    ASSERT_EQ(of_tag(*one_line, "245").size(), 1);
+    EXPECT_TRUE(of_tag(*one_line, "245")[0].first_value('a').startsWith(QStringLiteral("Koty i psy")));
+    for (const QString& text : {QStringLiteral("Koty\r\n\r\ni psy"), QStringLiteral("Koty \u2029\ti psy\r\n"),
+                                QStringLiteral("Koty\n\ni psy\n\n")}) {
+        SCOPED_TRACE(text.toStdString());
+        const std::optional<QList<MarcField>> got = saved(pasted(text), required_fields());
+        ASSERT_TRUE(got);
+        EXPECT_TRUE(of_tag(*got, "245") == of_tag(*one_line, "245"))
+            << orb::editor::testing::described(of_tag(*got, "245"));
+    }
+}
+
+// A 385 line without "$" has no indicators, so it is all value and each tab in it is a blank, typed
+// with the Tab key or pasted; a line with "$" reads its tabs as the line syntax always did.
+TEST_F(OutsideText, A385LineWithoutADollarReadsItsTabsAsBlanks) {
+    struct Case {
+        QString line;
+        MarcField saved;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("9\t13 lat"), df("385", {sub('a', "9 13 lat")})},
+        {QStringLiteral("a\tDzieci"), df("385", {sub('a', "a Dzieci")})},
+        {QStringLiteral("\t\tMłodzież"), df("385", {sub('a', "Młodzież")})},
+        {QStringLiteral("#1\t$a Dorośli"), df("385", {sub('a', "Dorośli")}, ' ', '1')},
+        {QStringLiteral("\t $a Dorośli"), df("385", {sub('a', "Dorośli")})},
+    };
+    const std::vector<std::pair<const char*, std::function<Step(const QString&)>>> roads = {
+        {"typed", [](const QString& line) { return typed_with_tabs("_extra_text:385", line); }},
+        {"pasted", [](const QString& line) { return paste_into("_extra_text:385", line); }},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [how, bring] : roads) {
+            SCOPED_TRACE(std::string(how) + " \"" + c.line.toStdString() + "\"");
+            const Step step = bring(c.line);
+            const std::optional<QList<MarcField>> got =
+                saved([step](Services&) { return step; }, required_fields());
+            ASSERT_TRUE(got);
+            EXPECT_TRUE(of_tag(*got, "385") == QList<MarcField>{c.saved})
+                << orb::editor::testing::described(of_tag(*got, "385"));
+        }
     }
 }

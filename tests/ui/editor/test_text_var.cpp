@@ -66,6 +66,33 @@ TEST(TypedText, ReadsWholeCodePoints) {
     EXPECT_EQ(typed_line(QStringLiteral("a\r\nb\nc\u000Bd\u2029e\u0007")), "a b c d e");
 }
 
+// A single-line entry takes the text as one line: the line breaks and tabs at the text's own ends
+// go and the blanks among them stay; inside, a run of line breaks with the white space beside it is
+// one blank, and a tab elsewhere one blank.
+TEST(TypedText, ALineLosesTheLineBreaksAndTabsAtItsEnds) {
+    struct Case {
+        const char* what;
+        QString typed;
+        QString kept;
+    };
+    const std::vector<Case> cases = {
+        {"CR LF at the end", "Koty\r\n", "Koty"},
+        {"a paragraph separator at the end", "Koty\u2029", "Koty"},
+        {"a tab at the start", "\tKoty", "Koty"},
+        {"line breaks and tabs around", "\r\n\t Koty \t\n", " Koty "},
+        {"the blanks before a line end stay", "008  \r\n", "008  "},
+        {"the blanks among the line ends stay", "a \n \r\n", "a  "},
+        {"two paragraphs are one blank apart", "Koty\r\n\r\ni psy", "Koty i psy"},
+        {"with the blanks and tabs beside the breaks", "Koty \t\n \n\ti psy", "Koty i psy"},
+        {"a tab inside is a blank", "Koty\t\ti psy", "Koty  i psy"},
+        {"blanks inside stay", "Koty  i psy", "Koty  i psy"},
+        {"nothing but line ends", "\r\n\t\u2028", ""},
+        {"blanks alone stay", "  ", "  "},
+        {"what no record gets goes before the ends are read", "Koty\u200B\n\u00AD", "Koty"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(typed_line(c.typed), c.kept) << c.what;
+}
+
 // Only the characters that show nothing and yet part a word go; every one that shows, or shapes
 // how a script joins or runs, stays.
 TEST(TypedText, DropsWhatShowsNothingAndKeepsWhatShapesTheText) {
@@ -83,6 +110,14 @@ TEST(TypedText, DropsWhatShowsNothingAndKeepsWhatShapesTheText) {
          "Tom\u00A01 cz.\u202F2 s.\u20073"},
         {"the zero-width joiners", "a\u200Cb\u200Dc", "a\u200Cb\u200Dc"},
         {"the direction marks", "\u200Eabc\u200F \u061Cd", "\u200Eabc\u200F \u061Cd"},
+        {"the embeddings and the pop around a copied text", "\u202AKoty\u202C \u202Bpsy\u202C", "Koty psy"},
+        {"the overrides", "\u202Dabc\u202E", "abc"},
+        {"the isolates", "\u2066a\u2067b\u2068c\u2069", "abc"},
+        {"the invisible operators", "x\u2061y\u2062z\u2063w\u2064v", "xyzwv"},
+        {"the Mongolian vowel separator", "a\u180Eb", "ab"},
+        {"the annotation characters", "\uFFF9Koty\uFFFApsy\uFFFB", "Kotypsy"},
+        {"a variation selector", "\u2764\uFE0F", "\u2764\uFE0F"},
+        {"the narrow no-break space after the overrides", "1\u202F000", "1\u202F000"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(typed_text(c.typed), c.kept) << c.what;
@@ -361,19 +396,32 @@ TEST(TypingFilter, KeepsWhatIsTypableAndTheUndoHistory) {
          {dropped(" Nowy\u001b")},
          wyd + " Nowy",
          wyd},
-        {"a paste with tabs and soft hyphens",
+        {"a paste with a tab and soft hyphens",
          ALL,
          wyd,
-         {pasted("\tNo\u00ADwy\ttytuł")},
+         {pasted(" No\u00ADwy\ttytuł")},
          wyd + " Nowy tytuł",
          wyd},
-        {"an input method committing a tab", ALL, wyd, {committed("\t2")}, wyd + " 2", wyd},
+        {"an input method committing a tab", ALL, wyd, {committed(" 2\t3")}, wyd + " 2 3", wyd},
         {"a drop with a tab and a zero-width space",
          ENTRIES,
          wyd,
-         {dropped("\tNowy\u200B")},
+         {dropped(" No\twy\u200B")},
+         wyd + " No wy",
+         wyd},
+        {"a paste with a tab before it and a line end after it",
+         ENTRIES,
+         wyd,
+         {pasted("\t Nowy\r\n")},
          wyd + " Nowy",
          wyd},
+        {"a drop of two paragraphs",
+         ENTRIES,
+         wyd,
+         {dropped(" Nowy\r\n\r\ntytuł\n")},
+         wyd + " Nowy tytuł",
+         wyd},
+        {"an input method committing a line end", ENTRIES, wyd, {committed(" 2\n")}, wyd + " 2", wyd},
         {"the Tab key in a box", {Control::Box}, wyd, {key(Qt::Key_Tab)}, wyd + " ", wyd},
     };
     for (const FilterCase& c : cases) {
