@@ -62,9 +62,15 @@ struct Editor {
         ASSERT_TRUE(button->isEnabled()) << handler;
         button->click();
     }
+    // Chooses exactly these rows in one change of the selection, as a click (with Ctrl for more
+    // rows) ends up doing.
     void select(std::initializer_list<int> indexes) {
-        list()->clearSelection();
-        for (int i : indexes) list()->item(i)->setSelected(true);
+        QItemSelection rows;
+        for (int i : indexes) {
+            const QModelIndex index = list()->model()->index(i, 0);
+            rows.select(index, index);
+        }
+        list()->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
     }
     void type(const char* var, const QString& text) {
         auto* entry = ctx().widgets.get<QLineEdit>(var);

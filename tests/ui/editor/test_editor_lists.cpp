@@ -174,7 +174,6 @@ struct RuleCase {
     bool cleared_after_add;  // else the form is kept
     EmptyUpdate empty_update;
     const char* empty_line;  // the row after an empty update that replaces
-    bool reselects;
     bool cleared_after_remove;
 };
 
@@ -187,7 +186,6 @@ TEST(EditorListsEngine, RulesOfEveryMember) {
          false,
          EmptyUpdate::Nothing,
          "",
-         false,
          false},
         {"380",
          {{"_380_a_var", "Mapa"}},
@@ -196,7 +194,6 @@ TEST(EditorListsEngine, RulesOfEveryMember) {
          false,
          EmptyUpdate::Nothing,
          "",
-         true,
          true},
         {"490",
          {{"_490_a_var", "Seria"}},
@@ -205,7 +202,6 @@ TEST(EditorListsEngine, RulesOfEveryMember) {
          true,
          EmptyUpdate::Replaces,
          "(bez nazwy) [ind1=1]",
-         false,
          true},
         {"910",
          {{"_910_a_var", "Wojna"}},
@@ -214,17 +210,8 @@ TEST(EditorListsEngine, RulesOfEveryMember) {
          true,
          EmptyUpdate::Replaces,
          "(bez deskryptora)",
-         false,
          true},
-        {"045",
-         {{"_045_b_var", "1914"}},
-         "1915",
-         {{"_045_b_var", ""}},
-         true,
-         EmptyUpdate::Message,
-         "",
-         false,
-         true},
+        {"045", {{"_045_b_var", "1914"}}, "1915", {{"_045_b_var", ""}}, true, EmptyUpdate::Message, "", true},
         {"700",
          {{"_700_a_var", "Lis, Adam"}},
          "Kot, Ewa",
@@ -232,17 +219,8 @@ TEST(EditorListsEngine, RulesOfEveryMember) {
          true,
          EmptyUpdate::Replaces,
          "(bez nazwy)",
-         false,
          true},
-        {"080",
-         {{"_080_a_var", "821"}},
-         "82-3",
-         {{"_080_a_var", ""}},
-         true,
-         EmptyUpdate::Nothing,
-         "",
-         false,
-         true},
+        {"080", {{"_080_a_var", "821"}}, "82-3", {{"_080_a_var", ""}}, true, EmptyUpdate::Nothing, "", true},
         {"710",
          {{"_710_a_var", "Znak"}},
          "Iskry",
@@ -250,7 +228,6 @@ TEST(EditorListsEngine, RulesOfEveryMember) {
          true,
          EmptyUpdate::Replaces,
          "(bez instytucji) [ind1=2 ind2= ]",
-         false,
          true},
         {"711",
          {{"_711_a_var", "Zjazd"}},
@@ -259,7 +236,6 @@ TEST(EditorListsEngine, RulesOfEveryMember) {
          true,
          EmptyUpdate::Replaces,
          "(bez nazwy) [ind1=2 ind2= ]",
-         false,
          true},
         {"730",
          {{"_730_a_var", "Biblia"}},
@@ -268,7 +244,6 @@ TEST(EditorListsEngine, RulesOfEveryMember) {
          true,
          EmptyUpdate::Replaces,
          "(bez tytułu) [ind1=0 ind2= ]",
-         false,
          true},
         {"600",
          {{"_600_a_var", "Lis, Adam"}},
@@ -277,7 +252,6 @@ TEST(EditorListsEngine, RulesOfEveryMember) {
          true,
          EmptyUpdate::Nothing,
          "",
-         true,
          true},
         {"648",
          {{"_648_a_var", "1939-1945"}},
@@ -286,17 +260,8 @@ TEST(EditorListsEngine, RulesOfEveryMember) {
          true,
          EmptyUpdate::Nothing,
          "",
-         true,
          true},
-        {"650",
-         {{"_650_a_var", "Koty"}},
-         "Psy",
-         {{"_650_a_var", ""}},
-         true,
-         EmptyUpdate::Nothing,
-         "",
-         true,
-         true},
+        {"650", {{"_650_a_var", "Koty"}}, "Psy", {{"_650_a_var", ""}}, true, EmptyUpdate::Nothing, "", true},
         {"651",
          {{"_651_a_var", "Polska"}},
          "Kraków",
@@ -304,7 +269,6 @@ TEST(EditorListsEngine, RulesOfEveryMember) {
          true,
          EmptyUpdate::Nothing,
          "",
-         true,
          true},
         {"655",
          {{"_655_a_var", "Powieść"}},
@@ -313,7 +277,6 @@ TEST(EditorListsEngine, RulesOfEveryMember) {
          true,
          EmptyUpdate::Nothing,
          "",
-         true,
          true},
         {"800",
          {{"_series_form_vars:800:a", "Lis, Adam"}},
@@ -322,7 +285,6 @@ TEST(EditorListsEngine, RulesOfEveryMember) {
          true,
          EmptyUpdate::Nothing,
          "",
-         true,
          true},
         {"830",
          {{"_series_form_vars:830:a", "Seria"}},
@@ -331,7 +293,6 @@ TEST(EditorListsEngine, RulesOfEveryMember) {
          true,
          EmptyUpdate::Nothing,
          "",
-         true,
          true},
     };
     for (const RuleCase& c : cases) {
@@ -354,20 +315,20 @@ TEST(EditorListsEngine, RulesOfEveryMember) {
         EXPECT_EQ(h.value(probe), c.cleared_after_add ? QString() : probe_value);
 
         // Without a selected row "Aktualizuj" and "Usuń" change nothing.
-        h.box(m.list_box)->clearSelection();
+        h.choose_no_row(m.list_box);
         fill(h.form(), c.entry);
         h.form().set(probe, q(c.other));
         h.press(m.names.update);
         h.press(m.names.remove);
         EXPECT_EQ(h.rows(m.list_box), QStringList{line});
 
-        // Selecting shows the entry; an update with the changed form re-selects the row or not.
+        // Selecting shows the entry; an update with the changed form keeps its row chosen.
         h.select(m.list_box, 0);
         EXPECT_EQ(h.value(probe), probe_value);
         h.form().set(probe, q(c.other));
         h.press(m.names.update);
         EXPECT_NE(h.rows(m.list_box).front(), line);
-        EXPECT_EQ(h.selected(m.list_box), c.reselects ? 0 : -1);
+        EXPECT_EQ(h.selected(m.list_box), 0);
 
         // An emptied form on "Aktualizuj".
         h.select(m.list_box, 0);
