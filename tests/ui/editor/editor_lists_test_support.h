@@ -30,6 +30,13 @@ class ListsHarness {
         window = std::make_unique<MarcEditorDialog>(nullptr, std::move(args));
         ctx = &window->context();
     }
+    // The editor opened on a record.
+    explicit ListsHarness(const MarcRecord& record) {
+        MarcEditorArgs args;
+        args.record = record;
+        window = std::make_unique<MarcEditorDialog>(nullptr, std::move(args));
+        ctx = &window->context();
+    }
 
     EditorForm& form() { return ctx->form; }
     void set(const QString& var, const QString& value) { ctx->form.set(var, value); }
