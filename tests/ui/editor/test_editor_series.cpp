@@ -271,6 +271,42 @@ TEST(EditorSeries, NormaliseButtonAndTheRebuildsCallRewriteTheTextAndTheBox) {
     EXPECT_EQ(series_lines(bare.form, q("830")), QStringList{q("$a Seria")});
 }
 
+// The rebuild normalises the series entries and redraws their lists: the chosen entry stays chosen
+// at its place among the entries kept, without being shown afresh, so "Aktualizuj" after it
+// changes that entry; a chosen entry the normalisation drops leaves no row chosen.
+TEST(EditorSeries, TheRebuildKeepsTheChosenEntryAtItsPlaceAmongTheKeptOnes) {
+    const MarcRecord record = orb::testing::record_of(
+        {MarcField::control(q("001"), q("VKR1")),
+         MarcField::data_field(q("245"), QLatin1Char('1'), QLatin1Char('0'), {sub('a', q("Koty."))}),
+         MarcField::data_field(q("830"), QLatin1Char(' '), QLatin1Char('0'), {sub('x', q("1234-5678"))}),
+         MarcField::data_field(q("830"), QLatin1Char(' '), QLatin1Char('0'), {sub('a', q("Seria A"))}),
+         MarcField::data_field(q("830"), QLatin1Char(' '), QLatin1Char('0'), {sub('a', q("Seria B"))})});
+    const QString box = q("_series_listboxes:830");
+    const QString a = q("_series_form_vars:830:a");
+    {
+        ListsHarness h(record);
+        ASSERT_EQ(h.rows(box), (QStringList{q("$x 1234-5678"), q("$a Seria A"), q("$a Seria B")}));
+        h.select(box, 2);
+        ASSERT_EQ(h.value(a), q("Seria B"));
+        h.set(a, q("Seria B x"));
+        h.press(q("_apply_and_refresh"));
+        EXPECT_EQ(h.rows(box), (QStringList{q("$a Seria A"), q("$a Seria B")}));
+        EXPECT_EQ(h.selected(box), 1);
+        EXPECT_EQ(h.value(a), q("Seria B x"));
+        h.press(q("_series_update:830"));
+        EXPECT_EQ(h.rows(box), (QStringList{q("$a Seria A"), q("$a Seria B x")}));
+    }
+    {
+        ListsHarness h(record);
+        h.select(box, 0);
+        h.press(q("_apply_and_refresh"));
+        EXPECT_EQ(h.selected(box), -1) << "the chosen entry was dropped";
+        h.set(a, q("Seria C"));
+        h.press(q("_series_update:830"));
+        EXPECT_EQ(h.rows(box), (QStringList{q("$a Seria A"), q("$a Seria B")}));
+    }
+}
+
 struct TemplateCase {
     const char* what;
     const char* a;
