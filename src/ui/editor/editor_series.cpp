@@ -244,6 +244,8 @@ void _490_to_800_template(EditorContext& ctx) {
         entries_changed(form, tag);
     }
     clear_series_form(form, tag);
+    // The emptied 800 form stands for no row, as after any button that empties a form.
+    if (const ListMember* member = find_list_member(tag)) list_choose_quietly(ctx, *member, std::nullopt);
     show_info(
         ctx.window, title_800,
         QStringLiteral("Dodałem wpis 800 ($a + $t + $v). Sprawdź formę wzorcową autora ($a) i uzupełnij "

@@ -307,6 +307,24 @@ TEST(EditorSeries, TheRebuildKeepsTheChosenEntryAtItsPlaceAmongTheKeptOnes) {
     }
 }
 
+// "Szablon 800 z 490" empties the 800 form: it stands for no row any more, so typing into it and
+// "Aktualizuj" change no entry.
+TEST(EditorSeries, TheTemplateLeavesNo800RowChosen) {
+    ListsHarness h;
+    MessageBoxCatcher boxes;
+    const QString box = q("_series_listboxes:800");
+    h.set(q("_series_form_vars:800:a"), q("Lis, Adam"));
+    h.press(q("_series_add:800"));
+    h.select(box, 0);
+    h.set(q("_490_a_var"), q("Seria"));
+    h.press(q("_490_to_800_template"));
+    ASSERT_EQ(h.rows(box), (QStringList{q("1# $a Lis, Adam"), q("1# $t Seria")}));
+    EXPECT_EQ(h.selected(box), -1);
+    h.set(q("_series_form_vars:800:a"), q("Kot, Ewa"));
+    h.press(q("_series_update:800"));
+    EXPECT_EQ(h.rows(box), (QStringList{q("1# $a Lis, Adam"), q("1# $t Seria")}));
+}
+
 struct TemplateCase {
     const char* what;
     const char* a;
