@@ -178,6 +178,10 @@ class MarcThinker {
     static QString _clean_isbn_for_url(const QString& value);
 
     // --- Clean-up, completions, text form ---
+    // Whether a subject heading's second indicator names a thesaurus of its own (0 LCSH, 1 LC
+    // children's, 2 MeSH, 3 NAL, 5 Canadian, 6 RVM), so that no source code in $2 may stand beside
+    // it; 4 (source not specified), 7 (source in $2) and a blank leave room for one.
+    static bool _names_own_thesaurus(QChar ind2);
     void apply_safe_completions(MarcRecord& record) const;
     void _apply_import_cleanup(MarcRecord& record) const;
     QString to_mnemonic(const MarcRecord& record) const;

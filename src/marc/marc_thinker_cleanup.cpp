@@ -23,15 +23,21 @@ const char* const SUBJECT_TAGS[] = {"648", "650", "651", "655"};
 
 }  // namespace
 
+bool MarcThinker::_names_own_thesaurus(QChar ind2) { return QStringLiteral("012356").contains(ind2); }
+
 void MarcThinker::apply_safe_completions(MarcRecord& record) const {
     _ensure_040(record);
     record.remove_fields(QStringLiteral("852"));
     _apply_import_cleanup(record);
 
     const QChar source_code = QLatin1Char('2');
+    // A heading of another thesaurus (LCSH, MeSH, ...) stays as it came, in its place: its
+    // indicator already names its source, and "DBN" beside it would contradict it.
     for (const char* tag : SUBJECT_TAGS) {
         for (const MarcField& f : record.fields_of(QString::fromLatin1(tag))) {
-            if (f.is_control() || !has_value(f, 'a') || has_value(f, '2')) continue;
+            if (f.is_control() || !has_value(f, 'a') || has_value(f, '2') ||
+                _names_own_thesaurus(f.indicator2()))
+                continue;
             QList<SubfieldPair> pairs = f.subfields();
             pairs.append({source_code, policy.subject_source_code});
             record.remove_field(f.id());

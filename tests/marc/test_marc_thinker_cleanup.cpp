@@ -202,6 +202,44 @@ TEST(MarcThinkerCompletions, SubjectHeadingsGainTheSourceCode) {
     }
 }
 
+// The second indicator names the heading's thesaurus; only a heading whose indicator leaves the
+// source to $2 (7), leaves it unnamed (4) or is blank takes "DBN". The others keep their place and
+// their pairs, with or without a $2 of their own.
+TEST(MarcThinkerCompletions, SourceCodeOnlyWhereTheIndicatorNamesNoOtherThesaurus) {
+    struct Indicator {
+        char ind2;
+        const char* thesaurus;
+        bool completed;  // without a $2 of its own
+    };
+    const Indicator indicators[] = {
+        {'0', "LCSH", false}, {'1', "LC children's", false}, {'2', "MeSH", false},
+        {'3', "NAL", false},  {'4', "not specified", true},  {'5', "Canadian", false},
+        {'6', "RVM", false},  {'7', "in $2", true},          {' ', "blank", true},
+    };
+    for (const char* tag : {"650", "651", "655"}) {
+        for (const Indicator& ind : indicators) {
+            for (const bool own_source : {false, true}) {
+                SCOPED_TRACE(QString("%1 second indicator '%2' (%3)%4")
+                                 .arg(tag, QChar(ind.ind2), ind.thesaurus, own_source ? " with $2 lcsh" : "")
+                                 .toStdString());
+                QList<SubfieldPair> pairs{{QLatin1Char('a'), "Cats"}, {QLatin1Char('v'), "Fiction."}};
+                if (own_source) pairs.append({QLatin1Char('2'), "lcsh"});
+                MarcRecord r = record_of({df("040", {{'a', "VKR"}, {'d', "VKR"}, {'e', "rda"}}),
+                                          df(tag, pairs, '1', ind.ind2), df("245", {{'a', "Tytuł"}})});
+                const QString heading = lines(r)[1];
+                thinker().apply_safe_completions(r);
+                if (ind.completed && !own_source) {
+                    EXPECT_EQ(lines(r), QStringList({"=040     $aVKR $dVKR $erda", "=245     $aTytuł",
+                                                     heading + " $2DBN"}));
+                } else {
+                    EXPECT_EQ(lines(r),
+                              QStringList({"=040     $aVKR $dVKR $erda", heading, "=245     $aTytuł"}));
+                }
+            }
+        }
+    }
+}
+
 TEST(MarcThinkerCompletions, ForeignFieldsGoAndEverythingIsCompleted) {
     MarcRecord r = record_of({
         MarcField::control("001", "b0000001234567"),

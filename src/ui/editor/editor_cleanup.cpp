@@ -12,6 +12,7 @@
 #include "marc/outside_text.h"
 #include "platform/errors.h"
 #include "ui/editor/editor_apply.h"
+#include "ui/editor/editor_lists.h"
 #include "ui/editor/editor_parts.h"
 #include "ui/message_boxes.h"
 
@@ -144,6 +145,9 @@ void _junk_refresh_list(EditorContext& ctx) {
 
 void _junk_on_select(EditorContext& ctx) {
     const QList<int> rows = selected_rows(ctx);
+    // An emptied selection (a click below the rows, a Ctrl+click on the chosen row) is given back
+    // at once (keep_choice_through_deselection): it changes no choice and no edit row.
+    if (rows.isEmpty()) return;
     if (rows.size() != 1) {
         _junk_clear_edit(ctx);
         return;
@@ -276,6 +280,7 @@ void register_cleanup_handlers(EditorContext& ctx) {
         }
     });
     ctx.handlers.set(QStringLiteral("_junk_save_edit"), [c] { _junk_save_edit(*c); });
+    keep_choice_through_deselection(junk_list(ctx));
     ctx.handlers.set(QStringLiteral("_on_nb_tab_changed"), [c] {
         auto* notebook = c->widgets.get<QTabWidget>(QStringLiteral("notebook"));
         _on_nb_tab_changed(*c, notebook ? notebook->currentIndex() : -1);

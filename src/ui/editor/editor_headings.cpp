@@ -97,6 +97,13 @@ QChar form_indicator(EditorForm& form, const QString& tag, int which, QChar defa
     return _norm_indicator(text, QString(default_value)).at(0);
 }
 
+// The heading's pairs ending in $2 "DBN" where its second indicator leaves room for a source code
+// (4, 7, blank), and without one where the indicator names a thesaurus of its own.
+QList<SubfieldPair> with_source(QList<SubfieldPair> pairs, QChar ind2) {
+    if (!MarcThinker::_names_own_thesaurus(ind2)) pairs.append({QLatin1Char('2'), DBN});
+    return pairs;
+}
+
 // The heading of the form's values, each already punctuated, then $1 and $2 "DBN".
 std::optional<MarcField> heading_of(EditorForm& form, const QString& tag, QList<SubfieldPair> pairs,
                                     bool with_khw) {
@@ -104,9 +111,22 @@ std::optional<MarcField> heading_of(EditorForm& form, const QString& tag, QList<
     const QString khw = with_khw ? value_of(form, tag, '1') : QString();
     if (pairs.isEmpty() && khw.isEmpty()) return std::nullopt;
     if (!khw.isEmpty()) pairs.append({QLatin1Char('1'), khw});
-    pairs.append({QLatin1Char('2'), DBN});
-    return MarcField::data_field(tag, form_indicator(form, tag, 1, QLatin1Char(def->default_ind1)),
-                                 form_indicator(form, tag, 2, QLatin1Char('7')), pairs);
+    const QChar ind2 = form_indicator(form, tag, 2, QLatin1Char('7'));
+    return MarcField::data_field(tag, form_indicator(form, tag, 1, QLatin1Char(def->default_ind1)), ind2,
+                                 with_source(pairs, ind2));
+}
+
+// "Aktualizuj": the form's heading in place of the chosen one keeps that one's second indicator, so a
+// corrected LCSH heading stays LCSH, and takes $2 "DBN" only where that indicator leaves room for it.
+MarcField updated_heading(const MarcField& made, const MarcField& old) {
+    QList<SubfieldPair> pairs;
+    for (const SubfieldPair& p : made.subfields()) {
+        if (p.code != QLatin1Char('2') || p.value != DBN) pairs.append(p);
+    }
+    MarcField out = made;
+    out.set_indicator2(old.indicator2());
+    out.set_subfields(with_source(pairs, old.indicator2()));
+    return out;
 }
 
 // 651 and 655: the values stripped of trailing blanks and periods; only the last one is closed.
@@ -290,7 +310,7 @@ ListMember heading_member(const HeadingDef& def) {
         .names = {QStringLiteral("_%1_refresh_list").arg(tag), QStringLiteral("_on_%1_select").arg(tag),
                   QStringLiteral("_%1_add").arg(tag), QStringLiteral("_%1_update").arg(tag),
                   QStringLiteral("_%1_remove").arg(tag), QStringLiteral("_%1_clear_form").arg(tag)},
-        .rules = {.reselect_after_update = true, .clear_deselects = true},
+        .rules = {.clear_deselects = true},
         .cleared = std::move(cleared)};
     QList<MarcField> EditorForm::*lists[] = {&EditorForm::_600_items, &EditorForm::_648_items,
                                              &EditorForm::_650_items, &EditorForm::_651_items,
@@ -303,6 +323,11 @@ ListMember heading_member(const HeadingDef& def) {
                       .line = _6xx_format_item,
                       // A heading entering a list gets an identity of its own.
                       .into_list = [](const MarcField& h) { return h.with_new_id(); }});
+    m.ops.replace = [entries = lists[index], name = m.list_name](EditorContext& c, int row, ListEntry e) {
+        QList<MarcField>& list = c.form.*entries;
+        list[row] = updated_heading(std::any_cast<const MarcField&>(e), list.at(row)).with_new_id();
+        c.form.notify_list_changed(name);
+    };
     if (def.open_verify) {
         m.extras = [](EditorContext& ctx, const ListMember& self) {
             EditorContext* c = &ctx;
@@ -320,13 +345,27 @@ void apply_heading_corrections(EditorContext& ctx, const QString& tag,
                                const std::vector<HeadingCorrection>& corrections) {
     const HeadingDef* def = heading_def(tag);
     QList<MarcField>* list = ctx.form.heading_list(tag);
-    if (!def || !def->corrected || !list) return;
+    const ListMember* member = find_list_member(tag);
+    if (!def || !def->corrected || !list || !member) return;
+    // The redraw keeps the chosen row chosen (a correction keeps the heading's identity).
+    const std::optional<int> chosen_row = list_chosen_row(ctx, *member);
+    const std::optional<FieldId> chosen =
+        chosen_row ? std::optional<FieldId>(list->at(*chosen_row).id()) : std::nullopt;
+    bool chosen_corrected = false;
     for (const HeadingCorrection& correction : corrections) {
         const qsizetype at = index_of_id(*list, correction.heading_id);
         if (at < 0) continue;  // removed or replaced while the window was open
         (*list)[at] = rewritten(list->at(at), def->corrected(list->at(at), correction.result));
+        if (chosen && correction.heading_id == *chosen) chosen_corrected = true;
     }
     ctx.form.notify_list_changed(list_name_of(tag));
+    // The form shows the chosen heading as corrected, as one step of its entries' undo history: one
+    // Ctrl+Z brings back what it held.
+    if (!chosen_corrected) return;
+    if (const std::optional<int> row = list_chosen_row(ctx, *member)) {
+        const ControlStep step(ctx.steps);
+        member->ops.show(ctx, *row);
+    }
 }
 
 void _handle_6xx_moves(EditorContext& ctx, const QString& source_tag, const std::vector<HeadingMove>& moves) {

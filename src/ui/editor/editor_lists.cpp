@@ -2,7 +2,9 @@
 
 #include <QHash>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QSignalBlocker>
+#include <QVariant>
 
 #include "platform/errors.h"
 #include "ui/editor/editor_parts.h"
@@ -34,6 +36,17 @@ void select_quietly(EditorContext& ctx, const ListMember& member, int row, bool 
     if (scroll) box->scrollToItem(box->item(row));
     box->viewport()->update();
 }
+
+void deselect_quietly(EditorContext& ctx, const ListMember& member) {
+    if (QListWidget* box = list_box_of(ctx, member)) {
+        const QSignalBlocker blocker(box);
+        box->clearSelection();
+    }
+}
+
+// Each row of a list box of entries with an identity carries it, so that a redraw finds the chosen
+// entry again wherever the change put it.
+constexpr int ENTRY_ID_ROLE = Qt::UserRole + 1;
 
 void changed(EditorContext& ctx, const ListMember& member) {
     if (member.after_change) member.after_change(ctx);
@@ -78,6 +91,7 @@ void register_member(EditorContext& ctx, const ListMember& member) {
             if (name == m->list_name) list_redraw(*c, *m);
         });
     }
+    keep_choice_through_deselection(list_box_of(ctx, member));
     if (member.extras) member.extras(ctx, member);
 }
 
@@ -140,6 +154,9 @@ void list_add(EditorContext& ctx, const ListMember& member) {
         const int added = member.ops.count(ctx) - 1;
         select_quietly(ctx, member, added, true);
         if (!member.rules.clear_after_add) bind_form_to_row(ctx, member, added, true);
+    } else {
+        // The form made the new entry: it no longer stands for the row chosen before.
+        deselect_quietly(ctx, member);
     }
     if (member.rules.clear_after_add) list_clear_form(ctx, member);
 }
@@ -152,7 +169,8 @@ void list_update(EditorContext& ctx, const ListMember& member) {
     if (!member.ops.has_data(*entry) && !member.rules.update_takes_empty) return;
     member.ops.replace(ctx, *row, std::move(*entry));
     changed(ctx, member);
-    if (member.rules.reselect_after_update) select_quietly(ctx, member, *row, false);
+    // The form stays bound to the row it updated (the new entry may have a new identity).
+    select_quietly(ctx, member, *row, false);
     if (member.rules.show_after_update) member.ops.show(ctx, *row);
 }
 
@@ -161,6 +179,8 @@ void list_remove(EditorContext& ctx, const ListMember& member) {
     if (!row) return;
     member.ops.remove(ctx, *row);
     changed(ctx, member);
+    // The chosen entry is gone; no other row takes its place.
+    deselect_quietly(ctx, member);
     if (member.rules.clear_after_remove) list_clear_form(ctx, member);
 }
 
@@ -173,6 +193,8 @@ void list_clear_form(EditorContext& ctx, const ListMember& member) {
     }
 }
 
+// A selection emptied by the user (keep_choice_through_deselection gives it back at once) chooses
+// nothing and leaves the form as it is.
 void list_select(EditorContext& ctx, const ListMember& member) {
     if (const std::optional<int> row = selected_entry(ctx, member))
         bind_form_to_row(ctx, member, *row, false);
@@ -181,12 +203,51 @@ void list_select(EditorContext& ctx, const ListMember& member) {
 void list_redraw(EditorContext& ctx, const ListMember& member) {
     QListWidget* box = list_box_of(ctx, member);
     if (!box) return;
-    QStringList lines;
+    const std::optional<int> chosen = _selected_index(box);
+    const QVariant chosen_id = chosen ? box->item(*chosen)->data(ENTRY_ID_ROLE) : QVariant();
+    const int scrolled = box->verticalScrollBar()->value();
     const int count = member.ops.count(ctx);
-    for (int row = 0; row < count; ++row) lines.append(member.ops.line(ctx, row));
     const QSignalBlocker blocker(box);
     box->clear();
-    box->addItems(lines);
+    std::optional<int> again;
+    for (int row = 0; row < count; ++row) {
+        auto* item = new QListWidgetItem(member.ops.line(ctx, row), box);
+        if (!member.ops.id) continue;
+        const FieldId id = member.ops.id(ctx, row);
+        item->setData(ENTRY_ID_ROLE, QVariant::fromValue<quint64>(id));
+        if (chosen_id.isValid() && chosen_id.value<quint64>() == id) again = row;
+    }
+    // Entries without an identity: the change that moved them says where (a removal, the series'
+    // normalisation); every other keeps the chosen one at its position.
+    if (!member.ops.id && chosen && *chosen < count) again = chosen;
+    if (again) box->setCurrentRow(*again, QItemSelectionModel::ClearAndSelect);
+    box->verticalScrollBar()->setValue(scrolled);
+}
+
+std::optional<int> list_chosen_row(EditorContext& ctx, const ListMember& member) {
+    return selected_entry(ctx, member);
+}
+
+void list_choose_quietly(EditorContext& ctx, const ListMember& member, std::optional<int> row) {
+    if (row && *row >= 0 && *row < member.ops.count(ctx))
+        select_quietly(ctx, member, *row, false);
+    else
+        deselect_quietly(ctx, member);
+}
+
+void keep_choice_through_deselection(QListWidget* list_box) {
+    if (!list_box) return;
+    // The editor's own code changes the selection with the list box's signals blocked; what reaches
+    // here unblocked comes from a click or a key. The list box's own selection event has run by
+    // then (it reaches the handlers first and finds no row); the rows come back without it.
+    QObject::connect(list_box->selectionModel(), &QItemSelectionModel::selectionChanged, list_box,
+                     [list_box](const QItemSelection&, const QItemSelection& deselected) {
+                         if (list_box->signalsBlocked() || deselected.isEmpty() ||
+                             list_box->selectionModel()->hasSelection())
+                             return;
+                         const QSignalBlocker quiet(list_box);
+                         list_box->selectionModel()->select(deselected, QItemSelectionModel::Select);
+                     });
 }
 
 void register_list_handlers(EditorContext& ctx) {

@@ -11,6 +11,7 @@
 #include <any>
 #include <functional>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -33,11 +34,9 @@ struct ListRules {
     // "Aktualizuj" with a form the emptiness test finds empty still replaces the entry (the
     // rebuild skips it later); otherwise it does nothing.
     bool update_takes_empty = false;
-    // "Aktualizuj" selects the row again (without raising its selection event).
-    bool reselect_after_update = false;
-    // "Aktualizuj" then shows the new entry in the form.
+    // "Aktualizuj" (which keeps its row chosen in every list) then shows the new entry in the form.
     bool show_after_update = false;
-    // "Dodaj" selects the new row and scrolls it into view.
+    // "Dodaj" selects the new row and scrolls it into view; otherwise it leaves no row chosen.
     bool select_added = false;
     // Clearing the form also clears the list selection.
     bool clear_deselects = false;
@@ -55,6 +54,9 @@ using ListEntry = std::any;
 // What the engine asks of a member's entries, whatever they are held as.
 struct ListOps {
     std::function<int(EditorContext&)> count;
+    // The identity of the entry at the row, for entries that have one (fields: 246, 380, the
+    // headings); empty for the others, whose rows are found again by their position.
+    std::function<FieldId(EditorContext&, int row)> id;
     std::function<QString(EditorContext&, int row)> line;
     // Shows the entry at the row in the form.
     std::function<void(EditorContext&, int row)> show;
@@ -103,6 +105,8 @@ ListOps list_ops(const QString& list_name, ListItems<T> items) {
     auto changed = [list_name](EditorContext& ctx) { ctx.form.notify_list_changed(list_name); };
     ListOps ops;
     ops.count = [entries](EditorContext& ctx) { return int(entries(ctx).size()); };
+    if constexpr (std::is_same_v<T, MarcField>)
+        ops.id = [entries](EditorContext& ctx, int row) { return entries(ctx).at(row).id(); };
     ops.line = [entries, line = items.line](EditorContext& ctx, int row) {
         return line(entries(ctx).at(row));
     };
@@ -146,7 +150,19 @@ void list_update(EditorContext& ctx, const ListMember& member);
 void list_remove(EditorContext& ctx, const ListMember& member);
 void list_clear_form(EditorContext& ctx, const ListMember& member);
 void list_select(EditorContext& ctx, const ListMember& member);
+// Redraws the list box from the entries; the row chosen before stays chosen while its entry is still
+// listed (found by its identity, or else at its position), without being shown in the form afresh.
 void list_redraw(EditorContext& ctx, const ListMember& member);
+
+// The chosen row, when it stands for an entry.
+std::optional<int> list_chosen_row(EditorContext& ctx, const ListMember& member);
+// Chooses the row (nothing: no row) without raising the selection event, so the form stays as it
+// is; one that changes a list's entries itself says this way which row its form now stands for.
+void list_choose_quietly(EditorContext& ctx, const ListMember& member, std::optional<int> row);
+// A list box whose choice only another row changes: whatever empties its selection from outside the
+// editor's own code (a click in the empty area below the rows, a Ctrl+click or Ctrl+Space on the
+// chosen row) is taken back at once, quietly, so the chosen row and its form stay as they were.
+void keep_choice_through_deselection(QListWidget* list_box);
 
 // The first selected row of a list box, or nothing (also when there is no list box).
 std::optional<int> _selected_index(const QListWidget* list_box);

@@ -426,10 +426,7 @@ ListMember member_380() {
                  .list_name = QStringLiteral("_380_items"),
                  .list_box = QStringLiteral("_380_list"),
                  .names = names_of("380", "_%1_refresh_list", "_%1_clear_form"),
-                 .rules = {.clear_after_add = false,
-                           .reselect_after_update = true,
-                           .select_added = true,
-                           .clear_deselects = true},
+                 .rules = {.clear_after_add = false, .select_added = true, .clear_deselects = true},
                  .cleared = emptied({"_380_a_var"})};
     m.ops = list_ops<MarcField>(
         m.list_name,

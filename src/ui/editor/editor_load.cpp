@@ -122,17 +122,19 @@ constexpr SubfieldRow SUBFIELD_ROWS[] = {
 // --- Load: indicators ---------------------------------------------------------------------------
 
 // The form's indicator pair of a tag, from the first field of the tag with a blank shown as empty;
-// without a field of the tag the values stay.
+// without a field of the tag the values stay. A subject heading's second indicator names its
+// thesaurus, and the headings the form builds are DBN ones: the form keeps its own "7" whatever
+// the first heading has (an LCSH 650 _0 would make every added heading "LCSH with $2 DBN").
 struct IndicatorRow {
     std::u16string_view tag;
     std::u16string_view first;
-    std::u16string_view second;
+    std::u16string_view second;  // empty: the form's own stays
 };
 // clang-format off
 constexpr IndicatorRow INDICATOR_ROWS[] = {
-    {u"600", u"ind600_1_var", u"ind600_2_var"}, {u"648", u"ind648_1_var", u"ind648_2_var"},
-    {u"650", u"ind650_1_var", u"ind650_2_var"}, {u"651", u"ind651_1_var", u"ind651_2_var"},
-    {u"655", u"ind655_1_var", u"ind655_2_var"},
+    {u"600", u"ind600_1_var", u""}, {u"648", u"ind648_1_var", u""},
+    {u"650", u"ind650_1_var", u""}, {u"651", u"ind651_1_var", u""},
+    {u"655", u"ind655_1_var", u""},
     {u"700", u"_700_ind1_var", u"_700_ind2_var"}, {u"710", u"_710_ind1_var", u"_710_ind2_var"},
     {u"711", u"_711_ind1_var", u"_711_ind2_var"}, {u"730", u"_730_ind1_var", u"_730_ind2_var"},
 };
@@ -294,7 +296,7 @@ void load_indicators(EditorContext& ctx) {
     for (const IndicatorRow& row : INDICATOR_ROWS) {
         if (const MarcField* f = _first_field(rec, to_qstring(row.tag))) {
             form.set(row.first, ui_ind1(*f));
-            form.set(row.second, ui_ind2(*f));
+            if (!row.second.empty()) form.set(row.second, ui_ind2(*f));
         }
     }
     for (const IndDefaultDef& row : IND_DEFAULTS) {

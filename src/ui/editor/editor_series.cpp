@@ -73,7 +73,7 @@ ListMember series_member(const QString& tag) {
         .list_box = QStringLiteral("_series_listboxes:%1").arg(tag),
         .names = {handler("_series_refresh_list"), handler("_series_on_select"), handler("_series_add"),
                   handler("_series_update"), handler("_series_remove"), handler("_series_clear_form")},
-        .rules = {.reselect_after_update = true, .show_after_update = true}};
+        .rules = {.show_after_update = true}};
     for (QChar code : _series_allowed_codes(tag))
         m.cleared.push_back({QStringLiteral("_series_form_vars:%1:%2").arg(tag, code), QString()});
 
@@ -178,12 +178,20 @@ std::optional<SeriesEntry> _series_sanitized(const QString& tag, const SeriesEnt
 
 void _sanitize_series_text_widget(EditorContext& ctx, const QString& tag) {
     QList<SeriesEntry>& entries = entries_of(ctx.form, tag);
+    // The chosen entry stays chosen at its place among the kept ones; dropped, it leaves none.
+    const ListMember* member = find_list_member(tag);
+    const std::optional<int> chosen = member ? list_chosen_row(ctx, *member) : std::nullopt;
+    std::optional<int> chosen_kept;
     QList<SeriesEntry> kept;
-    for (const SeriesEntry& entry : entries) {
-        if (std::optional<SeriesEntry> clean = _series_sanitized(tag, entry)) kept.append(std::move(*clean));
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        std::optional<SeriesEntry> clean = _series_sanitized(tag, entries.at(i));
+        if (!clean) continue;
+        if (chosen && *chosen == i) chosen_kept = int(kept.size());
+        kept.append(std::move(*clean));
     }
     entries = std::move(kept);
     entries_changed(ctx.form, tag);
+    if (member) list_choose_quietly(ctx, *member, chosen_kept);
 }
 
 void _apply_series_entries(MarcRecord& record, EditorForm& form, const QString& tag) {
@@ -236,6 +244,8 @@ void _490_to_800_template(EditorContext& ctx) {
         entries_changed(form, tag);
     }
     clear_series_form(form, tag);
+    // The emptied 800 form stands for no row, as after any button that empties a form.
+    if (const ListMember* member = find_list_member(tag)) list_choose_quietly(ctx, *member, std::nullopt);
     show_info(
         ctx.window, title_800,
         QStringLiteral("Dodałem wpis 800 ($a + $t + $v). Sprawdź formę wzorcową autora ($a) i uzupełnij "

@@ -5,6 +5,7 @@
 
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 #include <memory>
 
@@ -26,6 +27,13 @@ class ListsHarness {
         MarcEditorArgs args;
         args.mode = QStringLiteral("create");
         args.services = std::move(services);
+        window = std::make_unique<MarcEditorDialog>(nullptr, std::move(args));
+        ctx = &window->context();
+    }
+    // The editor opened on a record.
+    explicit ListsHarness(const MarcRecord& record) {
+        MarcEditorArgs args;
+        args.record = record;
         window = std::make_unique<MarcEditorDialog>(nullptr, std::move(args));
         ctx = &window->context();
     }
@@ -51,6 +59,11 @@ class ListsHarness {
         return out;
     }
     int selected(const QString& box_name) { return _selected_index(box(box_name)).value_or(-1); }
+    // No row chosen, as the editor's own buttons leave a list (a user cannot empty the choice).
+    void choose_no_row(const QString& box_name) {
+        const QSignalBlocker quiet(box(box_name));
+        box(box_name)->clearSelection();
+    }
 
     std::unique_ptr<MarcEditorDialog> window;
     EditorContext* ctx = nullptr;  // the window's

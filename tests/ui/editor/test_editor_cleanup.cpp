@@ -62,9 +62,15 @@ struct Editor {
         ASSERT_TRUE(button->isEnabled()) << handler;
         button->click();
     }
+    // Chooses exactly these rows in one change of the selection, as a click (with Ctrl for more
+    // rows) ends up doing.
     void select(std::initializer_list<int> indexes) {
-        list()->clearSelection();
-        for (int i : indexes) list()->item(i)->setSelected(true);
+        QItemSelection rows;
+        for (int i : indexes) {
+            const QModelIndex index = list()->model()->index(i, 0);
+            rows.select(index, index);
+        }
+        list()->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
     }
     void type(const char* var, const QString& text) {
         auto* entry = ctx().widgets.get<QLineEdit>(var);
@@ -717,4 +723,46 @@ TEST(EditorCleanup, AControlFieldsBodyLosesOnlyTheLineBreaksAndTabsAtItsEnds) {
         EXPECT_TRUE(field->is_control());
         EXPECT_EQ(field->data(), *c.data);
     }
+}
+
+// A click below the rows, a Ctrl+click or Ctrl+Space on the chosen row change no choice and no edit
+// row: "Zapisz zmiany w polu" then saves what was typed into that very field. A click on another
+// row shows that row.
+TEST(EditorCleanup, AClickBesideTheRowsKeepsTheEditRowAndItsField) {
+    MessageBoxCatcher boxes;
+    MarcEditorDialog dialog(nullptr, Editor::args(cleanup_record()));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    choose_row(dialog, "590");
+    auto* list = shown_widget<QListWidget>(dialog, QStringLiteral("_junk_list"));
+    ASSERT_TRUE(list);
+    QListWidgetItem* row_590 = list->findItems(QStringLiteral("590"), Qt::MatchStartsWith).value(0);
+    ASSERT_TRUE(row_590);
+    QLineEdit* body = shown_entry(dialog, "_junk_body_var");
+    press_keys(body, {{Qt::Key_End, Qt::NoModifier}});
+    orb::testing::type_text(body, QStringLiteral(" zmieniona"));
+
+    const QRect last = list->visualItemRect(list->item(list->count() - 1));
+    const QPoint below(last.center().x(), last.bottom() + 4);
+    ASSERT_FALSE(list->indexAt(below).isValid());
+    ASSERT_TRUE(list->viewport()->rect().contains(below));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, below);
+    EXPECT_EQ(list->selectedItems(), QList<QListWidgetItem*>{row_590}) << "the empty area";
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      list->visualItemRect(row_590).center());
+    EXPECT_EQ(list->selectedItems(), QList<QListWidgetItem*>{row_590}) << "Ctrl+click on the chosen row";
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_EQ(list->selectedItems(), QList<QListWidgetItem*>{row_590}) << "Ctrl+Space on the chosen row";
+    EXPECT_EQ(body->text(), QStringLiteral("$a Pierwsza uwaga zmieniona"));
+    EXPECT_EQ(dialog.context().form.value(u"_junk_tag_var"), QStringLiteral("590"));
+
+    orb::editor::testing::click_handler(dialog, QStringLiteral("_junk_save_edit"));
+    EXPECT_TRUE(boxes.seen().empty());
+    EXPECT_EQ(saved_values(dialog.rec(), QStringLiteral("590"), QLatin1Char('a')), CHANGED);
+    // The listing after the edit clears the edit row, as every listing does.
+    EXPECT_EQ(body->text(), QString());
+
+    choose_row(dialog, "599");
+    EXPECT_EQ(body->text(), QStringLiteral("$a Pole do 008"));
 }

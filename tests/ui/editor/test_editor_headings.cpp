@@ -5,6 +5,8 @@
 #include <QApplication>
 
 #include <QLineEdit>
+#include <QTabWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "editor_lists_test_support.h"
@@ -351,6 +353,123 @@ TEST_F(HeadingVerification, AnEditorGoneWhileAWindowIsOpenTakesItsWindowsWithIt)
     // The verification window must not outlive the editor with callbacks into it.
     harness.reset();
     EXPECT_TRUE(w.isNull());
+}
+
+// The form stays bound to the row it shows while the verification rewrites or moves other headings:
+// the row stays chosen, the typing stays, and "Aktualizuj" writes it into that heading.
+TEST_F(HeadingVerification, TheChosenHeadingStaysChosenThroughOtherHeadingsCorrectionsAndMoves) {
+    svc.add_authority(q("a3"), q("150"), {sub('a', q("Psy domowe."))});
+    svc.set_suggests(q("Powieść"),
+                     {{"genre_descriptor", {FakeAuthorityService::descriptor(q("Powieść"), q("g1"))}}});
+    put("650", {h650("Powieść"), h650("Koty"), h650("Psy", "a3")});
+    h().select(q("_650_list"), 1);
+    ASSERT_EQ(h().value(q("_650_a_var")), q("Koty"));
+    h().set(q("_650_a_var"), q("Koty x"));
+
+    HeadingVerifyDialog* w = open("650");
+    ASSERT_TRUE(w);
+    press(w, "apply_button");
+    ASSERT_EQ(h().rows(q("_650_list")),
+              (QStringList{q("$a Powieść"), q("$a Koty"), q("$a Psy domowe $1 a3")}));
+    EXPECT_EQ(h().selected(q("_650_list")), 1) << "\"Zastosuj\"";
+    EXPECT_EQ(h().value(q("_650_a_var")), q("Koty x"));
+
+    w = open("650");
+    ASSERT_TRUE(w);
+    press(w, "move_button");
+    ASSERT_EQ(h().rows(q("_650_list")), (QStringList{q("$a Koty"), q("$a Psy domowe $1 a3")}));
+    EXPECT_EQ(h().selected(q("_650_list")), 0) << "the move of the heading before it";
+    EXPECT_EQ(h().value(q("_650_a_var")), q("Koty x"));
+
+    h().press(q("_650_update"));
+    EXPECT_EQ(h().rows(q("_650_list")), (QStringList{q("$a Koty x."), q("$a Psy domowe $1 a3")}));
+    EXPECT_EQ(h().rows(q("_655_list")), QStringList{q("$a Powieść")});
+}
+
+// A correction of the chosen heading itself shows in its form as one step of the entries' undo
+// history, the typing before it kept behind it.
+TEST_F(HeadingVerification, ACorrectionOfTheChosenHeadingShowsInItsFormAsOneUndoStep) {
+    svc.add_authority(q("a3"), q("150"), {sub('a', q("Psy domowe."))});
+    put("650", {h650("Koty"), h650("Psy", "a3")});
+    h().window->resize(EDITOR_WIDTH, EDITOR_HEIGHT);
+    h().window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(h().window.get()));
+    auto* notebook = h().ctx->widgets.get<QTabWidget>(q("notebook"));
+    for (int i = 0; i < notebook->count(); ++i) {
+        if (notebook->tabText(i) == q("Hasła")) notebook->setCurrentIndex(i);
+    }
+    QListWidget* list = h().box(q("_650_list"));
+    QApplication::processEvents();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    auto* entry = h().ctx->widgets.get<QLineEdit>(q("_650_a_var"));
+    ASSERT_EQ(entry->text(), q("Psy"));
+    entry->setFocus();
+    QTest::keyClick(entry, Qt::Key_End);
+    orb::testing::type_text(entry, q(" x"));
+
+    HeadingVerifyDialog* w = open("650");
+    ASSERT_TRUE(w);
+    press(w, "apply_button");
+    EXPECT_EQ(h().selected(q("_650_list")), 1);
+    EXPECT_EQ(entry->text(), q("Psy domowe"));
+    EXPECT_EQ(h().value(q("_650_1_var")), q("a3"));
+    entry->setFocus();
+    QTest::keyClick(entry, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(entry->text(), q("Psy x")) << "one Ctrl+Z takes the correction back";
+    QTest::keyClick(entry, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(entry->text(), q("Psy")) << "the next one the typing";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Thesauri: the second indicator names the source of a heading
+// ---------------------------------------------------------------------------------------------
+
+MarcRecord with_headings(QList<MarcField> headings) {
+    return orb::testing::record_of(QList<MarcField>{MarcField::control(q("001"), q("VKR1")),
+                                                    heading("245", '1', '0', {sub('a', q("Koty."))})} +
+                                   headings);
+}
+
+QStringList lines_of(const MarcRecord& record, const char* tag) {
+    QStringList out;
+    for (const QString& line : MarcThinker().to_mnemonic(record).split(QLatin1Char('\n'))) {
+        if (line.mid(1, 3) == q(tag)) out.append(line);
+    }
+    return out;
+}
+
+// After a loaded LCSH heading the form still makes DBN headings: second indicator 7 and $2 DBN,
+// while the LCSH one is saved as loaded, in its place.
+TEST(EditorHeadingsThesauri, AHeadingAddedAfterALoadedLcshOneIsADbnOne) {
+    ListsHarness h(with_headings({heading("650", ' ', '0', {sub('a', q("Cats")), sub('v', q("Fiction."))})}));
+    EXPECT_EQ(h.value(q("ind650_2_var")), q("7"));
+    h.set(q("_650_a_var"), q("Koty"));
+    h.press(q("_650_add"));
+    h.press(q("_apply_and_refresh"));
+    EXPECT_EQ(lines_of(h.ctx->rec, "650"),
+              (QStringList{q("=650   0 $aCats $vFiction."), q("=650   7 $aKoty. $2DBN")}));
+}
+
+// "Aktualizuj" keeps the updated heading's own second indicator and gives $2 DBN only where it
+// leaves room for a source code.
+TEST(EditorHeadingsThesauri, AnUpdatedHeadingKeepsItsOwnSecondIndicator) {
+    struct Case {
+        char ind2;
+        const char* saved;
+    };
+    const Case cases[] = {
+        {'0', "=650   0 $aPsy."},       {'2', "=650   2 $aPsy."},       {'6', "=650   6 $aPsy."},
+        {'4', "=650   4 $aPsy. $2DBN"}, {'7', "=650   7 $aPsy. $2DBN"}, {' ', "=650     $aPsy. $2DBN"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("second indicator '") + c.ind2 + "'");
+        ListsHarness h(with_headings({heading("650", ' ', c.ind2, {sub('a', q("Dogs"))})}));
+        h.select(q("_650_list"), 0);
+        h.set(q("_650_a_var"), q("Psy"));
+        h.press(q("_650_update"));
+        h.press(q("_apply_and_refresh"));
+        EXPECT_EQ(lines_of(h.ctx->rec, "650"), QStringList{q(c.saved)});
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -174,7 +174,6 @@ struct RuleCase {
     bool cleared_after_add;  // else the form is kept
     EmptyUpdate empty_update;
     const char* empty_line;  // the row after an empty update that replaces
-    bool reselects;
     bool cleared_after_remove;
 };
 
@@ -187,7 +186,6 @@ TEST(EditorListsEngine, RulesOfEveryMember) {
          false,
          EmptyUpdate::Nothing,
          "",
-         false,
          false},
         {"380",
          {{"_380_a_var", "Mapa"}},
@@ -196,7 +194,6 @@ TEST(EditorListsEngine, RulesOfEveryMember) {
          false,
          EmptyUpdate::Nothing,
          "",
-         true,
          true},
         {"490",
          {{"_490_a_var", "Seria"}},
@@ -205,7 +202,6 @@ TEST(EditorListsEngine, RulesOfEveryMember) {
          true,
          EmptyUpdate::Replaces,
          "(bez nazwy) [ind1=1]",
-         false,
          true},
         {"910",
          {{"_910_a_var", "Wojna"}},
@@ -214,17 +210,8 @@ TEST(EditorListsEngine, RulesOfEveryMember) {
          true,
          EmptyUpdate::Replaces,
          "(bez deskryptora)",
-         false,
          true},
-        {"045",
-         {{"_045_b_var", "1914"}},
-         "1915",
-         {{"_045_b_var", ""}},
-         true,
-         EmptyUpdate::Message,
-         "",
-         false,
-         true},
+        {"045", {{"_045_b_var", "1914"}}, "1915", {{"_045_b_var", ""}}, true, EmptyUpdate::Message, "", true},
         {"700",
          {{"_700_a_var", "Lis, Adam"}},
          "Kot, Ewa",
@@ -232,17 +219,8 @@ TEST(EditorListsEngine, RulesOfEveryMember) {
          true,
          EmptyUpdate::Replaces,
          "(bez nazwy)",
-         false,
          true},
-        {"080",
-         {{"_080_a_var", "821"}},
-         "82-3",
-         {{"_080_a_var", ""}},
-         true,
-         EmptyUpdate::Nothing,
-         "",
-         false,
-         true},
+        {"080", {{"_080_a_var", "821"}}, "82-3", {{"_080_a_var", ""}}, true, EmptyUpdate::Nothing, "", true},
         {"710",
          {{"_710_a_var", "Znak"}},
          "Iskry",
@@ -250,7 +228,6 @@ TEST(EditorListsEngine, RulesOfEveryMember) {
          true,
          EmptyUpdate::Replaces,
          "(bez instytucji) [ind1=2 ind2= ]",
-         false,
          true},
         {"711",
          {{"_711_a_var", "Zjazd"}},
@@ -259,7 +236,6 @@ TEST(EditorListsEngine, RulesOfEveryMember) {
          true,
          EmptyUpdate::Replaces,
          "(bez nazwy) [ind1=2 ind2= ]",
-         false,
          true},
         {"730",
          {{"_730_a_var", "Biblia"}},
@@ -268,7 +244,6 @@ TEST(EditorListsEngine, RulesOfEveryMember) {
          true,
          EmptyUpdate::Replaces,
          "(bez tytułu) [ind1=0 ind2= ]",
-         false,
          true},
         {"600",
          {{"_600_a_var", "Lis, Adam"}},
@@ -277,7 +252,6 @@ TEST(EditorListsEngine, RulesOfEveryMember) {
          true,
          EmptyUpdate::Nothing,
          "",
-         true,
          true},
         {"648",
          {{"_648_a_var", "1939-1945"}},
@@ -286,17 +260,8 @@ TEST(EditorListsEngine, RulesOfEveryMember) {
          true,
          EmptyUpdate::Nothing,
          "",
-         true,
          true},
-        {"650",
-         {{"_650_a_var", "Koty"}},
-         "Psy",
-         {{"_650_a_var", ""}},
-         true,
-         EmptyUpdate::Nothing,
-         "",
-         true,
-         true},
+        {"650", {{"_650_a_var", "Koty"}}, "Psy", {{"_650_a_var", ""}}, true, EmptyUpdate::Nothing, "", true},
         {"651",
          {{"_651_a_var", "Polska"}},
          "Kraków",
@@ -304,7 +269,6 @@ TEST(EditorListsEngine, RulesOfEveryMember) {
          true,
          EmptyUpdate::Nothing,
          "",
-         true,
          true},
         {"655",
          {{"_655_a_var", "Powieść"}},
@@ -313,7 +277,6 @@ TEST(EditorListsEngine, RulesOfEveryMember) {
          true,
          EmptyUpdate::Nothing,
          "",
-         true,
          true},
         {"800",
          {{"_series_form_vars:800:a", "Lis, Adam"}},
@@ -322,7 +285,6 @@ TEST(EditorListsEngine, RulesOfEveryMember) {
          true,
          EmptyUpdate::Nothing,
          "",
-         true,
          true},
         {"830",
          {{"_series_form_vars:830:a", "Seria"}},
@@ -331,7 +293,6 @@ TEST(EditorListsEngine, RulesOfEveryMember) {
          true,
          EmptyUpdate::Nothing,
          "",
-         true,
          true},
     };
     for (const RuleCase& c : cases) {
@@ -354,20 +315,20 @@ TEST(EditorListsEngine, RulesOfEveryMember) {
         EXPECT_EQ(h.value(probe), c.cleared_after_add ? QString() : probe_value);
 
         // Without a selected row "Aktualizuj" and "Usuń" change nothing.
-        h.box(m.list_box)->clearSelection();
+        h.choose_no_row(m.list_box);
         fill(h.form(), c.entry);
         h.form().set(probe, q(c.other));
         h.press(m.names.update);
         h.press(m.names.remove);
         EXPECT_EQ(h.rows(m.list_box), QStringList{line});
 
-        // Selecting shows the entry; an update with the changed form re-selects the row or not.
+        // Selecting shows the entry; an update with the changed form keeps its row chosen.
         h.select(m.list_box, 0);
         EXPECT_EQ(h.value(probe), probe_value);
         h.form().set(probe, q(c.other));
         h.press(m.names.update);
         EXPECT_NE(h.rows(m.list_box).front(), line);
-        EXPECT_EQ(h.selected(m.list_box), c.reselects ? 0 : -1);
+        EXPECT_EQ(h.selected(m.list_box), 0);
 
         // An emptied form on "Aktualizuj".
         h.select(m.list_box, 0);
@@ -725,6 +686,103 @@ TEST(EditorListsWindow, AClickOnTheChosenRowKeepsWhatWasTypedAndItsUndo) {
         entry->setFocus();
         QTest::keyClick(entry, Qt::Key_Z, Qt::ControlModifier);
         EXPECT_EQ(entry->text(), loaded) << "Ctrl+Z takes the typing back";
+    }
+}
+
+}  // namespace
+}  // namespace orb::editor::lists_test
+
+namespace orb::editor::lists_test {
+namespace {
+
+// A form stays bound to the row it shows: a click in the list's empty area below its rows, or a
+// Ctrl+click on the chosen row (which would deselect it), changes no choice and no form, and neither
+// does a rebuild ("Odśwież podgląd" redraws the series lists); "Aktualizuj" then writes what was
+// typed into that very row. A click on another row shows that row.
+TEST(EditorListsWindow, AClickBesideTheRowsLeavesTheFormBoundToItsRow) {
+    struct Case {
+        const char* tag;
+        const char* tab;
+        const char* var;  // the form's entry that is typed into
+        const char* first;
+        const char* second;
+        const char* typed_line;  // the first row's line after "Aktualizuj"
+    };
+    const Case cases[] = {
+        {"650", "Hasła", "_650_a_var", "Koty", "Psy", "$a Koty x."},
+        {"700", "Autorzy", "_700_a_var", "Lis, Adam", "Kot, Ewa", "Lis, Adam x"},
+        {"830", "Serie", "_series_form_vars:830:a", "Seria A", "Seria B", "0# $a Seria A x"},
+        {"910", "Hasła", "_910_a_var", "Morze", "Góry", "Morze x"},
+        {"246", "Opis", "_246_a_var", "Hura!", "Psy!", "Hura! x. [ind1=1 ind2=0]"},
+    };
+    ListsHarness h;
+    h.window->resize(EDITOR_WIDTH, EDITOR_HEIGHT);
+    h.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(h.window.get()));
+    auto* notebook = h.ctx->widgets.get<QTabWidget>(q("notebook"));
+    ASSERT_TRUE(notebook);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        const ListMember* member = find_list_member(q(c.tag));
+        ASSERT_TRUE(member);
+        for (int i = 0; i < notebook->count(); ++i) {
+            if (notebook->tabText(i) == q(c.tab)) notebook->setCurrentIndex(i);
+        }
+        for (const char* value : {c.first, c.second}) {
+            h.set(q(c.var), q(value));
+            h.press(member->names.add);
+        }
+        QListWidget* list = h.box(member->list_box);
+        auto* entry = h.ctx->widgets.get<QLineEdit>(q(c.var));
+        ASSERT_TRUE(list && entry);
+        ASSERT_EQ(list->count(), 2);
+        QApplication::processEvents();
+        const QStringList second_line{h.rows(member->list_box).at(1)};
+        auto row_point = [list](int row) { return list->visualItemRect(list->item(row)).center(); };
+        const QPoint below(row_point(1).x(), list->visualItemRect(list->item(1)).bottom() + 4);
+        ASSERT_FALSE(list->indexAt(below).isValid());
+        ASSERT_TRUE(list->viewport()->rect().contains(below)) << "no empty area to click";
+
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row_point(0));
+        ASSERT_EQ(h.selected(member->list_box), 0);
+        ASSERT_EQ(entry->text(), q(c.first));
+        entry->setFocus();
+        QTest::keyClick(entry, Qt::Key_End);
+        orb::testing::type_text(entry, q(" x"));
+        const QString typed = entry->text();
+
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, below);
+        EXPECT_EQ(h.selected(member->list_box), 0) << "the empty area";
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, row_point(0));
+        EXPECT_EQ(h.selected(member->list_box), 0) << "Ctrl+click on the chosen row";
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Space, Qt::ControlModifier);
+        EXPECT_EQ(h.selected(member->list_box), 0) << "Ctrl+Space on the chosen row";
+        h.press(q("_apply_and_refresh"));
+        EXPECT_EQ(h.selected(member->list_box), 0) << "the rebuild";
+        EXPECT_EQ(entry->text(), typed);
+        entry->setFocus();
+        QTest::keyClick(entry, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(entry->text(), q(c.first)) << "the typing is still the entry's last step";
+        QTest::keyClick(entry, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(entry->text(), typed);
+
+        h.press(member->names.update);
+        EXPECT_EQ(h.rows(member->list_box), QStringList{q(c.typed_line)} + second_line);
+        EXPECT_EQ(h.selected(member->list_box), 0) << "\"Aktualizuj\" keeps its row chosen";
+
+        // The guard: another row shows that row.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row_point(1));
+        EXPECT_EQ(h.selected(member->list_box), 1);
+        EXPECT_EQ(entry->text(), q(c.second));
+
+        // "Dodaj" leaves no row chosen (the form made a new entry); "Usuń" removes the chosen one.
+        h.press(member->names.add);
+        EXPECT_EQ(h.selected(member->list_box), -1);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row_point(0));
+        h.press(member->names.remove);
+        EXPECT_EQ(h.selected(member->list_box), -1);
+        EXPECT_EQ(list->count(), 2);
     }
 }
 

@@ -48,7 +48,7 @@ TEST(EditorLoad, PolishNationalLibraryRecordsFillTheForms) {
         {0, "_note_500_text", "Publ. klubu \"Świat Książki\" nr 5374."},
         {0, "_080_ind1_var", ""},  // a blank indicator is shown as empty
         {0, "ind650_1_var", ""},
-        {0, "ind650_2_var", "9"},
+        {0, "ind650_2_var", "7"},  // the heading form's own, whatever the first 650 has
         {0, "ind600_1_var", "1"},  // no 600: the form's own values stay
         {0, "ind600_2_var", "7"},
         {0, "_386_country_var", "Literatura polska"},
@@ -84,8 +84,8 @@ TEST(EditorLoad, PolishNationalLibraryRecordsFillTheForms) {
         {7, "isbn_var", "83-86868-40-6 (nid.)"},
         {7, "lang_h_var", "(eng)"},
         {7, "_note_546_text", "puola."},
-        {7, "ind650_2_var", "4"},
-        {7, "ind651_2_var", "4"},
+        {7, "ind650_2_var", "7"},
+        {7, "ind651_2_var", "7"},
         {7, "author_100_a", "Austen, Jane"},
         {7, "phys300_a_var", "350 s"},
         {9, "isbn920_var", "83-921322-2-X"},
@@ -328,7 +328,7 @@ TEST(EditorLoad, ListsHoldTheRecordsEntries) {
     EXPECT_EQ(form._910_items, (QList<Marc910Item>{{"Miłość"}}));
     EXPECT_EQ(form._380_items.size(), 1);
     EXPECT_EQ(form.value(u"ind600_1_var"), "1");
-    EXPECT_EQ(form.value(u"ind600_2_var"), "4");
+    EXPECT_EQ(form.value(u"ind600_2_var"), "7");  // the first 600 has 4
     EXPECT_EQ(form.value(u"ind655_1_var"), "");
 
     // Headings and the other field lists hold copies with identities of their own.

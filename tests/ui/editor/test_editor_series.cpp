@@ -271,6 +271,60 @@ TEST(EditorSeries, NormaliseButtonAndTheRebuildsCallRewriteTheTextAndTheBox) {
     EXPECT_EQ(series_lines(bare.form, q("830")), QStringList{q("$a Seria")});
 }
 
+// The rebuild normalises the series entries and redraws their lists: the chosen entry stays chosen
+// at its place among the entries kept, without being shown afresh, so "Aktualizuj" after it
+// changes that entry; a chosen entry the normalisation drops leaves no row chosen.
+TEST(EditorSeries, TheRebuildKeepsTheChosenEntryAtItsPlaceAmongTheKeptOnes) {
+    const MarcRecord record = orb::testing::record_of(
+        {MarcField::control(q("001"), q("VKR1")),
+         MarcField::data_field(q("245"), QLatin1Char('1'), QLatin1Char('0'), {sub('a', q("Koty."))}),
+         MarcField::data_field(q("830"), QLatin1Char(' '), QLatin1Char('0'), {sub('x', q("1234-5678"))}),
+         MarcField::data_field(q("830"), QLatin1Char(' '), QLatin1Char('0'), {sub('a', q("Seria A"))}),
+         MarcField::data_field(q("830"), QLatin1Char(' '), QLatin1Char('0'), {sub('a', q("Seria B"))})});
+    const QString box = q("_series_listboxes:830");
+    const QString a = q("_series_form_vars:830:a");
+    {
+        ListsHarness h(record);
+        ASSERT_EQ(h.rows(box), (QStringList{q("$x 1234-5678"), q("$a Seria A"), q("$a Seria B")}));
+        h.select(box, 2);
+        ASSERT_EQ(h.value(a), q("Seria B"));
+        h.set(a, q("Seria B x"));
+        h.press(q("_apply_and_refresh"));
+        EXPECT_EQ(h.rows(box), (QStringList{q("$a Seria A"), q("$a Seria B")}));
+        EXPECT_EQ(h.selected(box), 1);
+        EXPECT_EQ(h.value(a), q("Seria B x"));
+        h.press(q("_series_update:830"));
+        EXPECT_EQ(h.rows(box), (QStringList{q("$a Seria A"), q("$a Seria B x")}));
+    }
+    {
+        ListsHarness h(record);
+        h.select(box, 0);
+        h.press(q("_apply_and_refresh"));
+        EXPECT_EQ(h.selected(box), -1) << "the chosen entry was dropped";
+        h.set(a, q("Seria C"));
+        h.press(q("_series_update:830"));
+        EXPECT_EQ(h.rows(box), (QStringList{q("$a Seria A"), q("$a Seria B")}));
+    }
+}
+
+// "Szablon 800 z 490" empties the 800 form: it stands for no row any more, so typing into it and
+// "Aktualizuj" change no entry.
+TEST(EditorSeries, TheTemplateLeavesNo800RowChosen) {
+    ListsHarness h;
+    MessageBoxCatcher boxes;
+    const QString box = q("_series_listboxes:800");
+    h.set(q("_series_form_vars:800:a"), q("Lis, Adam"));
+    h.press(q("_series_add:800"));
+    h.select(box, 0);
+    h.set(q("_490_a_var"), q("Seria"));
+    h.press(q("_490_to_800_template"));
+    ASSERT_EQ(h.rows(box), (QStringList{q("1# $a Lis, Adam"), q("1# $t Seria")}));
+    EXPECT_EQ(h.selected(box), -1);
+    h.set(q("_series_form_vars:800:a"), q("Kot, Ewa"));
+    h.press(q("_series_update:800"));
+    EXPECT_EQ(h.rows(box), (QStringList{q("1# $a Lis, Adam"), q("1# $t Seria")}));
+}
+
 struct TemplateCase {
     const char* what;
     const char* a;
