@@ -190,6 +190,12 @@ class UserInputDropped : public QObject {
     }
 };
 
+// A search's candidate (and a review-list draft, "Fostra/RAW") comes from the catalogue or from the
+// National Library, by its source label.
+RecordOrigin origin_of_candidate(const QString& source) {
+    return is_catalogue_source(source) ? RecordOrigin::Catalogue : RecordOrigin::NationalLibrary;
+}
+
 QLabel* plain_label(const QString& text, QWidget* parent = nullptr) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -679,11 +685,9 @@ void App::_on_search_candidates(const SearchOutcome& outcome) {
         SearchCandidate& c = candidates[i];
         try {
             if (!c.parsed) c.parsed = parse_first_record(c.data);
-            const bool from_catalogue = is_catalogue_source(c.meta.value(QStringLiteral("source")));
-            holdings_.came_in(
-                form_as_it_goes(from_catalogue ? RecordOrigin::Catalogue : RecordOrigin::NationalLibrary,
-                                c.parsed->record, c.data),
-                from_catalogue);
+            const RecordOrigin origin = origin_of_candidate(c.meta.value(QStringLiteral("source")));
+            holdings_.came_in(form_as_it_goes(origin, c.parsed->record, c.data),
+                              origin == RecordOrigin::Catalogue);
         } catch (const UserError&) {
             // Unreadable: never loaded.
         }
@@ -735,8 +739,7 @@ void App::_on_search_done(const QString& isbn, const QString& bn_id, const std::
         return;
     }
     holdings_.another_record();
-    const RecordOrigin origin =
-        is_catalogue_source(source_label) ? RecordOrigin::Catalogue : RecordOrigin::NationalLibrary;
+    const RecordOrigin origin = origin_of_candidate(source_label);
     // The loaded record replaces whatever the editor left as the output record; the field list shows
     // a record object of its own, parsed from these very bytes.
     record_.load({.origin = origin,

@@ -212,7 +212,8 @@ class App : public QMainWindow {
     void _on_open_about_dialog();
 
     // The editor's start: the record it edits (nothing: a new record), "edit" or "create", and the
-    // ISBN it is prefilled with.
+    // ISBN it is prefilled with: the ISBN entry, cleaned, for a new record or for the record its own
+    // ISBN search brought while the entry still reads that ISBN; else empty (the record's own 020).
     struct EditorStart {
         std::optional<MarcRecord> record;
         QString mode;
