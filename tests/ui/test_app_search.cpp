@@ -22,6 +22,7 @@
 #include "marc/marc_rules.h"
 #include "ui/app.h"
 #include "ui/editor/marc_editor.h"
+#include "ui/editor/test_editor_apply_support.h"
 #include "ui/source_choice.h"
 #include "ui/whole_file.h"
 
@@ -614,7 +615,7 @@ TEST_F(MainWindowSearch, TheEditorsIsbnIsTheRecordsOwnUnlessItsIsbnSearchBrought
         ->set_subfields({{QLatin1Char('a'), QStringLiteral("9788373115307")}});
     const QByteArray changed_bytes = iso2709::write(changed);
 
-    enum class Step { SearchIsbn, SearchId, TypeIsbn, LoadFile, LoadDraft, Send, Edited };
+    enum class Step { SearchIsbn, SearchId, TypeIsbn, LoadFile, LoadDraft, Send, Edited, RoundTrip };
     struct Case {
         const char* what;
         std::vector<std::pair<Step, const char*>> steps;
@@ -634,8 +635,11 @@ TEST_F(MainWindowSearch, TheEditorsIsbnIsTheRecordsOwnUnlessItsIsbnSearchBrought
         {"the next book's ISBN typed and not searched",
          {{Step::SearchIsbn, "8324700889"}, {Step::TypeIsbn, "837311530X"}},
          "8324700889"},
-        {"a round trip that changed the editor's ISBN, then reopening",
+        {"an editor's result with another ISBN, then reopening",
          {{Step::SearchIsbn, "8324700889"}, {Step::Edited, ""}},
+         "9788373115307"},
+        {"a round trip that changed the editor's ISBN, then reopening",
+         {{Step::SearchIsbn, "8324700889"}, {Step::RoundTrip, "9788373115307"}},
          "9788373115307"},
         {"an ISBN search, then a send: still its ISBN",
          {{Step::SearchIsbn, "8324700889"}, {Step::Send, ""}},
@@ -643,6 +647,9 @@ TEST_F(MainWindowSearch, TheEditorsIsbnIsTheRecordsOwnUnlessItsIsbnSearchBrought
         // Guards: the search's own answer, its 020 written otherwise, and nothing loaded.
         {"the search's own answer with its 020 written otherwise",
          {{Step::SearchIsbn, "83-86868-40-6"}},
+         "8386868406"},
+        {"its untouched round trip writes the search's ISBN over it",
+         {{Step::SearchIsbn, "83-86868-40-6"}, {Step::RoundTrip, ""}},
          "8386868406"},
         {"nothing loaded: the entry", {{Step::TypeIsbn, "83-247-0088-9"}}, "8324700889"},
     };
@@ -683,6 +690,26 @@ TEST_F(MainWindowSearch, TheEditorsIsbnIsTheRecordsOwnUnlessItsIsbnSearchBrought
                 case Step::Edited:
                     hold_edited(changed_bytes);
                     break;
+                case Step::RoundTrip: {
+                    // "Edytuj MARC21", the ISBN typed over when given, "Zapisz (zamknij)".
+                    const QString typed = QString::fromLatin1(text);
+                    WindowCatcher<editor::MarcEditorDialog> editors([&](editor::MarcEditorDialog* dialog) {
+                        // The other required rows filled; the ISBN entry as it opened, or typed over.
+                        const QString opened = dialog->context().form.value(u"isbn_var");
+                        editor::testing::fill_required(dialog->context().form);
+                        dialog->context().form.set(u"isbn_var", typed.isEmpty() ? opened : typed);
+                        dialog->context().widgets.get<QPushButton>(QStringLiteral("_on_save"))->click();
+                        if (dialog->isVisible())
+                            dialog->context().widgets.get<QPushButton>(QStringLiteral("_on_cancel"))->click();
+                    });
+                    click(Control::EditMarc);
+                    ASSERT_EQ(editors.count(), 1);
+                    ASSERT_TRUE(window->manual_override());
+                    const MarcField* f020 = window->out_record()->first_field(QStringLiteral("020"));
+                    ASSERT_TRUE(f020);
+                    EXPECT_EQ(f020->first_value(QLatin1Char('a')), QString::fromLatin1(c.shown));
+                    break;
+                }
             }
         }
         QString shown;
