@@ -67,21 +67,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (orb::iso2709::write(again) != written) fail("write-parse-write gives other bytes");
 
     // The records of a file in turn: the first is the first record, each one's bytes are its own
-    // record, and they, what could not be read and the trailing blanks make up the bytes in order.
+    // record where they stand, only bytes below 0x21 stand between two records, and the rest (or,
+    // without one, bytes below 0x21 alone) follows the last.
     const orb::iso2709::RecordsRead all = orb::iso2709::read_records(bytes);
     if (all.records.isEmpty() || all.records.first().record.fields() != parsed.fields())
         fail("the records of a file do not start with its first record");
-    QByteArray joined;
+    const auto filler_only = [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+            if (!orb::iso2709::is_filler_byte(bytes.at(i))) return false;
+        }
+        return true;
+    };
+    qsizetype end = 0;
     for (const orb::iso2709::RecordRead& r : all.records) {
         if (orb::iso2709::read_first(r.bytes).fields() != r.record.fields())
             fail("a record's own bytes read otherwise");
-        joined += r.bytes;
+        if (r.at < end || bytes.mid(r.at, r.bytes.size()) != r.bytes) fail("a record is not where it stands");
+        if (!filler_only(end, r.at)) fail("bytes other than filler between two records");
+        end = r.at + r.bytes.size();
     }
-    joined += all.rest;
-    if (!bytes.startsWith(joined)) fail("the records and the rest are not the bytes in order");
-    for (qsizetype i = joined.size(); i < bytes.size(); ++i) {
-        const char c = bytes.at(i);
-        if (c != ' ' && c != '\r' && c != '\n') fail("bytes after the records left out");
+    if (all.records.first().at != 0) fail("the first record does not start the bytes");
+    if (!all.rest.isEmpty()) {
+        if (bytes.mid(end) != all.rest) fail("the rest is not what follows the last record");
+        if (filler_only(end, bytes.size())) fail("filler alone after the last record taken for a rest");
+    } else if (!filler_only(end, bytes.size())) {
+        fail("bytes after the records left out");
     }
     return 0;
 }

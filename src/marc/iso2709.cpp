@@ -172,7 +172,8 @@ MarcRecord read_first(const QByteArray& bytes) {
 
 RecordsRead read_records(const QByteArray& bytes) {
     RecordsRead out;
-    qsizetype at = 0;
+    qsizetype at = 0;   // where the next record may start
+    qsizetype end = 0;  // the end of the last record read
     while (at < bytes.size()) {
         // A view of what is left, not a copy: a file of many records is read in one pass.
         const QByteArray left = QByteArray::fromRawData(bytes.constData() + at, bytes.size() - at);
@@ -183,14 +184,16 @@ RecordsRead read_records(const QByteArray& bytes) {
             record = read_first(left);
         } catch (const InputError&) {
             if (out.records.isEmpty()) throw;
-            const bool only_blanks = std::all_of(left.begin(), left.end(),
-                                                 [](char c) { return c == ' ' || c == '\r' || c == '\n'; });
-            if (!only_blanks) out.rest = QByteArray(left.constData(), left.size());
+            // Past the filler bytes, no record: what follows the last record stays as it is.
+            out.rest = bytes.mid(end);
             break;
         }
         const int length = digits_at(left.constData(), 5);  // read_first checked it
-        out.records.append({std::move(record), QByteArray(left.constData(), length)});
+        out.records.append({std::move(record), QByteArray(left.constData(), length), at});
         at += length;
+        end = at;
+        // A DOS end-of-file byte, NUL padding or a line break between records belongs to neither.
+        while (at < bytes.size() && is_filler_byte(bytes.at(at))) ++at;
     }
     if (out.records.isEmpty()) fail_read();
     return out;

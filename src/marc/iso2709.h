@@ -31,22 +31,30 @@ inline constexpr const char* READER_NAME = "czytnik ISO 2709 Orbisca";
 // The first record of the bytes. Throws InputError when there is none or it cannot be read.
 MarcRecord read_first(const QByteArray& bytes);
 
-// One record of several, with its own bytes.
+// One record of several, with its own bytes and where they stand in the bytes read.
 struct RecordRead {
     MarcRecord record;
     QByteArray bytes;
+    qsizetype at = 0;
 };
-// The records of the bytes, read in turn, each by its leader's length.
+// The records of the bytes, read in turn, each by its leader's length. Bytes below 0x21 (NUL, the
+// control characters, a DOS end-of-file 0x1A, the separators 0x1D-0x1F, tabs, blanks, line breaks)
+// that stand between two records or after the last are no record's: the reader goes on past them
+// to the next record, and after the last they are no part of anything read.
 struct RecordsRead {
-    QList<RecordRead> records;  // the first one always
-    // The bytes from the first place after the first record where no record can be read on, as
-    // they are; blanks and line breaks after the last record are none.
+    QList<RecordRead> records;  // the first one always, at the start of the bytes
+    // The bytes from the end of the last record read, as they are, when what follows it is no
+    // record and not only bytes below 0x21; else empty.
     QByteArray rest;
 };
 
 // Every record of the bytes in turn (a file of several records). Throws InputError, as read_first,
-// when the first cannot be read; what cannot be read after it is `rest`.
+// when the first cannot be read; what cannot be read after the records is `rest`.
 RecordsRead read_records(const QByteArray& bytes);
+
+// Whether the byte is one that stands between or after records without being part of any: below
+// 0x21.
+inline bool is_filler_byte(char c) { return static_cast<unsigned char>(c) < 0x21; }
 
 // The record as one ISO 2709 record. Throws InputError when the record cannot be written exactly.
 QByteArray write(const MarcRecord& record);

@@ -36,7 +36,7 @@ std::optional<QByteArray> content_of(const CatalogueRecord& form) {
     } catch (const UserError&) {
         return content_of(form.record);
     }
-    if (read.records.size() == 1 && read.rest.isEmpty()) return content_of(form.record);
+    if (!holds_several_records(read)) return content_of(form.record);
     QByteArray content;
     for (const iso2709::RecordRead& one : read.records) {
         const std::optional<QByteArray> own = content_of(one.record);
@@ -49,31 +49,71 @@ std::optional<QByteArray> content_of(const CatalogueRecord& form) {
     return content;
 }
 
-CatalogueRecord edited_form(const CatalogueRecord& edited, const QByteArray& loaded) {
-    iso2709::RecordsRead file;
+bool holds_several_records(const iso2709::RecordsRead& read) {
+    return read.records.size() > 1 || !read.rest.isEmpty();
+}
+
+bool holds_several_records(const QByteArray& bytes) {
     try {
-        if (iso2709::read_records(edited.bytes).records.size() > 1) return edited;
-        file = iso2709::read_records(loaded);
+        return holds_several_records(iso2709::read_records(bytes));
+    } catch (const UserError&) {
+        return false;
+    }
+}
+
+QByteArray first_record_alone(const QByteArray& bytes) {
+    try {
+        const iso2709::RecordsRead read = iso2709::read_records(bytes);
+        if (read.records.first().bytes.size() != bytes.size()) return read.records.first().bytes;
+    } catch (const UserError&) {
+        // No record to take apart.
+    }
+    return bytes;
+}
+
+namespace {
+
+// The first record written anew, then what follows it in the bytes read: the later records with
+// the filler bytes between them, and the rest. The filler after the last record is left out.
+QByteArray with_first_record(const MarcRecord& first, const QByteArray& bytes,
+                             const iso2709::RecordsRead& read) {
+    QByteArray out = iso2709::write(first);
+    const iso2709::RecordRead& head = read.records.first();
+    const iso2709::RecordRead& last = read.records.last();
+    const qsizetype from = head.at + head.bytes.size();
+    out += bytes.mid(from, last.at + last.bytes.size() - from);
+    out += read.rest;
+    return out;
+}
+
+}  // namespace
+
+CatalogueRecord edited_form(const CatalogueRecord& edited, const CatalogueRecord& opened_on) {
+    iso2709::RecordsRead opened;
+    try {
+        if (holds_several_records(iso2709::read_records(edited.bytes))) return edited;
+        opened = iso2709::read_records(opened_on.bytes);
     } catch (const UserError&) {
         return edited;
     }
-    if (file.records.size() == 1 && file.rest.isEmpty()) return edited;
-    const MarcRecord& first = file.records.first().record;
+    if (!holds_several_records(opened)) return edited;
+    // Unchanged but for the 005 the editor stamps: the window keeps the form it had.
     const std::optional<QByteArray> as_edited = written_without_005(edited.record);
-    if (!as_edited || as_edited != written_without_005(first)) return edited;
-    return {first, loaded};
+    if (as_edited && as_edited == written_without_005(opened_on.record)) return opened_on;
+    try {
+        return {edited.record, with_first_record(edited.record, opened_on.bytes, opened)};
+    } catch (const UserError&) {
+        return edited;
+    }
 }
 
 QByteArray with_first_record(const MarcRecord& first, const QByteArray& bytes) {
-    QByteArray out = iso2709::write(first);
     try {
-        const iso2709::RecordsRead read = iso2709::read_records(bytes);
-        for (qsizetype i = 1; i < read.records.size(); ++i) out += read.records.at(i).bytes;
-        out += read.rest;
+        return with_first_record(first, bytes, iso2709::read_records(bytes));
     } catch (const UserError&) {
-        // No record to follow: the record alone.
+        // No record to follow (the failure of writing `first` itself comes again below).
     }
-    return out;
+    return iso2709::write(first);
 }
 
 QString md5_hex(const QByteArray& bytes) {
@@ -249,7 +289,7 @@ FormToGo CatalogueHoldings::form_to_go(const CatalogueRecord& in_window) const {
     // The form as it came, whose digest the catalogue may know; not a new 005's.
     if (in_window.bytes == form->form.bytes) return {in_window};
     // Several records go as they came, whole.
-    if (form->content != content_of(form->form.record)) return {form->form};
+    if (holds_several_records(form->form.bytes)) return {form->form};
     try {
         return {{form->form.record, iso2709::write(form->form.record)}};
     } catch (const UserError&) {

@@ -24,6 +24,7 @@
 #include <optional>
 #include <vector>
 
+#include "marc/iso2709.h"
 #include "marc/marc_record.h"
 
 namespace orb {
@@ -50,17 +51,33 @@ struct CatalogueRecord {
 std::optional<QByteArray> content_of(const MarcRecord& record);
 // The content of what goes: each record of the bytes in turn, read by its leader's length, without
 // its 001 and 005, then the bytes after them that cannot be read as records, as they are; bytes of
-// one record have that record's content. Nothing when a record cannot be written.
+// one record have that record's content. Bytes below 0x21 between the records and after the last
+// are no part of it. Nothing when a record cannot be written.
 std::optional<QByteArray> content_of(const CatalogueRecord& form);
 
-// The record in the window after the editor handed back `edited` for the first record of the loaded
-// bytes: while it differs from that record in its 005 alone, a file of several records stays the
-// loaded file, whole; any other change is the editor's record alone.
-CatalogueRecord edited_form(const CatalogueRecord& edited, const QByteArray& loaded);
+// Whether the bytes are more than their first record: a second record, or bytes after the records
+// that cannot be read as records (bytes below 0x21 between and after them are neither). False for
+// bytes whose first record cannot be read. The one rule of "several records" for every road.
+bool holds_several_records(const iso2709::RecordsRead& read);
+bool holds_several_records(const QByteArray& bytes);
 
-// The bytes with their first record written anew as `first`, the records after it (and whatever
-// follows them) as they are: the 001 a send or a registration gives a file touches its first record
-// only. Throws InputError when `first` cannot be written.
+// The first record's own bytes when the bytes are more than that record (a National Library
+// answer of several records, which goes as its first record alone); else the bytes.
+QByteArray first_record_alone(const QByteArray& bytes);
+
+// The record in the window after the editor handed back `edited` for the form `opened_on` it was
+// opened on (the record and bytes in the window then, a send's or a registration's 001 included).
+// Bytes of several records stay several: the editor's record replaces their first record and the
+// others follow it byte for byte as they stood, with any tail that is part of the content; a round
+// trip that differs from the record it opened on in its 005 alone leaves `opened_on` as it was.
+// Bytes of one record: the editor's record.
+CatalogueRecord edited_form(const CatalogueRecord& edited, const CatalogueRecord& opened_on);
+
+// The bytes with their first record written anew as `first`, the records after it (with the bytes
+// below 0x21 between them) and whatever follows them that is part of the content as they are; the
+// bytes below 0x21 after the last record are left out, so the form written ends at its last record.
+// The 001 a send or a registration gives a file touches its first record only. Throws InputError
+// when `first` cannot be written.
 QByteArray with_first_record(const MarcRecord& first, const QByteArray& bytes);
 
 // The cover a send or a registration carries, as chosen when it starts.

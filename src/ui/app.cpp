@@ -190,6 +190,12 @@ class UserInputDropped : public QObject {
     }
 };
 
+// A search's candidate (and a review-list draft, "Fostra/RAW") comes from the catalogue or from the
+// National Library, by its source label.
+RecordOrigin origin_of_candidate(const QString& source) {
+    return is_catalogue_source(source) ? RecordOrigin::Catalogue : RecordOrigin::NationalLibrary;
+}
+
 QLabel* plain_label(const QString& text, QWidget* parent = nullptr) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -547,13 +553,14 @@ void App::render_record(const MarcRecord& record, const QByteArray& bytes) {
 }
 
 void App::on_field_select() {
-    if (!out_record_) return;
+    const std::optional<MarcRecord>& record = record_.record();
+    if (!record) return;
     const QModelIndexList selected = field_list_->selectionModel()->selectedRows();
     if (selected.isEmpty()) return;
     int first = selected.first().row();
     for (const QModelIndex& index : selected) first = std::min(first, index.row());
-    if (first < 0 || first >= out_record_->field_count()) return;
-    detail_box_->setPlainText(field_detail_text(out_record_->fields().at(first)));
+    if (first < 0 || first >= record->field_count()) return;
+    detail_box_->setPlainText(field_detail_text(record->fields().at(first)));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -605,7 +612,7 @@ void App::_start_search(SearchRequest request, const QString& status) {
     request.fostra_api_url = endpoints_.fostra_api_url;
     // Read here, on the user-interface thread: the thread gets the account as a value.
     request.fostra_auth = _read_fostra_auth();
-    manual_override_ = false;
+    record_.search_started();
     _forget_review_record();
     record_came_since_search_start_ = false;
     _lock_ui_for_search();
@@ -679,9 +686,9 @@ void App::_on_search_candidates(const SearchOutcome& outcome) {
         SearchCandidate& c = candidates[i];
         try {
             if (!c.parsed) c.parsed = parse_first_record(c.data);
-            const bool from_catalogue = is_catalogue_source(c.meta.value(QStringLiteral("source")));
-            holdings_.came_in({c.parsed->record, from_catalogue ? c.data : first_record_alone(c.data)},
-                              from_catalogue);
+            const RecordOrigin origin = origin_of_candidate(c.meta.value(QStringLiteral("source")));
+            holdings_.came_in(form_as_it_goes(origin, c.parsed->record, c.data),
+                              origin == RecordOrigin::Catalogue);
         } catch (const UserError&) {
             // Unreadable: never loaded.
         }
@@ -714,11 +721,14 @@ void App::_on_search_candidates(const SearchOutcome& outcome) {
     cover_meta.insert(QStringLiteral("isbn"), isbn);
     cover_meta.insert(QStringLiteral("bn_id"), bn_id);
     _load_cover_for_selected_record(cover_meta);
-    _on_search_done(isbn, bn_id, chosen.data, chosen.parsed, chosen.meta.value(QStringLiteral("source")));
+    // Only an ISBN search's own ISBN is the editor's prefill for the record it brought.
+    _on_search_done(isbn, bn_id, chosen.data, chosen.parsed, chosen.meta.value(QStringLiteral("source")),
+                    outcome.isbn);
 }
 
 void App::_on_search_done(const QString& isbn, const QString& bn_id, const std::optional<QByteArray>& data,
-                          const std::optional<ParsedRecord>& parsed, const QString& source_label) {
+                          const std::optional<ParsedRecord>& parsed, const QString& source_label,
+                          const QString& searched_isbn) {
     _unlock_ui_after_search();
     if (!data || !parsed) {
         // Only the search found nothing: a record that came in while it ran stays whole, with its
@@ -729,24 +739,28 @@ void App::_on_search_done(const QString& isbn, const QString& bn_id, const std::
                   QStringLiteral("BN ani Fostra nie zwróciły rekordu dla podanych parametrów."));
         return;
     }
-    // The loaded record replaces whatever the editor left as the output record.
-    manual_override_ = false;
     holdings_.another_record();
-    const bool from_catalogue = is_catalogue_source(source_label);
-    holdings_.came_in({parsed->record, from_catalogue ? *data : first_record_alone(*data)}, from_catalogue);
-    marc_bytes_ = *data;
+    const RecordOrigin origin = origin_of_candidate(source_label);
+    // The loaded record replaces whatever the editor left as the output record; the field list shows
+    // a record object of its own, parsed from these very bytes.
+    record_.load({.origin = origin,
+                  .bytes = *data,
+                  .first = parsed->record,
+                  .records = std::nullopt,
+                  .searched_isbn = searched_isbn});
+    holdings_.came_in(_record_in_window(), origin == RecordOrigin::Catalogue);
     current_isbn_ = isbn;
     current_bn_id_ = bn_id;
-    loaded_from_ = from_catalogue ? LoadedFrom::Catalogue : LoadedFrom::NationalLibrary;
     _set_control_wanted(Control::SaveMrc, true);
     _set_control_wanted(Control::SendToFostra, true);
-    try {
-        rebuild_preview();
-    } catch (const UserError& e) {
-        _on_search_error(e.message());
-        return;
+    render_record(*record_.record(), *record_.bytes());
+    // Several records go together; a National Library answer goes as its first record alone.
+    if (!goes_as_its_first_record(origin) && record_.loaded_records() > 1) {
+        set_status(QStringLiteral("Załadowano rekord ze źródła: %1 (rekordów: %2).")
+                       .arg(source_label, QString::number(record_.loaded_records())));
+    } else {
+        set_status(QStringLiteral("Załadowano rekord ze źródła: %1.").arg(source_label));
     }
-    set_status(QStringLiteral("Załadowano rekord ze źródła: %1.").arg(source_label));
     QLineEdit* focus = isbn.isEmpty() ? bn_id_entry_ : isbn_entry_;
     focus->setFocus();
     focus->selectAll();
@@ -766,26 +780,27 @@ void App::_on_search_error(const QString& message) {
 }
 
 void App::_drop_record_held_at_search_start() {
-    marc_bytes_.reset();
+    record_.clear();
     current_isbn_.clear();
     current_bn_id_.clear();
-    out_record_.reset();
-    out_bytes_.reset();
-    loaded_from_ = LoadedFrom::Nothing;
     holdings_.another_record();
     _set_control_wanted(Control::SaveMrc, false);
 }
 
 std::pair<MarcRecord, QByteArray> App::build_output_record() const {
-    if (!marc_bytes_) throw InputError(QStringLiteral("Brak danych rekordu (najpierw pobierz z BN)."));
-    return {parse_first_record(*marc_bytes_).record, *marc_bytes_};
+    const std::optional<QByteArray>& loaded = record_.loaded_bytes();
+    if (!loaded) throw InputError(QStringLiteral("Brak danych rekordu (najpierw pobierz z BN)."));
+    return {parse_first_record(*loaded).record, *loaded};
 }
 
 void App::rebuild_preview() {
     auto [record, bytes] = build_output_record();
-    out_record_ = std::move(record);
-    out_bytes_ = std::move(bytes);
-    render_record(*out_record_, *out_bytes_);
+    record_.load({.origin = record_.origin(),
+                  .bytes = std::move(bytes),
+                  .first = std::move(record),
+                  .records = record_.loaded_records(),
+                  .searched_isbn = record_.searched_isbn()});
+    render_record(*record_.record(), *record_.bytes());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -802,13 +817,9 @@ void App::on_clear_bn_id() {
 }
 
 void App::on_clear_data() {
-    manual_override_ = false;
     _forget_review_record();
-    marc_bytes_.reset();
-    out_record_.reset();
-    out_bytes_.reset();
+    record_.clear();
     holdings_.another_record();
-    loaded_from_ = LoadedFrom::Nothing;
     current_isbn_.clear();
     current_bn_id_.clear();
     isbn_entry_->clear();
@@ -831,24 +842,24 @@ void App::on_clear_data() {
 
 App::EditorStart App::_editor_start() const {
     EditorStart start;
-    const QString typed = isbn_entry_->text().trimmed();
-    try {
-        start.isbn_prefill = sanitize_isbn(typed);
-    } catch (const UserError&) {
-        start.isbn_prefill = typed;
-    }
     start.mode = QStringLiteral("create");
-    if (out_record_) {
-        start.record = *out_record_;
+    if (const std::optional<MarcRecord>& record = record_.record()) {
+        start.record = *record;
         start.mode = QStringLiteral("edit");
-    } else if (marc_bytes_) {
-        try {
-            start.record = build_output_record().first;
-            start.mode = QStringLiteral("edit");
-        } catch (const UserError&) {
-            // Loaded bytes that do not parse: the editor starts a new record.
-        }
     }
+    const QString typed = isbn_entry_->text().trimmed();
+    QString prefill;
+    try {
+        prefill = sanitize_isbn(typed);
+    } catch (const UserError&) {
+        prefill = typed;
+    }
+    // The entry may belong to another book (typed for the next one, left from a search before a
+    // file or a draft came in): it is the editor's ISBN only for a new record, or for the record
+    // its own ISBN search brought, while the entry still reads that ISBN. Otherwise the editor shows
+    // the record's own 020 $a.
+    if (!start.record || (!record_.searched_isbn().isEmpty() && prefill == record_.searched_isbn()))
+        start.isbn_prefill = prefill;
     return start;
 }
 
@@ -874,12 +885,11 @@ void App::_accept_editor_result(const MarcRecord& record, const QByteArray& byte
     // opened on. What the catalogue holds of it is found by its content when a save or a send
     // asks, so an unchanged round trip (a new 005 only), or an edit taken back, keeps the form the
     // catalogue holds.
-    out_record_ = record;
-    out_bytes_ = bytes;
+    // Of several records the editor's result takes the place of the first, the others follow it.
+    record_.accept_round_trip(record, bytes);
     record_came_since_search_start_ = true;
-    manual_override_ = true;
     if (bytes.isEmpty()) return;
-    render_record(*out_record_, *out_bytes_);
+    render_record(*record_.record(), *record_.bytes());
     _set_control_wanted(Control::SaveMrc, true);
     _set_control_wanted(Control::SendToFostra, true);
     set_status(QStringLiteral("Tryb ręczny: rekord MARC21 ustawiony (automaty wyłączone dla tego rekordu)."));

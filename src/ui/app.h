@@ -18,6 +18,7 @@
 #include "services/api/fostra_types.h"
 #include "services/catalogue_holdings.h"
 #include "services/config_store.h"
+#include "services/record_in_window.h"
 #include "services/service_endpoints.h"
 #include "ui/background.h"
 #include "ui/record_save.h"
@@ -88,8 +89,11 @@ class App : public QMainWindow {
     void _unlock_ui_after_search();
 
     // Loads a chosen record into the window, or reports that there is none (no bytes or record).
+    // `searched_isbn`: the cleaned ISBN of the ISBN search whose candidate it is (empty for every
+    // other load), which the editor is given as its prefill while the entry still reads it.
     void _on_search_done(const QString& isbn, const QString& bn_id, const std::optional<QByteArray>& data,
-                         const std::optional<ParsedRecord>& parsed, const QString& source_label);
+                         const std::optional<ParsedRecord>& parsed, const QString& source_label,
+                         const QString& searched_isbn = QString());
     // Reports a chosen record that cannot be read.
     void _on_search_error(const QString& message);
 
@@ -208,7 +212,8 @@ class App : public QMainWindow {
     void _on_open_about_dialog();
 
     // The editor's start: the record it edits (nothing: a new record), "edit" or "create", and the
-    // ISBN it is prefilled with.
+    // ISBN it is prefilled with: the ISBN entry, cleaned, for a new record or for the record its own
+    // ISBN search brought while the entry still reads that ISBN; else empty (the record's own 020).
     struct EditorStart {
         std::optional<MarcRecord> record;
         QString mode;
@@ -224,13 +229,13 @@ class App : public QMainWindow {
     void _apply_bn_lookup_result(const QString& bn_id, const QString& isbn);
 
     // Read access to the record the window holds.
-    const std::optional<QByteArray>& marc_bytes() const { return marc_bytes_; }
-    const std::optional<MarcRecord>& out_record() const { return out_record_; }
-    const std::optional<QByteArray>& out_bytes() const { return out_bytes_; }
+    const std::optional<QByteArray>& marc_bytes() const { return record_.loaded_bytes(); }
+    const std::optional<MarcRecord>& out_record() const { return record_.record(); }
+    const std::optional<QByteArray>& out_bytes() const { return record_.bytes(); }
     const QString& current_isbn() const { return current_isbn_; }
     const QString& current_bn_id() const { return current_bn_id_; }
-    bool manual_override() const { return manual_override_; }
-    bool loaded_from_file() const { return loaded_from_ == LoadedFrom::File; }
+    bool manual_override() const { return record_.editor_result_stands(); }
+    bool loaded_from_file() const { return record_.origin() == RecordOrigin::File; }
     const std::optional<qint64>& current_fostra_record_id() const { return current_fostra_record_id_; }
     const QString& current_fostra_record_status() const { return current_fostra_record_status_; }
     // The cover link of the chosen catalogue record, as the record gave it.
@@ -251,7 +256,7 @@ class App : public QMainWindow {
     // The form of the output record's content the catalogue holds or may hold (the lookup by
     // content); nothing when there is none or no output record.
     const KnownForm* held_record() const {
-        return out_record_ && out_bytes_ ? holdings_.held_form(_record_in_window()) : nullptr;
+        return record_.has_form() ? holdings_.held_form(_record_in_window()) : nullptr;
     }
     // How long a send or a registration waits for the catalogue's create (tests shorten it).
     void set_send_timeout_ms(int ms) { send_timeout_ms_ = ms; }
@@ -275,14 +280,10 @@ class App : public QMainWindow {
     QPushButton* _make_control(Control control);
     void _set_control_wanted(Control control, bool wanted);
 
-    // The output record as it goes to the catalogue and is saved: the editor's record, but for a
-    // round trip that left the first record of a file of several records unchanged but for its
-    // 005, which is still the file, whole; else the loaded record as it goes (_loaded_form). Only
-    // with an output record and bytes.
+    // The record in the window as it goes to the catalogue and is saved: the form it holds, all its
+    // records (the editor's result in place of the first), but a National Library answer, which
+    // goes as its first record alone. The one reading of the record by the roads; only with a form.
     CatalogueRecord _record_in_window() const;
-    // The loaded record and bytes as they go to the catalogue: whole, but for a National Library
-    // answer of several records, which is its first record alone.
-    CatalogueRecord _loaded_form(const MarcRecord& record, const QByteArray& bytes) const;
 
     void _after_save(const QString& path);
     void _save_record();
@@ -347,18 +348,11 @@ class App : public QMainWindow {
     Config cfg_;
     std::filesystem::path cfg_path_;
 
-    // The current record.
-    std::optional<QByteArray> marc_bytes_;
+    // The current record: where it came from, the bytes as loaded, its form, whether the editor's
+    // result stands. Changed only through its verbs.
+    RecordInWindow record_;
     QString current_isbn_;
     QString current_bn_id_;
-    std::optional<MarcRecord> out_record_;
-    std::optional<QByteArray> out_bytes_;
-    // Where the loaded bytes came from: a file and a catalogue record (a candidate, a review-list
-    // draft) go and are saved whole, whatever records they hold; of a National Library answer of
-    // several records only the first goes, as its send writes it alone.
-    enum class LoadedFrom { Nothing, File, Catalogue, NationalLibrary };
-    LoadedFrom loaded_from_ = LoadedFrom::Nothing;
-    bool manual_override_ = false;
     std::optional<qint64> current_fostra_record_id_;
     QString current_fostra_record_status_;
     // What the window knows the catalogue holds, for the whole run: every form of a content it has

@@ -301,7 +301,8 @@ void App::_keep_draft_cover(const QString& downloaded, const QByteArray& bytes) 
     const qint64 draft_id = current_fostra_record_id_.value_or(0);
     const bool replaced_by_a_send = current_fostra_record_status_ == QLatin1String("raw") ||
                                     current_fostra_record_status_ == QLatin1String("draft");
-    if (draft_id <= 0 || !replaced_by_a_send || !marc_bytes_) return;
+    const std::optional<QByteArray>& draft = record_.loaded_bytes();
+    if (draft_id <= 0 || !replaced_by_a_send || !draft) return;
     if (!kept_covers_) {
         kept_covers_ =
             std::make_unique<QTemporaryDir>(QDir(cover_cache_dir_).filePath(QStringLiteral("szkice-XXXXXX")));
@@ -314,7 +315,7 @@ void App::_keep_draft_cover(const QString& downloaded, const QByteArray& bytes) 
                                                     .arg(cover_copy_extension(downloaded)));
     try {
         write_whole_file(path, bytes);
-        holdings_.draft_cover_kept({parse_first_record(*marc_bytes_).record, *marc_bytes_},
+        holdings_.draft_cover_kept({parse_first_record(*draft).record, *draft},
                                    DraftCover{draft_id, path, md5_hex(bytes)});
     } catch (const UserError&) {
         // Not kept: the replace carries the download itself.

@@ -150,7 +150,6 @@ void App::_load_review_choice(const ReviewRecordChoice& choice) {
         show_error(this, QStringLiteral("Błąd MARC"), e.message());
         return;
     }
-    manual_override_ = false;
     record_came_since_search_start_ = true;
     current_fostra_record_id_ = choice.id;
     current_fostra_record_status_ = choice.status.trimmed();

@@ -238,16 +238,6 @@ QString cover_not_sent_line(const CoverStep& step) {
     return QStringLiteral("Okładka nie została wysłana: nie udało się ustalić ID rekordu w Katalogu Fostry.");
 }
 
-QByteArray first_record_alone(const QByteArray& bytes) {
-    try {
-        const iso2709::RecordsRead read = iso2709::read_records(bytes);
-        if (read.records.size() > 1 || !read.rest.isEmpty()) return read.records.first().bytes;
-    } catch (const UserError&) {
-        // No record to take apart.
-    }
-    return bytes;
-}
-
 QString first_chars(const QString& text, int count) {
     if (text.size() <= count) return text;
     QString cut = text.left(count);
@@ -275,7 +265,6 @@ void App::on_load_mrc() {
                    QStringLiteral("Nie udało się wczytać rekordu MARC21:\n") + e.message());
         return;
     }
-    manual_override_ = false;
     _forget_review_record();
     // Another record: a cover download still on its way belongs to the previous one.
     _drop_cover_download();
@@ -286,16 +275,17 @@ void App::on_load_mrc() {
     // whole (in a form of the file's content the catalogue holds, when the window knows one).
     holdings_.came_in({*first, bytes}, false);
     record_came_since_search_start_ = true;
-    marc_bytes_ = bytes;
-    loaded_from_ = LoadedFrom::File;
+    // The output record is the first record parsed above: the file's bytes are parsed once.
+    record_.load({.origin = RecordOrigin::File,
+                  .bytes = bytes,
+                  .first = std::move(*first),
+                  .records = records,
+                  .searched_isbn = {}});
     current_isbn_.clear();
     current_bn_id_.clear();
     _set_control_wanted(Control::SaveMrc, true);
     _set_control_wanted(Control::SendToFostra, true);
-    // The output record is the first record parsed above: the file's bytes are parsed once.
-    out_record_ = std::move(first);
-    out_bytes_ = marc_bytes_;
-    render_record(*out_record_, *out_bytes_);
+    render_record(*record_.record(), *record_.bytes());
     if (records > 1) {
         set_status(
             QStringLiteral("Wczytano rekord z pliku: %1 (rekordów: %2)").arg(path, QString::number(records)));
@@ -311,27 +301,24 @@ void App::on_save() {
 }
 
 void App::_save_record() {
-    if (manual_override_ && out_record_ && out_bytes_) {
+    if (record_.editor_result_stands() && record_.has_form()) {
         const QString path = choose_file_to_save(
             this, QStringLiteral("Zapisz plik MARC21"),
             default_mrc_name({current_isbn_, current_bn_id_, isbn_entry_->text().trimmed()}),
             QStringLiteral("mrc"), MRC_SAVE_FILTERS);
         if (path.isEmpty()) return;
         try {
-            // The editor's record, or the file whole that it left unchanged but for its 005.
+            // The editor's record with the records that followed it, as it goes.
             const CatalogueRecord in_window = _record_in_window();
             if (const KnownForm* sent = holdings_.sent_form(in_window)) {
                 // The record a send of it left in the catalogue, as that send sent it.
-                const CatalogueRecord as_sent = sent->form;
-                out_record_ = as_sent.record;
-                out_bytes_ = as_sent.bytes;
+                record_.take_new_form(sent->form);
             } else {
                 auto [record, bytes] =
                     _prepare_record_for_save_with_hash_sync(in_window.record, in_window.bytes);
-                out_record_ = std::move(record);
-                out_bytes_ = std::move(bytes);
+                record_.take_new_form(record, bytes);
             }
-            write_whole_file(path, *out_bytes_);
+            write_whole_file(path, *record_.bytes());
         } catch (const UserError& e) {
             show_error(this, QStringLiteral("Błąd"),
                        QStringLiteral("Nie udało się zapisać pliku:\n") + e.message());
@@ -341,36 +328,29 @@ void App::_save_record() {
         return;
     }
 
-    if (!marc_bytes_) return;
+    if (!record_.loaded_bytes()) return;
     const QString path = choose_file_to_save(this, QStringLiteral("Zapisz plik MARC21"),
                                              default_mrc_name({current_isbn_, current_bn_id_}),
                                              QStringLiteral("mrc"), MRC_SAVE_FILTERS);
     if (path.isEmpty()) return;
     try {
         auto [fresh, loaded] = build_output_record();
-        if (const KnownForm* sent = holdings_.sent_form(_loaded_form(fresh, loaded))) {
+        const CatalogueRecord as_loaded = form_as_it_goes(record_.origin(), fresh, loaded);
+        if (const KnownForm* sent = holdings_.sent_form(as_loaded)) {
             // The record a send of it left in the catalogue, as that send sent it (a whole file's
             // bytes when the file went whole).
-            const CatalogueRecord as_sent = sent->form;
-            out_record_ = as_sent.record;
-            out_bytes_ = as_sent.bytes;
-        } else if (!out_record_ || !out_bytes_ || *out_bytes_ == loaded) {
+            record_.take_new_form(sent->form);
+        } else if (!record_.has_form() || *record_.bytes() == loaded) {
             // Unchanged since it was loaded: written as it came, and the catalogue is not asked.
-            if (!out_record_ || !out_bytes_) {
-                out_record_ = std::move(fresh);
-                out_bytes_ = std::move(loaded);
-            }
-        } else if (loaded_from_ == LoadedFrom::File) {
-            out_record_ = std::move(fresh);
-            out_bytes_ = std::move(loaded);
+            if (!record_.has_form()) record_.take_new_form(fresh, loaded);
+        } else if (record_.origin() == RecordOrigin::File) {
+            record_.take_new_form(fresh, loaded);
         } else {
             // A send has set 001: the record as loaded is registered (or found) instead.
-            const CatalogueRecord as_loaded = _loaded_form(fresh, loaded);
             auto [record, bytes] = _prepare_record_for_save_with_hash_sync(as_loaded.record, as_loaded.bytes);
-            out_record_ = std::move(record);
-            out_bytes_ = std::move(bytes);
+            record_.take_new_form(record, bytes);
         }
-        write_whole_file(path, *out_bytes_);
+        write_whole_file(path, *record_.bytes());
     } catch (const UserError& e) {
         show_error(this, QStringLiteral("Błąd zapisu"), e.message());
         return;
@@ -378,21 +358,10 @@ void App::_save_record() {
     _after_save(path);
 }
 
-CatalogueRecord App::_record_in_window() const {
-    if (!manual_override_) return _loaded_form(*out_record_, *out_bytes_);
-    const CatalogueRecord out{*out_record_, *out_bytes_};
-    // A National Library answer is its first record, whatever else it holds.
-    if (!marc_bytes_ || loaded_from_ == LoadedFrom::NationalLibrary) return out;
-    return edited_form(out, *marc_bytes_);
-}
-
-CatalogueRecord App::_loaded_form(const MarcRecord& record, const QByteArray& bytes) const {
-    if (loaded_from_ != LoadedFrom::NationalLibrary) return {record, bytes};
-    return {record, first_record_alone(bytes)};
-}
+CatalogueRecord App::_record_in_window() const { return record_.as_it_goes(); }
 
 void App::_after_save(const QString& path) {
-    render_record(*out_record_, *out_bytes_);
+    render_record(*record_.record(), *record_.bytes());
     set_status(QStringLiteral("Zapisano: %1").arg(path));
     show_info(this, QStringLiteral("OK"), QStringLiteral("Zapisano plik:\n") + path);
 }
@@ -467,8 +436,7 @@ std::pair<MarcRecord, QByteArray> App::_prepare_record_for_save_with_hash_sync(c
 std::pair<MarcRecord, QByteArray> App::_register_in_catalogue(const FostraAuth& auth,
                                                               const MarcRecord& record,
                                                               const QByteArray& bytes) {
-    out_record_ = record;
-    out_bytes_ = bytes;
+    record_.take_new_form(record, bytes);
     FostraMeta meta = _best_effort_extract_metadata();
     meta[QStringLiteral("hash")] = md5_hex(bytes);
     FostraResult result;
@@ -591,18 +559,22 @@ bool App::_set_record_001_first(MarcRecord& record, const QString& value) const 
 
 void App::_sync_record_001_before_send() {
     const QString id = _normalized_current_id_for_send();
-    if (!out_record_ || id.isEmpty()) return;
-    if (!_set_record_001_first(*out_record_, id)) return;
+    if (!record_.record() || id.isEmpty()) return;
+    MarcRecord record = *record_.record();
+    if (!_set_record_001_first(record, id)) return;
+    std::optional<QByteArray> bytes = record_.bytes();
     try {
-        out_bytes_ = out_bytes_ ? with_first_record(*out_record_, *out_bytes_) : iso2709::write(*out_record_);
+        // The records after the first follow it as they stood.
+        bytes = bytes ? with_first_record(record, *bytes) : iso2709::write(record);
     } catch (const UserError&) {
         // The old bytes stay; they are still a whole record.
     }
+    record_.take_new_form(record, bytes.value_or(QByteArray()));
 }
 
 FostraMeta App::_best_effort_extract_metadata() const {
-    if (!out_record_) throw ServiceError(QStringLiteral("Brak rekordu do wysyłki."));
-    return record_meta(*out_record_,
+    if (!record_.record()) throw ServiceError(QStringLiteral("Brak rekordu do wysyłki."));
+    return record_meta(*record_.record(),
                        RecordIdentity{_normalized_current_id_for_send(), current_isbn_, isbn_entry_->text()});
 }
 
@@ -709,7 +681,7 @@ void App::_send_record() {
     std::optional<CatalogueRecord> before_send;
     bool failed = false;
     try {
-        if (!out_record_ || !out_bytes_)
+        if (!record_.has_form())
             throw ServiceError(QStringLiteral("Brak danych do wysyłki (najpierw pobierz/utwórz rekord)."));
         const FostraAuth auth = _read_fostra_auth();
         // Each blocking step below says whether to go on: a close asked for during it ends the
@@ -751,10 +723,9 @@ void App::_send_record() {
         // is made of it under the digest of a new 005 or of the send's 001. Any other form gets
         // the send's 001.
         const FormToGo go = holdings_.form_to_go(*before_send);
-        out_record_ = go.form.record;
-        out_bytes_ = go.form.bytes;
+        record_.take_new_form(go.form);
         if (go.held == KnownForm::Held::Unknown) _sync_record_001_before_send();
-        const CatalogueRecord sent{*out_record_, *out_bytes_};
+        const CatalogueRecord sent{*record_.record(), *record_.bytes()};
         const FostraMeta meta = _best_effort_extract_metadata();
         // A close during the create leaves the record without its cover rather than keep the
         // closing window open for the upload; on the replace road the upload belongs to the
@@ -836,10 +807,9 @@ void App::_send_record() {
     // the 001 the send set.
     const KnownForm* held = before_send ? holdings_.held_form(*before_send) : nullptr;
     if (failed && held && held->held() == KnownForm::Held::Yes) {
-        out_record_ = std::move(before_send->record);
-        out_bytes_ = std::move(before_send->bytes);
+        record_.take_new_form(*before_send);
     }
-    if (out_record_ && out_bytes_) _set_control_wanted(Control::SendToFostra, true);
+    if (record_.has_form()) _set_control_wanted(Control::SendToFostra, true);
 }
 
 }  // namespace orb

@@ -61,10 +61,6 @@ inline constexpr const char* DRAFT_COVER_NOT_FETCHED =
     "nie usunęło jej: wczytaj rekord ponownie z listy weryfikacji albo wybierz okładkę przyciskiem "
     "„Wczytaj…”.";
 
-// The first record's own bytes when the bytes hold more than that record (a National Library answer
-// of several records, whose send writes its first record alone); else the bytes.
-QByteArray first_record_alone(const QByteArray& bytes);
-
 // The first `count` characters of the text, never half a character outside the basic plane.
 QString first_chars(const QString& text, int count);
 

@@ -5,6 +5,7 @@
 #include "marc/iso2709.h"
 #include "marc/marc_rules.h"
 #include "platform/errors.h"
+#include "support/testdata.h"
 
 using namespace orb;
 
@@ -71,8 +72,9 @@ TEST(Iso2709, OnlyTheFirstRecordIsRead) {
     EXPECT_EQ(parse_first_record(bytes).record.first_field("001")->data(), "b0000001234567");
 }
 
-// The records of a file, read in turn by each leader's length: what follows them that cannot be
-// read stays as it is, and only blanks and line breaks after the last are dropped.
+// The records of a file, read in turn by each leader's length: bytes below 0x21 between two records
+// are neither's and after the last are nothing; what follows them that cannot be read stays as it
+// is.
 TEST(Iso2709, TheRecordsOfAFileAreReadInTurn) {
     const QByteArray a = raw_record(LEADER, {{"001", "A"},
                                              {"245",
@@ -84,6 +86,7 @@ TEST(Iso2709, TheRecordsOfAFileAreReadInTurn) {
                                               "aDrugi"}});
     QByteArray cut = b;
     cut.chop(1);  // a record without its terminator
+    const QByteArray nul(3, '\0');
     struct Case {
         const char* name;
         QByteArray bytes;
@@ -94,10 +97,20 @@ TEST(Iso2709, TheRecordsOfAFileAreReadInTurn) {
         {"one record", a, {a}, ""},
         {"two records", a + b, {a, b}, ""},
         {"blanks and line breaks after the last", a + b + " \r\n\n", {a, b}, ""},
-        {"a line break between two records ends the records", a + "\n" + b, {a}, "\n" + b},
+        {"a DOS end-of-file byte after the last", a + "\x1a", {a}, ""},
+        {"NUL padding after the last", a + nul, {a}, ""},
+        {"a tab after the last", a + "\t", {a}, ""},
+        {"the separators 0x1D-0x1F and every control character after the last",
+         a + QByteArray("\x1d\x1e\x1f\x01\x02\x0b\x0c\x1b\x1c\x1f"),
+         {a},
+         ""},
+        {"a line break between two records is neither's", a + "\r\n" + b, {a, b}, ""},
+        {"NUL padding and 0x1A between records", a + nul + "\x1a" + b + "\x1a", {a, b}, ""},
         {"bytes after the records stay", a + b + "koniec", {a, b}, "koniec"},
         {"a cut record after the first stays as it is", a + cut, {a}, cut},
         {"a blank before a cut record keeps both", a + " " + cut, {a}, " " + cut},
+        {"0x1A before bytes that are no record keeps both", a + "\x1a" + "koniec", {a}, "\x1akoniec"},
+        {"DEL is no filler", a + "\x7f", {a}, "\x7f"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -106,18 +119,41 @@ TEST(Iso2709, TheRecordsOfAFileAreReadInTurn) {
         for (const iso2709::RecordRead& r : read.records) {
             got.append(r.bytes);
             EXPECT_EQ(r.record, iso2709::read_first(r.bytes));
+            // Where it stands in the bytes read.
+            EXPECT_EQ(c.bytes.mid(r.at, r.bytes.size()), r.bytes);
         }
         EXPECT_EQ(got, c.records);
         EXPECT_EQ(read.rest, c.rest);
     }
     for (const QByteArray& unreadable :
-         {QByteArray(), QByteArray("  \n"), QByteArray("koniec") + a, cut + a}) {
+         {QByteArray(), QByteArray("  \n"), QByteArray("koniec") + a, cut + a, QByteArray("\x1a") + a}) {
         try {
             (void)iso2709::read_records(unreadable);
             ADD_FAILURE() << "read: " << unreadable.toStdString();
         } catch (const InputError& e) {
             EXPECT_EQ(QString::fromUtf8(e.what()), READ_FAILURE);
         }
+    }
+}
+
+// Real files with a DOS end-of-file byte after a record: the reader goes on past it to the next
+// record, and after the last it is nothing.
+TEST(Iso2709, RealFilesWithEndOfFileBytesGiveEveryRecord) {
+    struct Case {
+        const char* file;
+        qsizetype records;
+    };
+    const Case cases[] = {
+        {"marc-perl/marc-record_t_sample1eof.usmarc", 1},  // one record and 0x1A
+        {"marc-perl/marc-record_t_cameleof.usmarc", 10},   // 0x1A after some of ten records
+        {"marc-perl/marc-record_t_camel.usmarc", 10},      // the same without them
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QByteArray bytes = orb::testing::read_testdata_marc(QString::fromLatin1(c.file));
+        const iso2709::RecordsRead read = iso2709::read_records(bytes);
+        EXPECT_EQ(read.records.size(), c.records);
+        EXPECT_TRUE(read.rest.isEmpty());
     }
 }
 

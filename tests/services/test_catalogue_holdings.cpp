@@ -33,7 +33,8 @@ const CatalogueRecord B_LATER =
     book({MarcField::control("001", "b2"), MarcField::control("005", "20260102101010.0"),
           df("245", {sub('a', "Faraon")}, '1', '0')});
 // A as a send set its 001, and as a save's registration renumbered it.
-const CatalogueRecord A_SENT = book({MarcField::control("001", "s1"), df("245", {sub('a', "Lalka")}, '1', '0')});
+const CatalogueRecord A_SENT =
+    book({MarcField::control("001", "s1"), df("245", {sub('a', "Lalka")}, '1', '0')});
 const CatalogueRecord A_REGISTERED =
     book({MarcField::control("001", "VKR1"), MarcField::control("005", "20260102101010.0"),
           df("245", {sub('a', "Lalka")}, '1', '0')});
@@ -811,6 +812,13 @@ TEST(CatalogueHoldings, TheContentOfAFileIsEveryRecordInIt) {
         {"the same unreadable bytes after the same record", file_of(A, "śmieci"), file_of(A_LATER, "śmieci"),
          true},
         {"unreadable bytes after two records", file_of(A, B.bytes + "x"), AB_FILE, false},
+        {"a DOS end-of-file byte after the last record is none", file_of(A, "\x1a"), A_LATER, true},
+        {"NUL padding and a tab after the last record are none", file_of(A, QByteArray("\t\0\0", 3)), A_LATER,
+         true},
+        {"a line break between two records is neither's", file_of(A_LATER, "\r\n" + B.bytes), AB_FILE, true},
+        {"0x1A between two records is neither's", file_of(A_LATER, "\x1a" + B.bytes + "\x1a"), AB_FILE, true},
+        {"0x1A before bytes that are no record stays with them", file_of(A, "\x1aśmieci"),
+         file_of(A, "śmieci"), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -819,28 +827,49 @@ TEST(CatalogueHoldings, TheContentOfAFileIsEveryRecordInIt) {
     }
 }
 
-// The editor shows and edits a file's first record: handed back unchanged but for its 005, the
-// record in the window is still the file, whole; changed in anything else, the record alone.
-TEST(CatalogueHoldings, TheEditorsRecordIsTheFileOnlyWhileItsFirstRecordIsUnchanged) {
+// The editor shows and edits the first record of the form in the window: handed back unchanged but
+// for its 005, the form stays as it was; changed, it takes the first record's place and the other
+// records follow it as they stood, with a tail that is part of the content. One record: the
+// editor's.
+TEST(CatalogueHoldings, TheEditorsRecordTakesThePlaceOfTheFirstRecordOnly) {
+    // A as a save's registration renumbered it in a file, and back from the editor with a new 005.
+    const CatalogueRecord registered_file = file_of(A_REGISTERED, B.bytes);
+    const CatalogueRecord registered_again =
+        book({MarcField::control("001", "VKR1"), MarcField::control("005", "20260109101010.0"),
+              df("245", {sub('a', "Lalka")}, '1', '0')});
     struct Case {
         const char* what;
         CatalogueRecord edited;
-        QByteArray loaded;
-        CatalogueRecord in_window;
+        CatalogueRecord opened_on;
+        QByteArray in_window;
     };
     const std::vector<Case> cases = {
-        {"only its 005 differs: the file", A_LATEST, AB_FILE.bytes, AB_FILE},
-        {"no 005 at all", A, AB_FILE.bytes, AB_FILE},
-        {"a field changed: the record alone", A_CHANGED, AB_FILE.bytes, A_CHANGED},
-        {"its 001 changed: the record alone", A_SENT, AB_FILE.bytes, A_SENT},
-        {"the second record's content: the record alone", B_LATER, AB_FILE.bytes, B_LATER},
-        {"a file of one record: the editor's record", A_LATEST, A.bytes, A_LATEST},
-        {"unreadable bytes after the first are the file's", A_LATEST, file_of(A_LATER, "śmieci").bytes,
-         file_of(A_LATER, "śmieci")},
+        {"only its 005 differs: the form it opened on", A_LATEST, AB_FILE, AB_FILE.bytes},
+        {"no 005 at all", A, AB_FILE, AB_FILE.bytes},
+        {"a field changed: the first record's place, the second after it", A_CHANGED, AB_FILE,
+         A_CHANGED.bytes + B.bytes},
+        {"its 001 changed: the same", A_SENT, AB_FILE, AB_FILE_SENT.bytes},
+        {"the second record's content: the first record's place", B_LATER, AB_FILE, B_LATER.bytes + B.bytes},
+        {"a file of one record: the editor's record", A_LATEST, A, A_LATEST.bytes},
+        {"one record and a tail below 0x21: the editor's record", A_CHANGED, file_of(A_LATER, "\x1a\r\n"),
+         A_CHANGED.bytes},
+        {"unreadable bytes after the first, unchanged: the form it opened on", A_LATEST,
+         file_of(A_LATER, "śmieci"), file_of(A_LATER, "śmieci").bytes},
+        {"unreadable bytes after the first, changed: they follow the record", A_CHANGED,
+         file_of(A_LATER, "śmieci"), A_CHANGED.bytes + "śmieci"},
+        {"after a registration: compared with the renumbered record it opened on", registered_again,
+         registered_file, registered_file.bytes},
+        {"after a registration, without its 001: a change", A_LATEST, registered_file,
+         A_LATEST.bytes + B.bytes},
+        {"bytes below 0x21 between the records stay where they stood, the tail goes", A_CHANGED,
+         file_of(A_LATER, "\r\n" + B.bytes + "\x1a"), A_CHANGED.bytes + "\r\n" + B.bytes},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(edited_form(c.edited, c.loaded).bytes, c.in_window.bytes);
+        const CatalogueRecord form = edited_form(c.edited, c.opened_on);
+        EXPECT_EQ(form.bytes, c.in_window);
+        // The record the window shows is the first of its bytes.
+        EXPECT_EQ(form.record.fields(), iso2709::read_first(form.bytes).fields());
     }
 }
 
@@ -850,4 +879,34 @@ TEST(CatalogueHoldings, ANew001GoesToTheFirstRecordOfAFile) {
     EXPECT_EQ(with_first_record(A_SENT.record, file_of(A, "śmieci").bytes), file_of(A_SENT, "śmieci").bytes);
     EXPECT_EQ(with_first_record(A_SENT.record, file_of(A, "\r\n").bytes), A_SENT.bytes);
     EXPECT_EQ(with_first_record(A_SENT.record, QByteArray()), A_SENT.bytes);
+    // Bytes below 0x21 between records stay where they stood; after the last, the form written ends
+    // at its last record.
+    EXPECT_EQ(
+        with_first_record(A_SENT.record, file_of(A, QByteArray("\x1a\0", 2) + B.bytes + "\x1a\t").bytes),
+        A_SENT.bytes + QByteArray("\x1a\0", 2) + B.bytes);
+    EXPECT_EQ(with_first_record(A_SENT.record, file_of(A, "\x1a").bytes), A_SENT.bytes);
+}
+
+// "Several records", one rule: a second record or bytes after the records that are part of the
+// content; a National Library answer of several goes as its first record alone, without a tail.
+TEST(CatalogueHoldings, SeveralRecordsAreASecondRecordOrARestOfTheContent) {
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        bool several;
+        QByteArray first_alone;
+    };
+    const std::vector<Case> cases = {
+        {"one record", A.bytes, false, A.bytes},
+        {"two records", AB_FILE.bytes, true, A_LATER.bytes},
+        {"two records with a line break between", A.bytes + "\r\n" + B.bytes, true, A.bytes},
+        {"one record and 0x1A", A.bytes + "\x1a", false, A.bytes},
+        {"one record and bytes that are no record", A.bytes + "śmieci", true, A.bytes},
+        {"no record", QByteArray("śmieci"), false, QByteArray("śmieci")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(holds_several_records(c.bytes), c.several);
+        EXPECT_EQ(first_record_alone(c.bytes), c.first_alone);
+    }
 }

@@ -21,6 +21,8 @@
 #include "main_window_fixture.h"
 #include "marc/marc_rules.h"
 #include "ui/app.h"
+#include "ui/editor/marc_editor.h"
+#include "ui/editor/test_editor_apply_support.h"
 #include "ui/source_choice.h"
 #include "ui/whole_file.h"
 
@@ -593,4 +595,131 @@ TEST_F(MainWindowSearch, UnreadableChosenRecordIsReportedAndTheWindowUnlocked) {
     EXPECT_FALSE(window->out_record().has_value());
     EXPECT_EQ(window->current_bn_id(), QString());
     EXPECT_EQ(window->focusWidget(), isbn_entry());
+}
+
+// The editor's ISBN is the record's own first 020 $a, unless the record is the one an ISBN search
+// brought and the entry still reads that search's ISBN (or nothing is loaded): the entry may belong
+// to another book.
+TEST_F(MainWindowSearch, TheEditorsIsbnIsTheRecordsOwnUnlessItsIsbnSearchBroughtIt) {
+    // A record whose 020 $a is written otherwise than its ISBN is typed.
+    const QByteArray written_otherwise = records[7];
+    bn.add_record(QStringLiteral("8386868406"), QStringLiteral("b0000001234568"), written_otherwise);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString other_book = dir.filePath(QStringLiteral("inna.mrc"));
+    write_whole_file(other_book, records[2]);  // 020 $a 8373115307
+    FileDialogAnswers dialogs;
+    // The record handed back by the editor with another ISBN.
+    MarcRecord changed = parse_first_record(records[0]).record;
+    changed.first_field(QStringLiteral("020"))
+        ->set_subfields({{QLatin1Char('a'), QStringLiteral("9788373115307")}});
+    const QByteArray changed_bytes = iso2709::write(changed);
+
+    enum class Step { SearchIsbn, SearchId, TypeIsbn, LoadFile, LoadDraft, Send, Edited, RoundTrip };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<Step, const char*>> steps;
+        const char* shown;  // the editor's "Numer ISBN (020)"
+    };
+    const std::vector<Case> cases = {
+        {"an ISBN search: its ISBN", {{Step::SearchIsbn, "83-247-0088-9"}}, "8324700889"},
+        {"an ISBN search, then a file of another book",
+         {{Step::SearchIsbn, "8324700889"}, {Step::LoadFile, ""}},
+         "8373115307"},
+        {"an ISBN search, then a review draft",
+         {{Step::SearchIsbn, "8324700889"}, {Step::LoadDraft, ""}},
+         "8373115307"},
+        {"a stale ISBN in the entry, then a search by identifier",
+         {{Step::TypeIsbn, "837311530X"}, {Step::SearchId, BN_ID}},
+         "8324700889"},
+        {"the next book's ISBN typed and not searched",
+         {{Step::SearchIsbn, "8324700889"}, {Step::TypeIsbn, "837311530X"}},
+         "8324700889"},
+        {"an editor's result with another ISBN, then reopening",
+         {{Step::SearchIsbn, "8324700889"}, {Step::Edited, ""}},
+         "9788373115307"},
+        {"a round trip that changed the editor's ISBN, then reopening",
+         {{Step::SearchIsbn, "8324700889"}, {Step::RoundTrip, "9788373115307"}},
+         "9788373115307"},
+        {"an ISBN search, then a send: still its ISBN",
+         {{Step::SearchIsbn, "8324700889"}, {Step::Send, ""}},
+         "8324700889"},
+        // Guards: the search's own answer, its 020 written otherwise, and nothing loaded.
+        {"the search's own answer with its 020 written otherwise",
+         {{Step::SearchIsbn, "83-86868-40-6"}},
+         "8386868406"},
+        {"its untouched round trip writes the search's ISBN over it",
+         {{Step::SearchIsbn, "83-86868-40-6"}, {Step::RoundTrip, ""}},
+         "8386868406"},
+        {"nothing loaded: the entry", {{Step::TypeIsbn, "83-247-0088-9"}}, "8324700889"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window->on_clear_data();
+        MessageBoxCatcher boxes;
+        for (const auto& [step, text] : c.steps) {
+            switch (step) {
+                case Step::SearchIsbn:
+                    type_and_enter(isbn_entry(), QString::fromLatin1(text));
+                    ASSERT_TRUE(wait_for_search());
+                    break;
+                case Step::SearchId:
+                    type_and_enter(bn_id_entry(), QString::fromLatin1(text));
+                    ASSERT_TRUE(wait_for_search());
+                    break;
+                case Step::TypeIsbn:
+                    isbn_entry()->clear();
+                    QTest::keyClicks(isbn_entry(), QString::fromLatin1(text));
+                    break;
+                case Step::LoadFile:
+                    dialogs.plan(other_book);
+                    click(Control::LoadMrc);
+                    break;
+                case Step::LoadDraft:
+                    window->_load_review_choice(ReviewRecordChoice{.id = 7,
+                                                                   .idek = "b7",
+                                                                   .isbn = "8373115307",
+                                                                   .title = "Szkic",
+                                                                   .status = "draft",
+                                                                   .marc_bytes = records[2]});
+                    break;
+                case Step::Send:
+                    click(Control::SendToFostra);
+                    ASSERT_EQ(status(), QStringLiteral("Wysłano do Fostry OK."));
+                    break;
+                case Step::Edited:
+                    hold_edited(changed_bytes);
+                    break;
+                case Step::RoundTrip: {
+                    // "Edytuj MARC21", the ISBN typed over when given, "Zapisz (zamknij)".
+                    const QString typed = QString::fromLatin1(text);
+                    WindowCatcher<editor::MarcEditorDialog> editors([&](editor::MarcEditorDialog* dialog) {
+                        // The other required rows filled; the ISBN entry as it opened, or typed over.
+                        const QString opened = dialog->context().form.value(u"isbn_var");
+                        editor::testing::fill_required(dialog->context().form);
+                        dialog->context().form.set(u"isbn_var", typed.isEmpty() ? opened : typed);
+                        dialog->context().widgets.get<QPushButton>(QStringLiteral("_on_save"))->click();
+                        if (dialog->isVisible())
+                            dialog->context().widgets.get<QPushButton>(QStringLiteral("_on_cancel"))->click();
+                    });
+                    click(Control::EditMarc);
+                    ASSERT_EQ(editors.count(), 1);
+                    ASSERT_TRUE(window->manual_override());
+                    const MarcField* f020 = window->out_record()->first_field(QStringLiteral("020"));
+                    ASSERT_TRUE(f020);
+                    EXPECT_EQ(f020->first_value(QLatin1Char('a')), QString::fromLatin1(c.shown));
+                    break;
+                }
+            }
+        }
+        QString shown;
+        WindowCatcher<editor::MarcEditorDialog> editors([&](editor::MarcEditorDialog* dialog) {
+            shown = dialog->context().form.value(u"isbn_var");
+            dialog->context().widgets.get<QPushButton>(QStringLiteral("_on_cancel"))->click();
+        });
+        click(Control::EditMarc);
+        ASSERT_EQ(editors.count(), 1);
+        EXPECT_EQ(shown, QString::fromLatin1(c.shown));
+        ASSERT_TRUE(wait_until([] { return background_pool()->activeThreadCount() == 0; }));
+    }
 }

@@ -30,6 +30,8 @@
 #include "marc/marc_rules.h"
 #include "platform/errors.h"
 #include "services/api/fostra_client.h"
+#include "services/catalogue_holdings.h"
+#include "testdata.h"
 #include "ui/app.h"
 #include "ui/editor/marc_editor.h"
 #include "ui/editor/test_editor_apply_support.h"
@@ -92,8 +94,8 @@ class OneRecord : public CatalogueWindowFixture {
     QByteArray book(const QString& mark, const QString& bn_id) {
         if (editor_ready_.isEmpty()) {
             start();
-            MainWindowFixture::hold_edited(record_bytes({MarcField::control("001", "b0"),
-                                                         df("245", {sub('a', "Lalka")}, '0', '0')}));
+            MainWindowFixture::hold_edited(
+                record_bytes({MarcField::control("001", "b0"), df("245", {sub('a', "Lalka")}, '0', '0')}));
             save_in_editor(true);
             editor_ready_ = window->out_bytes().value();
             window.reset();
@@ -106,8 +108,6 @@ class OneRecord : public CatalogueWindowFixture {
         record.insert_at(at, df("500", {sub('a', mark)}));
         return iso2709::write(record);
     }
-
-
 
     // The identifier typed and Return; the candidate at `choose` (0: the first, the catalogue's
     // when it has one; the National Library's comes last) picked with the keys.
@@ -405,6 +405,8 @@ enum class Before {
     FileInCatalogue,  // the same, published: the catalogue's search offers it for A's identifier
     NlAnswerOfTwo,    // the National Library answers A's identifier with A and C
     DraftOfFile,      // the catalogue holds a draft of the file whole; a moderator's window
+    // The National Library answers A and C, and a colleague sent A alone (another 005), published.
+    NlAnswerOfTwoFirstHeld,
 };
 struct FileRoad {
     const char* what;
@@ -513,17 +515,49 @@ const std::vector<FileRoad> FILE_ROADS = {
      {"AC", "A"},
      {"A", "AC"},
      "AC"},
+    // The editor's record takes the first record's place; the other records follow it.
     {"a changed round trip of a file's first record",
      Before::Nothing,
      {F::LoadFile, F::Change, F::Send, F::Save},
-     {"A"},
-     {"A"},
-     "A"},
+     {"AC"},
+     {"AC"},
+     "AC"},
     {"a changed round trip of a file's first record after the file was sent",
      Before::Nothing,
      {F::LoadFile, F::Send, F::Change, F::Send, F::Save},
-     {"AC", "A"},
-     {"AC", "A"},
+     {"AC", "AC"},
+     {"AC", "AC"},
+     "AC"},
+    {"a changed round trip of a file's first record, saved: registered whole",
+     Before::Nothing,
+     {F::LoadFile, F::Change, F::Save},
+     {"AC"},
+     {"AC"},
+     "AC"},
+    {"a registration, then a second unchanged round trip and a save",
+     Before::Nothing,
+     {F::LoadFile, F::RoundTrip, F::Save, F::RoundTrip, F::Save},
+     {"AC"},
+     {"AC"},
+     "AC"},
+    {"a changed review draft holding a file, replaced",
+     Before::DraftOfFile,
+     {F::LoadDraft, F::Change, F::Send, F::Save},
+     {"AC"},
+     {"AC"},
+     "AC"},
+    // A National Library answer goes as its first record, also back from the editor.
+    {"a National Library answer of several records through an unchanged round trip, sent and saved",
+     Before::NlAnswerOfTwo,
+     {F::SearchA, F::RoundTrip, F::Send, F::Save},
+     {"A"},
+     {"A"},
+     "A"},
+    {"a National Library answer of several records whose first record a colleague sent, round trip, saved",
+     Before::NlAnswerOfTwoFirstHeld,
+     {F::SearchTheNl, F::RoundTrip, F::Save},
+     {"A"},
+     {},
      "A"},
 };
 
@@ -556,7 +590,14 @@ TEST_P(FileRoads, AFileOfSeveralRecordsIsOneContent) {
     const QByteArray file_bytes = iso2709::write(first) + c;
     const QString file = path(QStringLiteral("ac%1.mrc").arg(n));
     write_whole_file(file, file_bytes);
-    bn.add_record(QString(), bn_id, road.before == Before::NlAnswerOfTwo ? nl_copy + c : nl_copy);
+    const bool nl_of_two =
+        road.before == Before::NlAnswerOfTwo || road.before == Before::NlAnswerOfTwoFirstHeld;
+    bn.add_record(QString(), bn_id, nl_of_two ? nl_copy + c : nl_copy);
+    if (road.before == Before::NlAnswerOfTwoFirstHeld) {
+        const QByteArray theirs = iso2709::write(first);
+        fostra.add_record(
+            {.idek = bn_id, .title = "Lalka", .status = "published", .hash = md5(theirs), .marc = theirs});
+    }
     qint64 draft_id = 0;
     if (road.before == Before::FileHeld || road.before == Before::FileInCatalogue ||
         road.before == Before::DraftOfFile) {
@@ -629,6 +670,317 @@ INSTANTIATE_TEST_SUITE_P(OneRecord, FileRoads, ::testing::Range<std::size_t>(0, 
                              return case_name(FILE_ROADS.at(info.param).what);
                          });
 
+// Real files of two and three records (and one, the guard) through the editor: its result takes
+// the first record's place and the other records go and are saved with it, byte for byte. A copy of
+// each file gives every record a note of its own; the saved file, every create's payload (a
+// replace's too) and the catalogue's records are judged by the notes of the records they hold.
+enum class RealOp {
+    Load,       // "Wczytaj .mrc" of the marked copy
+    LoadDraft,  // the marked copy as a draft of the review list, in a moderator's window
+    RoundTrip,  // "Edytuj MARC21", "Zapisz (zamknij)"
+    Send,       // "Wyślij do Katalogu Fostry"
+    Save,       // "Zapisz .mrc"
+};
+struct RealFileRoad {
+    const char* what;
+    const char* file;  // under tests/data/marc
+    // The copy's first record has been through the editor once: a round trip changes its 005 alone.
+    // Else the first round trip makes the editor's completions and fills the required rows.
+    bool first_ready;
+    std::vector<RealOp> ops;
+    std::size_t creates;  // creates (and replaces) made, each with every record
+    bool registered;      // the saved file's first record has a registration's 001
+};
+using R = RealOp;
+const char* const UTF8_TWO = "ruby-marc/utf8_multirecord.marc";
+const char* const CHABON_TWO = "marc4j/chabon.mrc";
+const char* const DP_THREE = "marc4j/dp_004015001.mrc";
+const char* const ONE = "ruby-marc/utf8.marc";
+const std::vector<RealFileRoad> REAL_FILE_ROADS = {
+    {"two records, a changed round trip, saved", UTF8_TWO, false, {R::Load, R::RoundTrip, R::Save}, 1, true},
+    {"two others, a changed round trip, saved", CHABON_TWO, false, {R::Load, R::RoundTrip, R::Save}, 1, true},
+    {"three records, a changed round trip, saved",
+     DP_THREE,
+     false,
+     {R::Load, R::RoundTrip, R::Save},
+     1,
+     true},
+    {"two records, an unchanged round trip, saved",
+     CHABON_TWO,
+     true,
+     {R::Load, R::RoundTrip, R::Save},
+     1,
+     true},
+    {"three records, an unchanged round trip, saved",
+     DP_THREE,
+     true,
+     {R::Load, R::RoundTrip, R::Save},
+     1,
+     true},
+    {"two records, a changed round trip, sent, saved",
+     CHABON_TWO,
+     false,
+     {R::Load, R::RoundTrip, R::Send, R::Save},
+     1,
+     false},
+    {"three records, a changed round trip, sent, saved",
+     DP_THREE,
+     false,
+     {R::Load, R::RoundTrip, R::Send, R::Save},
+     1,
+     false},
+    {"two records, a registration, a second unchanged round trip, saved",
+     CHABON_TWO,
+     true,
+     {R::Load, R::RoundTrip, R::Save, R::RoundTrip, R::Save},
+     1,
+     true},
+    {"three records, a registration, a second unchanged round trip, saved",
+     DP_THREE,
+     true,
+     {R::Load, R::RoundTrip, R::Save, R::RoundTrip, R::Save},
+     1,
+     true},
+    {"three records, a changed round trip registered, a second round trip, saved",
+     DP_THREE,
+     false,
+     {R::Load, R::RoundTrip, R::Save, R::RoundTrip, R::Save},
+     1,
+     true},
+    {"a moderator's editor pass on a draft of two records, then the replace",
+     UTF8_TWO,
+     false,
+     {R::LoadDraft, R::RoundTrip, R::Send, R::Save},
+     1,
+     false},
+    {"a moderator's editor pass on a draft of three records, then the replace",
+     DP_THREE,
+     false,
+     {R::LoadDraft, R::RoundTrip, R::Send, R::Save},
+     1,
+     false},
+    // The guard: one record.
+    {"one record, a changed round trip, saved", ONE, false, {R::Load, R::RoundTrip, R::Save}, 1, true},
+    {"one record, a changed round trip, sent, saved",
+     ONE,
+     false,
+     {R::Load, R::RoundTrip, R::Send, R::Save},
+     1,
+     false},
+    {"one record, a registration, a second unchanged round trip, saved",
+     ONE,
+     true,
+     {R::Load, R::RoundTrip, R::Save, R::RoundTrip, R::Save},
+     1,
+     true},
+};
+
+class RealFileRoads : public OneRecord, public ::testing::WithParamInterface<std::size_t> {
+  public:
+    // The marks of the records in the bytes, in order: "1" for the record marked first, and so on;
+    // "?" for a record without a mark.
+    QString marks_in(const QByteArray& bytes) const {
+        QString out;
+        try {
+            for (const iso2709::RecordRead& one : iso2709::read_records(bytes).records) {
+                QChar mark = QLatin1Char('?');
+                for (const MarcField& f : one.record.fields_of(QStringLiteral("500"))) {
+                    for (const QString& a : f.values(QLatin1Char('a'))) {
+                        if (a.startsWith(prefix)) mark = a.back();
+                    }
+                }
+                out += mark;
+            }
+        } catch (const UserError&) {
+            out += QLatin1Char('!');
+        }
+        return out;
+    }
+    // The record with a note of its own: "{prefix}{n}", before the record's own 500 notes.
+    QByteArray marked(const MarcRecord& record, int n) const {
+        MarcRecord copy = record;
+        int at = 0;
+        while (at < copy.field_count() && copy.fields().at(at).tag() < QLatin1String("500")) ++at;
+        copy.insert_at(at, df("500", {sub('a', prefix + QString::number(n))}));
+        return iso2709::write(copy);
+    }
+    // The record as the editor hands it back, passed through it until a round trip changes its 005
+    // alone.
+    QByteArray through_the_editor(const QByteArray& bytes) {
+        start();
+        MainWindowFixture::hold_edited(bytes);
+        save_in_editor(true);
+        QByteArray out = window->out_bytes().value();
+        for (int pass = 0; pass < 3; ++pass) {
+            MainWindowFixture::hold_edited(out);
+            save_in_editor(false);
+            const QByteArray again = window->out_bytes().value();
+            if (content_of(iso2709::read_first(again)) == content_of(iso2709::read_first(out))) break;
+            out = again;
+        }
+        window.reset();
+        return out;
+    }
+    QString prefix;
+};
+
+TEST_P(RealFileRoads, TheOtherRecordsGoAndAreSavedWithTheEditedFirst) {
+    const std::size_t n = GetParam();
+    const RealFileRoad& road = REAL_FILE_ROADS.at(n);
+    SCOPED_TRACE(road.what);
+    prefix = QStringLiteral("prawdziwy plik %1 rekord ").arg(n);
+    const QByteArray original = read_testdata_marc(QString::fromLatin1(road.file));
+    const iso2709::RecordsRead read = iso2709::read_records(original);
+    ASSERT_TRUE(read.rest.isEmpty());
+    QByteArray copy;
+    QString all;
+    for (int i = 0; i < read.records.size(); ++i) {
+        QByteArray one = marked(read.records.at(i).record, i + 1);
+        if (i == 0 && road.first_ready) one = through_the_editor(one);
+        copy += one;
+        all += QString::number(i + 1);
+    }
+    ASSERT_EQ(marks_in(copy), all);
+    const QByteArray others = copy.mid(iso2709::read_records(copy).records.first().bytes.size());
+    const QString file = path(QStringLiteral("prawdziwy%1.mrc").arg(n));
+    write_whole_file(file, copy);
+    const bool moderator = road.ops.front() == RealOp::LoadDraft;
+    qint64 draft_id = 0;
+    if (moderator)
+        draft_id = fostra.add_record({.title = "Szkic", .status = "draft", .hash = md5(copy), .marc = copy});
+    start(moderator ? "mod" : "jan");
+    MessageBoxCatcher boxes;
+    const QString saved = path(QStringLiteral("zapis_prawdziwy%1.mrc").arg(n));
+    for (const RealOp op : road.ops) {
+        switch (op) {
+            case RealOp::Load:
+                ASSERT_NO_FATAL_FAILURE(load_file(file));
+                if (read.records.size() > 1) {
+                    EXPECT_EQ(status(), QStringLiteral("Wczytano rekord z pliku: %1 (rekordów: %2)")
+                                            .arg(file)
+                                            .arg(read.records.size()));
+                }
+                break;
+            case RealOp::LoadDraft:
+                window->_load_review_choice(ReviewRecordChoice{
+                    .id = draft_id, .title = "Szkic", .status = "draft", .marc_bytes = copy});
+                ASSERT_TRUE(wait_until([] { return background_pool()->activeThreadCount() == 0; }));
+                break;
+            case RealOp::RoundTrip:
+                // A record not yet through the editor needs its required rows filled.
+                ASSERT_NO_FATAL_FAILURE(save_in_editor(!road.first_ready));
+                break;
+            case RealOp::Send:
+                click(Control::SendToFostra);
+                ASSERT_EQ(status(), QStringLiteral("Wysłano do Fostry OK."));
+                break;
+            case RealOp::Save:
+                save_to(saved);
+                ASSERT_TRUE(status().startsWith(QStringLiteral("Zapisano: ")));
+                break;
+        }
+    }
+    const std::vector<RecordedRequest> creates = fostra.requests(QStringLiteral("records.create"));
+    EXPECT_EQ(creates.size(), road.creates);
+    for (const RecordedRequest& r : creates) EXPECT_EQ(marks_in(blob_of(r)), all);
+    if (moderator) {
+        ASSERT_EQ(creates.size(), 1u);
+        EXPECT_EQ(QJsonDocument::fromJson(creates[0].body).object().value("replace_id").toInteger(),
+                  draft_id);
+    }
+    // One catalogue record, holding every record.
+    ASSERT_EQ(fostra.records().size(), 1u);
+    EXPECT_EQ(marks_in(fostra.records()[0].marc), all);
+    const QByteArray written = read_whole_file(saved);
+    EXPECT_EQ(marks_in(written), all);
+    EXPECT_EQ(written, fostra.records()[0].marc);
+    EXPECT_EQ(first_001(written).startsWith(QStringLiteral("VKR")), road.registered)
+        << first_001(written).toStdString();
+    // The records after the first are as the file gave them.
+    EXPECT_TRUE(written.endsWith(others));
+}
+
+INSTANTIATE_TEST_SUITE_P(OneRecord, RealFileRoads, ::testing::Range<std::size_t>(0, REAL_FILE_ROADS.size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                             return case_name(REAL_FILE_ROADS.at(info.param).what);
+                         });
+
+// A tail of bytes below 0x21 after a file's one record is no part of its content: the file of a
+// book sent before is refused as held, by a send and by a save's registration alike. A tail of
+// record bytes is still part of the content, and makes another catalogue record.
+TEST_F(OneRecord, ATailBelow0x21AfterTheRecordIsNoPartOfTheContent) {
+    enum class Road { Send, Registration };
+    struct Case {
+        const char* what;
+        QByteArray tail;
+        Road road;
+        bool held;
+    };
+    const QByteArray nul(3, '\0');
+    std::vector<Case> cases;
+    for (const Road road : {Road::Send, Road::Registration}) {
+        cases.push_back({"a DOS end-of-file byte", "\x1a", road, true});
+        cases.push_back({"NUL padding", nul, road, true});
+        cases.push_back({"a tab", "\t", road, true});
+        cases.push_back({"CR LF", "\r\n", road, true});
+        cases.push_back({"the bytes of a cut record", "00042nam  2200025 a 4500", road, false});
+    }
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + (c.road == Road::Send ? ", sent" : ", registered"));
+        const QString mark = QStringLiteral("ogon %1").arg(n);
+        const QString bn_id = QStringLiteral("b0000007110%1").arg(100 + n);
+        const QByteArray nl_copy = book(mark, bn_id);
+        bn.add_record(QString(), bn_id, nl_copy);
+        start();
+        MessageBoxCatcher boxes;
+        ASSERT_NO_FATAL_FAILURE(search(bn_id));
+        click(Control::SendToFostra);
+        ASSERT_EQ(records_of(mark).size(), 1u);
+        // The same book in a file: another 005, then the tail.
+        MarcRecord theirs = parse_first_record(nl_copy).record;
+        theirs.first_field(QStringLiteral("005"))->set_data(QStringLiteral("20250101101010.0"));
+        const QString file = path(QStringLiteral("ogon%1.mrc").arg(n));
+        write_whole_file(file, iso2709::write(theirs) + c.tail);
+        ASSERT_NO_FATAL_FAILURE(load_file(file));
+        EXPECT_EQ(status(), QStringLiteral("Wczytano rekord z pliku: %1").arg(file));
+        if (c.road == Road::Send) {
+            click(Control::SendToFostra);
+        } else {
+            ASSERT_NO_FATAL_FAILURE(save_in_editor(false));
+            save_to(path(QStringLiteral("ogon_zapis%1.mrc").arg(n)));
+        }
+        EXPECT_EQ(records_of(mark).size(), c.held ? 1u : 2u);
+        window.reset();
+        ++n;
+    }
+}
+
+// A real record followed by a DOS end-of-file byte is the record alone: sent after the record, it
+// is refused as held.
+TEST_F(OneRecord, ARealRecordWithAnEndOfFileByteIsTheRecord) {
+    const QByteArray tailed = read_testdata_marc(QStringLiteral("marc-perl/marc-record_t_sample1eof.usmarc"));
+    ASSERT_TRUE(tailed.endsWith('\x1a'));
+    const QString alone = path(QStringLiteral("sample1.mrc"));
+    const QString with_tail = path(QStringLiteral("sample1eof.mrc"));
+    write_whole_file(alone, tailed.chopped(1));
+    write_whole_file(with_tail, tailed);
+    start();
+    MessageBoxCatcher boxes;
+    // Saved unchanged, the file is as it came, its tail included.
+    ASSERT_NO_FATAL_FAILURE(load_file(with_tail));
+    EXPECT_EQ(status(), QStringLiteral("Wczytano rekord z pliku: %1").arg(with_tail));
+    save_to(path(QStringLiteral("zapis.mrc")));
+    EXPECT_EQ(read_whole_file(path(QStringLiteral("zapis.mrc"))), tailed);
+    ASSERT_NO_FATAL_FAILURE(load_file(alone));
+    click(Control::SendToFostra);
+    ASSERT_EQ(fostra.records().size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(load_file(with_tail));
+    click(Control::SendToFostra);
+    EXPECT_EQ(fostra.records().size(), 1u);
+    EXPECT_EQ(fostra.records()[0].marc, tailed.chopped(1));
+}
+
 // A moderator's replace goes only once the draft's cover is known, so the draft keeps its cover
 // whatever the catalogue's replace does with the old one (the fake's replace drops it).
 TEST_F(OneRecord, AReplaceNeverLosesTheDraftsCover) {
@@ -696,13 +1048,13 @@ TEST_F(OneRecord, AReplaceNeverLosesTheDraftsCover) {
                 break;
         }
         start("mod");
-        window->_load_review_choice(ReviewRecordChoice{
-            .id = id,
-            .idek = QStringLiteral("b00000066600%1").arg(10 + n),
-            .title = "Szkic",
-            .status = "draft",
-            .cover_url = c.download == Download::NoneNamed ? QString() : cover_link,
-            .marc_bytes = draft});
+        window->_load_review_choice(
+            ReviewRecordChoice{.id = id,
+                               .idek = QStringLiteral("b00000066600%1").arg(10 + n),
+                               .title = "Szkic",
+                               .status = "draft",
+                               .cover_url = c.download == Download::NoneNamed ? QString() : cover_link,
+                               .marc_bytes = draft});
         if (c.download != Download::Running) {
             ASSERT_TRUE(wait_until([] { return background_pool()->activeThreadCount() == 0; }));
         }
@@ -754,9 +1106,10 @@ TEST_F(OneRecord, AReplaceNeverLosesTheDraftsCover) {
         if (c.replaced) {
             EXPECT_EQ(boxes.seen()[0].title, QStringLiteral("OK"));
             EXPECT_EQ(stored->status, QStringLiteral("review"));
-            EXPECT_EQ(boxes.seen()[0].text.endsWith(QStringLiteral(
-                          "Okładka nie została wysłana, więc rekord w Katalogu Fostry mógł stracić swoją okładkę.")),
-                      c.then == Then::UploadFails)
+            EXPECT_EQ(
+                boxes.seen()[0].text.endsWith(QStringLiteral("Okładka nie została wysłana, więc rekord w "
+                                                             "Katalogu Fostry mógł stracić swoją okładkę.")),
+                c.then == Then::UploadFails)
                 << boxes.seen()[0].text.toStdString();
         } else {
             EXPECT_EQ(boxes.seen()[0].title, QStringLiteral("Błąd wysyłki"));
@@ -1112,8 +1465,8 @@ TEST_F(OneRecord, AWebPageWithAStatusOf200IsNoAnswerOfTheCatalogues) {
         const char* what;
         Step step;
         std::function<FakeResponse()> answer;
-        bool success;     // the box is the step's success
-        QString box;      // its text (or start)
+        bool success;  // the box is the step's success
+        QString box;   // its text (or start)
     };
     const std::vector<Case> cases = {
         {"a create answered by a page", Step::Create, [] { return FakeFostraService::html_page(200); }, false,
@@ -1121,13 +1474,16 @@ TEST_F(OneRecord, AWebPageWithAStatusOf200IsNoAnswerOfTheCatalogues) {
                         "wiadomo, czy rekord został zapisany")},
         {"a create answered 201 with an empty body", Step::Create, [] { return FakeResponse::text("", 201); },
          true, QStringLiteral("Wysłano do Fostry. HTTP 201\n\n")},
-        {"a create answered 200 with plain text", Step::Create, [] { return FakeResponse::text("zapisano", 200); },
-         true, QStringLiteral("Wysłano do Fostry. HTTP 200\n\nzapisano")},
-        {"a replace answered by a page", Step::Replace, [] { return FakeFostraService::html_page(200); }, false,
+        {"a create answered 200 with plain text", Step::Create,
+         [] { return FakeResponse::text("zapisano", 200); }, true,
+         QStringLiteral("Wysłano do Fostry. HTTP 200\n\nzapisano")},
+        {"a replace answered by a page", Step::Replace, [] { return FakeFostraService::html_page(200); },
+         false,
          QStringLiteral("HTTP 200\n\nSerwer odpowiedział stroną HTML zamiast odpowiedzi API Fostra.\n\nNie "
                         "wiadomo, czy rekord do weryfikacji został zastąpiony")},
-        {"a cover upload answered by a page", Step::CoverUpload, [] { return FakeFostraService::html_page(200); },
-         false, QStringLiteral("Błąd wysyłania okładki: HTTP 200.")},
+        {"a cover upload answered by a page", Step::CoverUpload,
+         [] { return FakeFostraService::html_page(200); }, false,
+         QStringLiteral("Błąd wysyłania okładki: HTTP 200.")},
         {"a save's registration answered by a page", Step::Registration,
          [] { return FakeFostraService::html_page(200); }, false,
          QStringLiteral("Nie potwierdzono zapisu nowego hash w bazie (HTTP 200)")},
@@ -1141,10 +1497,11 @@ TEST_F(OneRecord, AWebPageWithAStatusOf200IsNoAnswerOfTheCatalogues) {
         bn.add_record(QString(), bn_id, bytes);
         qint64 draft_id = 0;
         if (c.step == Step::Replace) {
-            draft_id = fostra.add_record({.title = "Szkic", .status = "draft", .hash = md5(bytes), .marc = bytes});
+            draft_id =
+                fostra.add_record({.title = "Szkic", .status = "draft", .hash = md5(bytes), .marc = bytes});
             start("mod");
-            window->_load_review_choice(
-                ReviewRecordChoice{.id = draft_id, .idek = bn_id, .title = "Szkic", .status = "draft", .marc_bytes = bytes});
+            window->_load_review_choice(ReviewRecordChoice{
+                .id = draft_id, .idek = bn_id, .title = "Szkic", .status = "draft", .marc_bytes = bytes});
         } else {
             start();
             ASSERT_NO_FATAL_FAILURE(search(bn_id));
@@ -1170,8 +1527,8 @@ TEST_F(OneRecord, AWebPageWithAStatusOf200IsNoAnswerOfTheCatalogues) {
         }
         ASSERT_EQ(boxes.seen().size(), boxes_before + (c.step == Step::Registration ? 2u : 1u));
         // The registration's warning comes before the box of the written file.
-        const SeenBox& box = c.step == Step::Registration ? boxes.seen().at(boxes.seen().size() - 2)
-                                                          : boxes.seen().back();
+        const SeenBox& box =
+            c.step == Step::Registration ? boxes.seen().at(boxes.seen().size() - 2) : boxes.seen().back();
         EXPECT_TRUE(box.text.startsWith(c.box)) << box.text.toStdString();
         EXPECT_EQ(box.title, c.success                      ? QStringLiteral("OK")
                              : c.step == Step::Registration ? QStringLiteral("Fostra")

@@ -1622,6 +1622,64 @@ TEST_F(SaveAndSend, LoadingAFileKeepsItsWholeContentAndEndsTheReviewRecord) {
               loaded + edited);
 }
 
+// Several records in the window: the status line after the load says how many on every road (the
+// reader going on past bytes below 0x21 between them), but for a National Library answer, which
+// goes as its first record alone; one record says no count.
+TEST_F(SaveAndSend, TheStatusLineCountsTheRecordsOfEveryLoadOfSeveral) {
+    enum class Road { File, Candidate, Draft, NationalLibrary };
+    struct Case {
+        const char* what;
+        Road road;
+        QByteArray bytes;
+        const char* status;  // "%1": the file's path
+    };
+    const QByteArray two = loaded + "\r\n" + edited + "\r\n";
+    const std::vector<Case> cases = {
+        {"a file, CR LF between its records", Road::File, two, "Wczytano rekord z pliku: %1 (rekordów: 2)"},
+        {"a file, 0x1A and NUL between its records", Road::File,
+         loaded + "\x1a" + edited + QByteArray(2, '\0') + loaded,
+         "Wczytano rekord z pliku: %1 (rekordów: 3)"},
+        {"a file of one record and 0x1A", Road::File, loaded + "\x1a", "Wczytano rekord z pliku: %1"},
+        {"a catalogue candidate", Road::Candidate, loaded + edited,
+         "Załadowano rekord ze źródła: Fostra (rekordów: 2)."},
+        {"a catalogue candidate, CR LF between", Road::Candidate, two,
+         "Załadowano rekord ze źródła: Fostra (rekordów: 2)."},
+        {"a catalogue candidate of one record", Road::Candidate, loaded,
+         "Załadowano rekord ze źródła: Fostra."},
+        {"a review draft, CR LF between", Road::Draft, two,
+         "Załadowano rekord ze źródła: Fostra/RAW (rekordów: 2)."},
+        {"a National Library answer of two records: no count", Road::NationalLibrary, loaded + edited,
+         "Załadowano rekord ze źródła: BN."},
+    };
+    start(true);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = path("rekordy") + QString::number(n++) + QStringLiteral(".mrc");
+        switch (c.road) {
+            case Road::File:
+                write_whole_file(file, c.bytes);
+                dialogs.plan(file);
+                click(Control::LoadMrc);
+                break;
+            case Road::Candidate:
+                MainWindowFixture::load_as_searched(c.bytes, ISBN, BN_ID, QStringLiteral("Fostra"));
+                break;
+            case Road::Draft:
+                window->_load_review_choice(ReviewRecordChoice{
+                    .id = 7, .idek = "b7", .title = "Szkic", .status = "draft", .marc_bytes = c.bytes});
+                break;
+            case Road::NationalLibrary:
+                MainWindowFixture::load_as_searched(c.bytes, ISBN, BN_ID, QStringLiteral("BN"));
+                break;
+        }
+        const QString expected = QString::fromUtf8(c.status);
+        EXPECT_EQ(status(), c.road == Road::File ? expected.arg(file) : expected);
+        // The bytes stay as they came.
+        EXPECT_EQ(window->marc_bytes(), std::optional(c.bytes));
+    }
+}
+
 // A file of two records, sent whole, then back from the editor changed in its 005 alone: the
 // editor shows the first record only, but the content is the one the catalogue holds, and the
 // save writes the file as the catalogue received it, both records, creating nothing.
@@ -1641,8 +1699,10 @@ TEST_F(SaveAndSend, AFileOfTwoRecordsSentAndBackFromTheEditorUnchangedIsSavedWho
     click(Control::SendToFostra);
     ASSERT_EQ(status(), QStringLiteral("Wysłano do Fostry OK."));
 
+    // Unchanged but for the 005 it stamps: the window keeps the file as it was sent.
     ASSERT_NO_FATAL_FAILURE(save_in_editor(false));
-    EXPECT_NE(window->out_bytes(), std::optional<QByteArray>(two_records));
+    EXPECT_EQ(window->out_bytes(), std::optional<QByteArray>(two_records));
+    EXPECT_TRUE(window->manual_override());
     fostra.clear_requests();
     const QString target = path("zapis.mrc");
     dialogs.plan(target);
