@@ -603,6 +603,16 @@ TEST(EditorListsWindow, TheRebuildWritesTheListsInListOrder) {
 namespace orb::editor::lists_test {
 namespace {
 
+// The list member of `tag`, with its tab (`tab`) brought to the front so that its rows can be clicked.
+const ListMember* member_on_its_tab(ListsHarness& h, const char* tag, const char* tab) {
+    auto* notebook = h.ctx->widgets.get<QTabWidget>(q("notebook"));
+    if (!notebook) return nullptr;
+    for (int i = 0; i < notebook->count(); ++i) {
+        if (notebook->tabText(i) == q(tab)) notebook->setCurrentIndex(i);
+    }
+    return find_list_member(q(tag));
+}
+
 // A click on the row already chosen changes nothing in its form: what was typed into an entry
 // stays, and so does the entry's undo history; in every list with a select handler.
 TEST(EditorListsWindow, AClickOnTheChosenRowKeepsWhatWasTypedAndItsUndo) {
@@ -651,15 +661,10 @@ TEST(EditorListsWindow, AClickOnTheChosenRowKeepsWhatWasTypedAndItsUndo) {
     h.window->resize(EDITOR_WIDTH, EDITOR_HEIGHT);
     h.window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(h.window.get()));
-    auto* notebook = h.ctx->widgets.get<QTabWidget>(q("notebook"));
-    ASSERT_TRUE(notebook);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tag);
-        const ListMember* member = find_list_member(q(c.tag));
+        const ListMember* member = member_on_its_tab(h, c.tag, c.tab);
         ASSERT_TRUE(member);
-        for (int i = 0; i < notebook->count(); ++i) {
-            if (notebook->tabText(i) == q(c.tab)) notebook->setCurrentIndex(i);
-        }
         h.set(q(c.var), q(c.value));
         h.press(member->names.add);
         QListWidget* list = h.box(member->list_box);
@@ -719,15 +724,10 @@ TEST(EditorListsWindow, AClickBesideTheRowsLeavesTheFormBoundToItsRow) {
     h.window->resize(EDITOR_WIDTH, EDITOR_HEIGHT);
     h.window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(h.window.get()));
-    auto* notebook = h.ctx->widgets.get<QTabWidget>(q("notebook"));
-    ASSERT_TRUE(notebook);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tag);
-        const ListMember* member = find_list_member(q(c.tag));
+        const ListMember* member = member_on_its_tab(h, c.tag, c.tab);
         ASSERT_TRUE(member);
-        for (int i = 0; i < notebook->count(); ++i) {
-            if (notebook->tabText(i) == q(c.tab)) notebook->setCurrentIndex(i);
-        }
         for (const char* value : {c.first, c.second}) {
             h.set(q(c.var), q(value));
             h.press(member->names.add);
