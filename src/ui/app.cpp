@@ -743,17 +743,16 @@ void App::_on_search_done(const QString& isbn, const QString& bn_id, const std::
     const RecordOrigin origin = origin_of_candidate(source_label);
     // The loaded record replaces whatever the editor left as the output record; the field list shows
     // a record object of its own, parsed from these very bytes.
-    record_.load({.origin = origin,
-                  .bytes = *data,
-                  .first = parsed->record,
-                  .records = std::nullopt,
-                  .searched_isbn = searched_isbn});
+    rebuild_preview({.origin = origin,
+                     .bytes = *data,
+                     .first = parsed->record,
+                     .records = std::nullopt,
+                     .searched_isbn = searched_isbn});
     holdings_.came_in(_record_in_window(), origin == RecordOrigin::Catalogue);
     current_isbn_ = isbn;
     current_bn_id_ = bn_id;
     _set_control_wanted(Control::SaveMrc, true);
     _set_control_wanted(Control::SendToFostra, true);
-    render_record(*record_.record(), *record_.bytes());
     // Several records go together; a National Library answer goes as its first record alone.
     if (!goes_as_its_first_record(origin) && record_.loaded_records() > 1) {
         set_status(QStringLiteral("Załadowano rekord ze źródła: %1 (rekordów: %2).")
@@ -793,13 +792,8 @@ std::pair<MarcRecord, QByteArray> App::build_output_record() const {
     return {parse_first_record(*loaded).record, *loaded};
 }
 
-void App::rebuild_preview() {
-    auto [record, bytes] = build_output_record();
-    record_.load({.origin = record_.origin(),
-                  .bytes = std::move(bytes),
-                  .first = std::move(record),
-                  .records = record_.loaded_records(),
-                  .searched_isbn = record_.searched_isbn()});
+void App::rebuild_preview(RecordInWindow::Load loaded) {
+    record_.load(std::move(loaded));
     render_record(*record_.record(), *record_.bytes());
 }
 

@@ -202,8 +202,10 @@ class App : public QMainWindow {
     // The loaded bytes parsed afresh, with those bytes. Throws InputError without loaded bytes or
     // when they do not parse.
     std::pair<MarcRecord, QByteArray> build_output_record() const;
-    // The output record follows the loaded bytes again, and is shown.
-    void rebuild_preview();
+    // Bytes come into the window (a search's candidate, a review draft, a file): they become the
+    // loaded bytes and the output record, and are shown. `loaded.first` is their first record as
+    // the caller already read it, so the bytes are not parsed again.
+    void rebuild_preview(RecordInWindow::Load loaded);
 
     void on_clear_isbn();
     void on_clear_bn_id();

@@ -276,16 +276,15 @@ void App::on_load_mrc() {
     holdings_.came_in({*first, bytes}, false);
     record_came_since_search_start_ = true;
     // The output record is the first record parsed above: the file's bytes are parsed once.
-    record_.load({.origin = RecordOrigin::File,
-                  .bytes = bytes,
-                  .first = std::move(*first),
-                  .records = records,
-                  .searched_isbn = {}});
+    rebuild_preview({.origin = RecordOrigin::File,
+                     .bytes = bytes,
+                     .first = std::move(*first),
+                     .records = records,
+                     .searched_isbn = {}});
     current_isbn_.clear();
     current_bn_id_.clear();
     _set_control_wanted(Control::SaveMrc, true);
     _set_control_wanted(Control::SendToFostra, true);
-    render_record(*record_.record(), *record_.bytes());
     if (records > 1) {
         set_status(
             QStringLiteral("Wczytano rekord z pliku: %1 (rekordów: %2)").arg(path, QString::number(records)));
