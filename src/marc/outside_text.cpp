@@ -60,43 +60,49 @@ QString filtered(const QString& text, Breaks breaks, Tabs tabs) {
 
 QString typed_text(const QString& text) { return filtered(text, Breaks::LineFeed, Tabs::Blank); }
 
-QString typed_line(const QString& text) {
-    const QString kept = filtered(text, Breaks::LineFeed, Tabs::Kept);
-    auto breaks_or_tab = [](QChar c) { return c == QLatin1Char('\n') || c == QLatin1Char('\t'); };
-    auto white = [&](QChar c) { return breaks_or_tab(c) || c == QLatin1Char(' '); };
-    // The white space at each end: its line breaks and tabs go, its blanks stay (an 008 copied
-    // with its line end keeps the blanks it ends in).
+QString without_line_ends(const QString& text) {
+    auto line_end_or_tab = [](QChar c) {
+        return c == QLatin1Char('\n') || c == QLatin1Char('\t') || is_outside_line_break(c.unicode());
+    };
+    auto white = [&](QChar c) { return line_end_or_tab(c) || c == QLatin1Char(' '); };
     qsizetype begin = 0;
-    while (begin < kept.size() && white(kept.at(begin))) ++begin;
-    qsizetype end = kept.size();
-    while (end > begin && white(kept.at(end - 1))) --end;
+    while (begin < text.size() && white(text.at(begin))) ++begin;
+    qsizetype end = text.size();
+    while (end > begin && white(text.at(end - 1))) --end;
     QString out;
-    out.reserve(kept.size());
+    out.reserve(text.size());
     for (qsizetype i = 0; i < begin; ++i) {
-        if (!breaks_or_tab(kept.at(i))) out.append(kept.at(i));
+        if (!line_end_or_tab(text.at(i))) out.append(text.at(i));
     }
+    out.append(QStringView(text).sliced(begin, end - begin));
+    for (qsizetype i = end; i < text.size(); ++i) {
+        if (!line_end_or_tab(text.at(i))) out.append(text.at(i));
+    }
+    return out;
+}
+
+QString typed_line(const QString& text) {
+    // The ends first: an 008 copied with its line end keeps the blanks it ends in.
+    const QString line = without_line_ends(filtered(text, Breaks::LineFeed, Tabs::Kept));
+    auto white = [](QChar c) {
+        return c == QLatin1Char('\n') || c == QLatin1Char('\t') || c == QLatin1Char(' ');
+    };
+    QString out;
+    out.reserve(line.size());
     // Inside, a run of line breaks with the white space beside it parts two words as one blank,
     // so two paragraphs read as one line; any other tab is one blank.
-    for (qsizetype i = begin; i < end; ++i) {
-        const QChar c = kept.at(i);
-        if (!white(c)) {
-            out.append(c);
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (!white(line.at(i))) {
+            out.append(line.at(i));
             continue;
         }
         qsizetype j = i;
         bool line_break = false;
-        for (; j < end && white(kept.at(j)); ++j) {
-            if (kept.at(j) == QLatin1Char('\n')) line_break = true;
+        for (; j < line.size() && white(line.at(j)); ++j) {
+            if (line.at(j) == QLatin1Char('\n')) line_break = true;
         }
-        if (line_break) {
-            out.append(QLatin1Char(' '));
-        } else {
-            for (qsizetype k = i; k < j; ++k) out.append(QLatin1Char(' '));
-        }
+        out.append(QString(line_break ? 1 : j - i, QLatin1Char(' ')));
         i = j - 1;
-    }
-    for (qsizetype i = end; i < kept.size(); ++i) {
-        if (!breaks_or_tab(kept.at(i))) out.append(kept.at(i));
     }
     return out;
 }

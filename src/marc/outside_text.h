@@ -37,6 +37,9 @@ QString typed_text(const QString& text);
 // (two paragraphs, one line), and every other tab one blank. The ends are those of the text itself,
 // wherever it goes in.
 QString typed_line(const QString& text);
+// The text without the line breaks and tabs at its ends, the blanks among them kept: the ends rule
+// of typed_line, also for a value that is data to its last blank (a control field's body).
+QString without_line_ends(const QString& text);
 // The same for a box of subfield lines (the 385 box), the text going in at `column` (from 0) of a
 // line of the box. The line syntax reads a line's first two characters as its indicators, where a
 // blank is a blank indicator and a tab is none, so a tab that lands there stays a tab and the line

@@ -37,19 +37,6 @@ bool all_ascii_digits(const QString& text) {
 
 QChar shown_indicator(QChar c) { return c == BLANK ? QLatin1Char('#') : c; }
 
-bool line_end_or_tab(QChar c) {
-    return c == QLatin1Char('\n') || c == QLatin1Char('\t') || is_outside_line_break(c.unicode());
-}
-
-// The text without the line breaks and tabs at its ends; its blanks stay.
-QString without_line_ends(const QString& text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && line_end_or_tab(text.at(begin))) ++begin;
-    while (end > begin && line_end_or_tab(text.at(end - 1))) --end;
-    return text.mid(begin, end - begin);
-}
-
 // The selected rows of the list, in list order, that still stand for a listed field.
 QList<int> selected_rows(EditorContext& ctx) {
     QList<int> rows;
