@@ -651,7 +651,9 @@ TEST_P(ATyped008, StaysThroughTheCleanupTabsChanges) {
     }
     EXPECT_EQ(boxes.seen().size(), before + (c.refused ? 1 : 0));
     // A refused save leaves the entry as the cataloguer typed it.
-    if (c.refused) EXPECT_EQ(shown_entry(dialog, "_008_full_var")->text(), c.entry);
+    if (c.refused) {
+        EXPECT_EQ(shown_entry(dialog, "_008_full_var")->text(), c.entry);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EditorCleanup, ATyped008, ::testing::ValuesIn(typed_008_cases()),
